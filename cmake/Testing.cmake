@@ -1,0 +1,22 @@
+# Tests run under wine64 in the x86_64 build; the i686 build only compiles and links them.
+set(TARNVEX_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix CACHE PATH "Wine prefix of the test run")
+if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
+  set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine64)
+endif()
+
+# tarnvex_add_test(<name> SOURCES ... [LIBS ...] [CUSTOM_MAIN] [TIMEOUT s])
+# One CTest per test executable: a Wine process per test case would cost more than the cases.
+function(tarnvex_add_test name)
+  cmake_parse_arguments(T "CUSTOM_MAIN" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE test_support ${T_LIBS} GTest::gmock)
+  if(NOT T_CUSTOM_MAIN)
+    target_link_libraries(${name} PRIVATE GTest::gmock_main)
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
+    ENVIRONMENT "WINEPREFIX=${TARNVEX_WINEPREFIX};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=")
+endfunction()

@@ -1,0 +1,89 @@
+# Shared by scripts/test, scripts/ctest and scripts/run. Source it; do not run it.
+set -euo pipefail
+
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build_root="$repo/build"
+export WINEPREFIX="$build_root/x86_64/wineprefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver64
+
+packages=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools cmake ninja-build
+          make perl dpkg-dev ca-certificates googletest nlohmann-json3-dev rapidjson-dev
+          libstb-dev wine64 python3 openssl xvfb xauth openbox 7zip webp unzip file)
+
+say() { printf '[tarnvex] %s\n' "$*" >&2; }
+
+install_packages() {
+  local missing=()
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f '${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  say "installing ${missing[*]}"
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+deps_prefix() { "$repo/scripts/bootstrap-deps"; }
+
+configure_arch() {
+  local arch=$1 prefix=$2
+  cmake -S "$repo" -B "$build_root/$arch" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/toolchain-$arch.cmake" \
+    -DCMAKE_PREFIX_PATH="$prefix/$arch" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+}
+
+build_arch() {
+  cmake --build "$build_root/$1" -j"$(nproc)"
+}
+
+# Processes this run started; stopped by PID on exit.
+started_pids=()
+stop_started() {
+  for pid in "${started_pids[@]:-}"; do [ -n "$pid" ] && kill "$pid" 2>/dev/null || true; done
+  if [ "${wineserver_started:-0}" = 1 ]; then "$wineserver" -k 2>/dev/null || true; fi
+}
+
+ensure_wineprefix() {
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    say "creating the Wine prefix"
+    mkdir -p "$WINEPREFIX"
+    "$wine" wineboot -i >/dev/null 2>&1
+    "$wineserver" -w
+  fi
+}
+
+# A persistent wineserver and one warm-up process make each later process start in a
+# fraction of a second; their output must not hold the caller's pipes open.
+start_wineserver() {
+  "$wineserver" -p >/dev/null 2>&1 </dev/null
+  wineserver_started=1
+  "$wine" cmd /c exit >/dev/null 2>&1 </dev/null || true
+}
+
+start_display() {
+  local fdfile
+  fdfile=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1280x800x24 +extension GLX +render -noreset -nolisten tcp \
+    3>"$fdfile" >/dev/null 2>&1 </dev/null &
+  started_pids+=($!)
+  for _ in $(seq 100); do [ -s "$fdfile" ] && break; sleep 0.1; done
+  export DISPLAY=":$(head -n1 "$fdfile")"
+  rm -f "$fdfile"
+  openbox >/dev/null 2>&1 </dev/null &
+  started_pids+=($!)
+}
+
+# Everything the tests need besides the build: Wine, a display, the stand-in service.
+start_test_environment() {
+  trap stop_started EXIT
+  ensure_wineprefix
+  start_display
+  start_wineserver
+  if [ -x "$repo/standins/service/ctl" ]; then
+    eval "$("$repo/standins/service/ctl" start "$build_root/x86_64/service")"
+    started_pids+=("${TARNVEX_SERVICE_PID:-}")
+  fi
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+
+namespace tarnvex::test {
+
+// A fresh folder under the system's temporary folder, removed with everything in it.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const std::wstring& path() const { return path_; }
+  // path() joined with a relative name by a backslash.
+  std::wstring file(const std::wstring& name) const;
+
+ private:
+  std::wstring path_;
+};
+
+// Whole-file helpers for assertions.
+std::string ReadFileBytes(const std::wstring& path);
+void WriteFileBytes(const std::wstring& path, const std::string& bytes);
+
+}  // namespace tarnvex::test
