@@ -1,0 +1,85 @@
+#pragma once
+
+// Every HTTP request of the service clients goes through one RESTTaskManager: a
+// queue per host, served by up to four worker threads of that host, one libcurl
+// transfer per task. Completion callbacks run on the host's worker thread; callers
+// that need another thread post the result onward themselves.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace utility {
+
+struct RESTTaskResult {
+    uint64_t taskId = 0;
+    // Final HTTP status after redirects; -1 when no response code was obtained.
+    int32_t status = -1;
+    std::string body;
+    // Empty unless the transfer itself failed.
+    std::string error;
+};
+
+// (name, value) pairs, UTF-8.
+using RESTHeaderList = std::vector<std::pair<std::string, std::string>>;
+using RESTCompletion = std::function<void(const RESTTaskResult&)>;
+
+class RESTTaskManager {
+public:
+    struct Limits {
+        int32_t workersPerHost = 4;
+        std::chrono::milliseconds connectTimeout{5000};
+        std::chrono::milliseconds totalTimeout{30000};
+    };
+
+    // The request handle of one host: a small value that callers copy and keep.
+    // A handle without a manager queues nothing.
+    class HostHandle {
+    public:
+        HostHandle() = default;
+        HostHandle(RESTTaskManager* manager, std::string host)
+            : manager_(manager), host_(std::move(host)) {}
+
+        // Both return the id of the task that will answer the callback: a new one, or
+        // an identical request already queued or running. 0 when nothing was queued.
+        uint64_t Post(const std::string& path, const std::string& body,
+                      const RESTHeaderList& headers, int32_t priority, RESTCompletion callback);
+        uint64_t Get(const std::string& path, const RESTHeaderList& headers, int32_t priority,
+                     RESTCompletion callback);
+
+        // A default header of the host, merged into each of its requests; a request
+        // header of exactly the same name wins.
+        void SetHeader(const std::string& name, const std::string& value);
+
+        const std::string& host() const { return host_; }
+
+    private:
+        RESTTaskManager* manager_ = nullptr;
+        std::string host_;
+    };
+
+    // The process-wide manager; it lives until the process ends.
+    static RESTTaskManager& Instance();
+
+    explicit RESTTaskManager(Limits limits);
+    // Stops and joins the workers; tasks still queued are dropped without an answer.
+    ~RESTTaskManager();
+    RESTTaskManager(const RESTTaskManager&) = delete;
+    RESTTaskManager& operator=(const RESTTaskManager&) = delete;
+
+    HostHandle ForHost(const std::string& host);
+
+    // Loads the PEM bundle that every transfer verifies its server against from
+    // the program's RT_RCDATA resource. Without a usable bundle every request fails.
+    void SetCAFromResource(int32_t resourceId);
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace utility

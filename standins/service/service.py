@@ -1,0 +1,94 @@
+#!/usr/bin/env python3
+"""Local stand-in for the operator's HTTPS services.
+
+Listens on 127.0.0.1 with free ports chosen by the system:
+  port          HTTPS with a certificate from the test CA (what local builds trust)
+  foreign_port  the same service with a certificate from an unrelated CA
+  stall_port    a port whose connections never complete (connect time-outs)
+and writes them, with the CA path and its own process id, to <state-dir>/service.json
+once every listener is up. Routes come from routes/*.py (see standin/routing.py);
+tests steer and inspect it through /_control/ (see standin/control.py).
+"""
+
+import argparse
+import importlib.util
+import json
+import os
+import pathlib
+import ssl
+import sys
+import threading
+from http.server import ThreadingHTTPServer
+
+HERE = pathlib.Path(__file__).resolve().parent
+sys.path.insert(0, str(HERE))
+
+from standin.behaviour import Behaviour  # noqa: E402
+from standin.handler import make_handler  # noqa: E402
+from standin.routing import Router  # noqa: E402
+from standin.stall import StallingPort  # noqa: E402
+
+CONNECTION_TIMEOUT_SECONDS = 180
+
+
+class TlsServer(ThreadingHTTPServer):
+    daemon_threads = True
+    request_queue_size = 128
+
+    def __init__(self, handler, cert, key):
+        super().__init__(("127.0.0.1", 0), handler)
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(cert, key)
+        self._context = context
+
+    def get_request(self):
+        connection, address = self.socket.accept()
+        connection.settimeout(CONNECTION_TIMEOUT_SECONDS)
+        # The handshake happens in the connection's own thread, so a client that
+        # stalls or refuses the certificate never blocks the accept loop.
+        return self._context.wrap_socket(connection, server_side=True,
+                                         do_handshake_on_connect=False), address
+
+
+def load_routes(router, folder):
+    for path in sorted(folder.glob("*.py")):
+        spec = importlib.util.spec_from_file_location(f"routes.{path.stem}", path)
+        module = importlib.util.module_from_spec(spec)
+        spec.loader.exec_module(module)
+        module.register(router)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--state-dir", required=True)
+    parser.add_argument("--ca-dir", required=True)
+    args = parser.parse_args()
+    ca_dir = pathlib.Path(args.ca_dir).resolve()
+    state_dir = pathlib.Path(args.state_dir).resolve()
+
+    router = Router()
+    load_routes(router, HERE / "routes")
+    handler = make_handler(router, Behaviour())
+    main_server = TlsServer(handler, ca_dir / "server.pem", ca_dir / "server.key")
+    foreign_server = TlsServer(handler, ca_dir / "foreign-server.pem", ca_dir / "foreign-server.key")
+    stall = StallingPort()
+    for server in (main_server, foreign_server):
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+
+    info = {
+        "pid": os.getpid(),
+        "port": main_server.server_address[1],
+        "foreign_port": foreign_server.server_address[1],
+        "stall_port": stall.port,
+        "ca": str(ca_dir / "ca.pem"),
+        "foreign_ca": str(ca_dir / "foreign-ca.pem"),
+    }
+    state_dir.mkdir(parents=True, exist_ok=True)
+    temporary = state_dir / "service.json.tmp"
+    temporary.write_text(json.dumps(info, indent=1))
+    temporary.replace(state_dir / "service.json")
+    threading.Event().wait()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,36 @@
+"""The control endpoint through which each test prepares and inspects the service.
+
+  POST /_control/reset                 forget rules and records, release every gate
+  POST /_control/rules                 add one rule object or a list of them
+  GET  /_control/requests[?path=/x]    the recorded requests, oldest first
+  POST /_control/release?gate=name     let requests held at the gate go on
+  GET  /_control/waiting?gate=name     {"count": requests waiting at the gate}
+"""
+
+from .routing import Response
+
+CONTROL_PREFIX = "/_control/"
+
+
+def handle_control(request, behaviour):
+    action = request.path[len(CONTROL_PREFIX):]
+    method = request.method.upper()
+    query = {key: values[0] for key, values in request.query.items()}
+    try:
+        if (method, action) == ("POST", "reset"):
+            behaviour.reset()
+            return Response.json({"ok": True})
+        if (method, action) == ("POST", "rules"):
+            rules = request.json()
+            behaviour.add_rules(rules if isinstance(rules, list) else [rules])
+            return Response.json({"ok": True})
+        if (method, action) == ("GET", "requests"):
+            return Response.json(behaviour.records(query.get("path")))
+        if (method, action) == ("POST", "release"):
+            behaviour.release_gate(query["gate"])
+            return Response.json({"ok": True})
+        if (method, action) == ("GET", "waiting"):
+            return Response.json({"count": behaviour.waiting_at(query["gate"])})
+    except (KeyError, ValueError) as error:
+        return Response.json({"error": repr(error)}, 400)
+    return Response.json({"error": "unknown control action", "action": action}, 404)

@@ -1,0 +1,116 @@
+"""The HTTP side: reads a request, records it, applies the test's rule, answers."""
+
+import re
+import ssl
+import time
+from http.server import BaseHTTPRequestHandler
+
+from .control import CONTROL_PREFIX, handle_control
+from .routing import Request, Response
+
+RANGE_PATTERN = re.compile(r"bytes=(\d+)-(\d*)")
+
+
+def make_handler(router, behaviour):
+    class Handler(ServiceHandler):
+        pass
+
+    Handler.router = router
+    Handler.behaviour = behaviour
+    return Handler
+
+
+class ServiceHandler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+    router = None
+    behaviour = None
+
+    def log_message(self, format, *args):  # noqa: A002 - quiet: tests read the record instead
+        pass
+
+    def handle(self):
+        try:
+            super().handle()
+        except (ssl.SSLError, ConnectionError, TimeoutError):
+            # Clients that refuse our certificate or hang up mid-answer are part of the tests.
+            self.close_connection = True
+
+    def handle_one_request(self):
+        try:
+            self.raw_requestline = self.rfile.readline(65537)
+        except (ssl.SSLError, ConnectionError):
+            self.close_connection = True
+            return
+        if not self.raw_requestline:
+            self.close_connection = True
+            return
+        if not self.parse_request():
+            return
+        length = int(self.headers.get("Content-Length") or 0)
+        body = self.rfile.read(length) if length > 0 else b""
+        request = Request(self.command, self.path, list(self.headers.items()), body)
+        if request.path.startswith(CONTROL_PREFIX):
+            self._send(request, handle_control(request, self.behaviour), {})
+            return
+        self.behaviour.record(request)
+        rule = self.behaviour.take_rule(request) or {}
+        self._answer(request, rule)
+
+    def _answer(self, request, rule):
+        if "hold" in rule:
+            self.behaviour.wait_gate(rule["hold"])
+        if rule.get("delay_ms"):
+            time.sleep(rule["delay_ms"] / 1000.0)
+        if "redirect" in rule:
+            response = Response(302, b"", "text/plain", [("Location", rule["redirect"])])
+        elif "status" in rule:
+            response = Response(rule["status"], rule.get("body", ""), "application/json; charset=utf-8")
+        else:
+            response = self._route(request)
+            if rule.get("malformed"):
+                response.body = response.body[: len(response.body) // 2] or b'{"'
+        response.headers.extend(tuple(h) for h in rule.get("headers", []))
+        if rule.get("range", "honour") == "honour" and response.status == 200:
+            response = _apply_range(request, response)
+        self._send(request, response, rule.get("stream") or {})
+
+    def _route(self, request):
+        handler = self.router.resolve(request)
+        if handler is None:
+            return Response.json({"error": "no route", "path": request.path}, 404)
+        try:
+            return handler(request)
+        except Exception as error:  # a broken route must answer, not hang the client
+            return Response.json({"error": repr(error)}, 500)
+
+    def _send(self, request, response, stream):
+        self.send_response(response.status)
+        for name, value in response.headers:
+            self.send_header(name, value)
+        self.send_header("Content-Length", str(len(response.body)))
+        self.end_headers()
+        if request.method.upper() == "HEAD":
+            return
+        chunk = int(stream.get("chunk", 0)) or len(response.body) or 1
+        pause = stream.get("delay_ms", 0) / 1000.0
+        for start in range(0, len(response.body), chunk):
+            if start and pause:
+                time.sleep(pause)
+            self.wfile.write(response.body[start:start + chunk])
+            self.wfile.flush()
+
+
+def _apply_range(request, response):
+    header = request.header("Range")
+    match = RANGE_PATTERN.fullmatch(header.strip()) if header else None
+    if not match:
+        return response
+    size = len(response.body)
+    first = int(match.group(1))
+    last = int(match.group(2)) if match.group(2) else size - 1
+    if first >= size or last < first:
+        return Response(416, b"", "text/plain", [("Content-Range", f"bytes */{size}")])
+    last = min(last, size - 1)
+    partial = Response(206, response.body[first:last + 1])
+    partial.headers = response.headers + [("Content-Range", f"bytes {first}-{last}/{size}")]
+    return partial

@@ -1,0 +1,51 @@
+#pragma once
+
+// Tests' side of the local stand-in service: where it listens (from the environment
+// that scripts/ctest prepares) and its control endpoint (rules, gates, the record of
+// requests it received).
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace tarnvex::test {
+
+class StandinService {
+public:
+    // False, with the reason, when the environment names no running service.
+    static bool Locate(std::string& reason);
+
+    // https://127.0.0.1:<port> of the service with a certificate from the test CA.
+    static std::string BaseUrl();
+    // The same service, presenting a certificate from an unrelated CA.
+    static std::string ForeignBaseUrl();
+    // A port whose connection attempts never complete.
+    static std::string StallingBaseUrl();
+
+    // Forgets rules and records and releases every gate.
+    static void Reset();
+    static void AddRule(const nlohmann::json& rule);
+    // Recorded requests, oldest first; only those for the path when one is given.
+    static nlohmann::json Requests(const std::string& path = std::string());
+    static void Release(const std::string& gate);
+    // Waits until at least count requests wait at the gate; false when the limit passed.
+    static bool WaitForWaiting(const std::string& gate, int count,
+                               std::chrono::milliseconds limit = std::chrono::seconds(20));
+
+    // Byte i of every /blob/<size> answer.
+    static char BlobByte(uint64_t index) { return static_cast<char>(index % 251); }
+    static std::string BlobBytes(uint64_t first, uint64_t count);
+};
+
+// Starts each test with a service that has forgotten earlier tests and with the
+// test CA as the process's trusted bundle.
+class StandinServiceTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
+}  // namespace tarnvex::test
