@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/support/temp_folder.h"
+#include "tests/toolkit/fixture_paths.h"
+#include "toolkit/core/archive_extract.h"
+
+namespace {
+
+using toolkit_test::ArchiveFixture;
+
+struct Entry {
+  std::wstring path;
+  std::string bytes;
+  bool hasData;
+};
+
+struct Extraction {
+  int result;
+  std::vector<Entry> entries;
+};
+
+Weft::ArchiveEntryCallback Collect(std::vector<Entry>& entries) {
+  return [&entries](const std::wstring& path, const unsigned char* data, size_t size) {
+    entries.push_back({path, std::string(reinterpret_cast<const char*>(data), size), data != nullptr});
+  };
+}
+
+Extraction FromMemory(const std::wstring& fixture) {
+  const std::string bytes = tarnvex::test::ReadFileBytes(ArchiveFixture(fixture));
+  Extraction out;
+  out.result = Weft::ExtractArchiveFromMemory(bytes.data(), bytes.size(), Collect(out.entries));
+  return out;
+}
+
+Extraction FromFile(const std::wstring& fixture) {
+  Extraction out;
+  out.result = Weft::ExtractArchiveFromFile(ArchiveFixture(fixture).c_str(), Collect(out.entries));
+  return out;
+}
+
+std::vector<std::wstring> Paths(const Extraction& extraction) {
+  std::vector<std::wstring> paths;
+  for (const Entry& entry : extraction.entries) paths.push_back(entry.path);
+  return paths;
+}
+
+const std::wstring kLongPath = std::wstring(100, L'a') + L"/" + std::wstring(100, L'b') + L"/" +
+                               std::wstring(60, L'c') + L"/deep.txt";
+
+void ExpectSolidArchiveEntries(const Extraction& extraction) {
+  ASSERT_EQ(extraction.result, Weft::kArchiveOk);
+  // Database order; no callback for the folders "img", "img/unused", "splash" and the long chain.
+  const std::vector<std::wstring> expected = {L"empty.txt", kLongPath, L"img/back_normal.svg",
+                                              L"splash/logo.png", L"style.xml"};
+  std::vector<std::wstring> paths = Paths(extraction);
+  std::vector<std::wstring> sorted = paths;
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<std::wstring> expectedSorted = expected;
+  std::sort(expectedSorted.begin(), expectedSorted.end());
+  EXPECT_EQ(sorted, expectedSorted);
+  for (const Entry& entry : extraction.entries) {
+    EXPECT_TRUE(entry.hasData) << "a pointer even for an empty entry";
+    if (entry.path == L"empty.txt") EXPECT_EQ(entry.bytes.size(), 0u);
+    if (entry.path == L"style.xml") EXPECT_EQ(entry.bytes, "<Styles/>");
+    if (entry.path == L"splash/logo.png") EXPECT_EQ(entry.bytes.size(), 10240u);
+    if (entry.path == L"img/back_normal.svg") EXPECT_EQ(entry.bytes.size(), 5011u);
+    if (entry.path == kLongPath) EXPECT_EQ(entry.bytes, "deep");
+  }
+}
+
+TEST(ArchiveExtract, SolidLzma2FromMemoryGivesEveryFileOnce) {
+  ExpectSolidArchiveEntries(FromMemory(L"solid.7z"));
+}
+
+TEST(ArchiveExtract, SolidLzma2FromFileMatchesMemory) {
+  const Extraction file = FromFile(L"solid.7z");
+  ExpectSolidArchiveEntries(file);
+  EXPECT_EQ(Paths(file), Paths(FromMemory(L"solid.7z")));
+}
+
+TEST(ArchiveExtract, PathsLongerThan259CharactersArriveWhole) {
+  const std::vector<std::wstring> paths = Paths(FromMemory(L"solid.7z"));
+  EXPECT_GT(kLongPath.size(), 259u);
+  EXPECT_NE(std::find(paths.begin(), paths.end(), kLongPath), paths.end());
+}
+
+TEST(ArchiveExtract, CrcMismatchStopsBeforeTheDamagedEntry) {
+  for (const Extraction& extraction : {FromMemory(L"badcrc.7z"), FromFile(L"badcrc.7z")}) {
+    EXPECT_EQ(extraction.result, Weft::kArchiveCrcMismatch);
+    ASSERT_EQ(extraction.entries.size(), 1u);
+    EXPECT_EQ(extraction.entries[0].path, L"a_first.txt");
+    EXPECT_EQ(extraction.entries[0].bytes, "FIRST-ENTRY-PAYLOAD");
+  }
+}
+
+TEST(ArchiveExtract, DamagedInputsGiveCodesAndNoEntries) {
+  struct Case {
+    const wchar_t* fixture;
+    int expected;  // 0: any failure
+  } cases[] = {{L"not7z.bin", Weft::kArchiveNotAnArchive}, {L"truncated.7z", 0}};
+  for (const Case& c : cases) {
+    for (const Extraction& extraction : {FromMemory(c.fixture), FromFile(c.fixture)}) {
+      if (c.expected != 0) {
+        EXPECT_EQ(extraction.result, c.expected) << c.fixture;
+      } else {
+        EXPECT_NE(extraction.result, Weft::kArchiveOk) << c.fixture;
+      }
+      EXPECT_TRUE(extraction.entries.empty()) << c.fixture;
+    }
+  }
+}
+
+TEST(ArchiveExtract, EmptyBlockAndMissingFileFail) {
+  std::vector<Entry> entries;
+  EXPECT_NE(Weft::ExtractArchiveFromMemory(nullptr, 0, Collect(entries)), Weft::kArchiveOk);
+  EXPECT_NE(Weft::ExtractArchiveFromFile(ArchiveFixture(L"missing.7z").c_str(), Collect(entries)),
+            Weft::kArchiveOk);
+  EXPECT_TRUE(entries.empty());
+}
+
+TEST(ArchiveExtract, DecoderResultsMapToCodes) {
+  const int expected[][2] = {{0, 0},     {1, 1001},  {2, 1002},  {3, 1005},  {4, 1003},
+                             {5, 1004},  {6, 1006},  {7, 1007},  {8, 1008},  {9, 1009},
+                             {10, 1010}, {11, 1011}, {12, 1012}, {16, 1013}, {17, 1014},
+                             {13, 1000}, {-1, 1000}, {99, 1000}};
+  for (const auto& pair : expected) EXPECT_EQ(Weft::MapArchiveResult(pair[0]), pair[1]) << pair[0];
+}
+
+}  // namespace

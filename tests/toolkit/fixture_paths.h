@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+namespace toolkit_test {
+
+// The folder of the running test program, ending in a backslash.
+std::wstring ProgramFolder();
+// A file of the archives generated at build time beside the test programs.
+std::wstring ArchiveFixture(const std::wstring& name);
+
+}  // namespace toolkit_test

@@ -1,0 +1,173 @@
+// Times unpacking (and parsing) the project's skin package, embedded in this
+// program as resource "ZIPRES" 130, against reading the same files from disk.
+// Usage: toolkit_skin_bench [iterations]
+
+#include <windows.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+
+#include "foundation/win_handle.h"
+#include "toolkit/core/archive_extract.h"
+#include "toolkit/core/skin_resources.h"
+#include "toolkit/core/xml_markup.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Files = std::map<std::wstring, std::string>;
+
+bool IsXml(const std::wstring& path) {
+  return path.size() > 4 && _wcsicmp(path.c_str() + path.size() - 4, L".xml") == 0;
+}
+
+size_t ParseIfXml(const std::wstring& path, const void* data, size_t size) {
+  if (!IsXml(path)) return 0;
+  Weft::CXmlMarkup markup;
+  return markup.LoadFromBytes(data, size, Weft::CXmlMarkup::kUtf8) ? 1 : 0;
+}
+
+std::wstring DiskPath(const std::wstring& folder, std::wstring path) {
+  for (wchar_t& ch : path) {
+    if (ch == L'/') ch = L'\\';
+  }
+  return folder + L"\\" + path;
+}
+
+bool WriteWhole(const std::wstring& path, const std::string& bytes) {
+  for (size_t slash = path.find(L'\\', 3); slash != std::wstring::npos;
+       slash = path.find(L'\\', slash + 1)) {
+    CreateDirectoryW(path.substr(0, slash).c_str(), nullptr);
+  }
+  const utility::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr,
+                                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  DWORD written = 0;
+  return file.valid() &&
+         WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+         written == bytes.size();
+}
+
+std::string ReadWhole(const std::wstring& path) {
+  const utility::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  std::string bytes;
+  LARGE_INTEGER size;
+  if (!file.valid() || !GetFileSizeEx(file.get(), &size)) return bytes;
+  bytes.resize(static_cast<size_t>(size.QuadPart));
+  DWORD read = 0;
+  if (!ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr)) {
+    bytes.clear();
+  }
+  bytes.resize(read);
+  return bytes;
+}
+
+void RemoveTree(const std::wstring& folder) {
+  WIN32_FIND_DATAW data;
+  const utility::UniqueFindHandle find(FindFirstFileW((folder + L"\\*").c_str(), &data));
+  if (find.valid()) {
+    do {
+      const std::wstring name = data.cFileName;
+      if (name == L"." || name == L"..") continue;
+      const std::wstring path = folder + L"\\" + name;
+      if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        RemoveTree(path);
+      } else {
+        DeleteFileW(path.c_str());
+      }
+    } while (FindNextFileW(find.get(), &data));
+  }
+  RemoveDirectoryW(folder.c_str());
+}
+
+double MicrosecondsPerRun(Clock::duration total, int runs) {
+  return std::chrono::duration<double, std::micro>(total).count() / runs;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  const int runs = argc > 1 ? _wtoi(argv[1]) : 50;
+  if (runs <= 0) {
+    fwprintf(stderr, L"usage: toolkit_skin_bench [iterations]\n");
+    return 2;
+  }
+  const HMODULE self = GetModuleHandleW(nullptr);
+  const HRSRC resource = FindResourceW(self, MAKEINTRESOURCEW(Weft::kSkinArchiveResourceId),
+                                       Weft::kSkinArchiveResourceType);
+  const HGLOBAL loaded = resource == nullptr ? nullptr : LoadResource(self, resource);
+  const void* package = loaded == nullptr ? nullptr : LockResource(loaded);
+  const size_t packageSize = resource == nullptr ? 0 : SizeofResource(self, resource);
+  if (package == nullptr || packageSize == 0) {
+    fwprintf(stderr, L"the skin package resource is missing\n");
+    return 1;
+  }
+
+  Files files;
+  const int unpacked = Weft::ExtractArchiveFromMemory(
+      package, packageSize, [&files](const std::wstring& path, const unsigned char* data, size_t size) {
+        files[path].assign(reinterpret_cast<const char*>(data), size);
+      });
+  if (unpacked != Weft::kArchiveOk) {
+    fwprintf(stderr, L"the skin package does not unpack: %d\n", unpacked);
+    return 1;
+  }
+
+  wchar_t temp[MAX_PATH] = {};
+  GetTempPathW(MAX_PATH, temp);
+  const std::wstring folder =
+      std::wstring(temp) + L"tarnvex_skin_bench_" + std::to_wstring(GetCurrentProcessId());
+  CreateDirectoryW(folder.c_str(), nullptr);
+  size_t unpackedBytes = 0;
+  for (const auto& [path, bytes] : files) {
+    unpackedBytes += bytes.size();
+    if (!WriteWhole(DiskPath(folder, path), bytes)) {
+      fwprintf(stderr, L"cannot write %ls\n", DiskPath(folder, path).c_str());
+      RemoveTree(folder);
+      return 1;
+    }
+  }
+
+  size_t sink = 0;
+  const auto timeExtract = [&](bool parse) {
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < runs; ++i) {
+      Weft::ExtractArchiveFromMemory(
+          package, packageSize, [&](const std::wstring& path, const unsigned char* data, size_t size) {
+            sink += size;
+            if (parse) sink += ParseIfXml(path, data, size);
+          });
+    }
+    return Clock::now() - start;
+  };
+  const auto timeDisk = [&](bool parse) {
+    const Clock::time_point start = Clock::now();
+    for (int i = 0; i < runs; ++i) {
+      for (const auto& entry : files) {
+        const std::string bytes = ReadWhole(DiskPath(folder, entry.first));
+        sink += bytes.size();
+        if (parse) sink += ParseIfXml(entry.first, bytes.data(), bytes.size());
+      }
+    }
+    return Clock::now() - start;
+  };
+
+  const Clock::duration extract = timeExtract(false);
+  const Clock::duration extractParse = timeExtract(true);
+  const Clock::duration disk = timeDisk(false);
+  const Clock::duration diskParse = timeDisk(true);
+  RemoveTree(folder);
+
+  wprintf(L"skin package: %llu bytes packed, %llu files, %llu bytes unpacked, %d runs\n",
+          static_cast<unsigned long long>(packageSize), static_cast<unsigned long long>(files.size()),
+          static_cast<unsigned long long>(unpackedBytes), runs);
+  wprintf(L"  unpack from memory           %10.1f us/run\n", MicrosecondsPerRun(extract, runs));
+  wprintf(L"  unpack from memory + parse   %10.1f us/run\n", MicrosecondsPerRun(extractParse, runs));
+  wprintf(L"  read same files from disk    %10.1f us/run\n", MicrosecondsPerRun(disk, runs));
+  wprintf(L"  read from disk + parse       %10.1f us/run\n", MicrosecondsPerRun(diskParse, runs));
+  return sink == 0 ? 1 : 0;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <stddef.h>
+
+#include <functional>
+#include <string>
+
+namespace Weft {
+
+// Receives one file entry of an archive: its path as stored, with "/" between
+// folders, and its bytes, valid only during the call.
+using ArchiveEntryCallback =
+    std::function<void(const std::wstring& path, const unsigned char* data, size_t size)>;
+
+// Result codes of the extraction; 0 means every entry was processed.
+enum ArchiveResult : int {
+  kArchiveOk = 0,
+  kArchiveUnknownError = 1000,
+  kArchiveDataError = 1001,
+  kArchiveOutOfMemory = 1002,
+  kArchiveUnsupported = 1003,
+  kArchiveBadParameter = 1004,
+  kArchiveCrcMismatch = 1005,
+  kArchiveInputEnded = 1006,
+  kArchiveOutputEnded = 1007,
+  kArchiveReadError = 1008,
+  kArchiveWriteError = 1009,
+  kArchiveProgressError = 1010,
+  kArchiveFailure = 1011,
+  kArchiveThreadError = 1012,
+  kArchiveBroken = 1013,
+  kArchiveNotAnArchive = 1014,
+};
+
+// Unpacks every file entry of a 7z archive held in memory, in archive order.
+// Entries handed over before a failure stay handed over.
+int ExtractArchiveFromMemory(const void* data, size_t size, const ArchiveEntryCallback& callback);
+// The same for an archive file on disk.
+int ExtractArchiveFromFile(const wchar_t* path, const ArchiveEntryCallback& callback);
+
+// Maps a result of the 7z decoder to the codes above.
+int MapArchiveResult(int decoderResult);
+
+}  // namespace Weft

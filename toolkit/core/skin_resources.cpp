@@ -1,0 +1,110 @@
+#include "toolkit/core/skin_resources.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <map>
+#include <string>
+
+#include "foundation/win_handle.h"
+#include "toolkit/core/archive_extract.h"
+#include "toolkit/core/language_table.h"
+#include "toolkit/core/weft_string.h"
+#include "toolkit/core/window_manager.h"
+
+namespace Weft {
+
+namespace {
+
+// Skin files are small; anything this large on disk is not one of them.
+constexpr LONGLONG kMaxDiskFileBytes = 0x7FFFFFFF;
+
+std::map<CWeftString, std::string>& PackageTable() {
+  static std::map<CWeftString, std::string> table;
+  return table;
+}
+
+void AddEntry(const std::wstring& path, const unsigned char* data, size_t size) {
+  AddArchiveFile(path.c_str(), data, size);
+}
+
+void* CopyOut(const void* bytes, size_t size) {
+  // One byte at least, so that an empty file is a buffer and not a failure.
+  void* buffer = malloc(size == 0 ? 1 : size);
+  if (buffer != nullptr && size != 0) memcpy(buffer, bytes, size);
+  return buffer;
+}
+
+void* ReadDiskFile(const wchar_t* path, size_t* size) {
+  const utility::UniqueHandle file(::CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) return nullptr;
+  LARGE_INTEGER length;
+  if (!::GetFileSizeEx(file.get(), &length) || length.QuadPart <= 0 ||
+      length.QuadPart > kMaxDiskFileBytes) {
+    return nullptr;
+  }
+  const DWORD wanted = static_cast<DWORD>(length.QuadPart);
+  void* buffer = malloc(wanted);
+  if (buffer == nullptr) return nullptr;
+  DWORD read = 0;
+  if (!::ReadFile(file.get(), buffer, wanted, &read, nullptr) || read != wanted) {
+    free(buffer);
+    return nullptr;
+  }
+  *size = wanted;
+  return buffer;
+}
+
+void* ReadPackageFile(const wchar_t* name, size_t* size) {
+  CWeftString path(name);
+  path.Replace(L"\\", L"/");
+  const auto& table = PackageTable();
+  const auto found = table.find(path);
+  if (found == table.end()) return nullptr;
+  void* buffer = CopyOut(found->second.data(), found->second.size());
+  if (buffer != nullptr) *size = found->second.size();
+  return buffer;
+}
+
+}  // namespace
+
+void AddArchiveFile(const wchar_t* name, const void* bytes, size_t size) {
+  if (name == nullptr) return;
+  std::string& entry = PackageTable()[CWeftString(name)];
+  if (bytes == nullptr || size == 0) {
+    entry.clear();
+  } else {
+    entry.assign(static_cast<const char*>(bytes), size);
+  }
+}
+
+void LoadSkinArchiveResource(UINT id, const wchar_t* languageFileName) {
+  const HMODULE module = CWindowManagerUI::GetResourceInstance();
+  // Resources of a loaded module need no release.
+  const HRSRC resource = ::FindResourceW(module, MAKEINTRESOURCEW(id), kSkinArchiveResourceType);
+  const HGLOBAL loaded = resource == nullptr ? nullptr : ::LoadResource(module, resource);
+  const void* data = loaded == nullptr ? nullptr : ::LockResource(loaded);
+  const DWORD size = resource == nullptr ? 0 : ::SizeofResource(module, resource);
+  if (data != nullptr && size != 0) ExtractArchiveFromMemory(data, size, &AddEntry);
+  LoadLanguageTable(languageFileName);
+}
+
+void LoadSkinArchiveFile(const wchar_t* path, const wchar_t* languageFileName) {
+  ExtractArchiveFromFile(path, &AddEntry);
+  LoadLanguageTable(languageFileName);
+}
+
+void* ReadResourceFile(const wchar_t* name, size_t* size) {
+  *size = 0;
+  if (name == nullptr || *name == L'\0') return nullptr;
+  const bool drivePath = name[1] == L':';
+  const CWeftString& skinFolder = CWindowManagerUI::GetResourcePath();
+  if (drivePath || !skinFolder.IsEmpty()) {
+    const CWeftString path = drivePath ? CWeftString(name) : skinFolder + name;
+    if (void* bytes = ReadDiskFile(path, size)) return bytes;
+  }
+  return ReadPackageFile(name, size);
+}
+
+}  // namespace Weft

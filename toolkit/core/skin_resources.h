@@ -1,0 +1,28 @@
+#pragma once
+
+#include <stddef.h>
+
+#include <windows.h>
+
+namespace Weft {
+
+// Resource type and id of the 7z skin package inside the program.
+constexpr wchar_t kSkinArchiveResourceType[] = L"ZIPRES";
+constexpr UINT kSkinArchiveResourceId = 130;
+
+// Unpacks the 7z skin package resource of the resource module into the
+// in-memory package table, then loads the language table. A damaged package
+// keeps the entries unpacked before the damage.
+void LoadSkinArchiveResource(UINT id, const wchar_t* languageFileName);
+// The same from a 7z file on disk.
+void LoadSkinArchiveFile(const wchar_t* path, const wchar_t* languageFileName);
+// Stores a copy of the bytes under the entry path, replacing an older entry.
+void AddArchiveFile(const wchar_t* name, const void* bytes, size_t size);
+
+// Reads a skin file: an absolute name as it is, a relative one from the skin
+// folder, and in both cases from the package when the disk has no non-empty
+// copy. Returns a buffer from malloc that the caller frees, or null with
+// *size 0. Package paths use "/" and are compared case-sensitively.
+void* ReadResourceFile(const wchar_t* name, size_t* size);
+
+}  // namespace Weft
