@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -62,14 +63,16 @@ void ExpectSolidArchiveEntries(const Extraction& extraction) {
   std::vector<std::wstring> expectedSorted = expected;
   std::sort(expectedSorted.begin(), expectedSorted.end());
   EXPECT_EQ(sorted, expectedSorted);
+  std::map<std::wstring, std::string> bytes;
   for (const Entry& entry : extraction.entries) {
     EXPECT_TRUE(entry.hasData) << "a pointer even for an empty entry";
-    if (entry.path == L"empty.txt") EXPECT_EQ(entry.bytes.size(), 0u);
-    if (entry.path == L"style.xml") EXPECT_EQ(entry.bytes, "<Styles/>");
-    if (entry.path == L"splash/logo.png") EXPECT_EQ(entry.bytes.size(), 10240u);
-    if (entry.path == L"img/back_normal.svg") EXPECT_EQ(entry.bytes.size(), 5011u);
-    if (entry.path == kLongPath) EXPECT_EQ(entry.bytes, "deep");
+    bytes[entry.path] = entry.bytes;
   }
+  EXPECT_EQ(bytes[L"empty.txt"], "");
+  EXPECT_EQ(bytes[L"style.xml"], "<Styles/>");
+  EXPECT_EQ(bytes[L"splash/logo.png"].size(), 10240u);
+  EXPECT_EQ(bytes[L"img/back_normal.svg"].size(), 5011u);
+  EXPECT_EQ(bytes[kLongPath], "deep");
 }
 
 TEST(ArchiveExtract, SolidLzma2FromMemoryGivesEveryFileOnce) {

@@ -217,6 +217,8 @@ CWeftString CWeftString::Right(int count) const {
 int CWeftString::Find(const wchar_t* text, int start) const {
   if (text == nullptr) return -1;
   if (start != 0 && (start < 0 || start > GetLength())) return -1;
+  // The run time's wcsstr does not always find an empty text at the very end.
+  if (*text == L'\0') return start;
   const wchar_t* found = wcsstr(m_pstr + start, text);
   return found == nullptr ? -1 : static_cast<int>(found - m_pstr);
 }

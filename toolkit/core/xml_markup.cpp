@@ -361,9 +361,10 @@ bool CXmlMarkup::ParseLevel(wchar_t*& text, ULONG parent) {
         // held across this call.
         if (!ParseLevel(text, index)) return false;
       }
+      // The terminator may land on the "<" of the closing tag: look first.
+      const bool closingTag = text[0] == L'<' && text[1] == L'/';
       *dest = L'\0';
-      if (text[0] == L'<' && text[1] == L'/') {
-        *text = L'\0';
+      if (closingTag) {
         text += 2;
         SkipWhitespace(text);
         const size_t nameLength = static_cast<size_t>(nameEnd - name);
