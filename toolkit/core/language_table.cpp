@@ -5,8 +5,8 @@
 #include <map>
 #include <vector>
 
-#include "foundation/win_handle.h"
 #include "toolkit/core/skin_resources.h"
+#include "toolkit/core/whole_file.h"
 #include "toolkit/core/window_manager.h"
 
 namespace Weft {
@@ -14,7 +14,7 @@ namespace Weft {
 namespace {
 
 // A file beside the program is read only up to this size.
-constexpr LONGLONG kMaxBesideProgramBytes = 4 * 1024 * 1024;
+constexpr long long kMaxBesideProgramBytes = 4 * 1024 * 1024;
 // A language file from the skin must hold more than this to be parsed.
 constexpr size_t kMinSkinFileBytes = 10;
 // A field that needs more UTF-16 units than this reads as empty.
@@ -68,22 +68,6 @@ bool IsHeader(const Row& row, const wchar_t* label) {
   return row.size() >= 2 && row[kKeyColumn] == label;
 }
 
-bool ReadBesideProgram(const CWeftString& path, std::vector<char>& bytes, bool* opened) {
-  const utility::UniqueHandle file(::CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  *opened = file.valid();
-  if (!file.valid()) return false;
-  LARGE_INTEGER length;
-  if (!::GetFileSizeEx(file.get(), &length) || length.QuadPart < 1 ||
-      length.QuadPart > kMaxBesideProgramBytes) {
-    return false;
-  }
-  bytes.resize(static_cast<size_t>(length.QuadPart));
-  DWORD read = 0;
-  return ::ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) &&
-         read == bytes.size();
-}
-
 // Rows 1 and 2 name the language columns; each further row holds a key and
 // its texts.
 void ParseLanguageTable(const char* data, size_t size) {
@@ -116,14 +100,15 @@ void ParseLanguageTable(const char* data, size_t size) {
 
 void LoadLanguageTable(const wchar_t* fileName) {
   if (fileName == nullptr || *fileName == L'\0') return;
-  std::vector<char> bytes;
-  bool opened = false;
   // A file beside the program, when there is one, is the only source.
-  if (ReadBesideProgram(CWindowManagerUI::GetInstancePath() + fileName, bytes, &opened)) {
-    ParseLanguageTable(bytes.data(), bytes.size());
+  bool opened = false;
+  size_t size = 0;
+  const CWeftString beside = CWindowManagerUI::GetInstancePath() + fileName;
+  if (void* bytes = ReadWholeFile(beside, kMaxBesideProgramBytes, &size, &opened)) {
+    ParseLanguageTable(static_cast<const char*>(bytes), size);
+    free(bytes);
   }
   if (opened) return;
-  size_t size = 0;
   void* skinFile = ReadResourceFile(fileName, &size);
   if (skinFile == nullptr) return;
   if (size > kMinSkinFileBytes) ParseLanguageTable(static_cast<const char*>(skinFile), size);

@@ -6,10 +6,10 @@
 #include <map>
 #include <string>
 
-#include "foundation/win_handle.h"
 #include "toolkit/core/archive_extract.h"
 #include "toolkit/core/language_table.h"
 #include "toolkit/core/weft_string.h"
+#include "toolkit/core/whole_file.h"
 #include "toolkit/core/window_manager.h"
 
 namespace Weft {
@@ -17,7 +17,7 @@ namespace Weft {
 namespace {
 
 // Skin files are small; anything this large on disk is not one of them.
-constexpr LONGLONG kMaxDiskFileBytes = 0x7FFFFFFF;
+constexpr long long kMaxDiskFileBytes = 0x7FFFFFFF;
 
 std::map<CWeftString, std::string>& PackageTable() {
   static std::map<CWeftString, std::string> table;
@@ -32,27 +32,6 @@ void* CopyOut(const void* bytes, size_t size) {
   // One byte at least, so that an empty file is a buffer and not a failure.
   void* buffer = malloc(size == 0 ? 1 : size);
   if (buffer != nullptr && size != 0) memcpy(buffer, bytes, size);
-  return buffer;
-}
-
-void* ReadDiskFile(const wchar_t* path, size_t* size) {
-  const utility::UniqueHandle file(::CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.valid()) return nullptr;
-  LARGE_INTEGER length;
-  if (!::GetFileSizeEx(file.get(), &length) || length.QuadPart <= 0 ||
-      length.QuadPart > kMaxDiskFileBytes) {
-    return nullptr;
-  }
-  const DWORD wanted = static_cast<DWORD>(length.QuadPart);
-  void* buffer = malloc(wanted);
-  if (buffer == nullptr) return nullptr;
-  DWORD read = 0;
-  if (!::ReadFile(file.get(), buffer, wanted, &read, nullptr) || read != wanted) {
-    free(buffer);
-    return nullptr;
-  }
-  *size = wanted;
   return buffer;
 }
 
@@ -102,7 +81,7 @@ void* ReadResourceFile(const wchar_t* name, size_t* size) {
   const CWeftString& skinFolder = CWindowManagerUI::GetResourcePath();
   if (drivePath || !skinFolder.IsEmpty()) {
     const CWeftString path = drivePath ? CWeftString(name) : skinFolder + name;
-    if (void* bytes = ReadDiskFile(path, size)) return bytes;
+    if (void* bytes = ReadWholeFile(path, kMaxDiskFileBytes, size)) return bytes;
   }
   return ReadPackageFile(name, size);
 }

@@ -24,6 +24,19 @@ void ParseNumbers(const wchar_t* text, long* values, int count) {
   }
 }
 
+void ParsePair(const wchar_t* text, LONG& first, LONG& second) {
+  long values[2];
+  ParseNumbers(text, values, 2);
+  first = values[0];
+  second = values[1];
+}
+
+CWeftString PairText(LONG first, LONG second) {
+  CWeftString text;
+  text.SmallFormat(L"%d,%d", first, second);
+  return text;
+}
+
 }  // namespace
 
 CUIRect::CUIRect() : tagRECT{0, 0, 0, 0} {}
@@ -99,18 +112,9 @@ CUISize::CUISize(const SIZE& size) : tagSIZE(size) {}
 
 CUISize::CUISize(const RECT& rc) : tagSIZE{rc.right - rc.left, rc.bottom - rc.top} {}
 
-CUISize::CUISize(const wchar_t* text) {
-  long values[2];
-  ParseNumbers(text, values, 2);
-  cx = values[0];
-  cy = values[1];
-}
+CUISize::CUISize(const wchar_t* text) { ParsePair(text, cx, cy); }
 
-CWeftString CUISize::ToString() const {
-  CWeftString text;
-  text.SmallFormat(L"%d,%d", cx, cy);
-  return text;
-}
+CWeftString CUISize::ToString() const { return PairText(cx, cy); }
 
 CUIPoint::CUIPoint() : tagPOINT{0, 0} {}
 
@@ -121,17 +125,8 @@ CUIPoint::CUIPoint(const POINT& pt) : tagPOINT(pt) {}
 CUIPoint::CUIPoint(LPARAM lParam)
     : tagPOINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))} {}
 
-CUIPoint::CUIPoint(const wchar_t* text) {
-  long values[2];
-  ParseNumbers(text, values, 2);
-  x = values[0];
-  y = values[1];
-}
+CUIPoint::CUIPoint(const wchar_t* text) { ParsePair(text, x, y); }
 
-CWeftString CUIPoint::ToString() const {
-  CWeftString text;
-  text.SmallFormat(L"%d,%d", x, y);
-  return text;
-}
+CWeftString CUIPoint::ToString() const { return PairText(x, y); }
 
 }  // namespace Weft
