@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/support/temp_folder.h"
+#include "toolkit/core/dpi_scaling.h"
 #include "toolkit/core/language_table.h"
 #include "toolkit/core/skin_resources.h"
 #include "toolkit/core/style_sheet.h"
@@ -69,6 +70,43 @@ TEST_F(SkinFiles, DrivePathsAreReadAsTheyAre) {
 TEST_F(SkinFiles, EmptyPackageEntryIsAnEmptyBuffer) {
   Weft::AddArchiveFile(L"layouts/empty.xml", "", 0);
   EXPECT_EQ(Read(L"layouts/empty.xml"), "");
+}
+
+std::string ReadImage(const wchar_t* name, bool noDpiVariant) {
+  size_t size = 0;
+  void* bytes = Weft::ReadSkinImageFile(name, &size, noDpiVariant);
+  if (bytes == nullptr) return "<null>";
+  std::string text(static_cast<const char*>(bytes), size);
+  free(bytes);
+  return text;
+}
+
+TEST(SkinImages, DoubleSizeVariantFirstWhileScaling) {
+  Weft::AddArchiveFile(L"img/kvtest_both.png", "plain", 5);
+  Weft::AddArchiveFile(L"enlarge200/img/kvtest_both.png", "double", 6);
+  Weft::AddArchiveFile(L"img/kvtest_plain.png", "plain", 5);
+  struct Case {
+    bool scaling;
+    const wchar_t* name;
+    bool noDpiVariant;
+    const char* expected;
+  } cases[] = {
+      {true, L"img/kvtest_both.png", false, "double"},
+      {true, L"img/kvtest_both.png", true, "plain"},
+      {true, L"img/kvtest_plain.png", false, "plain"},
+      {false, L"img/kvtest_both.png", false, "plain"},
+      {true, L"img/kvtest_none.png", false, "<null>"},
+  };
+  for (const Case& c : cases) {
+    Weft::SetDpiScaling(c.scaling);
+    EXPECT_EQ(ReadImage(c.name, c.noDpiVariant), c.expected) << c.scaling << c.noDpiVariant;
+  }
+
+  TempFolder folder;
+  WriteFileBytes(folder.file(L"a.png"), "absolute");
+  Weft::SetDpiScaling(true);
+  EXPECT_EQ(ReadImage(folder.file(L"a.png").c_str(), false), "absolute");
+  Weft::SetDpiScaling(false);
 }
 
 TEST(SkinFolder, StoredWithOneTrailingSeparatorOnlyWhenItExists) {

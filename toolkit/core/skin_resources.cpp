@@ -7,6 +7,7 @@
 #include <string>
 
 #include "toolkit/core/archive_extract.h"
+#include "toolkit/core/dpi_scaling.h"
 #include "toolkit/core/language_table.h"
 #include "toolkit/core/weft_string.h"
 #include "toolkit/core/whole_file.h"
@@ -15,6 +16,8 @@
 namespace Weft {
 
 namespace {
+
+constexpr wchar_t kDoubleSizeFolder[] = L"enlarge200\\";
 
 // Skin files are small; anything this large on disk is not one of them.
 constexpr long long kMaxDiskFileBytes = 0x7FFFFFFF;
@@ -84,6 +87,17 @@ void* ReadResourceFile(const wchar_t* name, size_t* size) {
     if (void* bytes = ReadWholeFile(path, kMaxDiskFileBytes, size)) return bytes;
   }
   return ReadPackageFile(name, size);
+}
+
+void* ReadSkinImageFile(const wchar_t* name, size_t* size, bool noDpiVariant) {
+  *size = 0;
+  if (name == nullptr || *name == L'\0') return nullptr;
+  const bool drivePath = name[1] == L':';
+  if (!drivePath && !noDpiVariant && IsDpiScaling()) {
+    const CWeftString variant = CWeftString(kDoubleSizeFolder) + name;
+    if (void* bytes = ReadResourceFile(variant, size)) return bytes;
+  }
+  return ReadResourceFile(name, size);
 }
 
 }  // namespace Weft

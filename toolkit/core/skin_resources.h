@@ -25,4 +25,9 @@ void AddArchiveFile(const wchar_t* name, const void* bytes, size_t size);
 // *size 0. Package paths use "/" and are compared case-sensitively.
 void* ReadResourceFile(const wchar_t* name, size_t* size);
 
+// Reads a skin image through ReadResourceFile. While DPI scaling is on, a
+// relative name is first looked for as "enlarge200\" + name, the double-size
+// variant, unless the caller opts out with `noDpiVariant`.
+void* ReadSkinImageFile(const wchar_t* name, size_t* size, bool noDpiVariant);
+
 }  // namespace Weft
