@@ -1,0 +1,29 @@
+#pragma once
+
+// Text is UTF-16 inside the program and UTF-8 (or the ANSI code page) at its
+// edges; these conversions never throw for bad input: invalid sequences become
+// U+FFFD.
+
+#include <string>
+
+namespace utility {
+
+// length -1 means "up to the terminating zero" (which is not kept); a null
+// pointer or a length below -1 gives an empty string.
+std::wstring multiByteToWide(const char* bytes, int length, unsigned int codePage);
+std::string wideToMultiByte(const wchar_t* text, int length, unsigned int codePage);
+
+std::wstring utf8ToWide(const std::string& utf8);
+std::wstring ansiToWide(const std::string& ansi);
+std::string wideToUtf8(const std::wstring& text);
+std::string wideToAnsi(const std::wstring& text);
+
+bool isValidUtf8(const std::string& bytes);
+
+// Removes leading and trailing U+0020 only; tabs and line breaks stay.
+void trimSpaces(std::wstring& text);
+void removeAllSpaces(std::string& text);
+// Strips blanks and tabs at both ends, then one pair of enclosing double quotes.
+std::wstring trimAndUnquote(const std::wstring& text);
+
+}  // namespace utility

@@ -1,0 +1,37 @@
+#pragma once
+
+// File-system helpers shared by both programs. Paths are wide strings; failures
+// are logged where noted and reported as false or an empty result.
+
+#include <cstdint>
+#include <string>
+#include <system_error>
+
+namespace utility::ufile {
+
+bool exists(const std::wstring& path);
+// Creates the folder and every missing parent; an existing folder is success.
+bool makeDir(const std::wstring& path);
+bool moveFile(const std::wstring& from, const std::wstring& to, unsigned long flags);
+bool removeFile(const std::wstring& path);
+bool getFileSize(const std::wstring& path, uint64_t& size);
+
+// The user's application-data folder without a trailing separator; empty on failure.
+std::wstring getAppDataDir();
+// The running executable's folder with its trailing separator; empty on failure.
+std::wstring getExeDir();
+// The folder that holds the path (one trailing separator ignored), with its
+// trailing separator; empty when the path has no folder part.
+std::wstring getParentDir(const std::wstring& path);
+// Seconds since 1970; 0 on failure.
+int64_t fileModTime(const std::wstring& path);
+
+bool readAll(const std::wstring& path, std::string& bytes);
+// Writes in place (no temporary file) and flushes to disk.
+bool writeAll(const std::wstring& path, const std::string& bytes);
+
+// When the file has grown past limit bytes, keeps only its last keep bytes,
+// starting at a line boundary. The error is cleared on success.
+bool truncateKeepTail(const std::wstring& path, uint64_t limit, uint64_t keep, std::error_code& error);
+
+}  // namespace utility::ufile
