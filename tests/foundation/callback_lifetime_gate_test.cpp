@@ -1,0 +1,92 @@
+#include "foundation/callback_lifetime_gate.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "tests/foundation/wait_helpers.h"
+
+namespace {
+
+using tarnvex::test::Signal;
+
+TEST(CallbackLifetimeGateTest, CloseWaitsForTheCallbackInside) {
+    CallbackLifetimeGate gate;
+    Signal entered;
+    Signal finish;
+    std::atomic<bool> workDone{false};
+    std::thread callback([copy = CallbackLifetimeGate(gate), &entered, &finish, &workDone] {
+        auto guard = copy.TryEnter();
+        if (!guard) return;
+        entered.Set();
+        finish.Wait();
+        workDone = true;
+    });
+    ASSERT_TRUE(entered.Wait());
+    std::atomic<bool> closed{false};
+    std::thread closer([&] {
+        gate.Close();
+        closed = true;
+    });
+    // The closer cannot get past the callback until its guard is released.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(closed);
+    finish.Set();
+    closer.join();
+    callback.join();
+    EXPECT_TRUE(workDone);
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(gate.TryEnter());
+}
+
+TEST(CallbackLifetimeGateTest, CopiesFromBeforeReopenStayClosed) {
+    CallbackLifetimeGate gate;
+    const CallbackLifetimeGate before(gate);
+    gate.Reopen();
+    const CallbackLifetimeGate after(gate);
+    EXPECT_FALSE(before.TryEnter());
+    EXPECT_TRUE(after.TryEnter());
+    EXPECT_TRUE(gate.TryEnter());
+}
+
+TEST(CallbackLifetimeGateTest, ClosingReachesEveryEarlierCopy) {
+    CallbackLifetimeGate gate;
+    const CallbackLifetimeGate copy(gate);
+    gate.Close();
+    EXPECT_FALSE(copy.TryEnter());
+}
+
+TEST(CallbackLifetimeGateTest, ReleasingTwiceOrEmptyChangesNothing) {
+    CallbackLifetimeGate gate;
+    {
+        auto first = gate.TryEnter();
+        auto second = gate.TryEnter();
+        ASSERT_TRUE(first);
+        first.Release();
+        first.Release();
+        EXPECT_FALSE(first);
+        CallbackLifetimeGate::Guard empty;
+        empty.Release();
+        // One entry is still inside: a close must wait for it.
+        std::atomic<bool> closed{false};
+        std::thread closer([&] {
+            gate.Close();
+            closed = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_FALSE(closed);
+        second.Release();
+        closer.join();
+    }
+    EXPECT_FALSE(gate.TryEnter());
+}
+
+TEST(CallbackLifetimeGateTest, CloseWithNobodyInsideReturnsAtOnce) {
+    CallbackLifetimeGate gate;
+    gate.Close();
+    gate.Close();
+    EXPECT_FALSE(gate.TryEnter());
+}
+
+}  // namespace
