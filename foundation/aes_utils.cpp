@@ -92,7 +92,7 @@ int AESUtils::aes_decrypt(const unsigned char* bytes, size_t length, const char*
             return -1;
         }
     }
-    plain.resize(plain.size() - static_cast<size_t>(padding));
+    plain.erase(plain.end() - padding, plain.end());
     out = std::move(plain);
     return 0;
 }

@@ -16,18 +16,6 @@
 
 #include "foundation/win_handle.h"
 
-namespace utility {
-
-struct ThreadpoolTimerTraits {
-    using Type = PTP_TIMER;
-    static Type Empty() noexcept { return nullptr; }
-    static bool IsValid(Type t) noexcept { return t != nullptr; }
-    static void Close(Type t) noexcept { ::CloseThreadpoolTimer(t); }
-};
-using UniqueThreadpoolTimer = UniqueResource<ThreadpoolTimerTraits>;
-
-}  // namespace utility
-
 // The process's worker pool: shared workers that run tasks in any order, private
 // serial workers (one thread per key, tasks in posting order) and delayed or
 // repeating calls on the system's thread-pool timers.

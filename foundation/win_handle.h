@@ -93,4 +93,13 @@ struct FindHandleTraits {
 };
 using UniqueFindHandle = UniqueResource<FindHandleTraits>;
 
+// Closing does not wait for callbacks; owners stop the timer and wait first.
+struct ThreadpoolTimerTraits {
+    using Type = PTP_TIMER;
+    static Type Empty() noexcept { return nullptr; }
+    static bool IsValid(Type t) noexcept { return t != nullptr; }
+    static void Close(Type t) noexcept { ::CloseThreadpoolTimer(t); }
+};
+using UniqueThreadpoolTimer = UniqueResource<ThreadpoolTimerTraits>;
+
 }  // namespace utility

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "tests/foundation/wait_helpers.h"
@@ -10,6 +11,21 @@
 namespace {
 
 using tarnvex::test::Signal;
+
+// Closes the gate on another thread: the close must still be waiting until
+// leave() lets the last callback out of the gate.
+void ExpectCloseWaitsFor(CallbackLifetimeGate& gate, const std::function<void()>& leave) {
+    std::atomic<bool> closed{false};
+    std::thread closer([&] {
+        gate.Close();
+        closed = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(closed);
+    leave();
+    closer.join();
+    EXPECT_TRUE(closed);
+}
 
 TEST(CallbackLifetimeGateTest, CloseWaitsForTheCallbackInside) {
     CallbackLifetimeGate gate;
@@ -24,19 +40,9 @@ TEST(CallbackLifetimeGateTest, CloseWaitsForTheCallbackInside) {
         workDone = true;
     });
     ASSERT_TRUE(entered.Wait());
-    std::atomic<bool> closed{false};
-    std::thread closer([&] {
-        gate.Close();
-        closed = true;
-    });
-    // The closer cannot get past the callback until its guard is released.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_FALSE(closed);
-    finish.Set();
-    closer.join();
+    ExpectCloseWaitsFor(gate, [&] { finish.Set(); });
     callback.join();
     EXPECT_TRUE(workDone);
-    EXPECT_TRUE(closed);
     EXPECT_FALSE(gate.TryEnter());
 }
 
@@ -69,15 +75,7 @@ TEST(CallbackLifetimeGateTest, ReleasingTwiceOrEmptyChangesNothing) {
         CallbackLifetimeGate::Guard empty;
         empty.Release();
         // One entry is still inside: a close must wait for it.
-        std::atomic<bool> closed{false};
-        std::thread closer([&] {
-            gate.Close();
-            closed = true;
-        });
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        EXPECT_FALSE(closed);
-        second.Release();
-        closer.join();
+        ExpectCloseWaitsFor(gate, [&] { second.Release(); });
     }
     EXPECT_FALSE(gate.TryEnter());
 }
