@@ -124,20 +124,17 @@ TEST(PrivateWorkerTest, OneKeyRunsSeriallyWhileKeysRunSideBySide) {
     // Each of two keys waits for the other's task to start: only concurrent keys finish.
     Signal first;
     Signal second;
-    std::atomic<bool> bothSaw{true};
+    std::atomic<int> sideBySide{0};
     pool.PostPrivate(L"a", [&] {
         first.Set();
-        bothSaw = bothSaw && second.Wait();
+        if (second.Wait()) ++sideBySide;
     });
     pool.PostPrivate(L"b", [&] {
         second.Set();
-        bothSaw = bothSaw && first.Wait();
+        if (first.Wait()) ++sideBySide;
     });
-    ASSERT_TRUE(Eventually([&] { return done == 50; }));
+    ASSERT_TRUE(Eventually([&] { return done == 50 && sideBySide == 2; }));
     EXPECT_EQ(sameKey.most, 1);
-    pool.StopPrivate(L"a");
-    pool.StopPrivate(L"b");
-    EXPECT_TRUE(bothSaw);
 }
 
 TEST(PrivateWorkerTest, StopFinishesTaskInHandAndDropsTheQueue) {
