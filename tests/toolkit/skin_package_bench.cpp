@@ -156,6 +156,11 @@ int wmain(int argc, wchar_t** argv) {
     return Clock::now() - start;
   };
 
+  // The files were just written, so the disk side starts warm; warm the decoder too.
+  Weft::ExtractArchiveFromMemory(package, packageSize,
+                                 [&](const std::wstring& path, const unsigned char* data, size_t size) {
+                                   sink += ParseIfXml(path, data, size);
+                                 });
   const Clock::duration extract = timeExtract(false);
   const Clock::duration extractParse = timeExtract(true);
   const Clock::duration disk = timeDisk(false);

@@ -14,7 +14,7 @@ namespace Weft {
 // Where the extraction puts the entries it decodes.
 class IExtractStream {
  public:
-  static constexpr int kFileOutput = 0;
+  // The only output built: entries handed to a callback in memory.
   static constexpr int kMemoryOutput = 1;
 
   static constexpr int kPathUnits = 260;

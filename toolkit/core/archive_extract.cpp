@@ -18,8 +18,8 @@ constexpr size_t kLookAheadBytes = 32768;
 // Entries of 4 GiB or more are refused.
 constexpr UInt64 kEntryLimit = 1ull << 32;
 
-void* HeapAlloc7z(ISzAllocPtr, size_t size) { return size == 0 ? nullptr : malloc(size); }
-void HeapFree7z(ISzAllocPtr, void* address) { free(address); }
+void* __cdecl HeapAlloc7z(ISzAllocPtr, size_t size) { return size == 0 ? nullptr : malloc(size); }
+void __cdecl HeapFree7z(ISzAllocPtr, void* address) { free(address); }
 
 const ISzAlloc kHeapAllocator = {&HeapAlloc7z, &HeapFree7z};
 

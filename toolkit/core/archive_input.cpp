@@ -22,7 +22,7 @@ MemoryArchiveInput::MemoryArchiveInput(const void* data, size_t size)
   static_assert(offsetof(MemoryArchiveInput, vt_) == 0);
 }
 
-SRes MemoryArchiveInput::Read(ISeekInStreamPtr p, void* buf, size_t* size) {
+SRes __cdecl MemoryArchiveInput::Read(ISeekInStreamPtr p, void* buf, size_t* size) {
   MemoryArchiveInput* self = Self<MemoryArchiveInput>(p);
   if (self->position_ >= self->size_) {
     *size = 0;
@@ -35,7 +35,7 @@ SRes MemoryArchiveInput::Read(ISeekInStreamPtr p, void* buf, size_t* size) {
   return SZ_OK;
 }
 
-SRes MemoryArchiveInput::Seek(ISeekInStreamPtr p, Int64* pos, ESzSeek origin) {
+SRes __cdecl MemoryArchiveInput::Seek(ISeekInStreamPtr p, Int64* pos, ESzSeek origin) {
   MemoryArchiveInput* self = Self<MemoryArchiveInput>(p);
   Int64 base = 0;
   switch (origin) {
@@ -58,7 +58,7 @@ FileArchiveInput::FileArchiveInput(const wchar_t* path)
   static_assert(offsetof(FileArchiveInput, vt_) == 0);
 }
 
-SRes FileArchiveInput::Read(ISeekInStreamPtr p, void* buf, size_t* size) {
+SRes __cdecl FileArchiveInput::Read(ISeekInStreamPtr p, void* buf, size_t* size) {
   FileArchiveInput* self = Self<FileArchiveInput>(p);
   // ReadFile takes 32-bit counts; the decoder copes with short reads.
   const DWORD wanted = static_cast<DWORD>(std::min<size_t>(*size, 1u << 30));
@@ -69,7 +69,7 @@ SRes FileArchiveInput::Read(ISeekInStreamPtr p, void* buf, size_t* size) {
   return read == 0 && wanted != 0 ? SZ_ERROR_INPUT_EOF : SZ_OK;
 }
 
-SRes FileArchiveInput::Seek(ISeekInStreamPtr p, Int64* pos, ESzSeek origin) {
+SRes __cdecl FileArchiveInput::Seek(ISeekInStreamPtr p, Int64* pos, ESzSeek origin) {
   FileArchiveInput* self = Self<FileArchiveInput>(p);
   DWORD method = FILE_BEGIN;
   switch (origin) {

@@ -1,6 +1,7 @@
 #pragma once
 
-// Seekable inputs of the 7z decoder over a memory block or a file.
+// Seekable inputs of the 7z decoder over a memory block or a file. The decoder
+// calls them through C function pointers, hence __cdecl.
 
 #include <lzma/7z.h>
 
@@ -17,8 +18,8 @@ class MemoryArchiveInput {
   ISeekInStreamPtr stream() const { return &vt_; }
 
  private:
-  static SRes Read(ISeekInStreamPtr p, void* buf, size_t* size);
-  static SRes Seek(ISeekInStreamPtr p, Int64* pos, ESzSeek origin);
+  static SRes __cdecl Read(ISeekInStreamPtr p, void* buf, size_t* size);
+  static SRes __cdecl Seek(ISeekInStreamPtr p, Int64* pos, ESzSeek origin);
 
   // First member: the decoder hands back a pointer to it.
   ISeekInStream vt_;
@@ -37,8 +38,8 @@ class FileArchiveInput {
   ISeekInStreamPtr stream() const { return &vt_; }
 
  private:
-  static SRes Read(ISeekInStreamPtr p, void* buf, size_t* size);
-  static SRes Seek(ISeekInStreamPtr p, Int64* pos, ESzSeek origin);
+  static SRes __cdecl Read(ISeekInStreamPtr p, void* buf, size_t* size);
+  static SRes __cdecl Seek(ISeekInStreamPtr p, Int64* pos, ESzSeek origin);
 
   ISeekInStream vt_;
   utility::UniqueHandle file_;
