@@ -4,8 +4,6 @@
 
 namespace toolkit_test {
 
-// The folder of the running test program, ending in a backslash.
-std::wstring ProgramFolder();
 // A file of the archives generated at build time beside the test programs.
 std::wstring ArchiveFixture(const std::wstring& name);
 

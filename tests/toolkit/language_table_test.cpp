@@ -5,7 +5,7 @@
 #include <string>
 
 #include "tests/support/temp_folder.h"
-#include "tests/toolkit/fixture_paths.h"
+#include "foundation/ufile.h"
 #include "toolkit/core/language_table.h"
 #include "toolkit/core/skin_resources.h"
 #include "toolkit/core/window_manager.h"
@@ -114,7 +114,7 @@ TEST_F(LanguageTable, TinySkinFilesAreNotParsed) {
 
 TEST_F(LanguageTable, FileBesideTheProgramIsTheOnlySourceWhenPresent) {
   const std::wstring name = L"kvtest_beside.tsv";
-  const std::wstring beside = toolkit_test::ProgramFolder() + name;
+  const std::wstring beside = utility::ufile::getExeDir() + name;
   const std::string table = kHeader + "1\tbeside\tx\tpackage\n";
   Weft::AddArchiveFile(name.c_str(), table.data(), table.size());
   tarnvex::test::WriteFileBytes(beside, "");

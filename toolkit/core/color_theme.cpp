@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/ufile.h"
+
 namespace Weft {
 
 namespace {
@@ -27,21 +29,9 @@ std::vector<std::wstring>& ThemeColors() {
   return colors;
 }
 
-// The folder of the program's module file, ending in its separator.
-std::wstring ModuleFolder() {
-  wchar_t module[MAX_PATH + 1] = {};
-  const DWORD length = ::GetModuleFileNameW(nullptr, module, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return std::wstring();
-  std::wstring path(module, length);
-  if (!path.empty() && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
-  size_t cut = path.rfind(L'\\');
-  if (cut == std::wstring::npos) cut = path.rfind(L'/');
-  return cut == std::wstring::npos ? std::wstring() : path.substr(0, cut + 1);
-}
-
 }  // namespace
 
-void CColorImpl::Load() { LoadFromFolder(ModuleFolder().c_str()); }
+void CColorImpl::Load() { LoadFromFolder(utility::ufile::getExeDir().c_str()); }
 
 void CColorImpl::LoadFromFolder(const wchar_t* folder) {
   const std::wstring file = std::wstring(folder == nullptr ? L"" : folder) + L"colors.ini";

@@ -1,12 +1,14 @@
 #include "toolkit/core/language_table.h"
 
+#include <stdint.h>
 #include <stdlib.h>
 
 #include <map>
+#include <string>
 #include <vector>
 
+#include "foundation/ufile.h"
 #include "toolkit/core/skin_resources.h"
-#include "toolkit/core/whole_file.h"
 #include "toolkit/core/window_manager.h"
 
 namespace Weft {
@@ -14,7 +16,7 @@ namespace Weft {
 namespace {
 
 // A file beside the program is read only up to this size.
-constexpr long long kMaxBesideProgramBytes = 4 * 1024 * 1024;
+constexpr uint64_t kMaxBesideProgramBytes = 4 * 1024 * 1024;
 // A language file from the skin must hold more than this to be parsed.
 constexpr size_t kMinSkinFileBytes = 10;
 // A field that needs more UTF-16 units than this reads as empty.
@@ -101,14 +103,17 @@ void ParseLanguageTable(const char* data, size_t size) {
 void LoadLanguageTable(const wchar_t* fileName) {
   if (fileName == nullptr || *fileName == L'\0') return;
   // A file beside the program, when there is one, is the only source.
-  bool opened = false;
-  size_t size = 0;
-  const CWeftString beside = CWindowManagerUI::GetInstancePath() + fileName;
-  if (void* bytes = ReadWholeFile(beside, kMaxBesideProgramBytes, &size, &opened)) {
-    ParseLanguageTable(static_cast<const char*>(bytes), size);
-    free(bytes);
+  const std::wstring beside = (CWindowManagerUI::GetInstancePath() + fileName).GetData();
+  uint64_t besideSize = 0;
+  if (utility::ufile::getFileSize(beside, besideSize)) {
+    std::string bytes;
+    if (besideSize >= 1 && besideSize <= kMaxBesideProgramBytes &&
+        utility::ufile::readAll(beside, bytes) && bytes.size() == besideSize) {
+      ParseLanguageTable(bytes.data(), bytes.size());
+    }
+    return;
   }
-  if (opened) return;
+  size_t size = 0;
   void* skinFile = ReadResourceFile(fileName, &size);
   if (skinFile == nullptr) return;
   if (size > kMinSkinFileBytes) ParseLanguageTable(static_cast<const char*>(skinFile), size);

@@ -6,11 +6,11 @@
 #include <map>
 #include <string>
 
+#include "foundation/ufile.h"
 #include "toolkit/core/archive_extract.h"
 #include "toolkit/core/dpi_scaling.h"
 #include "toolkit/core/language_table.h"
 #include "toolkit/core/weft_string.h"
-#include "toolkit/core/whole_file.h"
 #include "toolkit/core/window_manager.h"
 
 namespace Weft {
@@ -18,9 +18,6 @@ namespace Weft {
 namespace {
 
 constexpr wchar_t kDoubleSizeFolder[] = L"enlarge200\\";
-
-// Skin files are small; anything this large on disk is not one of them.
-constexpr long long kMaxDiskFileBytes = 0x7FFFFFFF;
 
 std::map<CWeftString, std::string>& PackageTable() {
   static std::map<CWeftString, std::string> table;
@@ -84,7 +81,12 @@ void* ReadResourceFile(const wchar_t* name, size_t* size) {
   const CWeftString& skinFolder = CWindowManagerUI::GetResourcePath();
   if (drivePath || !skinFolder.IsEmpty()) {
     const CWeftString path = drivePath ? CWeftString(name) : skinFolder + name;
-    if (void* bytes = ReadWholeFile(path, kMaxDiskFileBytes, size)) return bytes;
+    std::string bytes;
+    if (utility::ufile::readAll(path.GetData(), bytes) && !bytes.empty()) {
+      void* buffer = CopyOut(bytes.data(), bytes.size());
+      if (buffer != nullptr) *size = bytes.size();
+      return buffer;
+    }
   }
   return ReadPackageFile(name, size);
 }

@@ -2,6 +2,8 @@
 
 #include <stdlib.h>
 
+#include "foundation/proc_address.h"
+
 namespace Weft {
 
 namespace {
@@ -29,10 +31,8 @@ class WindowsProbe : public SystemVersion::Probe {
   bool GetNtVersion(DWORD* major, DWORD* minor, DWORD* build) override {
     using RtlGetNtVersionNumbersFn = void(WINAPI*)(DWORD*, DWORD*, DWORD*);
     // ntdll.dll is mapped into every process: no reference to hold.
-    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
-    if (ntdll == nullptr) return false;
-    const auto fn = reinterpret_cast<RtlGetNtVersionNumbersFn>(
-        reinterpret_cast<void*>(::GetProcAddress(ntdll, "RtlGetNtVersionNumbers")));
+    const auto fn = utility::procAddress<RtlGetNtVersionNumbersFn>(::GetModuleHandleW(L"ntdll.dll"),
+                                                                   "RtlGetNtVersionNumbers");
     if (fn == nullptr) return false;
     fn(major, minor, build);
     return true;
