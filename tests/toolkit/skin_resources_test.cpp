@@ -5,6 +5,7 @@
 #include <string>
 
 #include "tests/support/temp_folder.h"
+#include "tests/toolkit/fixture_paths.h"
 #include "toolkit/core/dpi_scaling.h"
 #include "toolkit/core/language_table.h"
 #include "toolkit/core/skin_resources.h"
@@ -155,6 +156,14 @@ TEST(SkinPackage, MissingResourceStillLoadsTheLanguageTable) {
   Weft::AddArchiveFile(L"lang/fallback.tsv", table.data(), table.size());
   Weft::LoadSkinArchiveResource(4242, L"lang/fallback.tsv");
   EXPECT_STREQ(Weft::GetLanguageText(L"only_key"), L"value");
+}
+
+TEST(SkinPackage, ArchiveFileOnDiskFillsThePackageTable) {
+  CWindowManagerUI::SetResourcePath(nullptr);
+  Weft::LoadSkinArchiveFile(toolkit_test::ArchiveFixture(L"solid.7z").c_str(), L"kvtest_none.tsv");
+  EXPECT_EQ(Read(L"splash/logo.png").size(), 10240u);
+  EXPECT_EQ(Read(L"empty.txt"), "");
+  EXPECT_EQ(Read(L"img/unused"), "<null>");  // folders are not entries
 }
 
 }  // namespace
