@@ -176,8 +176,8 @@ void CALLBACK ThreadPool::TimerCallback(PTP_CALLBACK_INSTANCE, PVOID context, PT
     // Whoever may drop the record (a cancel, the shutdown or the one-shot
     // expiry below) still holds it while this callback can run; this reference
     // keeps it alive after the expiry removes its own map entry.
-    const std::shared_ptr<AsyncTimer> timer = static_cast<AsyncTimer*>(context)->shared_from_this();
-    if (timer->cancelled) return;
+    const std::shared_ptr<AsyncTimer> timer = static_cast<AsyncTimer*>(context)->weak_from_this().lock();
+    if (!timer || timer->cancelled) return;
     if (timer->callback) {
         try {
             timer->callback();
