@@ -13,17 +13,13 @@
 #include "foundation/ca_bundle.h"
 #include "foundation/log.h"
 #include "foundation/rest_transfer.h"
+#include "foundation/strings.h"
 
 namespace utility {
 namespace {
 
-bool isValidUtf8Text(const std::string& value) {
-    return value.empty() || ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, value.data(),
-                                                  static_cast<int>(value.size()), nullptr, 0) > 0;
-}
-
 void validateUtf8Param(const char* name, const std::string& value) {
-    if (!isValidUtf8Text(value)) ULOG(L"Invalid UTF-8 in %hs: %hs", name, value.c_str());
+    if (!isValidUtf8(value)) ULOG(L"Invalid UTF-8 in %hs: %hs", name, value.c_str());
 }
 
 }  // namespace

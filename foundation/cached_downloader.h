@@ -1,0 +1,57 @@
+#pragma once
+
+// Local copies of remote images for the user interface. A request is answered on
+// the UI thread, at most once: at once from the "imgCache" folder when the file is
+// there, otherwise after a thread-pool job has downloaded it. Before each download
+// the folder is trimmed to its size limit, least recently written files first.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class CachedDownloader {
+public:
+    // Success: (true, full path of the cached file, ""); failure: (false, "", "").
+    using Callback = std::function<void(bool ok, const std::wstring& path, const std::string& error)>;
+    // Runs a download job away from the calling thread.
+    using JobRunner = std::function<void(std::function<void()> job)>;
+
+    static constexpr uint64_t kDefaultSizeLimit = 1073741824;
+
+    // The process's downloader on the data folder's "imgCache", jobs on the thread pool.
+    static CachedDownloader& Instance();
+
+    // The folder ends with a backslash.
+    CachedDownloader(std::wstring cacheFolder, uint64_t sizeLimit, JobRunner runJob);
+
+    // Call on the UI thread; returns the request id (the first is 1).
+    uint64_t StartDownload(const std::wstring& url, Callback callback);
+    // The request's callback will not be called, unless its answer is already on its way.
+    void Cancel(uint64_t id);
+
+    static std::wstring MakeFileName(const std::wstring& url);
+
+private:
+    struct Pending {
+        uint64_t id = 0;
+        std::shared_ptr<std::atomic<bool>> cancelFlag;
+        std::vector<Callback> callbacks;
+    };
+
+    bool answerFromCache(const std::wstring& cachedPath, const std::string& key) const;
+    void runDownload(uint64_t id, const std::wstring& url, const std::string& key,
+                     const std::shared_ptr<std::atomic<bool>>& cancelFlag);
+    void trimToSizeLimit() const;
+
+    const std::wstring cacheFolder_;
+    const JobRunner runJob_;
+    std::atomic<uint64_t> lastId_{0};
+    std::atomic<uint64_t> sizeLimit_;
+    std::mutex pendingMutex_;
+    std::map<uint64_t, Pending> pending_;
+};
