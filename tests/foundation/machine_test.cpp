@@ -141,6 +141,22 @@ TEST(MacAddressTest, AddressesAreTwelveUpperCaseHexDigits) {
     EXPECT_LE(one.size(), 1u);
 }
 
+// Set for a child of this test program that only reports its own command line.
+constexpr wchar_t kCommandLineOut[] = L"TARNVEX_TEST_COMMAND_LINE_OUT";
+
+TEST(ProcessCommandLineTest, QuotesThePathAloneWithoutParameters) {
+    TempFolder folder;
+    wchar_t self[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    ::SetEnvironmentVariableW(kCommandLineOut, folder.file(L"command_line.txt").c_str());
+    utility::UniqueHandle child = utility::process::create(self, L"", false, nullptr);
+    ::SetEnvironmentVariableW(kCommandLineOut, nullptr);
+    ASSERT_TRUE(child);
+    ASSERT_EQ(::WaitForSingleObject(child.get(), 60000), WAIT_OBJECT_0);
+    EXPECT_EQ(utility::utf8ToWide(ReadFileBytes(folder.file(L"command_line.txt"))),
+              L"\"" + std::wstring(self) + L"\"");
+}
+
 void __cdecl testCrashCallback() {}
 
 TEST(CrashReportTest, CallsTheReporterInOrder) {
@@ -174,6 +190,11 @@ TEST(CrashReportTest, MissingLibraryIsLoggedOnly) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    wchar_t commandLineOut[MAX_PATH] = {};
+    if (::GetEnvironmentVariableW(kCommandLineOut, commandLineOut, MAX_PATH) != 0) {
+        WriteFileBytes(commandLineOut, utility::wideToUtf8(::GetCommandLineW()));
+        return 0;
+    }
     // A child started by PcIdentifierTest: compute the identifier and leave.
     const std::string flag = "--print-pcid=";
     if (argc == 2 && std::string(argv[1]).rfind(flag, 0) == 0) {
