@@ -7,14 +7,15 @@
 namespace utility {
 namespace {
 
-std::mutex& bundleMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
+struct BundleSlot {
+    std::mutex mutex;
+    CaBundle::Ptr bundle;
+};
 
-CaBundle::Ptr& currentBundle() {
-    static CaBundle::Ptr bundle;
-    return bundle;
+// Never destroyed: worker threads may still start transfers while the process exits.
+BundleSlot& slot() {
+    static BundleSlot* const instance = new BundleSlot;
+    return *instance;
 }
 
 bool holdsCertificate(const std::vector<char>& pem) {
@@ -36,19 +37,19 @@ CaBundle::Holder::Holder(std::vector<char> bytes) : pem(std::move(bytes)) {
 bool CaBundle::Set(std::vector<char> pem) {
     Ptr holder;
     if (holdsCertificate(pem)) holder = std::make_shared<const Holder>(std::move(pem));
-    std::lock_guard lock(bundleMutex());
-    currentBundle() = holder;
+    std::lock_guard lock(slot().mutex);
+    slot().bundle = holder;
     return holder != nullptr;
 }
 
 void CaBundle::Clear() {
-    std::lock_guard lock(bundleMutex());
-    currentBundle().reset();
+    std::lock_guard lock(slot().mutex);
+    slot().bundle.reset();
 }
 
 CaBundle::Ptr CaBundle::Current() {
-    std::lock_guard lock(bundleMutex());
-    return currentBundle();
+    std::lock_guard lock(slot().mutex);
+    return slot().bundle;
 }
 
 bool CaBundle::ApplyTo(CURL* easy, const Ptr& bundle, std::string& error) {
