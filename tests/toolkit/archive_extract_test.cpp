@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <algorithm>
 #include <map>
 #include <string>
@@ -131,6 +133,82 @@ TEST(ArchiveExtract, DecoderResultsMapToCodes) {
                              {10, 1010}, {11, 1011}, {12, 1012}, {16, 1013}, {17, 1014},
                              {13, 1000}, {-1, 1000}, {99, 1000}};
   for (const auto& pair : expected) EXPECT_EQ(Weft::MapArchiveResult(pair[0]), pair[1]) << pair[0];
+}
+
+struct Report {
+  std::wstring path;
+  uint64_t index;
+  uint64_t count;
+  uint64_t done;
+  uint64_t total;
+};
+
+struct RecordingProgress : Weft::IArchiveProgress {
+  int continueAnswers = 1 << 30;  // how many queries answer true
+  int queries = 0;
+  std::vector<Report> reports;
+
+  bool ShouldContinue() override { return queries++ < continueAnswers; }
+  void OnProgress(const wchar_t* path, uint64_t index, uint64_t count, uint64_t done,
+                  uint64_t total) override {
+    reports.push_back({path, index, count, done, total});
+  }
+};
+
+class ArchiveToFolder : public ::testing::Test {
+ protected:
+  std::wstring Destination() const { return folder.file(L"out"); }
+  bool Exists(const std::wstring& path) const {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  }
+  int Extract(const wchar_t* fixture, Weft::IArchiveProgress* progress = nullptr) {
+    return Weft::ExtractArchiveFileToFolder(ArchiveFixture(fixture).c_str(), Destination().c_str(),
+                                            progress);
+  }
+
+  tarnvex::test::TempFolder folder;
+};
+
+TEST_F(ArchiveToFolder, WritesFilesAndFoldersWithProgress) {
+  RecordingProgress progress;
+  ASSERT_EQ(Extract(L"solid.7z", &progress), Weft::kArchiveOk);
+  const std::wstring out = Destination() + L"\\";
+  EXPECT_EQ(tarnvex::test::ReadFileBytes(out + L"style.xml"), "<Styles/>");
+  EXPECT_EQ(tarnvex::test::ReadFileBytes(out + L"splash\\logo.png").size(), 10240u);
+  EXPECT_TRUE(Exists(out + L"empty.txt"));
+  EXPECT_TRUE(Exists(out + L"img\\unused"));
+  ASSERT_FALSE(progress.reports.empty());
+  const Report& last = progress.reports.back();
+  EXPECT_EQ(last.total, 4u + 5011u + 10240u + 9u);
+  EXPECT_EQ(last.done, last.total);
+  for (const Report& report : progress.reports) EXPECT_EQ(report.count, 11u);
+  const bool emptyReported =
+      std::any_of(progress.reports.begin(), progress.reports.end(),
+                  [](const Report& r) { return r.path == L"empty.txt"; });
+  EXPECT_TRUE(emptyReported) << "an empty entry reports once";
+}
+
+TEST_F(ArchiveToFolder, SinkCancels) {
+  RecordingProgress progress;
+  progress.continueAnswers = 0;
+  EXPECT_EQ(Extract(L"solid.7z", &progress), Weft::kArchiveCancelled);
+  EXPECT_TRUE(progress.reports.empty());
+  EXPECT_FALSE(Exists(Destination() + L"\\style.xml"));
+}
+
+TEST_F(ArchiveToFolder, EntryNamesThatLeaveTheFolderAreRefused) {
+  for (const wchar_t* fixture : {L"parent.7z", L"parent_dir.7z", L"drive.7z", L"absolute.7z"}) {
+    EXPECT_EQ(Extract(fixture), Weft::kArchiveUnsafeEntryPath) << fixture;
+  }
+  EXPECT_FALSE(Exists(folder.file(L"evil.txt")));
+  EXPECT_FALSE(Exists(folder.file(L"evil_dir")));
+  EXPECT_FALSE(Exists(Destination() + L"\\C"));
+  EXPECT_FALSE(Exists(Destination() + L"\\good.txt")) << "the walk stops at the refused entry";
+}
+
+TEST_F(ArchiveToFolder, NeedsADestination) {
+  EXPECT_EQ(Weft::ExtractArchiveFileToFolder(ArchiveFixture(L"solid.7z").c_str(), L"", nullptr),
+            Weft::kArchiveBadParameter);
 }
 
 }  // namespace

@@ -12,11 +12,11 @@ import tempfile
 LONG_PARTS = ["a" * 100, "b" * 100, "c" * 60]
 
 
-def pack(seven_zip, source, archive, *options):
+def pack(seven_zip, source, archive, *options, names=(".",)):
     if os.path.exists(archive):
         os.remove(archive)
     subprocess.run([seven_zip, "a", "-t7z", "-mtm-", "-mtc-", "-mta-", "-bd", "-bso0", "-bsp0",
-                    *options, archive, "."], cwd=source, check=True)
+                    *options, archive, *names], cwd=source, check=True)
 
 
 def write(root, relative, data):
@@ -63,6 +63,20 @@ def main():
         data[at] ^= 0x20
         with open(archive, "wb") as f:
             f.write(data)
+
+        # Entry names that would leave an extraction folder, each after a harmless entry.
+        # -spf keeps the names as given instead of making them safe.
+        unsafe = os.path.join(work, "unsafe", "in")
+        write(unsafe, "good.txt", b"good")
+        write(os.path.dirname(unsafe), "evil.txt", b"evil")
+        write(unsafe, "C:/drive.txt", b"drive")
+        os.makedirs(os.path.join(os.path.dirname(unsafe), "evil_dir"))
+        absolute = os.path.join(work, "absolute.txt")
+        write(work, "absolute.txt", b"absolute")
+        for name, target in (("parent.7z", "../evil.txt"), ("parent_dir.7z", "../evil_dir"),
+                             ("drive.7z", "C:/drive.txt"), ("absolute.7z", absolute)):
+            pack(seven_zip, unsafe, os.path.join(out, name), "-spf", "-m0=Copy",
+                 names=("good.txt", target))
     finally:
         shutil.rmtree(work)
 

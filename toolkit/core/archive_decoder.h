@@ -14,7 +14,7 @@ namespace Weft {
 // Where the extraction puts the entries it decodes.
 class IExtractStream {
  public:
-  // The only output built: entries handed to a callback in memory.
+  static constexpr int kFileOutput = 0;
   static constexpr int kMemoryOutput = 1;
 
   static constexpr int kPathUnits = 260;
@@ -40,6 +40,26 @@ class CMemoryOutContext : public IExtractStream {
       : IExtractStream(kMemoryOutput), callback(std::move(callback)) {}
 
   ArchiveEntryCallback callback;
+};
+
+// Writes every entry below a destination folder.
+class CFileOutContext : public IExtractStream {
+ public:
+  CFileOutContext(std::wstring destination, IArchiveProgress* progress)
+      : IExtractStream(kFileOutput), destination(std::move(destination)), progress(progress) {}
+
+  // False (with the error code set) when the walk must stop.
+  bool ShouldContinue();
+  // Creates the folder of a folder entry; false for an unsafe path.
+  bool CreateFolderEntry(const std::wstring& path);
+  // Writes one file entry and reports progress; false (with the error code
+  // set) for an unsafe path, a file that cannot be written or a cancel.
+  bool WriteEntry(const std::wstring& path, const Byte* data, size_t size, UInt32 index);
+
+  std::wstring destination;
+  IArchiveProgress* progress;
+  UInt64 bytesDone = 0;
+  UInt64 bytesTotal = 0;
 };
 
 // Walks the whole archive read from `input` and hands the entries to the

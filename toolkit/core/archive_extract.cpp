@@ -101,13 +101,32 @@ std::wstring GetArchiveEntryName(const CSzArEx* database, UInt32 index) {
 
 namespace {
 
+UInt64 TotalFileBytes(const CSzArEx& database) {
+  UInt64 total = 0;
+  for (UInt32 i = 0; i < database.NumFiles; ++i) {
+    if (!SzArEx_IsDir(&database, i)) total += SzArEx_GetFileSize(&database, i);
+  }
+  return total;
+}
+
 SRes WalkEntries(ArchiveSession& session, IExtractStream* context) {
   static const Byte kEmptyEntry = 0;
   const CSzArEx& database = session.database();
+  CFileOutContext* const files = context->kind == IExtractStream::kFileOutput
+                                     ? static_cast<CFileOutContext*>(context)
+                                     : nullptr;
+  if (files != nullptr) files->bytesTotal = TotalFileBytes(database);
   for (UInt32 i = 0; i < database.NumFiles; ++i) {
     const std::wstring path = GetArchiveEntryName(&database, i);
-    if (SzArEx_IsDir(&database, i)) continue;
-    if (context->kind != IExtractStream::kMemoryOutput) return SZ_ERROR_PARAM;
+    if (files != nullptr && !files->ShouldContinue()) break;
+    if (SzArEx_IsDir(&database, i)) {
+      if (files != nullptr && !files->CreateFolderEntry(path)) {
+        context->SetCurrentPath(path);
+        break;
+      }
+      continue;
+    }
+    if (files == nullptr && context->kind != IExtractStream::kMemoryOutput) return SZ_ERROR_PARAM;
     const UInt64 expected = SzArEx_GetFileSize(&database, i);
     const Byte* data = &kEmptyEntry;
     size_t size = 0;
@@ -131,7 +150,11 @@ SRes WalkEntries(ArchiveSession& session, IExtractStream* context) {
         return SZ_OK;
       }
     }
-    static_cast<CMemoryOutContext*>(context)->callback(path, data, size);
+    if (files != nullptr) {
+      files->WriteEntry(path, data, size, i);
+    } else {
+      static_cast<CMemoryOutContext*>(context)->callback(path, data, size);
+    }
     context->SetCurrentPath(path);
     if (context->errorCode != 0) break;
   }
@@ -174,23 +197,34 @@ int MapArchiveResult(int decoderResult) {
 
 namespace {
 
-int ExtractWith(ISeekInStreamPtr input, const ArchiveEntryCallback& callback) {
-  CMemoryOutContext context(callback);
-  const SRes result = ExtractArchive(input, &context);
-  return context.errorCode != 0 ? context.errorCode : MapArchiveResult(result);
+int RunExtraction(ISeekInStreamPtr input, IExtractStream* context) {
+  const SRes result = ExtractArchive(input, context);
+  return context->errorCode != 0 ? context->errorCode : MapArchiveResult(result);
 }
 
 }  // namespace
 
 int ExtractArchiveFromMemory(const void* data, size_t size, const ArchiveEntryCallback& callback) {
   MemoryArchiveInput input(data, size);
-  return ExtractWith(input.stream(), callback);
+  CMemoryOutContext context(callback);
+  return RunExtraction(input.stream(), &context);
 }
 
 int ExtractArchiveFromFile(const wchar_t* path, const ArchiveEntryCallback& callback) {
   FileArchiveInput input(path);
   if (!input.IsOpen()) return kArchiveReadError;
-  return ExtractWith(input.stream(), callback);
+  CMemoryOutContext context(callback);
+  return RunExtraction(input.stream(), &context);
+}
+
+int ExtractArchiveFileToFolder(const wchar_t* path, const wchar_t* destination,
+                               IArchiveProgress* progress) {
+  // Without a destination every entry would land below the drive's root.
+  if (destination == nullptr || *destination == L'\0') return kArchiveBadParameter;
+  FileArchiveInput input(path);
+  if (!input.IsOpen()) return kArchiveReadError;
+  CFileOutContext context(destination, progress);
+  return RunExtraction(input.stream(), &context);
 }
 
 }  // namespace Weft

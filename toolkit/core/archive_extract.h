@@ -1,6 +1,7 @@
 #pragma once
 
 #include <stddef.h>
+#include <stdint.h>
 
 #include <functional>
 #include <string>
@@ -30,6 +31,22 @@ enum ArchiveResult : int {
   kArchiveThreadError = 1012,
   kArchiveBroken = 1013,
   kArchiveNotAnArchive = 1014,
+  // Extraction to a folder only.
+  kArchiveCannotCreateFile = 1015,
+  kArchiveCannotWriteFile = 1016,
+  kArchiveCancelled = 1017,
+  // An entry path that would leave the destination: "..", a drive or an absolute path.
+  kArchiveUnsafeEntryPath = 1018,
+};
+
+// Follows an extraction to a folder.
+class IArchiveProgress {
+ public:
+  virtual ~IArchiveProgress() = default;
+  // False cancels the extraction.
+  virtual bool ShouldContinue() = 0;
+  virtual void OnProgress(const wchar_t* path, uint64_t index, uint64_t count,
+                          uint64_t bytesDone, uint64_t bytesTotal) = 0;
 };
 
 // Unpacks every file entry of a 7z archive held in memory, in archive order.
@@ -37,6 +54,10 @@ enum ArchiveResult : int {
 int ExtractArchiveFromMemory(const void* data, size_t size, const ArchiveEntryCallback& callback);
 // The same for an archive file on disk.
 int ExtractArchiveFromFile(const wchar_t* path, const ArchiveEntryCallback& callback);
+// Writes every entry of a 7z archive file below `destination`, creating
+// folders as needed. Entries written before a failure stay on disk.
+int ExtractArchiveFileToFolder(const wchar_t* path, const wchar_t* destination,
+                               IArchiveProgress* progress);
 
 // Maps a result of the 7z decoder to the codes above.
 int MapArchiveResult(int decoderResult);
