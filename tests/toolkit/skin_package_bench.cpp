@@ -14,6 +14,7 @@
 #include "foundation/win_handle.h"
 #include "toolkit/core/archive_extract.h"
 #include "toolkit/core/skin_resources.h"
+#include "toolkit/core/window_manager.h"
 #include "toolkit/core/xml_markup.h"
 
 namespace {
@@ -96,13 +97,10 @@ int wmain(int argc, wchar_t** argv) {
     fwprintf(stderr, L"usage: toolkit_skin_bench [iterations]\n");
     return 2;
   }
-  const HMODULE self = GetModuleHandleW(nullptr);
-  const HRSRC resource = FindResourceW(self, MAKEINTRESOURCEW(Weft::kSkinArchiveResourceId),
-                                       Weft::kSkinArchiveResourceType);
-  const HGLOBAL loaded = resource == nullptr ? nullptr : LoadResource(self, resource);
-  const void* package = loaded == nullptr ? nullptr : LockResource(loaded);
-  const size_t packageSize = resource == nullptr ? 0 : SizeofResource(self, resource);
-  if (package == nullptr || packageSize == 0) {
+  Weft::CWindowManagerUI::SetInstance(GetModuleHandleW(nullptr));
+  size_t packageSize = 0;
+  const void* package = Weft::FindArchiveResource(Weft::kSkinArchiveResourceId, &packageSize);
+  if (package == nullptr) {
     fwprintf(stderr, L"the skin package resource is missing\n");
     return 1;
   }

@@ -58,14 +58,22 @@ void AddArchiveFile(const wchar_t* name, const void* bytes, size_t size) {
   }
 }
 
-void LoadSkinArchiveResource(UINT id, const wchar_t* languageFileName) {
+const void* FindArchiveResource(UINT id, size_t* size) {
+  *size = 0;
   const HMODULE module = CWindowManagerUI::GetResourceInstance();
   // Resources of a loaded module need no release.
   const HRSRC resource = ::FindResourceW(module, MAKEINTRESOURCEW(id), kSkinArchiveResourceType);
   const HGLOBAL loaded = resource == nullptr ? nullptr : ::LoadResource(module, resource);
   const void* data = loaded == nullptr ? nullptr : ::LockResource(loaded);
-  const DWORD size = resource == nullptr ? 0 : ::SizeofResource(module, resource);
-  if (data != nullptr && size != 0) ExtractArchiveFromMemory(data, size, &AddEntry);
+  const DWORD length = resource == nullptr ? 0 : ::SizeofResource(module, resource);
+  if (data == nullptr || length == 0) return nullptr;
+  *size = length;
+  return data;
+}
+
+void LoadSkinArchiveResource(UINT id, const wchar_t* languageFileName) {
+  size_t size = 0;
+  if (const void* data = FindArchiveResource(id, &size)) ExtractArchiveFromMemory(data, size, &AddEntry);
   LoadLanguageTable(languageFileName);
 }
 

@@ -10,6 +10,9 @@ namespace Weft {
 constexpr wchar_t kSkinArchiveResourceType[] = L"ZIPRES";
 constexpr UINT kSkinArchiveResourceId = 130;
 
+// The bytes of the "ZIPRES" resource `id` in the resource module, valid for
+// the life of the module; null with *size 0 when it is missing or empty.
+const void* FindArchiveResource(UINT id, size_t* size);
 // Unpacks the 7z skin package resource of the resource module into the
 // in-memory package table, then loads the language table. A damaged package
 // keeps the entries unpacked before the damage.
