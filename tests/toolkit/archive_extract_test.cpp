@@ -171,7 +171,7 @@ class ArchiveToFolder : public ::testing::Test {
 
 TEST_F(ArchiveToFolder, WritesFilesAndFoldersWithProgress) {
   RecordingProgress progress;
-  ASSERT_EQ(Extract(L"solid.7z", &progress), Weft::kArchiveOk);
+  ASSERT_EQ(Extract(L"folders.7z", &progress), Weft::kArchiveOk);
   const std::wstring out = Destination() + L"\\";
   EXPECT_EQ(tarnvex::test::ReadFileBytes(out + L"style.xml"), "<Styles/>");
   EXPECT_EQ(tarnvex::test::ReadFileBytes(out + L"splash\\logo.png").size(), 10240u);
@@ -179,9 +179,9 @@ TEST_F(ArchiveToFolder, WritesFilesAndFoldersWithProgress) {
   EXPECT_TRUE(Exists(out + L"img\\unused"));
   ASSERT_FALSE(progress.reports.empty());
   const Report& last = progress.reports.back();
-  EXPECT_EQ(last.total, 4u + 5011u + 10240u + 9u);
+  EXPECT_EQ(last.total, 5011u + 10240u + 9u);
   EXPECT_EQ(last.done, last.total);
-  for (const Report& report : progress.reports) EXPECT_EQ(report.count, 11u);
+  for (const Report& report : progress.reports) EXPECT_EQ(report.count, 7u);
   const bool emptyReported =
       std::any_of(progress.reports.begin(), progress.reports.end(),
                   [](const Report& r) { return r.path == L"empty.txt"; });
@@ -191,7 +191,7 @@ TEST_F(ArchiveToFolder, WritesFilesAndFoldersWithProgress) {
 TEST_F(ArchiveToFolder, SinkCancels) {
   RecordingProgress progress;
   progress.continueAnswers = 0;
-  EXPECT_EQ(Extract(L"solid.7z", &progress), Weft::kArchiveCancelled);
+  EXPECT_EQ(Extract(L"folders.7z", &progress), Weft::kArchiveCancelled);
   EXPECT_TRUE(progress.reports.empty());
   EXPECT_FALSE(Exists(Destination() + L"\\style.xml"));
 }
@@ -207,7 +207,7 @@ TEST_F(ArchiveToFolder, EntryNamesThatLeaveTheFolderAreRefused) {
 }
 
 TEST_F(ArchiveToFolder, NeedsADestination) {
-  EXPECT_EQ(Weft::ExtractArchiveFileToFolder(ArchiveFixture(L"solid.7z").c_str(), L"", nullptr),
+  EXPECT_EQ(Weft::ExtractArchiveFileToFolder(ArchiveFixture(L"folders.7z").c_str(), L"", nullptr),
             Weft::kArchiveBadParameter);
 }
 

@@ -37,8 +37,11 @@ def main():
         write(solid, "img/back_normal.svg", b"<svg>" + b"x" * 5000 + b"</svg>")
         write(solid, "splash/logo.png", bytes(range(256)) * 40)
         write(solid, "empty.txt", b"")
-        write(solid, "/".join(LONG_PARTS) + "/deep.txt", b"deep")
         os.makedirs(os.path.join(solid, "img", "unused"))
+        # Without the long path, for extraction to a folder: a path past MAX_PATH on
+        # disk outlives the test's temporary folder.
+        pack(seven_zip, solid, os.path.join(out, "folders.7z"), "-m0=lzma2", "-ms=on")
+        write(solid, "/".join(LONG_PARTS) + "/deep.txt", b"deep")
         pack(seven_zip, solid, os.path.join(out, "solid.7z"), "-m0=lzma2", "-ms=on")
 
         with open(os.path.join(out, "solid.7z"), "rb") as f:
