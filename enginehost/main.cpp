@@ -1,9 +1,5 @@
-#include <windows.h>
-
-#include "foundation/main_thread.h"
+#include "enginehost/engine_host.h"
 
 int wmain() {
-  utility::_InitMainThread();
-  utility::_UninitMainThread();
-  return 0;
+    return korvane::RunEngineHost();
 }

@@ -114,7 +114,10 @@ void _InitMainThread() {
   CUtilityImpl::Create();
 }
 
-void _UninitMainThread() { CUtilityImpl::Destroy(); }
+void _UninitMainThread() {
+  CUtilityImpl::Destroy();
+  ulog::shutdown();
+}
 
 void _PostToMainThead(Runable* task) {
   if (task == nullptr) return;

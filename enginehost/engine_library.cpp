@@ -1,0 +1,44 @@
+#include "enginehost/engine_library.h"
+
+#include <windows.h>
+
+#include "foundation/log.h"
+#include "foundation/proc_address.h"
+
+namespace korvane {
+
+namespace {
+
+template <typename Function>
+bool resolve(HMODULE module, const char* name, Function& entry) {
+    entry = utility::procAddress<Function>(module, name);
+    if (entry == nullptr) ULOG(L"KorvaneSdkWrapper::Init missing %hs", name);
+    return entry != nullptr;
+}
+
+}  // namespace
+
+EngineLibrary::EngineLibrary(utility::UniqueModule module, const EngineEntryPoints& api)
+    : module_(std::move(module)), api_(api) {}
+
+std::unique_ptr<EngineLibrary> EngineLibrary::Load(const std::wstring& path) {
+    // The altered search path lets the engine's own dependencies come from its folder too.
+    utility::UniqueModule module(::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+    if (!module) {
+        ULOG(L"KorvaneSdkWrapper::Init LoadLibrary failed for %ls, code: %d", path.c_str(),
+             static_cast<int>(::GetLastError()));
+        return nullptr;
+    }
+    EngineEntryPoints api;
+    bool complete = resolve(module.get(), "CreateInstance", api.createInstance);
+    complete = resolve(module.get(), "DestroyInstance", api.destroyInstance) && complete;
+    complete = resolve(module.get(), "Start", api.start) && complete;
+    complete = resolve(module.get(), "Stop", api.stop) && complete;
+    complete = resolve(module.get(), "SetUidAndToken", api.setUidAndToken) && complete;
+    complete = resolve(module.get(), "GetLogFileName", api.getLogFileName) && complete;
+    complete = resolve(module.get(), "FreeCString", api.freeCString) && complete;
+    if (!complete) return nullptr;
+    return std::unique_ptr<EngineLibrary>(new EngineLibrary(std::move(module), api));
+}
+
+}  // namespace korvane

@@ -1,0 +1,90 @@
+#pragma once
+
+// One connection over a message-mode named pipe. The main program is the server
+// and waits for exactly one client; the engine host is the client. One Write is
+// one pipe message; every message that arrives reaches onData whole. A channel
+// serves one connection and is then finished: its owner makes a new one.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace utility {
+
+class NamedPipeIpc {
+public:
+    using DataCallback = std::function<void(const std::string& message)>;
+    // A failure of the connection, a closure by the other end included.
+    using FailedCallback = std::function<void()>;
+    // The reader has ended.
+    using ClosedCallback = std::function<void()>;
+    using ConnectedCallback = std::function<void(uint64_t connectionId)>;
+    // Decides on the listener thread, before anything is read, whether the
+    // process that opened the pipe may talk to this server.
+    using ClientCheck = std::function<bool(unsigned long clientProcessId)>;
+
+    static constexpr std::size_t kMaxMessageSize = 16 * 1024 * 1024;
+
+    // Kept as the last error of the channel; 0 while nothing failed.
+    enum class Error : int32_t {
+        None = 0,
+        PipeCreateFailed = 1,
+        ConnectFailed = 2,
+        OpenFailed = 4,
+        BusyWaitTimedOut = 5,
+        ReadModeFailed = 6,
+        ReadFailed = 7,
+        WriteFailed = 8,
+        RemoteClosed = 9,
+        MessageTooLarge = 10,
+        EventFailed = 11,
+        // The process at the other end is not the expected peer.
+        PeerRejected = 12,
+    };
+
+    // Returns once the listener thread runs; the pipe is created on that thread
+    // and its failures arrive through onFailed. Empty pointer for an empty name.
+    // Only processes of the current user on this machine can open the pipe, and
+    // a second server of the same name cannot be created while this one lives.
+    static std::shared_ptr<NamedPipeIpc> CreateServer(const std::wstring& name, DataCallback onData,
+                                                      FailedCallback onFailed, ClosedCallback onClosed,
+                                                      ConnectedCallback onConnected,
+                                                      ClientCheck acceptClient = {});
+
+    // Blocks until the pipe is open or has failed (onFailed then runs on the
+    // calling thread and the result is empty). A pipe that does not exist yet is
+    // tried again until waitForServer has passed. The server must be the
+    // process that started this one.
+    static std::shared_ptr<NamedPipeIpc> ConnectClient(const std::wstring& name, DataCallback onData,
+                                                       FailedCallback onFailed, ClosedCallback onClosed,
+                                                       std::chrono::milliseconds waitForServer = {});
+
+    ~NamedPipeIpc();
+    NamedPipeIpc(const NamedPipeIpc&) = delete;
+    NamedPipeIpc& operator=(const NamedPipeIpc&) = delete;
+
+    // Any thread; concurrent writes leave as separate whole messages.
+    bool Write(const std::string& message);
+
+    // Ends the connection without calling any callback. A server first gives the
+    // client a bounded time to read what was written. Any thread, any number of
+    // times; called from inside a callback it does not wait for that callback.
+    void Close();
+
+    Error LastError() const;
+
+    struct Core;
+
+private:
+    explicit NamedPipeIpc(std::shared_ptr<Core> core);
+
+    std::shared_ptr<Core> core_;
+};
+
+// "\\.\pipe\" in front of a name that lacks it.
+std::wstring fullPipeName(const std::wstring& name);
+
+}  // namespace utility

@@ -1,0 +1,198 @@
+// Drives enginehost.exe through its pipe, as the main program does, with our
+// engine library beside it.
+
+#include <windows.h>
+
+#include <random>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "foundation/engine_link/pipe_messages.h"
+#include "foundation/strings.h"
+#include "foundation/ufile.h"
+#include "tests/enginehost/engine_host_session.h"
+#include "tests/enginehost/loopback_listener.h"
+#include "tests/support/child_process.h"
+#include "tests/support/message_pump.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace korvane;
+using tarnvex::test::ChildProcess;
+using tarnvex::test::EngineHostSession;
+using tarnvex::test::LoopbackListener;
+using tarnvex::test::ReadFileBytes;
+using tarnvex::test::TempFolder;
+
+constexpr char kReady[] = R"({"data":null,"event":"Ready"})";
+constexpr char kGoodConfig[] =
+    R"({"games":[{"gameId":4242,"isPlatForm":false,"nodeId":0,"regionId":3},{"gameId":11,"isPlatForm":true,"nodeId":0,"regionId":0}]})";
+
+std::wstring engineHostProgram() {
+    return utility::ufile::getExeDir() + L"enginehost.exe";
+}
+
+std::string jsonText(const std::string& text) {
+    return nlohmann::json(text).dump();
+}
+
+class EngineHostTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(listener_.listening());
+        ASSERT_TRUE(session_.process().started());
+        ASSERT_EQ(session_.NextMessage(), kReady);
+    }
+
+    std::string cacheDir() const { return utility::wideToUtf8(cache_.path()); }
+
+    void createInstance(uint64_t handle) {
+        ASSERT_TRUE(session_.Send(pipe_event::kCreateInstance,
+                                  CreateInstanceData{handle, cacheDir(), listener_.url(), 3, "device-1"}));
+    }
+
+    std::string engineLog() const { return ReadFileBytes(cache_.file(L"korvane_engine.log")); }
+
+    TempFolder cache_;
+    LoopbackListener listener_;
+    EngineHostSession session_{engineHostProgram()};
+};
+
+TEST_F(EngineHostTest, CreateInstanceAndLogFileNameAreAnswered) {
+    createInstance(77);
+    EXPECT_EQ(session_.NextMessage(), R"({"data":{"handle":77,"ok":1},"event":"CreateInstanceResult"})");
+
+    ASSERT_TRUE(session_.Send(pipe_event::kGetLogFileName, InstanceHandleData{77}));
+    const std::string logFile = cacheDir() + "\\korvane_engine.log";
+    EXPECT_EQ(session_.NextMessage(),
+              R"({"data":{"handle":77,"logFile":)" + jsonText(logFile) + R"(},"event":"OnLogFileName"})");
+
+    ASSERT_TRUE(session_.Send(pipe_event::kDestroyInstance, InstanceHandleData{77}));
+    EXPECT_EQ(session_.process().WaitForExit(), 0u);
+}
+
+TEST_F(EngineHostTest, StartReportsSuccessStatisticsAndStop) {
+    createInstance(5);
+    ASSERT_TRUE(session_.NextMessageOf(pipe_event::kCreateInstanceResult));
+    ASSERT_TRUE(session_.Send(pipe_event::kStart, StartData{5, "task-1", kGoodConfig}));
+    EXPECT_EQ(session_.NextMessage(), R"({"data":{"handle":5,"taskId":"task-1"},"event":"OnStartSuccess"})");
+
+    std::optional<std::string> stat = session_.NextMessageOf(pipe_event::kOnNetStat);
+    ASSERT_TRUE(stat.has_value());
+    EXPECT_TRUE(std::regex_match(*stat, std::regex(R"(\{"data":\{"delay":[1-9][0-9]*,"handle":5,"stat":"0\.00%"\},"event":"OnNetStat"\})")))
+        << *stat;
+
+    ASSERT_TRUE(session_.Send(pipe_event::kStop, InstanceHandleData{5}));
+    EXPECT_EQ(session_.NextMessageOf(pipe_event::kOnStop),
+              R"({"data":{"code":0,"handle":5,"msg":"stopped","taskId":"task-1"},"event":"OnStop"})");
+}
+
+TEST_F(EngineHostTest, BadTaskConfigurationsReportStartFailure) {
+    createInstance(6);
+    ASSERT_TRUE(session_.NextMessageOf(pipe_event::kCreateInstanceResult));
+    struct Case {
+        const char* config;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {R"({"games":[]})",
+         R"({"data":{"code":1002,"handle":6,"msg":"task configuration has no games","taskId":"bad"},"event":"OnStartFail"})"},
+        {R"({"games":[{"gameId":1,"isPlatForm":false,"nodeId":0}]})",
+         R"({"data":{"code":1003,"handle":6,"msg":"games[0] has no integer \"regionId\"","taskId":"bad"},"event":"OnStartFail"})"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(session_.Send(pipe_event::kStart, StartData{6, "bad", c.config}));
+        EXPECT_EQ(session_.NextMessage(), c.expected);
+    }
+}
+
+TEST_F(EngineHostTest, MalformedMessagesAndUnknownHandlesAreIgnored) {
+    const std::string ignored[] = {
+        "not json",
+        "{}",
+        R"({"event":"CreateInstance"})",
+        R"({"event":5,"data":{}})",
+        R"({"event":"CreateInstance","data":{"handle":"1"}})",
+        R"({"event":"SomethingElse","data":null})",
+        SerializePipeMessage(pipe_event::kGetLogFileName, InstanceHandleData{404}),
+        SerializePipeMessage(pipe_event::kStop, InstanceHandleData{404}),
+        std::string(),
+    };
+    for (const std::string& message : ignored) ASSERT_TRUE(session_.Send(message)) << message;
+
+    // Commands run in order, so an answer to any of the above would come first.
+    createInstance(8);
+    EXPECT_EQ(session_.NextMessage(), R"({"data":{"handle":8,"ok":1},"event":"CreateInstanceResult"})");
+}
+
+TEST_F(EngineHostTest, DestroyInstanceEndsTheProcessEvenDuringATask) {
+    createInstance(9);
+    ASSERT_TRUE(session_.NextMessageOf(pipe_event::kCreateInstanceResult));
+    ASSERT_TRUE(session_.Send(pipe_event::kStart, StartData{9, "task-9", kGoodConfig}));
+    ASSERT_TRUE(session_.NextMessageOf(pipe_event::kOnStartSuccess));
+    ASSERT_TRUE(session_.Send(pipe_event::kDestroyInstance, InstanceHandleData{9}));
+    EXPECT_EQ(session_.process().WaitForExit(), 0u);
+}
+
+TEST_F(EngineHostTest, ClosingThePipeEndsTheProcessAndItsLiveInstances) {
+    createInstance(10);
+    ASSERT_TRUE(session_.NextMessageOf(pipe_event::kCreateInstanceResult));
+    ASSERT_TRUE(session_.Send(pipe_event::kStart, StartData{10, "task-10", kGoodConfig}));
+    ASSERT_TRUE(session_.NextMessageOf(pipe_event::kOnStartSuccess));
+    session_.ClosePipe();
+    EXPECT_EQ(session_.process().WaitForExit(), 0u);
+    EXPECT_THAT(engineLog(), ::testing::HasSubstr("DestroyInstance handle="));
+}
+
+TEST_F(EngineHostTest, TheEngineAsksAboutNewProcessesAndTheHelperNamesTheirGame) {
+    TempFolder games;
+    const std::wstring game = games.file(L"MatchMe.exe");
+    ASSERT_TRUE(::CopyFileW((utility::ufile::getExeDir() + L"idle_process.exe").c_str(), game.c_str(), FALSE));
+    ChildProcess running(game, {L"600000"});
+    ASSERT_TRUE(running.started());
+
+    ASSERT_TRUE(session_.Send(pipe_event::kUpdateSign,
+                              UpdateSignData{R"([{"gameId":4242,"exeName":"C:\\Games\\matchme.EXE"}])"}));
+    createInstance(12);
+    ASSERT_TRUE(session_.NextMessageOf(pipe_event::kCreateInstanceResult));
+    ASSERT_TRUE(session_.Send(pipe_event::kStart, StartData{12, "task-12", kGoodConfig}));
+
+    const std::string expected = "process " + std::to_string(running.id()) + " belongs to game 4242";
+    EXPECT_TRUE(tarnvex::test::PumpMessagesUntil(
+        [&] { return engineLog().find(expected) != std::string::npos; }, 30s));
+}
+
+TEST_F(EngineHostTest, TheTokenReachesNoLogFile) {
+    std::mt19937_64 random(std::random_device{}());
+    const std::string token = "token-" + std::to_string(random());
+    createInstance(13);
+    ASSERT_TRUE(session_.NextMessageOf(pipe_event::kCreateInstanceResult));
+    ASSERT_TRUE(session_.Send(pipe_event::kSetUidAndToken, SetUidAndTokenData{13, "uid-13", token}));
+    ASSERT_TRUE(session_.Send(pipe_event::kDestroyInstance, InstanceHandleData{13}));
+    ASSERT_EQ(session_.process().WaitForExit(), 0u);
+
+    const std::wstring appData = utility::ufile::getAppDataDir();
+    const std::string hostLog = ReadFileBytes(appData + L"\\Tarnvex\\log\\enginehost.log");
+    EXPECT_THAT(hostLog, ::testing::HasSubstr("event='SetUidAndToken'"));
+    for (const std::string& log : {hostLog, engineLog(), ReadFileBytes(appData + L"\\Tarnvex\\SDK\\std_output.log"),
+                                   ReadFileBytes(appData + L"\\Tarnvex\\SDK\\err_output.log")}) {
+        EXPECT_THAT(log, ::testing::Not(::testing::HasSubstr(token)));
+    }
+}
+
+TEST(EngineHostWithoutEngineTest, MissingEngineLibraryEndsWithExitCodeOneAndNoReady) {
+    TempFolder folder;
+    const std::wstring lonely = folder.file(L"enginehost.exe");
+    ASSERT_TRUE(::CopyFileW(engineHostProgram().c_str(), lonely.c_str(), FALSE));
+    EngineHostSession session(lonely);
+    EXPECT_EQ(session.process().WaitForExit(), 1u);
+    EXPECT_EQ(session.NextMessage(0ms), std::nullopt);
+}
+
+}  // namespace

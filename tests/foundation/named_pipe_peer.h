@@ -1,0 +1,21 @@
+#pragma once
+
+// The other end of a pipe for the channel tests, run as a child process:
+//   echo <name> [waitMs]     client: writes every message back; ends once the server closed;
+//                            waits up to waitMs (default 20 s) for the pipe to appear
+//   hello <name>             client: writes "hello" and ends at once
+//   raw-send <name> <bytes>  opens the pipe without the channel and writes one message of that size
+//   raw-idle <name> <ms>     opens the pipe without the channel and reads nothing for ms
+//   server <name> <ms>       serves the pipe for ms
+
+namespace tarnvex::test::pipe_peer {
+
+enum ExitCode : unsigned long {
+    // The server closed and the client saw onFailed, then onClosed.
+    kRemoteCloseReported = 0,
+    kCallbacksOutOfOrder = 2,
+    kBadArguments = 3,
+    kConnectFailed = 100,
+};
+
+}  // namespace tarnvex::test::pipe_peer

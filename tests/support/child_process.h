@@ -1,0 +1,32 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "foundation/win_handle.h"
+
+namespace tarnvex::test {
+
+// A program started by a test. One still running when its owner goes is terminated.
+class ChildProcess {
+public:
+    // Each argument is passed as one quoted word.
+    ChildProcess(const std::wstring& program, const std::vector<std::wstring>& arguments = {});
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    bool started() const { return process_.valid(); }
+    unsigned long id() const { return id_; }
+
+    // The exit code, or nothing when the program has not ended within the limit.
+    std::optional<unsigned long> WaitForExit(std::chrono::milliseconds limit = std::chrono::seconds(30));
+
+private:
+    utility::UniqueHandle process_;
+    unsigned long id_ = 0;
+};
+
+}  // namespace tarnvex::test
