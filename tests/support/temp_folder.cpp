@@ -9,21 +9,28 @@
 #include <stdexcept>
 
 namespace tarnvex::test {
+namespace {
+
+// The extended-length form lets tests that build paths past MAX_PATH still clean up.
+void removeTree(const std::wstring& path) {
+  std::error_code ignored;
+  std::filesystem::remove_all(L"\\\\?\\" + path, ignored);
+}
+
+}  // namespace
 
 TempFolder::TempFolder() {
   static std::atomic<unsigned> counter{0};
   wchar_t base[MAX_PATH] = {};
   ::GetTempPathW(MAX_PATH, base);
+  // Process ids are reused, so the start time keeps a leftover folder from meeting a new test.
   path_ = std::wstring(base) + L"tarnvex-test-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
-          std::to_wstring(++counter);
-  std::filesystem::remove_all(path_);
+          std::to_wstring(::GetTickCount64()) + L"-" + std::to_wstring(++counter);
+  removeTree(path_);
   std::filesystem::create_directories(path_);
 }
 
-TempFolder::~TempFolder() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
+TempFolder::~TempFolder() { removeTree(path_); }
 
 std::wstring TempFolder::file(const std::wstring& name) const { return path_ + L"\\" + name; }
 

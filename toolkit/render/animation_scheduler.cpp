@@ -126,7 +126,7 @@ void AnimationScheduler::Shutdown() {
   if (m_shutDown) return;
   m_shutDown = true;
   StopTimer();
-  ULOG(L"AnimationScheduler shutdown, active=%zu, ticks=%llu", m_entries.size(),
+  ULOG(L"AnimationScheduler shutdown, active=%Iu, ticks=%llu", m_entries.size(),
        static_cast<unsigned long long>(m_tickCount));
   for (const auto& [handle, entry] : m_entries) {
     entry->active = false;
