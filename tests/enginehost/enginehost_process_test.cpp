@@ -195,4 +195,23 @@ TEST(EngineHostWithoutEngineTest, MissingEngineLibraryEndsWithExitCodeOneAndNoRe
     EXPECT_EQ(session.NextMessage(0ms), std::nullopt);
 }
 
+TEST(EngineHostOutputTest, OutputFilesKeepWhatEarlierRunsWrote) {
+    const std::wstring folder = utility::ufile::getAppDataDir() + L"\\Tarnvex\\SDK\\";
+    ASSERT_TRUE(utility::ufile::makeDir(folder));
+    const std::string marker = "earlier run " + std::to_string(std::random_device{}()) + "\r\n";
+    for (const wchar_t* name : {L"std_output.log", L"err_output.log"}) {
+        const std::wstring file = folder + name;
+        tarnvex::test::WriteFileBytes(file, ReadFileBytes(file) + marker);
+    }
+    {
+        EngineHostSession session(engineHostProgram());
+        ASSERT_EQ(session.NextMessage(), kReady);
+        session.ClosePipe();
+        ASSERT_EQ(session.process().WaitForExit(), 0u);
+    }
+    for (const wchar_t* name : {L"std_output.log", L"err_output.log"}) {
+        EXPECT_THAT(ReadFileBytes(folder + name), ::testing::HasSubstr(marker)) << name;
+    }
+}
+
 }  // namespace
