@@ -115,6 +115,7 @@ void _InitMainThread() {
 }
 
 void _UninitMainThread() {
+  MainThreadTimerService::StopInstance();
   CUtilityImpl::Destroy();
   ulog::shutdown();
 }

@@ -4,14 +4,23 @@
 
 namespace utility {
 
+namespace {
+std::atomic<MainThreadTimerService*> g_instance{nullptr};
+}
+
 MainThreadTimerService& MainThreadTimerService::Instance() {
-  static MainThreadTimerService service([](Runable* task) { _PostToMainThead(task); });
-  static std::once_flag started;
-  std::call_once(started, [] { service.StartThread(); });
+  static MainThreadTimerService service([](Runable* task) { _PostToMainThead(task); },
+                                        /*startsOnDemand=*/true);
+  g_instance.store(&service, std::memory_order_release);
   return service;
 }
 
-MainThreadTimerService::MainThreadTimerService(Post post) : post_(std::move(post)) {}
+void MainThreadTimerService::StopInstance() {
+  if (MainThreadTimerService* service = g_instance.load()) service->Stop();
+}
+
+MainThreadTimerService::MainThreadTimerService(Post post, bool startsOnDemand)
+    : post_(std::move(post)), startsOnDemand_(startsOnDemand) {}
 
 MainThreadTimerService::~MainThreadTimerService() { Stop(); }
 
@@ -36,6 +45,7 @@ void MainThreadTimerService::Stop() {
 uint32_t MainThreadTimerService::AddTimer(uint32_t intervalMs, std::function<void()> callback,
                                           Clock::time_point now) {
   if (intervalMs == 0 || !callback) return 0;
+  if (startsOnDemand_) StartThread();
   uint32_t id = ++lastId_;
   {
     std::lock_guard<std::mutex> lock(mutex_);

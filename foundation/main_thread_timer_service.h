@@ -28,9 +28,12 @@ class MainThreadTimerService {
 
   // The process-wide service posts through utility::_PostToMainThead.
   static MainThreadTimerService& Instance();
+  // Stops the process-wide service if it was ever created; a later timer starts it again.
+  static void StopInstance();
 
-  // Starts no thread: tests drive Collect with a clock of their own.
-  explicit MainThreadTimerService(Post post);
+  // Without startsOnDemand no thread runs until StartThread: tests drive Collect with a
+  // clock of their own.
+  explicit MainThreadTimerService(Post post, bool startsOnDemand = false);
   ~MainThreadTimerService();
   MainThreadTimerService(const MainThreadTimerService&) = delete;
   MainThreadTimerService& operator=(const MainThreadTimerService&) = delete;
@@ -64,6 +67,7 @@ class MainThreadTimerService {
   void Run();
 
   Post post_;
+  bool startsOnDemand_ = false;
   std::mutex mutex_;
   std::condition_variable wake_;
   std::thread thread_;

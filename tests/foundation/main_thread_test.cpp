@@ -188,4 +188,20 @@ TEST(MainThreadTimer, SecondTimerOnTheSameKeyLeavesTheFirstRunning) {
   EXPECT_EQ(secondCalls, 0);
 }
 
+TEST(MainThreadTimer, UninitStopsTimersAndALaterInitStartsAfresh) {
+  int stale = 0;
+  {
+    ScopedMainThread mainThread;
+    utility::MainThreadTimerKey key;
+    ASSERT_TRUE(utility::StartMainThreadTimer(key, 5, [&] { ++stale; }));
+  }
+  ScopedMainThread mainThread;
+  int fresh = 0;
+  utility::MainThreadTimerKey key;
+  ASSERT_TRUE(utility::StartMainThreadTimer(key, 5, [&] { ++fresh; }));
+  ASSERT_TRUE(PumpMessagesUntil([&] { return fresh >= 2; }));
+  utility::CancelMainThreadTasks(key);
+  EXPECT_EQ(stale, 0);
+}
+
 }  // namespace
