@@ -2,7 +2,9 @@
 """Local stand-in for the operator's HTTPS services.
 
 Listens on 127.0.0.1 with free ports chosen by the system:
-  port          HTTPS with a certificate from the test CA (what local builds trust)
+  port          HTTPS with a certificate from the test CA (what local builds trust);
+                --port fixes it, for builds whose service hosts name that port
+  http_port     with --http-port only: the same service over plain HTTP (the mock host)
   foreign_port  the same service with a certificate from an unrelated CA
   stall_port    a port whose connections never complete (connect time-outs)
 and writes them, with the CA path and its own process id, to <state-dir>/service.json
@@ -35,8 +37,8 @@ class TlsServer(ThreadingHTTPServer):
     daemon_threads = True
     request_queue_size = 128
 
-    def __init__(self, handler, cert, key):
-        super().__init__(("127.0.0.1", 0), handler)
+    def __init__(self, handler, cert, key, port=0):
+        super().__init__(("127.0.0.1", port), handler)
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(cert, key)
         self._context = context
@@ -48,6 +50,11 @@ class TlsServer(ThreadingHTTPServer):
         # stalls or refuses the certificate never blocks the accept loop.
         return self._context.wrap_socket(connection, server_side=True,
                                          do_handshake_on_connect=False), address
+
+
+class PlainServer(ThreadingHTTPServer):
+    daemon_threads = True
+    request_queue_size = 128
 
 
 def load_routes(router, folder):
@@ -62,6 +69,8 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--state-dir", required=True)
     parser.add_argument("--ca-dir", required=True)
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--http-port", type=int)
     args = parser.parse_args()
     ca_dir = pathlib.Path(args.ca_dir).resolve()
     state_dir = pathlib.Path(args.state_dir).resolve()
@@ -69,10 +78,13 @@ def main():
     router = Router()
     load_routes(router, HERE / "routes")
     handler = make_handler(router, Behaviour())
-    main_server = TlsServer(handler, ca_dir / "server.pem", ca_dir / "server.key")
+    main_server = TlsServer(handler, ca_dir / "server.pem", ca_dir / "server.key", args.port)
     foreign_server = TlsServer(handler, ca_dir / "foreign-server.pem", ca_dir / "foreign-server.key")
+    servers = [main_server, foreign_server]
+    if args.http_port is not None:
+        servers.append(PlainServer(("127.0.0.1", args.http_port), handler))
     stall = StallingPort()
-    for server in (main_server, foreign_server):
+    for server in servers:
         threading.Thread(target=server.serve_forever, daemon=True).start()
 
     info = {
@@ -83,6 +95,8 @@ def main():
         "ca": str(ca_dir / "ca.pem"),
         "foreign_ca": str(ca_dir / "foreign-ca.pem"),
     }
+    if args.http_port is not None:
+        info["http_port"] = servers[-1].server_address[1]
     state_dir.mkdir(parents=True, exist_ok=True)
     temporary = state_dir / "service.json.tmp"
     temporary.write_text(json.dumps(info, indent=1))

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace korvane {
+
+// The lenient way every business record is read from JSON. A missing or
+// unusable value leaves the field at its default; only a value that is neither
+// null nor an object where a whole record is expected stops the reading, with
+// the library's type error 306, as its keyed lookup with a default would.
+//
+// Records read through this class start from their default state; the reader
+// assigns only the fields whose key is present.
+class FieldReader {
+ public:
+  explicit FieldReader(const nlohmann::json& record);
+
+  void Int32(const char* key, int32_t& field) const;
+  void Int64(const char* key, int64_t& field) const;
+  void Text(const char* key, std::wstring& field) const;
+  void Enum(const char* key, int32_t& field, std::span<const int32_t> listed) const;
+
+  void Int32List(const char* key, std::vector<int32_t>& field) const;
+  void EnumList(const char* key, std::vector<int32_t>& field,
+                std::span<const int32_t> listed) const;
+  void TextList(const char* key, std::vector<std::wstring>& field) const;
+
+  // A nested record: the one field whose failure fails the enclosing record.
+  template <typename Record>
+  void Nested(const char* key, Record& field) const {
+    if (const nlohmann::json* value = Find(key)) Record::FromJson(*value, field);
+  }
+
+  template <typename Record>
+  void List(const char* key, std::vector<Record>& field) const {
+    if (const nlohmann::json* value = Find(key)) ReadRecordList(*value, field);
+  }
+
+  // The member's value, or null when the key is absent (or the record is null).
+  const nlohmann::json* Find(const char* key) const;
+
+ private:
+  const nlohmann::json* object_;  // null when the record itself is JSON null
+};
+
+// Reads a record from its default state. `RecordFields(reader, record)`, which the
+// record's source file declares beside the record's reader, names the fields in
+// reading order (found by argument-dependent lookup).
+template <typename Record>
+void ReadRecordFields(const nlohmann::json& value, Record& out) {
+  out = Record();
+  const FieldReader reader(value);
+  RecordFields(reader, out);
+}
+
+// Throws the library's type error 306 for anything but null or an object.
+void RequireRecordValue(const nlohmann::json& value);
+
+// The low 32 bits of a JSON integer of either sign kind; nothing for any other value.
+std::optional<int32_t> LowInt32Bits(const nlohmann::json& value) noexcept;
+
+// The field rules, one value at a time; none of them throws.
+int32_t ReadInt32Value(const nlohmann::json& value) noexcept;
+int64_t ReadInt64Value(const nlohmann::json& value) noexcept;
+std::wstring ReadTextValue(const nlohmann::json& value) noexcept;
+int32_t ReadEnumValue(const nlohmann::json& value, std::span<const int32_t> listed) noexcept;
+
+// The array rule: one element per array item; an item whose reading throws
+// becomes a default element; anything but an array gives an empty list. The
+// library's own vector conversion is not used: it would fail on the first bad
+// item.
+template <typename Record>
+void ReadRecordList(const nlohmann::json& value, std::vector<Record>& out) {
+  out.clear();
+  if (!value.is_array()) return;
+  out.reserve(value.size());
+  for (const nlohmann::json& item : value) {
+    Record record;
+    try {
+      Record::FromJson(item, record);
+    } catch (...) {
+      record = Record();
+    }
+    out.push_back(std::move(record));
+  }
+}
+
+}  // namespace korvane

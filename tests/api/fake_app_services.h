@@ -1,0 +1,48 @@
+#pragma once
+
+#include <atomic>
+#include <string>
+
+#include "api/app_services.h"
+#include "api/biz_helper.h"
+
+namespace korvane::test {
+
+class FakeChannel : public ChannelProvider {
+ public:
+  explicit FakeChannel(std::wstring channel) : channel_(std::move(channel)) {}
+  std::wstring GetChannel() const override { return channel_; }
+
+ private:
+  const std::wstring channel_;
+};
+
+class FakeUpdateChecker : public UserUpdateChecker {
+ public:
+  void CheckForUpdatesUserInitiated() override { ++checks; }
+  std::atomic<int> checks{0};
+};
+
+// Registers a fake for the scope of a test.
+class ScopedChannel {
+ public:
+  explicit ScopedChannel(std::wstring channel) : channel_(std::move(channel)) {
+    BizHelper::SetChannelProvider(&channel_);
+  }
+  ~ScopedChannel() { BizHelper::SetChannelProvider(nullptr); }
+
+ private:
+  FakeChannel channel_;
+};
+
+class ScopedUpdateChecker {
+ public:
+  ScopedUpdateChecker() { BizHelper::SetUserUpdateChecker(&checker_); }
+  ~ScopedUpdateChecker() { BizHelper::SetUserUpdateChecker(nullptr); }
+  int checks() const { return checker_.checks.load(); }
+
+ private:
+  FakeUpdateChecker checker_;
+};
+
+}  // namespace korvane::test
