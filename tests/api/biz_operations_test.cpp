@@ -3,6 +3,7 @@
 
 #include "api/api_endpoints.h"
 #include "tests/api/biz_client_fixture.h"
+#include "tests/api/fake_app_services.h"
 
 namespace korvane {
 namespace {
@@ -177,8 +178,7 @@ TEST_F(BizOperationsTest, GetTrendingSearchReadsBothLists) {
       [](auto callback) { return BizHelper::GetTrendingSearch(callback); });
   ExpectRequest("/api/pcGame/trendingSearch", "GET", "");
   ASSERT_TRUE(d.ok) << d.error;
-  EXPECT_THAT(IdsOf(d.response.data.builtInSearchGames),
-              ElementsAre(1003, 1001, 1004, 1019, 1030));
+  EXPECT_THAT(IdsOf(d.response.data.builtInSearchGames), ElementsAre(1003, 1001, 1004, 1019, 1030));
   EXPECT_EQ(d.response.data.allSearchGames.size(), 10u);
   EXPECT_EQ(d.response.data.allSearchGames[0].englishName, L"PUBG: BATTLEGROUNDS");
 }
@@ -286,15 +286,19 @@ TEST_F(BizOperationsTest, BodyThatIsNotJsonFailsWithTheParseError) {
   EXPECT_TRUE(d.response.data.empty());
 }
 
-TEST_F(BizOperationsTest, ReaderThatThrowsGivesItsTextAndADefaultRecord) {
+// The only forced-update code of this program, so the check is not cooling down.
+TEST_F(BizOperationsTest, ReaderThatThrowsGivesItsTextButItsCodeStillCounts) {
+  test::ScopedUpdateChecker checker;
   StandinService::AddRule({{"path", "/api/account/getAccountInfo"},
                            {"status", 200},
-                           {"body", R"({"code":200,"msg":"success","data":"","time":5})"}});
+                           {"body", R"({"code":3609,"msg":"upgrade","data":"","time":5})"}});
   const auto d = Call<ResponseViewAccountInfoVo>(
       [](auto callback) { return BizHelper::GetAccountInfo(callback); });
   EXPECT_FALSE(d.ok);
   EXPECT_EQ(d.error, "[json.exception.type_error.306] cannot use value() with string");
   ExpectDefault(d);
+  // Posted before the callback, so it has run by now.
+  EXPECT_EQ(checker.checks(), 1);
 }
 
 TEST_F(BizOperationsTest, SlowAnswerStillArrives) {
