@@ -22,6 +22,20 @@ class ForceUpdateTest : public test::BizClientTest {
 
 // Its own program: the cool-down of the process starts with the first 3609.
 TEST_F(ForceUpdateTest, Code3609StartsOneUpdateCheckPerCooldown) {
+  // An answer nobody asked to hear is dropped unread, its 3609 too. The host's
+  // one worker serves the next request only after that dropped completion.
+  StandinService::AddRule({{"path", "/api/account/getAccountInfo"},
+                           {"hold", "unheard"},
+                           {"status", 200},
+                           {"body", ForcedUpdateEnvelope("{}")}});
+  BizHelper::GetAccountInfo(nullptr);
+  ASSERT_TRUE(StandinService::WaitForWaiting("unheard", 1));
+  const auto afterwards = std::make_shared<Delivery<ResponseViewRecommendGameCountPcVo>>();
+  BizHelper::GetRecommendGameTotal(Into(afterwards));
+  StandinService::Release("unheard");
+  ASSERT_TRUE(tarnvex::test::PumpMessagesUntil([&] { return afterwards->called; }, kAnswerLimit));
+  EXPECT_EQ(checker_.checks(), 0);
+
   // Two answers with 3609 complete together on two workers of the host.
   for (const char* path : {"/api/start/pcVersion", "/api/pcGame/trendingSearch"}) {
     StandinService::AddRule({{"path", path},
