@@ -4,10 +4,12 @@ if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
   set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine64)
 endif()
 
-# tarnvex_add_test(<name> SOURCES ... [LIBS ...] [CUSTOM_MAIN] [TIMEOUT s])
+# tarnvex_add_test(<name> SOURCES ... [LIBS ...] [CUSTOM_MAIN] [USES_SERVICE] [TIMEOUT s])
 # One CTest per test executable: a Wine process per test case would cost more than the cases.
+# USES_SERVICE: the program steers the one shared stand-in service, so such programs run one
+# at a time and link its client.
 function(tarnvex_add_test name)
-  cmake_parse_arguments(T "CUSTOM_MAIN" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "CUSTOM_MAIN;USES_SERVICE" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE test_support ${T_LIBS} GTest::gmock)
   if(NOT T_CUSTOM_MAIN)
@@ -17,6 +19,10 @@ function(tarnvex_add_test name)
     set(T_TIMEOUT 300)
   endif()
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  if(T_USES_SERVICE)
+    target_link_libraries(${name} PRIVATE standin_service_client)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK standin_service)
+  endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
     ENVIRONMENT "WINEPREFIX=${TARNVEX_WINEPREFIX};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=")
 endfunction()
