@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits.h>
+
 #include <string>
 
 #include "toolkit/core/weft_string.h"
@@ -98,6 +100,8 @@ TEST(WeftStringSlices, LeftMidRight) {
       {s.Mid(2, -1), L"cdef"}, {s.Mid(4, 10), L"ef"}, {s.Mid(6, 1), L""},  {s.Mid(0, 2), L"ab"},
       {s.Left(-3), L""},       {s.Left(99), L"abcdef"}, {s.Left(2), L"ab"}, {s.Right(2), L"ef"},
       {s.Right(99), L"abcdef"}, {s.Right(0), L""},
+      // Outside the callers' rules: kept inside the text.
+      {s.Mid(2, INT_MAX), L"cdef"}, {s.Right(-1), L""},
   };
   for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
     EXPECT_EQ(cases[i].actual, cases[i].expected) << "case " << i;

@@ -203,13 +203,16 @@ CWeftString CWeftString::Left(int count) const {
 
 CWeftString CWeftString::Mid(int pos, int count) const {
   const int length = GetLength();
-  if (count < 0 || pos + count > length) count = length - pos;
+  // Compared against the room left so that a count near INT_MAX cannot overflow.
+  if (count < 0 || count > length - pos) count = length - pos;
   if (count <= 0) return CWeftString();
   return CWeftString(m_pstr + pos, count);
 }
 
 CWeftString CWeftString::Right(int count) const {
   const int length = GetLength();
+  // A negative count would start past the terminator and measure what lies beyond it.
+  if (count <= 0) return CWeftString();
   if (count > length) count = length;
   return CWeftString(m_pstr + length - count, count);
 }
