@@ -28,11 +28,14 @@ install_packages() {
 
 deps_prefix() { "$repo/scripts/bootstrap-deps"; }
 
+# Tests run only from the x86_64 build; the i686 build makes the deliverables alone.
 configure_arch() {
-  local arch=$1 prefix=$2
+  local arch=$1 prefix=$2 tests=OFF
+  [ "$arch" = x86_64 ] && tests=ON
   cmake -S "$repo" -B "$build_root/$arch" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/toolchain-$arch.cmake" \
-    -DCMAKE_PREFIX_PATH="$prefix/$arch" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    -DCMAKE_PREFIX_PATH="$prefix/$arch" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DTARNVEX_BUILD_TESTS=$tests >/dev/null
 }
 
 build_arch() {
