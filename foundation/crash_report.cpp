@@ -6,16 +6,17 @@
 #include "foundation/proc_address.h"
 #include "foundation/ufile.h"
 
-namespace {
-
-// The product code the crash reporter files reports under.
-constexpr wchar_t kProductCode[] = L"2703";
-
-void __cdecl kvCrashCallback() {
+// Outside the anonymous namespace so that its log line names it plainly.
+static void __cdecl kvCrashCallback() {
     ULOG(L"crash !!!!!");
     // Gives the reporter time to write its report.
     ::Sleep(1000);
 }
+
+namespace {
+
+// The product code the crash reporter files reports under.
+constexpr wchar_t kProductCode[] = L"2703";
 
 std::wstring ownExecutablePath() {
     wchar_t path[MAX_PATH] = {};
@@ -27,12 +28,14 @@ std::wstring ownExecutablePath() {
 
 void KvUtilityHelper::initCrashReport(const std::wstring& product, const std::wstring& version,
                                       const std::vector<std::wstring>& files, faultpost::CrashCallback callback) {
-    initCrashReportFrom(utility::ufile::getExeDir(), product, version, files, callback);
+    initCrashReport(utility::ufile::getExeDir(), product, version, files, callback);
 }
 
-void KvUtilityHelper::initCrashReportFrom(const std::wstring& libraryFolder, const std::wstring& product,
-                                          const std::wstring& version, const std::vector<std::wstring>& files,
-                                          faultpost::CrashCallback callback) {
+// Shares the name of the overload above so that the log shows every message of
+// the set-up under one function name.
+void KvUtilityHelper::initCrashReport(const std::wstring& libraryFolder, const std::wstring& product,
+                                      const std::wstring& version, const std::vector<std::wstring>& files,
+                                      faultpost::CrashCallback callback) {
     const std::wstring path = libraryFolder + L"faultpost.dll";
     // Loaded for the rest of the process: the reporter must outlive every crash.
     const HMODULE library = ::LoadLibraryW(path.c_str());

@@ -23,9 +23,9 @@ public:
     static void initCrashReport(const std::wstring& product, const std::wstring& version,
                                 const std::vector<std::wstring>& files, faultpost::CrashCallback callback);
     // The same with the library taken from the given folder (ending in "\").
-    static void initCrashReportFrom(const std::wstring& libraryFolder, const std::wstring& product,
-                                    const std::wstring& version, const std::vector<std::wstring>& files,
-                                    faultpost::CrashCallback callback);
+    static void initCrashReport(const std::wstring& libraryFolder, const std::wstring& product,
+                                const std::wstring& version, const std::vector<std::wstring>& files,
+                                faultpost::CrashCallback callback);
 
     // Computed once per instance, then cached; stored encrypted in the registry.
     std::wstring getPCID();

@@ -72,8 +72,10 @@ std::wstring KvUtilityHelper::getPCID() {
     if (!cachedPcid_.empty()) return cachedPcid_;
     std::string id;
     utility::RegKey key;
-    if (key.RegRegOpen(HKEY_CURRENT_USER, kPcidKeyPath, KEY_READ | KEY_WOW64_64KEY) != ERROR_SUCCESS) {
-        ULOG(L"read pcmac from  user reg error %d", static_cast<int>(::GetLastError()));
+    // The registry reports its error as the status, not as the thread's last error.
+    const LONG status = key.RegRegOpen(HKEY_CURRENT_USER, kPcidKeyPath, KEY_READ | KEY_WOW64_64KEY);
+    if (status != ERROR_SUCCESS) {
+        ULOG(L"read pcmac from  user reg error %d", static_cast<int>(status));
     } else {
         std::string pcidex;
         if (key.RegRead("pcidex", pcidex) == ERROR_SUCCESS && !pcidex.empty()) id = decryptStored(pcidex);
@@ -95,8 +97,9 @@ bool KvUtilityHelper::_isValidPCID(std::string id) {
 
 std::string KvUtilityHelper::_getPCIDOld() {
     utility::RegKey key;
-    if (key.RegRegOpen(HKEY_CURRENT_USER, kPcidKeyPath, KEY_READ | KEY_WOW64_64KEY) != ERROR_SUCCESS) {
-        ULOG(L"read rcmac from  user reg error %d", static_cast<int>(::GetLastError()));
+    const LONG status = key.RegRegOpen(HKEY_CURRENT_USER, kPcidKeyPath, KEY_READ | KEY_WOW64_64KEY);
+    if (status != ERROR_SUCCESS) {
+        ULOG(L"read rcmac from  user reg error %d", static_cast<int>(status));
     } else {
         std::string older;
         if (key.RegRead("pcid", older) == ERROR_SUCCESS && !older.empty() && _isValidPCID(older)) return older;

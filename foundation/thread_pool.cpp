@@ -93,7 +93,8 @@ bool ThreadPool::PostPrivateInternal(const std::wstring& key, std::function<void
     if (stop_) return false;
     {
         std::lock_guard<std::mutex> lock(worker->mutex);
-        if (worker->tasks.size() >= kMaxPrivateQueue) return false;
+        // A worker stopped since it was looked up would discard the task unrun.
+        if (worker->stop || worker->tasks.size() >= kMaxPrivateQueue) return false;
         worker->tasks.push_back(std::move(task));
     }
     worker->wake.notify_one();

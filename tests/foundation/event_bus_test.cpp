@@ -23,6 +23,7 @@ TEST_F(EventBusTest, UnboundNameLogsOnce) {
     bus.CallNamedServer(L"MainFrameEventServer", L"ShowHomeEvent");
     EXPECT_EQ(log.count(L"EventBus: No registered server callback for name 'MainFrameEventServer'"), 1u);
     EXPECT_EQ(log.messages().size(), 1u);
+    EXPECT_EQ(log.functionOf(L"EventBus: No registered server"), "EventBus::CallNamedServer");
 }
 
 TEST_F(EventBusTest, SecondRegistrationReplacesTheFirst) {

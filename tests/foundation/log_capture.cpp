@@ -9,14 +9,19 @@ std::mutex& capturedMutex() {
     return mutex;
 }
 
-std::vector<std::wstring>& captured() {
-    static std::vector<std::wstring> lines;
+struct Line {
+    std::string function;
+    std::wstring message;
+};
+
+std::vector<Line>& captured() {
+    static std::vector<Line> lines;
     return lines;
 }
 
-void captureLine(const char*, int, const wchar_t* message) {
+void captureLine(const char* function, int, const wchar_t* message) {
     std::lock_guard<std::mutex> lock(capturedMutex());
-    captured().push_back(message != nullptr ? message : L"");
+    captured().push_back({function != nullptr ? function : "", message != nullptr ? message : L""});
 }
 
 }  // namespace
@@ -32,7 +37,9 @@ LogCapture::~LogCapture() {
 
 std::vector<std::wstring> LogCapture::messages() const {
     std::lock_guard<std::mutex> lock(capturedMutex());
-    return captured();
+    std::vector<std::wstring> messages;
+    for (const Line& line : captured()) messages.push_back(line.message);
+    return messages;
 }
 
 bool LogCapture::contains(const std::wstring& text) const {
@@ -45,6 +52,14 @@ size_t LogCapture::count(const std::wstring& text) const {
         if (message.find(text) != std::wstring::npos) ++found;
     }
     return found;
+}
+
+std::string LogCapture::functionOf(const std::wstring& text) const {
+    std::lock_guard<std::mutex> lock(capturedMutex());
+    for (const Line& line : captured()) {
+        if (line.message.find(text) != std::wstring::npos) return line.function;
+    }
+    return std::string();
 }
 
 }  // namespace tarnvex::test

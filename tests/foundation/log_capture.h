@@ -20,6 +20,8 @@ public:
     // Whether some message contains the text.
     bool contains(const std::wstring& text) const;
     size_t count(const std::wstring& text) const;
+    // The function that logged the first message containing the text; empty when none did.
+    std::string functionOf(const std::wstring& text) const;
 
 private:
     utility::ulog::Sink previous_;

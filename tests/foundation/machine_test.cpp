@@ -163,7 +163,7 @@ TEST(CrashReportTest, CallsTheReporterInOrder) {
     TempFolder folder;
     ASSERT_TRUE(::CopyFileW((utility::ufile::getExeDir() + L"faultpost.dll").c_str(),
                             folder.file(L"faultpost.dll").c_str(), FALSE));
-    KvUtilityHelper::initCrashReportFrom(folder.path() + L"\\", L"Tarnvex", L"1.2.25",
+    KvUtilityHelper::initCrashReport(folder.path() + L"\\", L"Tarnvex", L"1.2.25",
                                          {L"C:\\logs\\tarnvex.log", L"C:\\logs\\enginehost.log"}, &testCrashCallback);
     wchar_t self[MAX_PATH] = {};
     ::GetModuleFileNameW(nullptr, self, MAX_PATH);
@@ -182,9 +182,10 @@ TEST(CrashReportTest, CallsTheReporterInOrder) {
 TEST(CrashReportTest, MissingLibraryIsLoggedOnly) {
     TempFolder folder;
     LogCapture log;
-    KvUtilityHelper::initCrashReportFrom(folder.path() + L"\\", L"Tarnvex", L"1.2.25", {}, nullptr);
+    KvUtilityHelper::initCrashReport(folder.path() + L"\\", L"Tarnvex", L"1.2.25", {}, nullptr);
     EXPECT_TRUE(log.contains(L"load faultpost.dll failed, path=" + folder.path() + L"\\faultpost.dll, error="));
     EXPECT_EQ(log.messages().size(), 1u);
+    EXPECT_EQ(log.functionOf(L"load faultpost.dll failed"), "KvUtilityHelper::initCrashReport");
 }
 
 }  // namespace

@@ -172,6 +172,7 @@ TEST_F(RegistryTest, RegKeyNarrowAccess) {
     RegKey missing;
     EXPECT_NE(missing.RegRegOpen(HKEY_CURRENT_USER, path + "\\missing", KEY_READ), ERROR_SUCCESS);
     EXPECT_TRUE(log.contains(L"open reg = " + keyPath_ + L"\\missing, lastError = 2"));
+    EXPECT_EQ(log.functionOf(L"open reg = "), "utility::RegKey::RegRegOpen");
 }
 
 TEST_F(RegistryTest, RegKeyReadBoundsAFullBuffer) {
@@ -201,6 +202,7 @@ TEST(ProcessTest, QuotesThePathAndReportsFailure) {
 
     EXPECT_FALSE(process::create(L"C:\\no\\such.exe", L"", true, nullptr));
     EXPECT_TRUE(log.contains(L"createProcess failed!!! lastError = "));
+    EXPECT_EQ(log.functionOf(L"createProcess"), "utility::process::create");
 }
 
 struct RegistryQueryCase {

@@ -172,6 +172,7 @@ TEST(AesUtilsTest, RejectsBadPadding) {
     EXPECT_EQ(log.count(L"bad padding byte"), 2u);
     EXPECT_EQ(decrypt(lastBlockEndingIn("\x01\x03\x03"), plain), -1);
     EXPECT_EQ(log.count(L"bad padding"), 3u);
+    EXPECT_EQ(log.functionOf(L"bad padding"), "AESUtils::aes_decrypt");
     EXPECT_EQ(plain, "kept");
 }
 

@@ -66,6 +66,7 @@ TEST(ThreadPoolTest, TaskExceptionIsLoggedAndWorkerGoesOn) {
     for (int i = 0; i < 4; ++i) pool.Post([&] { ++after; });
     ASSERT_TRUE(Eventually([&] { return after == 4; }));
     ASSERT_TRUE(Eventually([&] { return log.count(L"ThreadPool task exception: disk \u00E9 full") == 4; }));
+    EXPECT_EQ(log.functionOf(L"ThreadPool task exception"), "ThreadPool::WorkerLoop");
 }
 
 TEST(ThreadPoolTest, NothingRunsAfterShutdown) {
@@ -238,6 +239,8 @@ TEST(ThreadPoolTimerTest, CallbackExceptionsAreLogged) {
         return log.contains(L"ThreadPool AsyncCall callback exception: boom") &&
                log.contains(L"ThreadPool AsyncCall callback unknown exception");
     }));
+    EXPECT_EQ(log.functionOf(L"ThreadPool AsyncCall callback exception"), "ThreadPool::TimerCallback");
+    EXPECT_EQ(log.functionOf(L"ThreadPool AsyncCall callback unknown exception"), "ThreadPool::TimerCallback");
 }
 
 TEST(ThreadPoolTimerTest, ShutdownCancelsLiveTimers) {
