@@ -47,11 +47,12 @@ void removeIfPresent(const std::wstring& path) {
 }  // namespace
 
 CachedDownloader& CachedDownloader::Instance() {
-    static CachedDownloader instance(
+    // Never destroyed: a pool job may still be downloading while the process exits.
+    static CachedDownloader* const instance = new CachedDownloader(
         AppPaths::GetDataSubDir(L"imgCache"), kDefaultSizeLimit, [](std::function<void()> job) {
             ThreadPool::Instance(std::thread::hardware_concurrency() / 2).Post(std::move(job));
         });
-    return instance;
+    return *instance;
 }
 
 CachedDownloader::CachedDownloader(std::wstring cacheFolder, uint64_t sizeLimit, JobRunner runJob)

@@ -31,10 +31,19 @@ struct TransferContext {
 
 bool cancelled(const TransferContext& context) { return context.cancel && context.cancel->load(); }
 
+// The body of an error answer (a 404 page, the 416 for a file already complete) is no
+// part of the file: appended to a partial file it would corrupt every later resume.
+bool answeringWithSuccess(CURL* easy) {
+    long status = 0;
+    return curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status >= 200 &&
+           status <= 299;
+}
+
 size_t __cdecl writeBlock(char* data, size_t size, size_t count, void* opaque) {
     auto& context = *static_cast<TransferContext*>(opaque);
     if (cancelled(context)) return 0;
     const size_t length = size * count;
+    if (!answeringWithSuccess(context.easy)) return length;
     DWORD written = 0;
     if (!::WriteFile(context.file, data, static_cast<DWORD>(length), &written, nullptr)) return 0;
     return written == length ? length : 0;

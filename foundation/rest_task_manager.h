@@ -55,8 +55,6 @@ public:
         // header of exactly the same name wins.
         void SetHeader(const std::string& name, const std::string& value);
 
-        const std::string& host() const { return host_; }
-
     private:
         RESTTaskManager* manager_ = nullptr;
         std::string host_;

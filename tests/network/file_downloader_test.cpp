@@ -77,12 +77,18 @@ TEST_F(KvCurlDownloaderTest, AServerIgnoringTheRangeGetsTheFileRewritten) {
     EXPECT_EQ(ReadFileBytes(file_), StandinService::BlobBytes(0, kBlobSize));
 }
 
-TEST_F(KvCurlDownloaderTest, AnHttpErrorFailsAndKeepsThePartialFile) {
-    StandinService::AddRule({{"path", "/blob/*"}, {"status", 500}});
-    const std::string partial(kResumeThreshold, 'x');
+TEST_F(KvCurlDownloaderTest, AnHttpErrorFailsAndKeepsThePartialFileUnchanged) {
+    StandinService::AddRule({{"path", "/blob/*"}, {"status", 500}, {"body", "<html>server error</html>"}});
+    const std::string partial = StandinService::BlobBytes(0, kResumeThreshold);
     WriteFileBytes(file_, partial);
     EXPECT_FALSE(Download(BlobUrl()));
-    EXPECT_EQ(ReadFileBytes(file_).substr(0, kResumeThreshold), partial);
+    const std::string kept = ReadFileBytes(file_);
+    EXPECT_EQ(kept.size(), partial.size()) << "the error page must not be appended";
+    EXPECT_TRUE(kept == partial);
+
+    StandinService::Reset();
+    EXPECT_TRUE(Download(BlobUrl()));
+    EXPECT_EQ(ReadFileBytes(file_), StandinService::BlobBytes(0, kBlobSize));
 }
 
 TEST_F(KvCurlDownloaderTest, CancellingStopsTheTransferAndLeavesThePartialFile) {

@@ -38,8 +38,9 @@ protected:
         return manager.ForHost(StandinService::BaseUrl());
     }
 
-    RESTTaskManager manager_{RESTTaskManager::Limits{}};
     RestResults results_;
+    // Declared last so that its workers are joined before the results they fill go.
+    RESTTaskManager manager_{RESTTaskManager::Limits{}};
 };
 
 TEST_F(RESTTaskManagerTest, PostCarriesBodyHeadersAndAgentAndAnswersWithStatusAndBody) {
