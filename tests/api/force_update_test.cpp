@@ -22,6 +22,9 @@ class ForceUpdateTest : public test::BizClientTest {
 
 // Its own program: the cool-down of the process starts with the first 3609.
 TEST_F(ForceUpdateTest, Code3609StartsOneUpdateCheckPerCooldown) {
+  // Other codes neither start a check nor start the cool-down.
+  for (int32_t code : {0, 200, 3608, 3610}) BizHelper::CheckAndTriggerForceUpdate(code);
+
   // An answer nobody asked to hear is dropped unread, its 3609 too. The host's
   // one worker serves the next request only after that dropped completion.
   StandinService::AddRule({{"path", "/api/account/getAccountInfo"},
