@@ -75,6 +75,7 @@ void KorvaneSdkWrapper::createInstance(const CreateInstanceData& command) {
         on_start_success_trampoline, on_start_fail_trampoline, on_netstat_trampoline, on_stop_trampoline,
         on_process_match_trampoline, holder.get());
     nativeByHandle_[command.handle] = native;
+    if (native != 0) liveInstances_.push_back(native);
     writeEvent(pipe_event::kCreateInstanceResult, CreateInstanceResultData{command.handle, native != 0 ? 1 : 0});
     ULOG(L"OnIpcData CREATE_INSTANCE mainHandle=%llu native=%llu", static_cast<unsigned long long>(command.handle),
          static_cast<unsigned long long>(native));
@@ -86,6 +87,7 @@ void KorvaneSdkWrapper::destroyInstance(uint64_t handle) {
     if (nativeHandle(handle, native)) {
         library_->api().destroyInstance(native);
         nativeByHandle_.erase(handle);
+        std::erase(liveInstances_, native);
     } else {
         ULOG(L"OnIpcData DESTROY_INSTANCE unknown mainHandle=%llu", static_cast<unsigned long long>(handle));
     }

@@ -81,10 +81,15 @@ bool ExeSignatureHelper::UpdateSign(const std::string& utf8Json) {
 }
 
 void ExeSignatureHelper::SetActiveGameIds(const std::vector<int32_t>& gameIds) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    activeGameIds_.clear();
-    activeGameIds_.insert(gameIds.begin(), gameIds.end());
-    ULOG(L"ExeSignatureHelper::SetActiveGameIds count=%llu", static_cast<unsigned long long>(activeGameIds_.size()));
+    std::size_t count = 0;
+    {
+        // Logging takes locks of its own; this mutex is never held while another is taken.
+        std::lock_guard<std::mutex> lock(mutex_);
+        activeGameIds_.clear();
+        activeGameIds_.insert(gameIds.begin(), gameIds.end());
+        count = activeGameIds_.size();
+    }
+    ULOG(L"ExeSignatureHelper::SetActiveGameIds count=%llu", static_cast<unsigned long long>(count));
 }
 
 int32_t ExeSignatureHelper::IsProcessMatch(int32_t processId) {

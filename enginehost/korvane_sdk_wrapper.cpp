@@ -83,12 +83,12 @@ void KorvaneSdkWrapper::Shutdown() {
     if (auto pipe = client()) pipe->Close();
     std::lock_guard<std::mutex> lock(mutex_);
     if (library_) {
-        for (const auto& [handle, native] : nativeByHandle_) {
-            if (native == 0) continue;
-            ULOG(L"KorvaneSdkWrapper::Shutdown destroying live instance mainHandle=%llu",
-                 static_cast<unsigned long long>(handle));
+        for (uint64_t native : liveInstances_) {
+            ULOG(L"KorvaneSdkWrapper::Shutdown destroying live instance native=%llu",
+                 static_cast<unsigned long long>(native));
             library_->api().destroyInstance(native);
         }
+        liveInstances_.clear();
         nativeByHandle_.clear();
         library_.reset();
     }

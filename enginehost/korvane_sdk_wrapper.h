@@ -71,6 +71,10 @@ private:
     std::vector<std::shared_ptr<CallbackHolder>> holders_;
     std::unordered_map<uint64_t, std::shared_ptr<CallbackHolder>> holderByHandle_;
     std::unordered_map<uint64_t, uint64_t> nativeByHandle_;
+    // Every native instance not yet destroyed, including one that a repeated
+    // "CreateInstance" for the same handle left unreachable by commands: all
+    // of them may call back until destroyed, so all go before the library.
+    std::vector<uint64_t> liveInstances_;
 
     // Read by the engine's callback threads without the wrapper mutex.
     std::mutex clientMutex_;

@@ -46,6 +46,11 @@ bool flushWithin(HANDLE pipe, DWORD timeoutMs) {
     return code == 0;
 }
 
+// ERROR_PIPE_NOT_CONNECTED: the server disconnected its end.
+bool isRemoteClose(DWORD error) {
+    return error == ERROR_BROKEN_PIPE || error == ERROR_NO_DATA || error == ERROR_PIPE_NOT_CONNECTED;
+}
+
 }  // namespace
 
 std::wstring fullPipeName(const std::wstring& name) {
@@ -330,46 +335,78 @@ void NamedPipeIpc::Core::readerLoop(std::shared_ptr<UniqueHandle> handle) {
 
 NamedPipeIpc::Core::ReadResult NamedPipeIpc::Core::readMessage(HANDLE handle, HANDLE readEvent,
                                                                std::vector<char>& chunk, std::string& message) {
+    auto end = [this](Error code) {
+        running = false;
+        fail(code);
+        return ReadResult::Ended;
+    };
+    // Adds a piece unless the message would grow past the limit.
+    auto append = [&](DWORD count) {
+        if (message.size() + count > kMaxMessageSize) return false;
+        message.append(chunk.data(), count);
+        return true;
+    };
+    auto remoteClosed = [this] {
+        reportRemoteClose();
+        return ReadResult::Ended;
+    };
+    const auto limit = static_cast<unsigned long long>(kMaxMessageSize);
+
     for (;;) {
         if (!running) return ReadResult::Ended;
         OVERLAPPED overlapped{};
         overlapped.hEvent = readEvent;
         ::ResetEvent(readEvent);
         DWORD count = 0;
-        BOOL ok = ::ReadFile(handle, chunk.data(), static_cast<DWORD>(chunk.size()), nullptr, &overlapped);
-        DWORD error = ok ? ERROR_SUCCESS : ::GetLastError();
-        if (error == ERROR_IO_PENDING && !waitForIo(handle, overlapped)) return ReadResult::Ended;
-        if (ok || error == ERROR_IO_PENDING || error == ERROR_MORE_DATA) {
-            ok = ::GetOverlappedResult(handle, &overlapped, &count, FALSE);
-            error = ok ? ERROR_SUCCESS : ::GetLastError();
-        }
-        if (ok || error == ERROR_MORE_DATA) {
-            if (message.size() + count > kMaxMessageSize) {
-                ULOG(L"NamedPipeIpc::ReaderLoop failed: accumulated exceeds limit %llu",
-                     static_cast<unsigned long long>(kMaxMessageSize));
-                running = false;
-                fail(Error::MessageTooLarge);
-                return ReadResult::Ended;
+        const BOOL ok = ::ReadFile(handle, chunk.data(), static_cast<DWORD>(chunk.size()), nullptr, &overlapped);
+        const DWORD error = ok ? ERROR_SUCCESS : ::GetLastError();
+
+        if (ok) {
+            if (!::GetOverlappedResult(handle, &overlapped, &count, FALSE)) {
+                ULOG(L"NamedPipeIpc::ReaderLoop immediate result failed lastError=%u",
+                     static_cast<unsigned>(::GetLastError()));
+                return end(Error::ReadFailed);
             }
-            message.append(chunk.data(), count);
-            if (ok) return ReadResult::Message;
-            continue;
+            if (append(count)) return ReadResult::Message;
+            ULOG(L"NamedPipeIpc::ReaderLoop failed: message exceeds limit %llu", limit);
+            return end(Error::MessageTooLarge);
         }
-        switch (error) {
-            case ERROR_OPERATION_ABORTED:
-                return ReadResult::Aborted;
-            case ERROR_BROKEN_PIPE:
-            case ERROR_NO_DATA:
-            case ERROR_PIPE_NOT_CONNECTED:
-                reportRemoteClose();
-                return ReadResult::Ended;
-            default:
-                ULOG(L"NamedPipeIpc: ReadFile failed lastError=%u id=%llu", static_cast<unsigned>(error),
-                     static_cast<unsigned long long>(connectionId));
-                running = false;
-                if (!closing) fail(Error::ReadFailed);
-                return ReadResult::Ended;
+
+        if (error == ERROR_MORE_DATA) {
+            if (!::GetOverlappedResult(handle, &overlapped, &count, FALSE) && ::GetLastError() != ERROR_MORE_DATA) {
+                ULOG(L"NamedPipeIpc::ReaderLoop immediate partial result failed lastError=%u",
+                     static_cast<unsigned>(::GetLastError()));
+                return end(Error::ReadFailed);
+            }
+            if (append(count)) continue;
+            ULOG(L"NamedPipeIpc::ReaderLoop failed: accumulated exceeds limit %llu", limit);
+            return end(Error::MessageTooLarge);
         }
+
+        if (error == ERROR_IO_PENDING) {
+            if (!waitForIo(handle, overlapped)) return ReadResult::Ended;
+            const BOOL done = ::GetOverlappedResult(handle, &overlapped, &count, FALSE);
+            const DWORD result = done ? ERROR_SUCCESS : ::GetLastError();
+            if (done || result == ERROR_MORE_DATA) {
+                if (!append(count)) {
+                    ULOG(L"NamedPipeIpc::ReaderLoop failed: accumulated exceeds limit %llu", limit);
+                    return end(Error::MessageTooLarge);
+                }
+                if (done) return ReadResult::Message;
+                continue;
+            }
+            if (result == ERROR_OPERATION_ABORTED) return ReadResult::Aborted;
+            if (isRemoteClose(result)) return remoteClosed();
+            ULOG(L"NamedPipeIpc::ReaderLoop GetOverlappedResult failed lastError=%u", static_cast<unsigned>(result));
+            running = false;
+            if (!closing) fail(Error::ReadFailed);
+            return ReadResult::Ended;
+        }
+
+        if (isRemoteClose(error)) return remoteClosed();
+        ULOG(L"NamedPipeIpc: ReadFile failed lastError=%u id=%llu", static_cast<unsigned>(error),
+             static_cast<unsigned long long>(connectionId));
+        return end(Error::ReadFailed);
     }
 }
 
@@ -418,7 +455,11 @@ bool NamedPipeIpc::Core::write(const std::string& message) {
     }
     if (!::GetOverlappedResult(handle->get(), &overlapped, &count, FALSE)) {
         error = ::GetLastError();
-        ULOG(L"NamedPipeIpc::Write GetOverlappedResult failed err=%d", static_cast<int>(error));
+        if (ok) {
+            ULOG(L"NamedPipeIpc::Write immediate result failed err=%u", static_cast<unsigned>(error));
+        } else {
+            ULOG(L"NamedPipeIpc::Write GetOverlappedResult failed err=%d", static_cast<int>(error));
+        }
         lastError = Error::WriteFailed;
         if (error == ERROR_BROKEN_PIPE) fail(Error::WriteFailed);
         return false;

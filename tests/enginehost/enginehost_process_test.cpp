@@ -110,6 +110,11 @@ TEST_F(EngineHostTest, BadTaskConfigurationsReportStartFailure) {
         ASSERT_TRUE(session_.Send(pipe_event::kStart, StartData{6, "bad", c.config}));
         EXPECT_EQ(session_.NextMessage(), c.expected);
     }
+    // The helper cannot read game ids from this text, yet hands it to the engine unchanged.
+    ASSERT_TRUE(session_.Send(pipe_event::kStart, StartData{6, "bad", "not json"}));
+    EXPECT_THAT(session_.NextMessage(),
+                ::testing::Optional(::testing::HasSubstr(
+                    R"({"data":{"code":1001,"handle":6,"msg":"task configuration is not JSON: )")));
 }
 
 TEST_F(EngineHostTest, MalformedMessagesAndUnknownHandlesAreIgnored) {
@@ -131,6 +136,11 @@ TEST_F(EngineHostTest, MalformedMessagesAndUnknownHandlesAreIgnored) {
     EXPECT_EQ(session_.NextMessage(), R"({"data":{"handle":8,"ok":1},"event":"CreateInstanceResult"})");
 }
 
+TEST_F(EngineHostTest, DestroyInstanceOfAnUnknownHandleStillEndsTheProcess) {
+    ASSERT_TRUE(session_.Send(pipe_event::kDestroyInstance, InstanceHandleData{404}));
+    EXPECT_EQ(session_.process().WaitForExit(), 0u);
+}
+
 TEST_F(EngineHostTest, DestroyInstanceEndsTheProcessEvenDuringATask) {
     createInstance(9);
     ASSERT_TRUE(session_.NextMessageOf(pipe_event::kCreateInstanceResult));
@@ -141,13 +151,20 @@ TEST_F(EngineHostTest, DestroyInstanceEndsTheProcessEvenDuringATask) {
 }
 
 TEST_F(EngineHostTest, ClosingThePipeEndsTheProcessAndItsLiveInstances) {
-    createInstance(10);
-    ASSERT_TRUE(session_.NextMessageOf(pipe_event::kCreateInstanceResult));
-    ASSERT_TRUE(session_.Send(pipe_event::kStart, StartData{10, "task-10", kGoodConfig}));
-    ASSERT_TRUE(session_.NextMessageOf(pipe_event::kOnStartSuccess));
+    // The second "CreateInstance" for the same handle leaves the first engine
+    // instance out of reach of every command; it still runs its task and must
+    // be destroyed before the library goes.
+    for (int i = 0; i < 2; ++i) {
+        createInstance(10);
+        ASSERT_TRUE(session_.NextMessageOf(pipe_event::kCreateInstanceResult));
+        ASSERT_TRUE(session_.Send(pipe_event::kStart, StartData{10, "task-10", kGoodConfig}));
+        ASSERT_TRUE(session_.NextMessageOf(pipe_event::kOnStartSuccess));
+    }
     session_.ClosePipe();
     EXPECT_EQ(session_.process().WaitForExit(), 0u);
-    EXPECT_THAT(engineLog(), ::testing::HasSubstr("DestroyInstance handle="));
+    const std::string log = engineLog();
+    EXPECT_THAT(log, ::testing::HasSubstr("DestroyInstance handle=1\r\n"));
+    EXPECT_THAT(log, ::testing::HasSubstr("DestroyInstance handle=2\r\n"));
 }
 
 TEST_F(EngineHostTest, TheEngineAsksAboutNewProcessesAndTheHelperNamesTheirGame) {
