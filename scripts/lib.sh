@@ -61,8 +61,8 @@ ensure_wineprefix() {
 # A persistent wineserver and one warm-up process make each later process start in a
 # fraction of a second; their output must not hold the caller's pipes open.
 start_wineserver() {
-  "$wineserver" -p >/dev/null 2>&1 </dev/null
-  wineserver_started=1
+  # A server already running for this prefix (another run's) is used as it is and left alone.
+  if "$wineserver" -p >/dev/null 2>&1 </dev/null; then wineserver_started=1; fi
   "$wine" cmd /c exit >/dev/null 2>&1 </dev/null || true
 }
 

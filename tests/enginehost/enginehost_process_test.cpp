@@ -46,7 +46,7 @@ class EngineHostTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(listener_.listening());
-        ASSERT_TRUE(session_.process().started());
+        ASSERT_TRUE(session_.process().started()) << "error " << session_.process().startError();
         ASSERT_EQ(session_.NextMessage(), kReady);
     }
 
@@ -172,7 +172,7 @@ TEST_F(EngineHostTest, TheEngineAsksAboutNewProcessesAndTheHelperNamesTheirGame)
     const std::wstring game = games.file(L"MatchMe.exe");
     ASSERT_TRUE(::CopyFileW((utility::ufile::getExeDir() + L"idle_process.exe").c_str(), game.c_str(), FALSE));
     ChildProcess running(game, {L"600000"});
-    ASSERT_TRUE(running.started());
+    ASSERT_TRUE(running.started()) << "error " << running.startError();
 
     ASSERT_TRUE(session_.Send(pipe_event::kUpdateSign,
                               UpdateSignData{R"([{"gameId":4242,"exeName":"C:\\Games\\matchme.EXE"}])"}));

@@ -30,7 +30,7 @@ protected:
         const std::wstring copy = folder_.file(L"GAME.exe");
         ASSERT_TRUE(::CopyFileW((utility::ufile::getExeDir() + L"idle_process.exe").c_str(), copy.c_str(), FALSE));
         game_ = std::make_unique<ChildProcess>(copy, std::vector<std::wstring>{L"600000"});
-        ASSERT_TRUE(game_->started());
+        ASSERT_TRUE(game_->started()) << "error " << game_->startError();
         ASSERT_TRUE(helper_.UpdateSign(kSignatures));
     }
 

@@ -92,7 +92,7 @@ protected:
         std::vector<std::wstring> arguments{mode, name_};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         auto peer = std::make_unique<ChildProcess>(utility::ufile::getExeDir() + L"named_pipe_peer.exe", arguments);
-        EXPECT_TRUE(peer->started());
+        EXPECT_TRUE(peer->started()) << "error " << peer->startError();
         return peer;
     }
 

@@ -10,10 +10,18 @@ ChildProcess::ChildProcess(const std::wstring& program, const std::vector<std::w
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info{};
-    if (!::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                          &info)) {
-        return;
+    // Wine on a heavily loaded machine now and then refuses a start that succeeds a moment
+    // later; a few attempts keep that from failing a test about something else.
+    for (int attempt = 0;; ++attempt) {
+        if (::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                             &startup, &info)) {
+            break;
+        }
+        startError_ = ::GetLastError();
+        if (attempt == 2) return;
+        ::Sleep(200);
     }
+    startError_ = 0;
     ::CloseHandle(info.hThread);
     process_.reset(info.hProcess);
     id_ = info.dwProcessId;

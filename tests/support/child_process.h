@@ -20,6 +20,8 @@ public:
 
     bool started() const { return process_.valid(); }
     unsigned long id() const { return id_; }
+    // The system's error code when the program could not be started.
+    unsigned long startError() const { return startError_; }
 
     // The exit code, or nothing when the program has not ended within the limit.
     std::optional<unsigned long> WaitForExit(std::chrono::milliseconds limit = std::chrono::seconds(30));
@@ -27,6 +29,7 @@ public:
 private:
     utility::UniqueHandle process_;
     unsigned long id_ = 0;
+    unsigned long startError_ = 0;
 };
 
 }  // namespace tarnvex::test
