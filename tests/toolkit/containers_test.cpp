@@ -3,13 +3,16 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/core/busy_cursor.h"
 #include "toolkit/core/pointer_array.h"
 #include "toolkit/core/string_pointer_map.h"
+#include "toolkit/core/value_array.h"
 
 namespace {
 
 using Weft::CPointerArray;
 using Weft::CStringPointerMap;
+using Weft::CValueArray;
 
 void* P(intptr_t value) { return reinterpret_cast<void*>(value); }
 
@@ -25,6 +28,59 @@ TEST(PointerArrayGrowth, DoublesFromElevenAndKeepsAFreePlace) {
     EXPECT_EQ(array.GetSize(), c.adds);
     for (int i = 0; i < c.adds; ++i) EXPECT_EQ(array[i], P(i + 1));
   }
+}
+
+struct Sample {
+  int id;
+  double weight;
+  char tag[5];
+};
+
+TEST(ValueArray, CopiesValuesInAndGrowsPastItsFirstCapacity) {
+  CValueArray array(sizeof(Sample), 2);
+  for (int i = 0; i < 30; ++i) {
+    Sample sample{i, i * 0.5, "abcd"};
+    ASSERT_TRUE(array.Add(&sample));
+    sample.id = -1;  // the array holds its own copy
+  }
+  ASSERT_EQ(array.GetSize(), 30);
+  for (int i = 0; i < 30; ++i) {
+    const auto* sample = static_cast<const Sample*>(array.GetAt(i));
+    ASSERT_NE(sample, nullptr);
+    EXPECT_EQ(sample->id, i);
+    EXPECT_DOUBLE_EQ(sample->weight, i * 0.5);
+    EXPECT_STREQ(sample->tag, "abcd");
+    EXPECT_EQ(array[i], array.GetAt(i));
+  }
+  EXPECT_EQ(array.GetAt(30), nullptr);
+  EXPECT_EQ(array.GetAt(-1), nullptr);
+}
+
+TEST(ValueArray, RemoveFollowsThePointerArrayRulesAndEmptyKeepsWorking) {
+  CValueArray array(sizeof(int));
+  for (int i = 0; i < 6; ++i) ASSERT_TRUE(array.Add(&i));
+  EXPECT_FALSE(array.Remove(-1, 1));
+  EXPECT_FALSE(array.Remove(0, 0));
+  EXPECT_FALSE(array.Remove(4, 3));
+  ASSERT_TRUE(array.Remove(1, 2));
+  std::vector<int> left;
+  for (int i = 0; i < array.GetSize(); ++i) left.push_back(*static_cast<int*>(array.GetAt(i)));
+  EXPECT_EQ(left, (std::vector<int>{0, 3, 4, 5}));
+  array.Empty();
+  EXPECT_TRUE(array.IsEmpty());
+  int seven = 7;
+  ASSERT_TRUE(array.Add(&seven));
+  EXPECT_EQ(*static_cast<int*>(array[0]), 7);
+}
+
+TEST(BusyCursor, ShowsTheWaitCursorForItsScopeOnly) {
+  HCURSOR arrow = ::LoadCursorW(nullptr, IDC_ARROW);
+  ::SetCursor(arrow);
+  {
+    Weft::CBusyCursor busy;
+    EXPECT_EQ(::GetCursor(), ::LoadCursorW(nullptr, IDC_WAIT));
+  }
+  EXPECT_EQ(::GetCursor(), arrow);
 }
 
 TEST(PointerArrayEdit, InsertSetRemoveAndFind) {

@@ -1,16 +1,11 @@
 #include "toolkit/core/pointer_array.h"
 
-#include <limits.h>
+#include "toolkit/core/array_growth.h"
+
 #include <stdlib.h>
 #include <string.h>
 
 namespace Weft {
-
-namespace {
-
-constexpr int kFirstCapacity = 11;
-
-}  // namespace
 
 CPointerArray::CPointerArray(int capacity) : m_ppVoid(nullptr), m_nCount(0), m_nAllocated(0) {
   if (capacity > 0) {
@@ -26,11 +21,9 @@ CPointerArray::CPointerArray(const CPointerArray& other) : CPointerArray(0) {
 CPointerArray::~CPointerArray() { free(m_ppVoid); }
 
 bool CPointerArray::Grow() {
-  // The array keeps at least one free place: it grows when the element about
-  // to be added fills it.
-  if (m_nCount + 1 < m_nAllocated) return true;
-  if (m_nAllocated > INT_MAX / 2) return false;
-  const int capacity = m_nAllocated == 0 ? kFirstCapacity : m_nAllocated * 2;
+  const int capacity = CapacityForOneMore(m_nCount, m_nAllocated);
+  if (capacity == m_nAllocated) return true;
+  if (capacity < 0) return false;
   void** storage =
       static_cast<void**>(realloc(m_ppVoid, static_cast<size_t>(capacity) * sizeof(void*)));
   if (storage == nullptr) return false;
