@@ -67,16 +67,20 @@ void _writeLine(const char* function, int line, const wchar_t* message) {
   ::GetLocalTime(&now);
   const char* kPrefix = "%02d-%02d\t%02d:%02d:%02d.%03d\t%04d\t%s\t(%d):";
   const char* name = function ? function : "";
-  int length = std::snprintf(nullptr, 0, kPrefix, now.wMonth, now.wDay, now.wHour, now.wMinute,
-                             now.wSecond, now.wMilliseconds,
-                             static_cast<int>(::GetCurrentThreadId()), name, line);
-  std::string text;
-  if (length > 0) {
-    text.resize(static_cast<size_t>(length) + 1);
-    std::snprintf(text.data(), text.size(), kPrefix, now.wMonth, now.wDay, now.wHour, now.wMinute,
-                  now.wSecond, now.wMilliseconds, static_cast<int>(::GetCurrentThreadId()), name,
-                  line);
+  const int threadId = static_cast<int>(::GetCurrentThreadId());
+  // One formatting pass for the usual line; only a very long function name needs a second.
+  std::string text(160, '\0');
+  for (int pass = 0; pass < 2; ++pass) {
+    int length = std::snprintf(text.data(), text.size() + 1, kPrefix, now.wMonth, now.wDay,
+                               now.wHour, now.wMinute, now.wSecond, now.wMilliseconds, threadId,
+                               name, line);
+    if (length < 0) {
+      text.clear();
+      break;
+    }
+    bool fits = static_cast<size_t>(length) <= text.size();
     text.resize(static_cast<size_t>(length));
+    if (fits) break;
   }
   if (message != nullptr) appendUtf8(text, message);
   text += "\r\n";

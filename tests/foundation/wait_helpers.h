@@ -4,7 +4,8 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
-#include <thread>
+
+#include "tests/support/message_pump.h"
 
 namespace tarnvex::test {
 
@@ -13,12 +14,7 @@ constexpr std::chrono::seconds kPatience{20};
 
 // Polls until the condition holds or the patience runs out; returns the last result.
 inline bool Eventually(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
+    return PumpMessagesUntil(condition, kPatience);
 }
 
 // A one-way signal between threads.
