@@ -11,6 +11,7 @@
 #include "foundation/strings.h"
 #include "foundation/ufile.h"
 #include "tests/foundation/log_capture.h"
+#include "tests/support/start_retry.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -62,8 +63,9 @@ protected:
         const std::wstring out = folder.file(L"pcid.txt");
         wchar_t self[MAX_PATH] = {};
         ::GetModuleFileNameW(nullptr, self, MAX_PATH);
-        utility::UniqueHandle child = utility::process::create(self, L"--print-pcid=" + out, false, nullptr);
-        EXPECT_TRUE(child);
+        utility::UniqueHandle child = tarnvex::test::StartWithRetries(
+            [&] { return utility::process::create(self, L"--print-pcid=" + out, false, nullptr); });
+        EXPECT_TRUE(child) << "error " << ::GetLastError();
         if (!child) return std::wstring();
         EXPECT_EQ(::WaitForSingleObject(child.get(), 60000), WAIT_OBJECT_0);
         return utility::utf8ToWide(ReadFileBytes(out));
@@ -149,9 +151,11 @@ TEST(ProcessCommandLineTest, QuotesThePathAloneWithoutParameters) {
     wchar_t self[MAX_PATH] = {};
     ::GetModuleFileNameW(nullptr, self, MAX_PATH);
     ::SetEnvironmentVariableW(kCommandLineOut, folder.file(L"command_line.txt").c_str());
-    utility::UniqueHandle child = utility::process::create(self, L"", false, nullptr);
+    utility::UniqueHandle child =
+        tarnvex::test::StartWithRetries([&] { return utility::process::create(self, L"", false, nullptr); });
+    const DWORD startError = ::GetLastError();
     ::SetEnvironmentVariableW(kCommandLineOut, nullptr);
-    ASSERT_TRUE(child);
+    ASSERT_TRUE(child) << "error " << startError;
     ASSERT_EQ(::WaitForSingleObject(child.get(), 60000), WAIT_OBJECT_0);
     EXPECT_EQ(utility::utf8ToWide(ReadFileBytes(folder.file(L"command_line.txt"))),
               L"\"" + std::wstring(self) + L"\"");

@@ -9,6 +9,7 @@
 #include "foundation/registry_value.h"
 #include "foundation/strings.h"
 #include "tests/foundation/log_capture.h"
+#include "tests/support/start_retry.h"
 
 namespace utility {
 namespace {
@@ -32,8 +33,9 @@ protected:
         ::GetSystemDirectoryW(system, MAX_PATH);
         const std::wstring parameters = L"add \"HKCU\\" + keyPath_ + L"\" /v " + name + L" /t " + type + L" /d \"" +
                                         data + L"\" /f";
-        UniqueHandle process = process::create(std::wstring(system) + L"\\reg.exe", parameters, false, nullptr);
-        ASSERT_TRUE(process);
+        UniqueHandle process = tarnvex::test::StartWithRetries(
+            [&] { return process::create(std::wstring(system) + L"\\reg.exe", parameters, false, nullptr); });
+        ASSERT_TRUE(process) << "error " << ::GetLastError();
         ASSERT_EQ(::WaitForSingleObject(process.get(), 30000), WAIT_OBJECT_0);
         DWORD exitCode = 1;
         ::GetExitCodeProcess(process.get(), &exitCode);
@@ -190,8 +192,9 @@ TEST(ProcessTest, QuotesThePathAndReportsFailure) {
     wchar_t system[MAX_PATH] = {};
     ::GetSystemDirectoryW(system, MAX_PATH);
     DWORD id = 0;
-    UniqueHandle process = process::create(std::wstring(system) + L"\\cmd.exe", L"/c exit 7", false, &id);
-    ASSERT_TRUE(process);
+    UniqueHandle process = tarnvex::test::StartWithRetries(
+        [&] { return process::create(std::wstring(system) + L"\\cmd.exe", L"/c exit 7", false, &id); });
+    ASSERT_TRUE(process) << "error " << ::GetLastError();
     EXPECT_NE(id, 0u);
     ASSERT_EQ(::WaitForSingleObject(process.get(), 30000), WAIT_OBJECT_0);
     DWORD exitCode = 0;

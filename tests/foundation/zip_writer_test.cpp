@@ -11,6 +11,7 @@
 #include "foundation/ufile.h"
 #include "foundation/win_handle.h"
 #include "tests/foundation/wait_helpers.h"
+#include "tests/support/start_retry.h"
 #include "tests/support/temp_folder.h"
 
 namespace utility {
@@ -43,10 +44,11 @@ std::string runUnixScript(const TempFolder& folder, const std::string& script) {
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info{};
-    if (!::CreateProcessW(L"Z:\\bin\\sh", commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                          &info)) {
-        return "not started";
-    }
+    const bool started = tarnvex::test::StartWithRetries([&] {
+        return ::CreateProcessW(L"Z:\\bin\\sh", commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                &startup, &info) != FALSE;
+    });
+    if (!started) return "not started, error " + std::to_string(::GetLastError());
     UniqueHandle process(info.hProcess);
     UniqueHandle thread(info.hThread);
     Eventually([&] {

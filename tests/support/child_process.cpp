@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "tests/support/start_retry.h"
+
 namespace tarnvex::test {
 
 ChildProcess::ChildProcess(const std::wstring& program, const std::vector<std::wstring>& arguments) {
@@ -10,18 +12,14 @@ ChildProcess::ChildProcess(const std::wstring& program, const std::vector<std::w
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info{};
-    // Wine on a heavily loaded machine now and then refuses a start that succeeds a moment
-    // later; a few attempts keep that from failing a test about something else.
-    for (int attempt = 0;; ++attempt) {
-        if (::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                             &startup, &info)) {
-            break;
-        }
+    const bool started = StartWithRetries([&] {
+        return ::CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                &startup, &info) != FALSE;
+    });
+    if (!started) {
         startError_ = ::GetLastError();
-        if (attempt == 2) return;
-        ::Sleep(200);
+        return;
     }
-    startError_ = 0;
     ::CloseHandle(info.hThread);
     process_.reset(info.hProcess);
     id_ = info.dwProcessId;
