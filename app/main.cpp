@@ -1,10 +1,11 @@
 #include <windows.h>
 
-#include <string>
+#include <cstring>
 
 #include "foundation/log.h"
 #include "foundation/main_thread.h"
 #include "foundation/main_thread_dispatcher.h"
+#include "foundation/ufile.h"
 
 namespace {
 
@@ -16,22 +17,15 @@ void announce(const char* text) {
               &written, nullptr);
 }
 
-std::wstring logPathBesideProgram() {
-  wchar_t path[MAX_PATH] = {};
-  DWORD length = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::wstring text(path, length);
-  return text.substr(0, text.find_last_of(L'\\') + 1) + L"tarnvex.log";
-}
-
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   utility::_InitMainThread();
-  utility::ulog::init(logPathBesideProgram());
+  utility::ulog::init(utility::ufile::getExeDir() + L"tarnvex.log");
   CUtilityImpl::Instance()->setLogSizeLimit(20u * 1024 * 1024);
   CUtilityImpl::Instance()->setLogTrimSize(5u * 1024 * 1024);
   ULOG(L"Tarnvex started");
   announce("tarnvex: started\n");
-  utility::ulog::shutdown();
+  utility::_UninitMainThread();
   return 0;
 }

@@ -1,4 +1,4 @@
-# Tests run under wine64 in the x86_64 build; the i686 build only compiles and links them.
+# Tests run under wine64 in the x86_64 build; 32-bit test programs could not run on these machines.
 set(TARNVEX_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix CACHE PATH "Wine prefix of the test run")
 if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
   set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine64)
