@@ -23,27 +23,24 @@ constexpr DWORD kMissingPipeRetryPauseMs = 100;
 // Well inside the 5000 ms after which the main program kills a helper that
 // has not ended, so a client that stopped reading cannot hold the server up.
 constexpr DWORD kFlushWaitMs = 2000;
+// A channel serves exactly one connection.
+constexpr uint64_t kConnectionId = 1;
 
 DWORD WINAPI flushThreadMain(void* pipe) {
-    return ::FlushFileBuffers(static_cast<HANDLE>(pipe)) ? 0 : 1;
+    ::FlushFileBuffers(static_cast<HANDLE>(pipe));
+    return 0;
 }
 
 // FlushFileBuffers on a server end returns only once the client has read every
 // message; it runs on a thread of its own so that its wait can be bounded.
-bool flushWithin(HANDLE pipe, DWORD timeoutMs) {
+void flushWithin(HANDLE pipe, DWORD timeoutMs) {
     UniqueHandle thread(::CreateThread(nullptr, 0, flushThreadMain, pipe, 0, nullptr));
-    if (!thread) return false;
-    if (::WaitForSingleObject(thread.get(), timeoutMs) != WAIT_OBJECT_0) {
-        ULOG(L"NamedPipeIpc::Close flush did not finish within %u ms; unread messages are dropped",
-             static_cast<unsigned>(timeoutMs));
-        do {
-            ::CancelSynchronousIo(thread.get());
-        } while (::WaitForSingleObject(thread.get(), 100) == WAIT_TIMEOUT);
-        return false;
-    }
-    DWORD code = 1;
-    ::GetExitCodeThread(thread.get(), &code);
-    return code == 0;
+    if (!thread || ::WaitForSingleObject(thread.get(), timeoutMs) == WAIT_OBJECT_0) return;
+    ULOG(L"NamedPipeIpc::Close flush did not finish within %u ms; unread messages are dropped",
+         static_cast<unsigned>(timeoutMs));
+    do {
+        ::CancelSynchronousIo(thread.get());
+    } while (::WaitForSingleObject(thread.get(), 100) == WAIT_TIMEOUT);
 }
 
 // ERROR_PIPE_NOT_CONNECTED: the server disconnected its end.
@@ -102,8 +99,6 @@ struct NamedPipeIpc::Core : std::enable_shared_from_this<NamedPipeIpc::Core> {
     Callbacks callbacks;
     std::atomic<bool> running{false};
     std::atomic<bool> closing{false};
-    std::atomic<bool> listening{false};
-    uint64_t connectionId = 0;
     const bool isServer;
     std::wstring pipeName;
     // Set by Close: ends every wait of the listener, the reader and the writers.
@@ -153,11 +148,9 @@ bool NamedPipeIpc::Core::waitForIo(HANDLE handle, OVERLAPPED& overlapped) {
 }
 
 bool NamedPipeIpc::Core::initServer(const std::wstring& fullName) {
-    if (fullName.empty()) return false;
     stopEvent.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!stopEvent) return false;
     pipeName = fullName;
-    listening = true;
     ULOG(L"NamedPipeIpc::initServer (single-instance) pipe=%ls", pipeName.c_str());
     startThread([](Core& core) { core.listen(); });
     return true;
@@ -176,7 +169,6 @@ void NamedPipeIpc::Core::listen() {
     }
     if (created == INVALID_HANDLE_VALUE) {
         ULOG(L"CreateNamedPipeW failed lastError=%u", static_cast<unsigned>(::GetLastError()));
-        listening = false;
         fail(Error::PipeCreateFailed);
         return;
     }
@@ -188,11 +180,9 @@ void NamedPipeIpc::Core::listen() {
     }
     if (!connectClient(handle->get())) {
         dropPipe(handle);
-        listening = false;
         return;
     }
     readerLoop(handle);
-    listening = false;
     ULOG(L"NamedPipeIpc::initServer listener exiting pipe=%ls", pipeName.c_str());
 }
 
@@ -239,9 +229,8 @@ bool NamedPipeIpc::Core::connectClient(HANDLE handle) {
         std::lock_guard<std::mutex> lock(mutex);
         if (closing) return false;
         running = true;
-        connectionId = 1;
     }
-    if (auto onConnected = callback(&Callbacks::onConnected)) onConnected(1);
+    if (auto onConnected = callback(&Callbacks::onConnected)) onConnected(kConnectionId);
     return true;
 }
 
@@ -300,9 +289,8 @@ bool NamedPipeIpc::Core::initClient(const std::wstring& name, std::chrono::milli
         std::lock_guard<std::mutex> lock(mutex);
         pipe = shared;
         running = true;
-        connectionId = 1;
     }
-    ULOG(L"NamedPipeIpc::client connected id=%llu", static_cast<unsigned long long>(connectionId));
+    ULOG(L"NamedPipeIpc::client connected id=%llu", static_cast<unsigned long long>(kConnectionId));
     startThread([handle = std::move(shared)](Core& core) mutable { core.readerLoop(std::move(handle)); });
     return true;
 }
@@ -327,7 +315,7 @@ void NamedPipeIpc::Core::readerLoop(std::shared_ptr<UniqueHandle> handle) {
             if (auto onData = callback(&Callbacks::onData)) onData(message);
         }
     }
-    ULOG(L"NamedPipeIpc: reader exiting id=%llu", static_cast<unsigned long long>(connectionId));
+    ULOG(L"NamedPipeIpc: reader exiting id=%llu", static_cast<unsigned long long>(kConnectionId));
     dropPipe(handle);
     handle.reset();
     if (auto onClosed = callback(&Callbacks::onClosed)) onClosed();
@@ -405,7 +393,7 @@ NamedPipeIpc::Core::ReadResult NamedPipeIpc::Core::readMessage(HANDLE handle, HA
 
         if (isRemoteClose(error)) return remoteClosed();
         ULOG(L"NamedPipeIpc: ReadFile failed lastError=%u id=%llu", static_cast<unsigned>(error),
-             static_cast<unsigned long long>(connectionId));
+             static_cast<unsigned long long>(kConnectionId));
         return end(Error::ReadFailed);
     }
 }
@@ -413,7 +401,7 @@ NamedPipeIpc::Core::ReadResult NamedPipeIpc::Core::readMessage(HANDLE handle, HA
 void NamedPipeIpc::Core::reportRemoteClose() {
     running = false;
     if (closing) return;
-    ULOG(L"NamedPipeIpc: remote closed id=%llu", static_cast<unsigned long long>(connectionId));
+    ULOG(L"NamedPipeIpc: remote closed id=%llu", static_cast<unsigned long long>(kConnectionId));
     fail(Error::RemoteClosed);
 }
 
@@ -476,7 +464,6 @@ bool NamedPipeIpc::Core::write(const std::string& message) {
 
 void NamedPipeIpc::Core::close() {
     ULOG(L"NamedPipeIpc::Close called");
-    listening = false;
     std::shared_ptr<UniqueHandle> handle;
     {
         std::lock_guard<std::mutex> lock(mutex);
