@@ -68,7 +68,6 @@ void KorvaneSdkWrapper::createInstance(const CreateInstanceData& command) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!library_) return;
     auto holder = makeHolder(command.handle);
-    holderByHandle_[command.handle] = holder;
     holders_.push_back(holder);
     const uint64_t native = library_->api().createInstance(
         command.cacheDir.c_str(), command.bizServerHost.c_str(), command.channelId, command.deviceId.c_str(),
@@ -91,7 +90,6 @@ void KorvaneSdkWrapper::destroyInstance(uint64_t handle) {
     } else {
         ULOG(L"OnIpcData DESTROY_INSTANCE unknown mainHandle=%llu", static_cast<unsigned long long>(handle));
     }
-    holderByHandle_.erase(handle);
     // One engine host serves one engine instance.
     requestExit();
 }

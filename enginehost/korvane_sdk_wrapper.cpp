@@ -27,12 +27,11 @@ KorvaneSdkWrapper::~KorvaneSdkWrapper() {
 
 bool KorvaneSdkWrapper::Init(const std::string& libraryName) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (initialized_) return true;
+    if (library_) return true;
     const std::wstring path = utility::ufile::getExeDir() + utility::ansiToWide(libraryName);
     ULOG(L"KorvaneSdkWrapper::Init loading dll=%ls", path.c_str());
     library_ = EngineLibrary::Load(path);
     if (!library_) return false;
-    initialized_ = true;
     ULOG(L"KorvaneSdkWrapper::Init success dll=%ls", path.c_str());
 
     ULOG(L"KorvaneSdkWrapper::Init preparing to connect IPC client to pipe=%ls", kEnginePipeName);
@@ -53,7 +52,6 @@ bool KorvaneSdkWrapper::Init(const std::string& libraryName) {
         kWaitForPipe);
     if (!connected) {
         ULOG(L"KorvaneSdkWrapper::Init failed to connect IPC client to pipe\n");
-        initialized_ = false;
         library_.reset();
         return false;
     }
@@ -92,7 +90,6 @@ void KorvaneSdkWrapper::Shutdown() {
         nativeByHandle_.clear();
         library_.reset();
     }
-    initialized_ = false;
 }
 
 std::shared_ptr<utility::NamedPipeIpc> KorvaneSdkWrapper::client() {

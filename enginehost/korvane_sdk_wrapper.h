@@ -66,10 +66,10 @@ private:
 
     // Serialises Init, every engine call and Shutdown.
     std::mutex mutex_;
+    // Set while the wrapper is initialised: Init keeps the library only once
+    // the pipe is connected too.
     std::unique_ptr<EngineLibrary> library_;
-    bool initialized_ = false;
     std::vector<std::shared_ptr<CallbackHolder>> holders_;
-    std::unordered_map<uint64_t, std::shared_ptr<CallbackHolder>> holderByHandle_;
     std::unordered_map<uint64_t, uint64_t> nativeByHandle_;
     // Every native instance not yet destroyed, including one that a repeated
     // "CreateInstance" for the same handle left unreachable by commands: all
