@@ -93,8 +93,6 @@ int32_t EngineInstance::Stop() {
 void EngineInstance::SetUidAndToken(const std::string& uid, const std::string& token) {
     log_.Write("SetUidAndToken handle=%llu uid=%s tokenBytes=%llu", static_cast<unsigned long long>(handle_),
                uid.c_str(), static_cast<unsigned long long>(token.size()));
-    std::lock_guard<std::mutex> lock(userMutex_);
-    uid_ = uid;
 }
 
 bool EngineInstance::waitForStop() {

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -43,12 +42,12 @@ public:
     int32_t Start(const std::string& taskId, const std::string& taskCnfJson);
     // 0 when a running task was asked to stop; its stop callback follows.
     int32_t Stop();
+    // Only logged, the token by its length: probing needs no user identity.
     void SetUidAndToken(const std::string& uid, const std::string& token);
     const std::string& LogFileName() const { return log_.path(); }
 
 private:
     void runTask(const std::string& taskId, const std::string& taskCnfJson);
-    void watchProcesses();
     // Waits one probe interval; true when the task is to end.
     bool waitForStop();
     void endTask(bool silently);
@@ -67,9 +66,6 @@ private:
     std::condition_variable stopChanged_;
     bool stopRequested_ = false;
     bool silentStop_ = false;
-
-    std::mutex userMutex_;
-    std::string uid_;
 };
 
 }  // namespace korvane_engine
