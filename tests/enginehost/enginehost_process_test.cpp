@@ -52,9 +52,25 @@ protected:
 
     std::string cacheDir() const { return utility::wideToUtf8(cache_.path()); }
 
-    void createInstance(uint64_t handle) {
+    void sendCreateInstance(uint64_t handle) {
         ASSERT_TRUE(session_.Send(pipe_event::kCreateInstance,
                                   CreateInstanceData{handle, cacheDir(), listener_.url(), 3, "device-1"}));
+    }
+
+    void createInstance(uint64_t handle) {
+        sendCreateInstance(handle);
+        ASSERT_TRUE(session_.NextMessageOf(pipe_event::kCreateInstanceResult));
+    }
+
+    void startTask(uint64_t handle, const std::string& taskId) {
+        ASSERT_TRUE(session_.Send(pipe_event::kStart, StartData{handle, taskId, kGoodConfig}));
+        ASSERT_TRUE(session_.NextMessageOf(pipe_event::kOnStartSuccess));
+    }
+
+    // One helper serves one instance: destroying it ends the helper normally.
+    void destroyInstanceEndsTheProcess(uint64_t handle) {
+        ASSERT_TRUE(session_.Send(pipe_event::kDestroyInstance, InstanceHandleData{handle}));
+        ASSERT_EQ(session_.process().WaitForExit(), 0u);
     }
 
     std::string engineLog() const { return ReadFileBytes(cache_.file(L"korvane_engine.log")); }
@@ -65,7 +81,7 @@ protected:
 };
 
 TEST_F(EngineHostTest, CreateInstanceAndLogFileNameAreAnswered) {
-    createInstance(77);
+    sendCreateInstance(77);
     EXPECT_EQ(session_.NextMessage(), R"({"data":{"handle":77,"ok":1},"event":"CreateInstanceResult"})");
 
     ASSERT_TRUE(session_.Send(pipe_event::kGetLogFileName, InstanceHandleData{77}));
@@ -73,13 +89,11 @@ TEST_F(EngineHostTest, CreateInstanceAndLogFileNameAreAnswered) {
     EXPECT_EQ(session_.NextMessage(),
               R"({"data":{"handle":77,"logFile":)" + jsonText(logFile) + R"(},"event":"OnLogFileName"})");
 
-    ASSERT_TRUE(session_.Send(pipe_event::kDestroyInstance, InstanceHandleData{77}));
-    EXPECT_EQ(session_.process().WaitForExit(), 0u);
+    destroyInstanceEndsTheProcess(77);
 }
 
 TEST_F(EngineHostTest, StartReportsSuccessStatisticsAndStop) {
     createInstance(5);
-    ASSERT_TRUE(session_.NextMessageOf(pipe_event::kCreateInstanceResult));
     ASSERT_TRUE(session_.Send(pipe_event::kStart, StartData{5, "task-1", kGoodConfig}));
     EXPECT_EQ(session_.NextMessage(), R"({"data":{"handle":5,"taskId":"task-1"},"event":"OnStartSuccess"})");
 
@@ -95,7 +109,6 @@ TEST_F(EngineHostTest, StartReportsSuccessStatisticsAndStop) {
 
 TEST_F(EngineHostTest, BadTaskConfigurationsReportStartFailure) {
     createInstance(6);
-    ASSERT_TRUE(session_.NextMessageOf(pipe_event::kCreateInstanceResult));
     struct Case {
         const char* config;
         const char* expected;
@@ -132,22 +145,18 @@ TEST_F(EngineHostTest, MalformedMessagesAndUnknownHandlesAreIgnored) {
     for (const std::string& message : ignored) ASSERT_TRUE(session_.Send(message)) << message;
 
     // Commands run in order, so an answer to any of the above would come first.
-    createInstance(8);
+    sendCreateInstance(8);
     EXPECT_EQ(session_.NextMessage(), R"({"data":{"handle":8,"ok":1},"event":"CreateInstanceResult"})");
 }
 
 TEST_F(EngineHostTest, DestroyInstanceOfAnUnknownHandleStillEndsTheProcess) {
-    ASSERT_TRUE(session_.Send(pipe_event::kDestroyInstance, InstanceHandleData{404}));
-    EXPECT_EQ(session_.process().WaitForExit(), 0u);
+    destroyInstanceEndsTheProcess(404);
 }
 
 TEST_F(EngineHostTest, DestroyInstanceEndsTheProcessEvenDuringATask) {
     createInstance(9);
-    ASSERT_TRUE(session_.NextMessageOf(pipe_event::kCreateInstanceResult));
-    ASSERT_TRUE(session_.Send(pipe_event::kStart, StartData{9, "task-9", kGoodConfig}));
-    ASSERT_TRUE(session_.NextMessageOf(pipe_event::kOnStartSuccess));
-    ASSERT_TRUE(session_.Send(pipe_event::kDestroyInstance, InstanceHandleData{9}));
-    EXPECT_EQ(session_.process().WaitForExit(), 0u);
+    startTask(9, "task-9");
+    destroyInstanceEndsTheProcess(9);
 }
 
 TEST_F(EngineHostTest, ClosingThePipeEndsTheProcessAndItsLiveInstances) {
@@ -155,10 +164,8 @@ TEST_F(EngineHostTest, ClosingThePipeEndsTheProcessAndItsLiveInstances) {
     // instance out of reach of every command; it still runs its task and must
     // be destroyed before the library goes.
     for (int i = 0; i < 2; ++i) {
-        createInstance(10);
-        ASSERT_TRUE(session_.NextMessageOf(pipe_event::kCreateInstanceResult));
-        ASSERT_TRUE(session_.Send(pipe_event::kStart, StartData{10, "task-10", kGoodConfig}));
-        ASSERT_TRUE(session_.NextMessageOf(pipe_event::kOnStartSuccess));
+        ASSERT_NO_FATAL_FAILURE(createInstance(10));
+        ASSERT_NO_FATAL_FAILURE(startTask(10, "task-10"));
     }
     session_.ClosePipe();
     EXPECT_EQ(session_.process().WaitForExit(), 0u);
@@ -177,7 +184,6 @@ TEST_F(EngineHostTest, TheEngineAsksAboutNewProcessesAndTheHelperNamesTheirGame)
     ASSERT_TRUE(session_.Send(pipe_event::kUpdateSign,
                               UpdateSignData{R"([{"gameId":4242,"exeName":"C:\\Games\\matchme.EXE"}])"}));
     createInstance(12);
-    ASSERT_TRUE(session_.NextMessageOf(pipe_event::kCreateInstanceResult));
     ASSERT_TRUE(session_.Send(pipe_event::kStart, StartData{12, "task-12", kGoodConfig}));
 
     const std::string expected = "process " + std::to_string(running.id()) + " belongs to game 4242";
@@ -189,10 +195,8 @@ TEST_F(EngineHostTest, TheTokenReachesNoLogFile) {
     std::mt19937_64 random(std::random_device{}());
     const std::string token = "token-" + std::to_string(random());
     createInstance(13);
-    ASSERT_TRUE(session_.NextMessageOf(pipe_event::kCreateInstanceResult));
     ASSERT_TRUE(session_.Send(pipe_event::kSetUidAndToken, SetUidAndTokenData{13, "uid-13", token}));
-    ASSERT_TRUE(session_.Send(pipe_event::kDestroyInstance, InstanceHandleData{13}));
-    ASSERT_EQ(session_.process().WaitForExit(), 0u);
+    ASSERT_NO_FATAL_FAILURE(destroyInstanceEndsTheProcess(13));
 
     const std::wstring appData = utility::ufile::getAppDataDir();
     const std::string hostLog = ReadFileBytes(appData + L"\\Tarnvex\\log\\enginehost.log");
