@@ -15,6 +15,7 @@
 #include "foundation/ufile.h"
 #include "tests/foundation/named_pipe_peer.h"
 #include "tests/support/child_process.h"
+#include "tests/support/message_pump.h"
 
 namespace {
 
@@ -213,11 +214,8 @@ TEST_F(NamedPipeChannelTest, SecondServerOfTheSameNameIsRefused) {
     ASSERT_NE(first, nullptr);
     // The pipe is created on the listener thread; the squatter must come after it.
     const std::wstring fullName = utility::fullPipeName(name_);
-    const auto deadline = std::chrono::steady_clock::now() + kLimit;
-    while (!::WaitNamedPipeW(fullName.c_str(), NMPWAIT_USE_DEFAULT_WAIT) &&
-           std::chrono::steady_clock::now() < deadline) {
-        ::Sleep(10);
-    }
+    ASSERT_TRUE(tarnvex::test::PumpMessagesUntil(
+        [&] { return ::WaitNamedPipeW(fullName.c_str(), NMPWAIT_USE_DEFAULT_WAIT) != FALSE; }, kLimit));
     Recorder squatter;
     auto second = NamedPipeIpc::CreateServer(name_, squatter.onData(), squatter.onEvent("failed"),
                                              squatter.onEvent("closed"), squatter.onConnected());
