@@ -2,6 +2,7 @@
 
 #include "foundation/win_handle.h"
 #include "toolkit/core/color_theme.h"
+#include "toolkit/core/system_version.h"
 
 namespace Weft {
 
@@ -20,15 +21,9 @@ ProcessSettings& Settings() {
 }
 
 int ReadOsMajorVersion() {
-  OSVERSIONINFOEXW extended = {};
-  extended.dwOSVersionInfoSize = sizeof(extended);
-  if (::GetVersionExW(reinterpret_cast<OSVERSIONINFOW*>(&extended))) {
-    return static_cast<int>(extended.dwMajorVersion);
-  }
-  OSVERSIONINFOW basic = {};
-  basic.dwOSVersionInfoSize = sizeof(basic);
-  if (::GetVersionExW(&basic)) return static_cast<int>(basic.dwMajorVersion);
-  return 0;
+  DWORD major = 0;
+  DWORD minor = 0;
+  return SystemVersion::SystemProbe().GetReportedVersion(&major, &minor) ? static_cast<int>(major) : 0;
 }
 
 }  // namespace
