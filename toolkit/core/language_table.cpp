@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/strings.h"
 #include "foundation/ufile.h"
 #include "toolkit/core/skin_resources.h"
 #include "toolkit/core/window_manager.h"
@@ -39,12 +40,9 @@ LanguageState& State() {
 }
 
 CWeftString DecodeField(const char* begin, const char* end) {
-  if (begin == end) return CWeftString();
-  wchar_t units[kMaxFieldUnits + 1];
-  const int count = MultiByteToWideChar(CP_UTF8, 0, begin, static_cast<int>(end - begin), units,
-                                        kMaxFieldUnits);
-  if (count <= 0) return CWeftString();
-  return CWeftString(units, count);
+  const std::wstring text = utility::multiByteToWide(begin, static_cast<int>(end - begin), CP_UTF8);
+  if (text.size() > static_cast<size_t>(kMaxFieldUnits)) return CWeftString();
+  return CWeftString(text.c_str(), static_cast<int>(text.size()));
 }
 
 bool EndsLine(char ch) { return ch == '\r' || ch == '\n' || ch == '\0'; }

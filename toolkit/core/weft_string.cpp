@@ -6,7 +6,10 @@
 #include <string.h>
 #include <wchar.h>
 
+#include <string>
 #include <vector>
+
+#include "foundation/strings.h"
 
 namespace Weft {
 
@@ -61,22 +64,13 @@ CWeftString& CWeftString::operator=(const char* text) {
 }
 
 void CWeftString::AssignAnsi(const char* text, bool append) {
-  if (text == nullptr) {
-    if (!append) Empty();
-    return;
-  }
-  const UINT codePage = GetACP();
-  const int units = MultiByteToWideChar(codePage, 0, text, -1, nullptr, 0);
-  if (units <= 0) {
-    if (!append) Empty();
-    return;
-  }
-  std::vector<wchar_t> wide(static_cast<size_t>(units));
-  MultiByteToWideChar(codePage, 0, text, -1, wide.data(), units);
+  // A null or unconvertible text converts to "": it empties an assignment and
+  // adds nothing to an append.
+  const std::wstring wide = utility::multiByteToWide(text, -1, GetACP());
   if (append) {
-    Append(wide.data());
+    Append(wide.c_str());
   } else {
-    Assign(wide.data());
+    Assign(wide.c_str());
   }
 }
 
