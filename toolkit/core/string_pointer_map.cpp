@@ -34,8 +34,8 @@ CStringPointerMap::Node*& CStringPointerMap::BucketOf(const wchar_t* key) {
   return m_aT[HashKey(key) % static_cast<unsigned int>(m_nBuckets)];
 }
 
-CStringPointerMap::Node* CStringPointerMap::FindNode(const wchar_t* key) {
-  for (Node* node = BucketOf(key); node != nullptr; node = node->next) {
+CStringPointerMap::Node* CStringPointerMap::FindInChain(Node* head, const wchar_t* key) {
+  for (Node* node = head; node != nullptr; node = node->next) {
     if (node->key == key) return node;
   }
   return nullptr;
@@ -44,7 +44,7 @@ CStringPointerMap::Node* CStringPointerMap::FindNode(const wchar_t* key) {
 void* CStringPointerMap::Find(const wchar_t* key, bool optimize) {
   if (key == nullptr || m_nCount == 0) return nullptr;
   Node*& head = BucketOf(key);
-  Node* node = FindNode(key);
+  Node* node = FindInChain(head, key);
   if (node == nullptr) return nullptr;
   if (optimize && node != head) {
     node->prev->next = node->next;
@@ -59,8 +59,14 @@ void* CStringPointerMap::Find(const wchar_t* key, bool optimize) {
 
 bool CStringPointerMap::Insert(const wchar_t* key, void* value) {
   if (key == nullptr) return false;
-  if (Find(key, false) != nullptr) return false;
   Node*& head = BucketOf(key);
+  // A key stored with a null value counts as absent, as it does for Find.
+  const Node* existing = FindInChain(head, key);
+  if (existing != nullptr && existing->value != nullptr) return false;
+  return LinkAtFront(head, key, value);
+}
+
+bool CStringPointerMap::LinkAtFront(Node*& head, const wchar_t* key, void* value) {
   Node* node = new (std::nothrow) Node{CWeftString(key), value, nullptr, head};
   if (node == nullptr) return false;
   if (head != nullptr) head->prev = node;
@@ -71,19 +77,20 @@ bool CStringPointerMap::Insert(const wchar_t* key, void* value) {
 
 void* CStringPointerMap::Set(const wchar_t* key, void* value) {
   if (key == nullptr) return nullptr;
-  if (Node* node = FindNode(key)) {
+  Node*& head = BucketOf(key);
+  if (Node* node = FindInChain(head, key)) {
     void* previous = node->value;
     node->value = value;
     return previous;
   }
-  Insert(key, value);
+  LinkAtFront(head, key, value);
   return nullptr;
 }
 
 bool CStringPointerMap::Remove(const wchar_t* key) {
   if (key == nullptr) return false;
   Node*& head = BucketOf(key);
-  Node* node = FindNode(key);
+  Node* node = FindInChain(head, key);
   if (node == nullptr) return false;
   if (node->prev != nullptr) {
     node->prev->next = node->next;

@@ -42,7 +42,10 @@ class CStringPointerMap {
   };
 
   Node*& BucketOf(const wchar_t* key);
-  Node* FindNode(const wchar_t* key);
+  // The first node of the chain starting at `head` whose key equals `key`.
+  static Node* FindInChain(Node* head, const wchar_t* key);
+  // Adds a new node for the pair at the front of the chain; false when out of memory.
+  bool LinkAtFront(Node*& head, const wchar_t* key, void* value);
   void AllocateBuckets(int buckets);
 
   Node** m_aT;
