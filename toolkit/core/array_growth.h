@@ -1,16 +1,23 @@
 #pragma once
 
 #include <limits.h>
+#include <stdlib.h>
 
 namespace Weft {
 
-// The toolkit's arrays keep at least one free place: they grow, to 11 places first and then
-// to twice their size, when the element about to be added would fill them. Returns the
-// capacity to hold, or -1 when it cannot grow further.
-inline int CapacityForOneMore(int count, int capacity) {
-  if (count + 1 < capacity) return capacity;
-  if (capacity > INT_MAX / 2) return -1;
-  return capacity == 0 ? 11 : capacity * 2;
+// The toolkit's arrays keep at least one free place: before an element is added that would
+// fill them, their C-heap storage grows to 11 places first and then to twice its size.
+// False (storage and capacity unchanged) when it cannot grow.
+template <typename Element>
+bool GrowForOneMore(Element*& storage, int count, int& capacity, size_t elementSize) {
+  if (count + 1 < capacity) return true;
+  if (capacity > INT_MAX / 2) return false;
+  const int grownCapacity = capacity == 0 ? 11 : capacity * 2;
+  void* grown = realloc(storage, static_cast<size_t>(grownCapacity) * elementSize);
+  if (grown == nullptr) return false;
+  storage = static_cast<Element*>(grown);
+  capacity = grownCapacity;
+  return true;
 }
 
 }  // namespace Weft

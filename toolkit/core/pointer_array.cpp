@@ -20,27 +20,15 @@ CPointerArray::CPointerArray(const CPointerArray& other) : CPointerArray(0) {
 
 CPointerArray::~CPointerArray() { free(m_ppVoid); }
 
-bool CPointerArray::Grow() {
-  const int capacity = CapacityForOneMore(m_nCount, m_nAllocated);
-  if (capacity == m_nAllocated) return true;
-  if (capacity < 0) return false;
-  void** storage =
-      static_cast<void**>(realloc(m_ppVoid, static_cast<size_t>(capacity) * sizeof(void*)));
-  if (storage == nullptr) return false;
-  m_ppVoid = storage;
-  m_nAllocated = capacity;
-  return true;
-}
-
 bool CPointerArray::Add(void* element) {
-  if (!Grow()) return false;
+  if (!GrowForOneMore(m_ppVoid, m_nCount, m_nAllocated, sizeof(void*))) return false;
   m_ppVoid[m_nCount++] = element;
   return true;
 }
 
 bool CPointerArray::InsertAt(int index, void* element) {
   if (index < 0 || index > m_nCount) return false;
-  if (!Grow()) return false;
+  if (!GrowForOneMore(m_ppVoid, m_nCount, m_nAllocated, sizeof(void*))) return false;
   memmove(m_ppVoid + index + 1, m_ppVoid + index,
           static_cast<size_t>(m_nCount - index) * sizeof(void*));
   m_ppVoid[index] = element;

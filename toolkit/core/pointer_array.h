@@ -30,9 +30,6 @@ class CPointerArray {
   void Empty();
 
  private:
-  // Makes room for one more element; false leaves the array unchanged.
-  bool Grow();
-
   void** m_ppVoid;
   int m_nCount;
   int m_nAllocated;

@@ -20,14 +20,8 @@ CValueArray::CValueArray(int elementSize, int capacity)
 CValueArray::~CValueArray() { free(m_pVoid); }
 
 bool CValueArray::Add(const void* element) {
-  const int capacity = CapacityForOneMore(m_nCount, m_nAllocated);
-  if (capacity < 0) return false;
-  if (capacity != m_nAllocated) {
-    auto* storage = static_cast<unsigned char*>(
-        realloc(m_pVoid, static_cast<size_t>(capacity) * static_cast<size_t>(m_iElementSize)));
-    if (storage == nullptr) return false;
-    m_pVoid = storage;
-    m_nAllocated = capacity;
+  if (!GrowForOneMore(m_pVoid, m_nCount, m_nAllocated, static_cast<size_t>(m_iElementSize))) {
+    return false;
   }
   memcpy(m_pVoid + static_cast<size_t>(m_nCount) * m_iElementSize, element,
          static_cast<size_t>(m_iElementSize));
