@@ -7,11 +7,13 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <string>
 
-#include "foundation/win_handle.h"
+#include "foundation/ufile.h"
+#include "tests/support/temp_folder.h"
 #include "toolkit/core/archive_extract.h"
 #include "toolkit/core/skin_resources.h"
 #include "toolkit/core/window_manager.h"
@@ -20,6 +22,7 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using tarnvex::test::TempFolder;
 using Files = std::map<std::wstring, std::string>;
 
 bool IsXml(const std::wstring& path) {
@@ -32,57 +35,16 @@ size_t ParseIfXml(const std::wstring& path, const void* data, size_t size) {
   return markup.LoadFromBytes(data, size, Weft::CXmlMarkup::kUtf8) ? 1 : 0;
 }
 
-std::wstring DiskPath(const std::wstring& folder, std::wstring path) {
-  for (wchar_t& ch : path) {
-    if (ch == L'/') ch = L'\\';
-  }
-  return folder + L"\\" + path;
+std::wstring DiskPath(const TempFolder& folder, std::wstring path) {
+  std::replace(path.begin(), path.end(), L'/', L'\\');
+  return folder.file(path);
 }
 
-bool WriteWhole(const std::wstring& path, const std::string& bytes) {
-  for (size_t slash = path.find(L'\\', 3); slash != std::wstring::npos;
-       slash = path.find(L'\\', slash + 1)) {
-    CreateDirectoryW(path.substr(0, slash).c_str(), nullptr);
-  }
-  const utility::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr,
-                                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-  DWORD written = 0;
-  return file.valid() &&
-         WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-         written == bytes.size();
-}
-
+// Disk reads go through the same helper as the skin reader's.
 std::string ReadWhole(const std::wstring& path) {
-  const utility::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   std::string bytes;
-  LARGE_INTEGER size;
-  if (!file.valid() || !GetFileSizeEx(file.get(), &size)) return bytes;
-  bytes.resize(static_cast<size_t>(size.QuadPart));
-  DWORD read = 0;
-  if (!ReadFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr)) {
-    bytes.clear();
-  }
-  bytes.resize(read);
+  utility::ufile::readAll(path, bytes);
   return bytes;
-}
-
-void RemoveTree(const std::wstring& folder) {
-  WIN32_FIND_DATAW data;
-  const utility::UniqueFindHandle find(FindFirstFileW((folder + L"\\*").c_str(), &data));
-  if (find.valid()) {
-    do {
-      const std::wstring name = data.cFileName;
-      if (name == L"." || name == L"..") continue;
-      const std::wstring path = folder + L"\\" + name;
-      if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-        RemoveTree(path);
-      } else {
-        DeleteFileW(path.c_str());
-      }
-    } while (FindNextFileW(find.get(), &data));
-  }
-  RemoveDirectoryW(folder.c_str());
 }
 
 double MicrosecondsPerRun(Clock::duration total, int runs) {
@@ -115,17 +77,14 @@ int wmain(int argc, wchar_t** argv) {
     return 1;
   }
 
-  wchar_t temp[MAX_PATH] = {};
-  GetTempPathW(MAX_PATH, temp);
-  const std::wstring folder =
-      std::wstring(temp) + L"tarnvex_skin_bench_" + std::to_wstring(GetCurrentProcessId());
-  CreateDirectoryW(folder.c_str(), nullptr);
+  const TempFolder folder;
   size_t unpackedBytes = 0;
   for (const auto& [path, bytes] : files) {
     unpackedBytes += bytes.size();
-    if (!WriteWhole(DiskPath(folder, path), bytes)) {
-      fwprintf(stderr, L"cannot write %ls\n", DiskPath(folder, path).c_str());
-      RemoveTree(folder);
+    const std::wstring target = DiskPath(folder, path);
+    if (!utility::ufile::makeDir(utility::ufile::getParentDir(target)) ||
+        !utility::ufile::writeAll(target, bytes)) {
+      fwprintf(stderr, L"cannot write %ls\n", target.c_str());
       return 1;
     }
   }
@@ -163,7 +122,6 @@ int wmain(int argc, wchar_t** argv) {
   const Clock::duration extractParse = timeExtract(true);
   const Clock::duration disk = timeDisk(false);
   const Clock::duration diskParse = timeDisk(true);
-  RemoveTree(folder);
 
   wprintf(L"skin package: %llu bytes packed, %llu files, %llu bytes unpacked, %d runs\n",
           static_cast<unsigned long long>(packageSize), static_cast<unsigned long long>(files.size()),
