@@ -74,13 +74,11 @@ void ParseLanguageTable(const char* data, size_t size) {
   LanguageState& state = State();
   const char* cursor = data;
   const char* const end = data + size;
-  Row codes;
-  Row names;
+  // The header rows replace the stored ones even when they turn out not to be headers.
+  Row& codes = state.codes;
   ReadRow(cursor, end, codes);
-  ReadRow(cursor, end, names);
-  state.codes = codes;
-  state.names = names;
-  if (!IsHeader(codes, L"language_code") || !IsHeader(names, L"language_name")) return;
+  ReadRow(cursor, end, state.names);
+  if (!IsHeader(codes, L"language_code") || !IsHeader(state.names, L"language_name")) return;
 
   size_t column = kFirstLanguageColumn;
   const CWeftString& language = CWindowManagerUI::GetLanguage();
