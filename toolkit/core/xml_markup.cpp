@@ -19,11 +19,8 @@ bool IsWhitespace(wchar_t ch) { return ch >= 1 && ch <= 32; }
 
 bool IsNameChar(wchar_t ch) { return ch == L'_' || ch == L':' || iswalnum(ch); }
 
-void SkipWhitespace(wchar_t*& text) {
-  while (IsWhitespace(*text)) ++text;
-}
-
-void SkipWhitespace(const wchar_t*& text) {
+template <typename Char>
+void SkipWhitespace(Char*& text) {
   while (IsWhitespace(*text)) ++text;
 }
 
