@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <windows.h>
-
 #include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "foundation/ufile.h"
 #include "tests/support/temp_folder.h"
 #include "tests/toolkit/fixture_paths.h"
 #include "toolkit/core/archive_extract.h"
@@ -14,6 +13,7 @@
 namespace {
 
 using toolkit_test::ArchiveFixture;
+using utility::ufile::exists;
 
 struct Entry {
   std::wstring path;
@@ -158,9 +158,6 @@ struct RecordingProgress : Weft::IArchiveProgress {
 class ArchiveToFolder : public ::testing::Test {
  protected:
   std::wstring Destination() const { return folder.file(L"out"); }
-  bool Exists(const std::wstring& path) const {
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-  }
   int Extract(const wchar_t* fixture, Weft::IArchiveProgress* progress = nullptr) {
     return Weft::ExtractArchiveFileToFolder(ArchiveFixture(fixture).c_str(), Destination().c_str(),
                                             progress);
@@ -175,8 +172,8 @@ TEST_F(ArchiveToFolder, WritesFilesAndFoldersWithProgress) {
   const std::wstring out = Destination() + L"\\";
   EXPECT_EQ(tarnvex::test::ReadFileBytes(out + L"style.xml"), "<Styles/>");
   EXPECT_EQ(tarnvex::test::ReadFileBytes(out + L"splash\\logo.png").size(), 10240u);
-  EXPECT_TRUE(Exists(out + L"empty.txt"));
-  EXPECT_TRUE(Exists(out + L"img\\unused"));
+  EXPECT_TRUE(exists(out + L"empty.txt"));
+  EXPECT_TRUE(exists(out + L"img\\unused"));
   ASSERT_FALSE(progress.reports.empty());
   const Report& last = progress.reports.back();
   EXPECT_EQ(last.total, 5011u + 10240u + 9u);
@@ -193,17 +190,17 @@ TEST_F(ArchiveToFolder, SinkCancels) {
   progress.continueAnswers = 0;
   EXPECT_EQ(Extract(L"folders.7z", &progress), Weft::kArchiveCancelled);
   EXPECT_TRUE(progress.reports.empty());
-  EXPECT_FALSE(Exists(Destination() + L"\\style.xml"));
+  EXPECT_FALSE(exists(Destination() + L"\\style.xml"));
 }
 
 TEST_F(ArchiveToFolder, EntryNamesThatLeaveTheFolderAreRefused) {
   for (const wchar_t* fixture : {L"parent.7z", L"parent_dir.7z", L"drive.7z", L"absolute.7z"}) {
     EXPECT_EQ(Extract(fixture), Weft::kArchiveUnsafeEntryPath) << fixture;
   }
-  EXPECT_FALSE(Exists(folder.file(L"evil.txt")));
-  EXPECT_FALSE(Exists(folder.file(L"evil_dir")));
-  EXPECT_FALSE(Exists(Destination() + L"\\C"));
-  EXPECT_FALSE(Exists(Destination() + L"\\good.txt")) << "the walk stops at the refused entry";
+  EXPECT_FALSE(exists(folder.file(L"evil.txt")));
+  EXPECT_FALSE(exists(folder.file(L"evil_dir")));
+  EXPECT_FALSE(exists(Destination() + L"\\C"));
+  EXPECT_FALSE(exists(Destination() + L"\\good.txt")) << "the walk stops at the refused entry";
 }
 
 TEST_F(ArchiveToFolder, NeedsADestination) {

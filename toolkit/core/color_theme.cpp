@@ -35,7 +35,7 @@ void CColorImpl::Load() { LoadFromFolder(utility::ufile::getExeDir().c_str()); }
 
 void CColorImpl::LoadFromFolder(const wchar_t* folder) {
   const std::wstring file = std::wstring(folder == nullptr ? L"" : folder) + L"colors.ini";
-  if (::GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES) return;
+  if (!utility::ufile::exists(file)) return;
   std::vector<std::wstring>& colors = ThemeColors();
   colors.clear();
   for (const ThemeKey& key : kThemeKeys) {
