@@ -127,25 +127,17 @@ SRes WalkEntries(ArchiveSession& session, IExtractStream* context) {
       continue;
     }
     if (files == nullptr && context->kind != IExtractStream::kMemoryOutput) return SZ_ERROR_PARAM;
+    // From here on the entry is either handled or the one that failed.
+    context->SetCurrentPath(path);
     const UInt64 expected = SzArEx_GetFileSize(&database, i);
     const Byte* data = &kEmptyEntry;
     size_t size = 0;
     if (expected != 0) {
-      if (expected >= kEntryLimit) {
-        context->SetCurrentPath(path);
-        return SZ_ERROR_FAIL;
-      }
+      if (expected >= kEntryLimit) return SZ_ERROR_FAIL;
       const SRes result = session.Extract(i, &data, &size);
-      if (result != SZ_OK) {
-        context->SetCurrentPath(path);
-        return result;
-      }
-      if (size != expected) {
-        context->SetCurrentPath(path);
-        return SZ_ERROR_FAIL;
-      }
+      if (result != SZ_OK) return result;
+      if (size != expected) return SZ_ERROR_FAIL;
       if (SzBitWithVals_Check(&database.CRCs, i) && CrcCalc(data, size) != database.CRCs.Vals[i]) {
-        context->SetCurrentPath(path);
         context->errorCode = kArchiveCrcMismatch;
         return SZ_OK;
       }
@@ -155,7 +147,6 @@ SRes WalkEntries(ArchiveSession& session, IExtractStream* context) {
     } else {
       static_cast<CMemoryOutContext*>(context)->callback(path, data, size);
     }
-    context->SetCurrentPath(path);
     if (context->errorCode != 0) break;
   }
   return SZ_OK;
