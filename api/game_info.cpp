@@ -1,5 +1,6 @@
 #include "api/game_info.h"
 
+#include <optional>
 #include <string_view>
 
 #include "api/json_value.h"
@@ -22,15 +23,13 @@ constexpr PlatformName kPlatformNames[] = {
     {"ubisoft", kLaunchUbisoft},   {"purple", kLaunchPurple},       {"rockstar", kLaunchRockstar},
 };
 
-constexpr int64_t kHighestPlatform = kLaunchRockstar;
+constexpr uint64_t kHighestPlatform = kLaunchRockstar;
 
 // Sizes and times are stored as unsigned 64-bit numbers; a negative integer
 // keeps its two's-complement bits. A value that is not a number fails the
 // whole read, as the library's own number conversion would.
 uint64_t ReadUnsigned64(const json& value) {
-  if (const auto* n = value.get_ptr<const json::number_unsigned_t*>()) return *n;
-  if (const auto* n = value.get_ptr<const json::number_integer_t*>())
-    return static_cast<uint64_t>(*n);
+  if (const std::optional<uint64_t> bits = korvane::JsonIntegerBits(value)) return *bits;
   if (const auto* d = value.get_ptr<const json::number_float_t*>()) {
     // Truncated toward zero; values no 64-bit integer can hold give 0 rather
     // than the undefined result of a plain conversion.
@@ -122,12 +121,8 @@ LaunchPlatformType ParseLaunchPlatformType(const json& value) noexcept {
       if (entry.name == *name) return entry.type;
     return kLaunchNone;
   }
-  // Asked in this order: the library's signed pointer also serves unsigned numbers.
-  int64_t number = 0;
-  if (const auto* u = value.get_ptr<const json::number_unsigned_t*>())
-    number = *u <= static_cast<uint64_t>(kHighestPlatform) ? static_cast<int64_t>(*u) : 0;
-  else if (const auto* n = value.get_ptr<const json::number_integer_t*>())
-    number = *n;
-  return number >= 1 && number <= kHighestPlatform ? static_cast<LaunchPlatformType>(number)
-                                                   : kLaunchNone;
+  // A negative number's bits lie far above the highest platform.
+  const std::optional<uint64_t> bits = korvane::JsonIntegerBits(value);
+  return bits && *bits >= 1 && *bits <= kHighestPlatform ? static_cast<LaunchPlatformType>(*bits)
+                                                         : kLaunchNone;
 }

@@ -54,6 +54,14 @@ bool TryGetJsonUInt16(const json& value, uint16_t* out) noexcept {
   return TryGetIntegral(value, out);
 }
 
+std::optional<uint64_t> JsonIntegerBits(const json& value) noexcept {
+  // Asked in this order: the library's signed pointer also serves unsigned numbers.
+  if (const auto* n = value.get_ptr<const json::number_unsigned_t*>()) return *n;
+  if (const auto* n = value.get_ptr<const json::number_integer_t*>())
+    return static_cast<uint64_t>(*n);
+  return std::nullopt;
+}
+
 json JsonFromWide(const std::wstring& text) { return json(utility::wideToUtf8(text)); }
 
 std::wstring WideFromJson(const json& value) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -13,6 +14,10 @@ namespace korvane {
 bool TryGetJsonInt(const nlohmann::json& value, int32_t* out) noexcept;
 bool TryGetJsonInt64(const nlohmann::json& value, int64_t* out) noexcept;
 bool TryGetJsonUInt16(const nlohmann::json& value, uint16_t* out) noexcept;
+
+// The two's-complement bits of a JSON integer of either sign kind; nothing for
+// any other value, floating-point numbers included.
+std::optional<uint64_t> JsonIntegerBits(const nlohmann::json& value) noexcept;
 
 // Texts are UTF-16 inside the program and UTF-8 in JSON.
 nlohmann::json JsonFromWide(const std::wstring& text);

@@ -57,14 +57,9 @@ std::wstring ReadTextValue(const json& value) noexcept {
 }
 
 std::optional<int32_t> LowInt32Bits(const json& value) noexcept {
-  uint64_t bits = 0;
-  if (const auto* u = value.get_ptr<const json::number_unsigned_t*>())
-    bits = *u;
-  else if (const auto* n = value.get_ptr<const json::number_integer_t*>())
-    bits = static_cast<uint64_t>(*n);
-  else
-    return std::nullopt;
-  return static_cast<int32_t>(static_cast<uint32_t>(bits));
+  const std::optional<uint64_t> bits = JsonIntegerBits(value);
+  if (!bits) return std::nullopt;
+  return static_cast<int32_t>(static_cast<uint32_t>(*bits));
 }
 
 int32_t ReadEnumValue(const json& value, std::span<const int32_t> listed) noexcept {

@@ -1,5 +1,6 @@
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +81,21 @@ TEST(JsonNumberTest, UInt16AcceptsOnlyItsRange) {
     EXPECT_EQ(TryGetJsonUInt16(json::parse(c.text), &out), c.ok) << c.text;
     EXPECT_EQ(out, c.value) << c.text;
   }
+}
+
+TEST(JsonNumberTest, IntegerBitsOfBothSignKindsOnly) {
+  const struct {
+    const char* text;
+    std::optional<uint64_t> bits;
+  } cases[] = {{"5", 5},
+               {"-1", UINT64_MAX},
+               {"-9223372036854775808", 0x8000'0000'0000'0000ULL},
+               {"18446744073709551615", UINT64_MAX},
+               {"5.0", std::nullopt},
+               {"\"5\"", std::nullopt},
+               {"true", std::nullopt},
+               {"null", std::nullopt}};
+  for (const auto& c : cases) EXPECT_EQ(JsonIntegerBits(json::parse(c.text)), c.bits) << c.text;
 }
 
 TEST(JsonTextTest, ConvertsBetweenUtf16AndUtf8) {
