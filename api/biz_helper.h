@@ -4,7 +4,6 @@
 #include <functional>
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "api/app_services.h"
@@ -26,7 +25,8 @@ using BizCallback =
 // user's uid and token, the app-exiting flag and the forced-update trigger.
 class BizHelper {
  public:
-  using HeaderList = std::vector<std::pair<std::string, std::string>>;
+  // The REST task manager's own header form, so the list goes to it unchanged.
+  using HeaderList = utility::RESTHeaderList;
 
   BizHelper() = delete;
 
