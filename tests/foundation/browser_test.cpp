@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/foundation/log_capture.h"
+#include "tests/support/log_capture.h"
 
 namespace utility {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "tests/foundation/log_capture.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "foundation/mapped_file.h"
 #include "foundation/md5.h"
 #include "foundation/ufile.h"
-#include "tests/foundation/log_capture.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/temp_folder.h"
 
 namespace utility {

@@ -10,7 +10,7 @@
 #include "foundation/reg_key.h"
 #include "foundation/strings.h"
 #include "foundation/ufile.h"
-#include "tests/foundation/log_capture.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/start_retry.h"
 #include "tests/support/temp_folder.h"
 

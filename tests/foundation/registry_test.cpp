@@ -8,7 +8,7 @@
 #include "foundation/reg_key.h"
 #include "foundation/registry_value.h"
 #include "foundation/strings.h"
-#include "tests/foundation/log_capture.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/start_retry.h"
 
 namespace utility {

@@ -8,7 +8,7 @@
 #include "foundation/program_settings.h"
 #include "foundation/ufile.h"
 #include "foundation/win_handle.h"
-#include "tests/foundation/log_capture.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

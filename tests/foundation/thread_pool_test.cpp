@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "tests/foundation/log_capture.h"
 #include "tests/foundation/wait_helpers.h"
+#include "tests/support/log_capture.h"
 
 namespace {
 

@@ -1,4 +1,6 @@
-#include "tests/foundation/log_capture.h"
+#include "tests/support/log_capture.h"
+
+#include <mutex>
 
 namespace tarnvex::test {
 
