@@ -32,10 +32,6 @@ public:
         std::unique_lock<std::mutex> lock(mutex_);
         return changed_.wait_for(lock, kPatience, [this] { return set_; });
     }
-    bool IsSet() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return set_;
-    }
 
 private:
     std::mutex mutex_;
