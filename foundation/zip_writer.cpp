@@ -228,8 +228,8 @@ ZipWriter::ErrorCode ZipWriter::addDirectory(const std::wstring& sourceFolder, c
     if (!prefix.empty() && prefix.back() != '/') prefix += '/';
 
     const auto addEntry = [&](const fs::directory_entry& entry) {
-        std::string name = prefix + wideToUtf8(entry.path().lexically_relative(root).wstring());
-        std::replace(name.begin(), name.end(), '\\', '/');
+        // addDirectoryEntry and addMemory turn its separators into "/".
+        const std::string name = prefix + wideToUtf8(entry.path().lexically_relative(root).wstring());
         if (entry.is_directory()) return addDirectoryEntry(name);
         if (entry.is_regular_file()) return addFile(name, entry.path().wstring(), true);
         return ErrorCode::Ok;
