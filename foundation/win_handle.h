@@ -1,8 +1,8 @@
 #pragma once
 
-// Move-only owners for Win32 handles. Each kind of handle names its own empty
-// value(s) and close function in a small traits struct, so adding a kind is three
-// lines and every owner behaves the same way.
+// Move-only owners for Win32 handles. Each kind of handle names its empty
+// value(s) and close function in a traits struct (one line for the common kind
+// whose empty value is null), so every owner behaves the same way.
 
 #include <windows.h>
 
@@ -51,6 +51,15 @@ private:
     Type value_ = Traits::Empty();
 };
 
+// Handles whose only empty value is null.
+template <typename T, auto CloseFunction>
+struct NullEmptyTraits {
+    using Type = T;
+    static Type Empty() noexcept { return nullptr; }
+    static bool IsValid(Type h) noexcept { return h != nullptr; }
+    static void Close(Type h) noexcept { CloseFunction(h); }
+};
+
 // Kernel handles: some APIs fail with NULL, others with INVALID_HANDLE_VALUE;
 // neither is ever closed.
 struct KernelHandleTraits {
@@ -61,45 +70,17 @@ struct KernelHandleTraits {
 };
 using UniqueHandle = UniqueResource<KernelHandleTraits>;
 
-struct RegKeyTraits {
-    using Type = HKEY;
-    static Type Empty() noexcept { return nullptr; }
-    static bool IsValid(Type h) noexcept { return h != nullptr; }
-    static void Close(Type h) noexcept { ::RegCloseKey(h); }
-};
-using UniqueRegKey = UniqueResource<RegKeyTraits>;
-
-struct ModuleTraits {
-    using Type = HMODULE;
-    static Type Empty() noexcept { return nullptr; }
-    static bool IsValid(Type h) noexcept { return h != nullptr; }
-    static void Close(Type h) noexcept { ::FreeLibrary(h); }
-};
-using UniqueModule = UniqueResource<ModuleTraits>;
-
-struct MappedViewTraits {
-    using Type = const void*;
-    static Type Empty() noexcept { return nullptr; }
-    static bool IsValid(Type p) noexcept { return p != nullptr; }
-    static void Close(Type p) noexcept { ::UnmapViewOfFile(p); }
-};
-using UniqueMappedView = UniqueResource<MappedViewTraits>;
-
-struct FindHandleTraits {
-    using Type = HANDLE;
+// Search handles: the same validity, but FindFirstFileW fails with INVALID_HANDLE_VALUE.
+struct FindHandleTraits : KernelHandleTraits {
     static Type Empty() noexcept { return INVALID_HANDLE_VALUE; }
-    static bool IsValid(Type h) noexcept { return h != nullptr && h != INVALID_HANDLE_VALUE; }
     static void Close(Type h) noexcept { ::FindClose(h); }
 };
 using UniqueFindHandle = UniqueResource<FindHandleTraits>;
 
+using UniqueRegKey = UniqueResource<NullEmptyTraits<HKEY, &::RegCloseKey>>;
+using UniqueModule = UniqueResource<NullEmptyTraits<HMODULE, &::FreeLibrary>>;
+using UniqueMappedView = UniqueResource<NullEmptyTraits<const void*, &::UnmapViewOfFile>>;
 // Closing does not wait for callbacks; owners stop the timer and wait first.
-struct ThreadpoolTimerTraits {
-    using Type = PTP_TIMER;
-    static Type Empty() noexcept { return nullptr; }
-    static bool IsValid(Type t) noexcept { return t != nullptr; }
-    static void Close(Type t) noexcept { ::CloseThreadpoolTimer(t); }
-};
-using UniqueThreadpoolTimer = UniqueResource<ThreadpoolTimerTraits>;
+using UniqueThreadpoolTimer = UniqueResource<NullEmptyTraits<PTP_TIMER, &::CloseThreadpoolTimer>>;
 
 }  // namespace utility
