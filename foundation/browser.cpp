@@ -3,7 +3,7 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include <cwctype>
+#include <cwchar>
 
 #include "foundation/log.h"
 

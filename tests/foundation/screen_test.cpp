@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/win_handle.h"
-
 namespace utility {
 namespace {
 
