@@ -10,12 +10,14 @@
 #include "foundation/reg_key.h"
 #include "foundation/strings.h"
 #include "foundation/ufile.h"
+#include "tests/support/child_process.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/start_retry.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
+using tarnvex::test::ChildProcess;
 using tarnvex::test::LogCapture;
 using tarnvex::test::ReadFileBytes;
 using tarnvex::test::TempFolder;
@@ -63,11 +65,9 @@ protected:
         const std::wstring out = folder.file(L"pcid.txt");
         wchar_t self[MAX_PATH] = {};
         ::GetModuleFileNameW(nullptr, self, MAX_PATH);
-        utility::UniqueHandle child = tarnvex::test::StartWithRetries(
-            [&] { return utility::process::create(self, L"--print-pcid=" + out, false, nullptr); });
-        EXPECT_TRUE(child) << "error " << ::GetLastError();
-        if (!child) return std::wstring();
-        EXPECT_EQ(::WaitForSingleObject(child.get(), 60000), WAIT_OBJECT_0);
+        ChildProcess child(self, {L"--print-pcid=" + out});
+        EXPECT_TRUE(child.started()) << "error " << child.startError();
+        EXPECT_EQ(child.WaitForExit(std::chrono::seconds(60)), 0u);
         return utility::utf8ToWide(ReadFileBytes(out));
     }
 };

@@ -8,12 +8,14 @@
 #include "foundation/reg_key.h"
 #include "foundation/registry_value.h"
 #include "foundation/strings.h"
+#include "tests/support/child_process.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/start_retry.h"
 
 namespace utility {
 namespace {
 
+using tarnvex::test::ChildProcess;
 using tarnvex::test::LogCapture;
 
 constexpr uint32_t kCurrentUser = 0x80000001u;
@@ -31,15 +33,10 @@ protected:
     void RegAdd(const std::wstring& name, const std::wstring& type, const std::wstring& data) {
         wchar_t system[MAX_PATH] = {};
         ::GetSystemDirectoryW(system, MAX_PATH);
-        const std::wstring parameters = L"add \"HKCU\\" + keyPath_ + L"\" /v " + name + L" /t " + type + L" /d \"" +
-                                        data + L"\" /f";
-        UniqueHandle process = tarnvex::test::StartWithRetries(
-            [&] { return process::create(std::wstring(system) + L"\\reg.exe", parameters, false, nullptr); });
-        ASSERT_TRUE(process) << "error " << ::GetLastError();
-        ASSERT_EQ(::WaitForSingleObject(process.get(), 30000), WAIT_OBJECT_0);
-        DWORD exitCode = 1;
-        ::GetExitCodeProcess(process.get(), &exitCode);
-        ASSERT_EQ(exitCode, 0u) << wideToUtf8(parameters);
+        ChildProcess reg(std::wstring(system) + L"\\reg.exe",
+                         {L"add", L"HKCU\\" + keyPath_, L"/v", name, L"/t", type, L"/d", data, L"/f"});
+        ASSERT_TRUE(reg.started()) << "error " << reg.startError();
+        ASSERT_EQ(reg.WaitForExit(), 0u) << wideToUtf8(name + L" " + type + L" " + data);
     }
 
     void SetRaw(const std::wstring& name, DWORD type, const void* data, DWORD size) {

@@ -35,8 +35,9 @@ std::string unixPath(const std::wstring& path) {
     return result;
 }
 
-// Runs a shell command on the Unix side. Wine starts Unix programs but cannot
-// report their exit code, so the script writes it to a file last.
+// Runs a shell command on the Unix side. Wine starts Unix programs but gives no
+// process handle for them (so ChildProcess would count the start as failed) and
+// cannot report their exit code, so the script writes it to a file last.
 std::string runUnixScript(const TempFolder& folder, const std::string& script) {
     const std::wstring done = folder.file(L"exit_code.txt");
     const std::string command = "( " + script + " ); echo $? > '" + unixPath(done) + "'";
