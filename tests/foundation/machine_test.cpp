@@ -26,6 +26,13 @@ using tarnvex::test::WriteFileBytes;
 constexpr char kPcidKey[] = "Software\\kv\\plavorn";
 const std::string kOlderId = "0123456789abcdef0123456789abcdef";
 
+// The path of this test program.
+std::wstring ownPath() {
+    wchar_t path[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+    return path;
+}
+
 // Each test starts without any stored identifier.
 class PcIdentifierTest : public ::testing::Test {
 protected:
@@ -63,9 +70,7 @@ protected:
     static std::wstring FromAnotherProcess() {
         TempFolder folder;
         const std::wstring out = folder.file(L"pcid.txt");
-        wchar_t self[MAX_PATH] = {};
-        ::GetModuleFileNameW(nullptr, self, MAX_PATH);
-        ChildProcess child(self, {L"--print-pcid=" + out});
+        ChildProcess child(ownPath(), {L"--print-pcid=" + out});
         EXPECT_TRUE(child.started()) << "error " << child.startError();
         EXPECT_EQ(child.WaitForExit(std::chrono::seconds(60)), 0u);
         return utility::utf8ToWide(ReadFileBytes(out));
@@ -148,8 +153,7 @@ constexpr wchar_t kCommandLineOut[] = L"TARNVEX_TEST_COMMAND_LINE_OUT";
 
 TEST(ProcessCommandLineTest, QuotesThePathAloneWithoutParameters) {
     TempFolder folder;
-    wchar_t self[MAX_PATH] = {};
-    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    const std::wstring self = ownPath();
     ::SetEnvironmentVariableW(kCommandLineOut, folder.file(L"command_line.txt").c_str());
     utility::UniqueHandle child =
         tarnvex::test::StartWithRetries([&] { return utility::process::create(self, L"", false, nullptr); });
@@ -158,7 +162,7 @@ TEST(ProcessCommandLineTest, QuotesThePathAloneWithoutParameters) {
     ASSERT_TRUE(child) << "error " << startError;
     ASSERT_EQ(::WaitForSingleObject(child.get(), 60000), WAIT_OBJECT_0);
     EXPECT_EQ(utility::utf8ToWide(ReadFileBytes(folder.file(L"command_line.txt"))),
-              L"\"" + std::wstring(self) + L"\"");
+              L"\"" + self + L"\"");
 }
 
 void __cdecl testCrashCallback() {}
@@ -168,9 +172,7 @@ TEST(CrashReportTest, CallsTheReporterInOrder) {
     ASSERT_TRUE(::CopyFileW((utility::ufile::getExeDir() + L"faultpost.dll").c_str(),
                             folder.file(L"faultpost.dll").c_str(), FALSE));
     KvUtilityHelper::initCrashReport(folder.path() + L"\\", L"Tarnvex", L"1.2.25",
-                                         {L"C:\\logs\\tarnvex.log", L"C:\\logs\\enginehost.log"}, &testCrashCallback);
-    wchar_t self[MAX_PATH] = {};
-    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+                                     {L"C:\\logs\\tarnvex.log", L"C:\\logs\\enginehost.log"}, &testCrashCallback);
     char callback[32] = {};
     std::snprintf(callback, sizeof(callback), "%p", reinterpret_cast<void*>(&testCrashCallback));
     const std::string expected = "InitBugReport\tTarnvex\t1.2.25\tTarnvex\r\n"
@@ -179,7 +181,7 @@ TEST(CrashReportTest, CallsTheReporterInOrder) {
                                  "AddCustomReportFile\tC:\\logs\\tarnvex.log\r\n"
                                  "AddCustomReportFile\tC:\\logs\\enginehost.log\r\n"
                                  "SetPCInfo\tTarnvex\t2703\t1.2.25\t0\r\n"
-                                 "SetRestartExePath\t" + utility::wideToUtf8(self) + "\r\n";
+                                 "SetRestartExePath\t" + utility::wideToUtf8(ownPath()) + "\r\n";
     EXPECT_EQ(ReadFileBytes(folder.file(L"faultpost_calls.txt")), expected);
 }
 
