@@ -56,7 +56,6 @@ std::optional<std::vector<DefaultRoute>> readDefaultRoutes() {
 AdapterRecord recordOf(const IP_ADAPTER_ADDRESSES& adapter) {
     AdapterRecord record;
     record.ifIndex = adapter.IfIndex;
-    record.ifType = adapter.IfType;
     record.up = adapter.OperStatus == IfOperStatusUp;
     record.info.ifType = adapter.IfType;
     record.info.description = adapter.Description ? adapter.Description : L"";
@@ -131,7 +130,7 @@ AdapterInfo ChooseAdapter(const std::vector<DefaultRoute>& routes,
     for (const auto& route : routes) {
         auto adapter = std::find_if(adapters.begin(), adapters.end(),
                                     [&](const AdapterRecord& a) { return a.ifIndex == route.ifIndex; });
-        if (adapter != adapters.end() && isCandidateType(adapter->ifType)) {
+        if (adapter != adapters.end() && isCandidateType(adapter->info.ifType)) {
             candidates.push_back({&route, &*adapter});
         }
     }

@@ -36,7 +36,6 @@ struct DefaultRoute {
 };
 struct AdapterRecord {
     uint32_t ifIndex = 0;
-    uint32_t ifType = 1;
     bool up = false;
     AdapterInfo info;  // what the result carries when this adapter is chosen
 };

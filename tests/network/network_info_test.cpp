@@ -50,7 +50,6 @@ private:
 AdapterRecord Adapter(uint32_t index, uint32_t type, bool up, const wchar_t* name) {
     AdapterRecord record;
     record.ifIndex = index;
-    record.ifType = type;
     record.up = up;
     record.info.ifType = type;
     record.info.friendlyName = name;
