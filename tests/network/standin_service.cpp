@@ -3,18 +3,19 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
-#include <curl/curl.h>
-
 #include "foundation/ca_bundle.h"
 #include "foundation/ca_bundle_resource.h"
-#include "foundation/curl_handles.h"
+#include "foundation/rest_transfer.h"
 
 namespace tarnvex::test {
 namespace {
+
+constexpr std::chrono::seconds kControlTimeout{30};
 
 std::string environment(const char* name) {
     const char* value = std::getenv(name);
@@ -27,44 +28,27 @@ std::string urlFor(const char* portVariable) {
 
 // The control client trusts the test CA straight from the test program's resource, so
 // tests that take the bundle away from the code under test still steer the service.
-const std::string& testCaPem() {
-    static const std::string pem = [] {
+const std::vector<char>& testCaPem() {
+    static const std::vector<char> pem = [] {
         HMODULE module = ::GetModuleHandleW(nullptr);
         HRSRC found = ::FindResourceW(module, MAKEINTRESOURCEW(TARNVEX_CA_BUNDLE_RESOURCE_ID), RT_RCDATA);
         HGLOBAL loaded = found ? ::LoadResource(module, found) : nullptr;
         const char* bytes = loaded ? static_cast<const char*>(::LockResource(loaded)) : nullptr;
-        return bytes ? std::string(bytes, ::SizeofResource(module, found)) : std::string();
+        return bytes ? std::vector<char>(bytes, bytes + ::SizeofResource(module, found)) : std::vector<char>();
     }();
     return pem;
 }
 
-size_t __cdecl collect(char* data, size_t size, size_t count, void* out) {
-    static_cast<std::string*>(out)->append(data, size * count);
-    return size * count;
-}
-
 nlohmann::json control(const char* method, const std::string& action, const std::string& body = "") {
-    utility::ensureCurlGlobalInit();
-    utility::UniqueCurlEasy easy(curl_easy_init());
+    static const auto testCa = std::make_shared<const utility::CaBundle::Holder>(testCaPem());
+    const utility::rest::TransferRequest request{StandinService::BaseUrl() + "/_control/" + action,
+                                                 method, body, {}, kControlTimeout, kControlTimeout};
     std::string answer;
-    curl_blob ca{const_cast<char*>(testCaPem().data()), testCaPem().size(), CURL_BLOB_COPY};
-    const std::string url = StandinService::BaseUrl() + "/_control/" + action;
-    curl_easy_setopt(easy.get(), CURLOPT_URL, url.c_str());
-    curl_easy_setopt(easy.get(), CURLOPT_CUSTOMREQUEST, method);
-    if (!body.empty()) {
-        curl_easy_setopt(easy.get(), CURLOPT_POSTFIELDS, body.c_str());
-    }
-    curl_easy_setopt(easy.get(), CURLOPT_CAINFO_BLOB, &ca);
-    curl_easy_setopt(easy.get(), CURLOPT_WRITEFUNCTION, &collect);
-    curl_easy_setopt(easy.get(), CURLOPT_WRITEDATA, &answer);
-    curl_easy_setopt(easy.get(), CURLOPT_TIMEOUT_MS, 30000L);
-    const CURLcode code = curl_easy_perform(easy.get());
-    long status = 0;
-    curl_easy_getinfo(easy.get(), CURLINFO_RESPONSE_CODE, &status);
-    if (code != CURLE_OK || status != 200) {
-        throw std::runtime_error("stand-in control " + action + " failed: " +
-                                 curl_easy_strerror(code) + " status " + std::to_string(status) +
-                                 " " + answer);
+    std::string error;
+    const int32_t status = utility::rest::performTransfer(request, testCa, answer, error);
+    if (status != 200) {
+        throw std::runtime_error("stand-in control " + action + " failed: " + error + " status " +
+                                 std::to_string(status) + " " + answer);
     }
     return nlohmann::json::parse(answer);
 }
@@ -112,7 +96,7 @@ void StandinServiceTest::SetUp() {
     std::string reason;
     if (!StandinService::Locate(reason)) GTEST_FAIL() << reason;
     StandinService::Reset();
-    utility::CaBundle::Set(std::vector<char>(testCaPem().begin(), testCaPem().end()));
+    utility::CaBundle::Set(testCaPem());
 }
 
 // Held requests must not outlive the test that made them.
