@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <future>
-#include <thread>
 
 #include "foundation/ca_bundle.h"
 #include "tests/network/standin_service.h"
