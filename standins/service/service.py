@@ -93,7 +93,6 @@ def main():
         "foreign_port": foreign_server.server_address[1],
         "stall_port": stall.port,
         "ca": str(ca_dir / "ca.pem"),
-        "foreign_ca": str(ca_dir / "foreign-ca.pem"),
     }
     if args.http_port is not None:
         info["http_port"] = servers[-1].server_address[1]
