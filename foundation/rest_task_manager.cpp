@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <queue>
 #include <thread>
 #include <unordered_map>
@@ -20,6 +21,38 @@ namespace {
 
 void validateUtf8Param(const char* name, const std::string& value) {
     if (!isValidUtf8(value)) ULOG(L"Invalid UTF-8 in %hs: %hs", name, value.c_str());
+}
+
+// A copy of the program's RT_RCDATA resource; nothing, with the reason logged, when
+// it cannot be read.
+std::optional<std::vector<char>> readBundleResource(int32_t resourceId) {
+    HMODULE module = ::GetModuleHandleW(nullptr);
+    HRSRC resource = ::FindResourceW(module, MAKEINTRESOURCEW(resourceId), RT_RCDATA);
+    if (!resource) {
+        ULOG(L"SetCAFromResource: resource id %d not found", resourceId);
+        return std::nullopt;
+    }
+    HGLOBAL loaded = ::LoadResource(module, resource);
+    if (!loaded) {
+        ULOG(L"SetCAFromResource: LoadResource failed for id %d", resourceId);
+        return std::nullopt;
+    }
+    const DWORD size = ::SizeofResource(module, resource);
+    if (size == 0) {
+        ULOG(L"SetCAFromResource: resource id %d empty", resourceId);
+        return std::nullopt;
+    }
+    const auto* bytes = static_cast<const char*>(::LockResource(loaded));
+    if (!bytes) {
+        ULOG(L"SetCAFromResource: LockResource failed for id %d", resourceId);
+        return std::nullopt;
+    }
+    try {
+        return std::vector<char>(bytes, bytes + size);
+    } catch (...) {
+        ULOG(L"SetCAFromResource: exception copying resource id %d", resourceId);
+        return std::nullopt;
+    }
 }
 
 }  // namespace
@@ -224,36 +257,15 @@ RESTTaskManager::HostHandle RESTTaskManager::ForHost(const std::string& host) {
 }
 
 void RESTTaskManager::SetCAFromResource(int32_t resourceId) {
-    CaBundle::Clear();
-    HMODULE module = ::GetModuleHandleW(nullptr);
-    HRSRC resource = ::FindResourceW(module, MAKEINTRESOURCEW(resourceId), RT_RCDATA);
-    if (!resource) {
-        ULOG(L"SetCAFromResource: resource id %d not found", resourceId);
+    // The bundle in use stays until its replacement is ready, so that a transfer
+    // starting meanwhile is not refused for want of one.
+    std::optional<std::vector<char>> pem = readBundleResource(resourceId);
+    if (!pem) {
+        CaBundle::Clear();
         return;
     }
-    HGLOBAL loaded = ::LoadResource(module, resource);
-    if (!loaded) {
-        ULOG(L"SetCAFromResource: LoadResource failed for id %d", resourceId);
-        return;
-    }
-    const DWORD size = ::SizeofResource(module, resource);
-    if (size == 0) {
-        ULOG(L"SetCAFromResource: resource id %d empty", resourceId);
-        return;
-    }
-    const auto* bytes = static_cast<const char*>(::LockResource(loaded));
-    if (!bytes) {
-        ULOG(L"SetCAFromResource: LockResource failed for id %d", resourceId);
-        return;
-    }
-    std::vector<char> pem;
-    try {
-        pem.assign(bytes, bytes + size);
-    } catch (...) {
-        ULOG(L"SetCAFromResource: exception copying resource id %d", resourceId);
-        return;
-    }
-    if (!CaBundle::Set(std::move(pem))) {
+    const size_t size = pem->size();
+    if (!CaBundle::Set(std::move(*pem))) {
         ULOG(L"SetCAFromResource: resource id %d holds no PEM certificate", resourceId);
         return;
     }

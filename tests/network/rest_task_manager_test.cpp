@@ -5,7 +5,9 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <future>
+#include <thread>
 
 #include "foundation/ca_bundle.h"
 #include "foundation/ca_bundle_resource.h"
@@ -194,6 +196,24 @@ TEST_F(RESTTaskManagerTest, TheBundleResourceIsTrusted) {
     Host(manager_).Get("/echo", {}, 0, results_.Collect("trusted"));
     ASSERT_TRUE(results_.WaitFor(1));
     EXPECT_EQ(results_.Arrivals()[0].result.status, 200);
+}
+
+// Transfers that start while the bundle is being loaded again must still find one.
+TEST_F(RESTTaskManagerTest, ReloadingTheBundleNeverLeavesTransfersWithoutOne) {
+    std::atomic<bool> watching{false};
+    std::atomic<bool> reloading{true};
+    std::atomic<int> withoutBundle{0};
+    std::thread transfers([&] {
+        watching = true;
+        while (reloading) {
+            if (!utility::CaBundle::Current()) ++withoutBundle;
+        }
+    });
+    while (!watching) std::this_thread::yield();
+    for (int i = 0; i < 1000; ++i) manager_.SetCAFromResource(TARNVEX_CA_BUNDLE_RESOURCE_ID);
+    reloading = false;
+    transfers.join();
+    EXPECT_EQ(withoutBundle, 0);
 }
 
 TEST(RESTTaskManagerHandleTest, AHandleWithoutManagerQueuesNothing) {
