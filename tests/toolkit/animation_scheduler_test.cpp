@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/log.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/scoped_main_thread.h"
 #include "toolkit/render/animation_scheduler.h"
@@ -193,36 +193,24 @@ TEST_F(Scheduler, RefusedTimerLeavesNoRegistration) {
   EXPECT_EQ(a.calls, 1);
 }
 
-struct LogLine {
-  std::string function;
-  std::wstring message;
-};
-std::vector<LogLine>* g_lines = nullptr;
-
-void CaptureLine(const char* function, int, const wchar_t* message) {
-  g_lines->push_back({function, message});
-}
-
 TEST_F(Scheduler, ShutdownLogsCountsAndDetachesForGood) {
-  std::vector<LogLine> lines;
-  g_lines = &lines;
-  const utility::ulog::Sink previous = utility::ulog::_sink.exchange(&CaptureLine);
-
   Target a = MakeTarget("a");
   Target b = MakeTarget("b");
-  scheduler_.Register(&a);
-  const uint64_t hb = scheduler_.Register(&b);
-  Expire();
-  Expire();
-  Expire();
-  scheduler_.Shutdown();
-  scheduler_.Shutdown();
+  uint64_t hb = 0;
+  {
+    tarnvex::test::LogCapture log;
+    scheduler_.Register(&a);
+    hb = scheduler_.Register(&b);
+    Expire();
+    Expire();
+    Expire();
+    scheduler_.Shutdown();
+    scheduler_.Shutdown();
 
-  utility::ulog::_sink.store(previous);
-  g_lines = nullptr;
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0].function, "Weft::AnimationScheduler::Shutdown");
-  EXPECT_EQ(lines[0].message, L"AnimationScheduler shutdown, active=2, ticks=3");
+    ASSERT_EQ(log.messages().size(), 1u);
+    EXPECT_EQ(log.functionOf(L"AnimationScheduler shutdown"), "Weft::AnimationScheduler::Shutdown");
+    EXPECT_EQ(log.messages()[0], L"AnimationScheduler shutdown, active=2, ticks=3");
+  }
   EXPECT_FALSE(timer_->running);
 
   Target late = MakeTarget("late");
