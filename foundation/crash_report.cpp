@@ -18,12 +18,6 @@ namespace {
 // The product code the crash reporter files reports under.
 constexpr wchar_t kProductCode[] = L"2703";
 
-std::wstring ownExecutablePath() {
-    wchar_t path[MAX_PATH] = {};
-    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
-    return path;
-}
-
 }  // namespace
 
 void KvUtilityHelper::initCrashReport(const std::wstring& product, const std::wstring& version,
@@ -72,6 +66,6 @@ void KvUtilityHelper::initCrashReport(const std::wstring& libraryFolder, const s
     setPCInfo(product.c_str(), kProductCode, version.c_str(), 0);
 
     if (auto setRestartPath = utility::procAddress<faultpost::SetRestartExePathFn>(library, "SetRestartExePath")) {
-        setRestartPath(ownExecutablePath().c_str());
+        setRestartPath(utility::ufile::getExePath().c_str());
     }
 }

@@ -61,14 +61,19 @@ std::wstring getAppDataDir() {
     return buffer;
 }
 
-std::wstring getExeDir() {
+std::wstring getExePath() {
     for (DWORD capacity = MAX_PATH; capacity <= 16640; capacity *= 2) {
         std::vector<wchar_t> buffer(capacity);
         const DWORD length = ::GetModuleFileNameW(nullptr, buffer.data(), capacity);
         if (length == 0) return std::wstring();
-        if (length < capacity) return getParentDir(std::wstring(buffer.data(), length));
+        if (length < capacity) return std::wstring(buffer.data(), length);
     }
     return std::wstring();
+}
+
+std::wstring getExeDir() {
+    const std::wstring path = getExePath();
+    return path.empty() ? std::wstring() : getParentDir(path);
 }
 
 std::wstring getParentDir(const std::wstring& path) {

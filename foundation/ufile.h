@@ -18,6 +18,8 @@ bool getFileSize(const std::wstring& path, uint64_t& size);
 
 // The user's application-data folder without a trailing separator; empty on failure.
 std::wstring getAppDataDir();
+// The running executable's full path; empty on failure.
+std::wstring getExePath();
 // The running executable's folder with its trailing separator; empty on failure.
 std::wstring getExeDir();
 // The folder that holds the path (one trailing separator ignored), with its
