@@ -91,6 +91,7 @@ using UniqueGdiObject = UniqueResource<NullEmptyTraits<T, &::DeleteObject>>;
 using UniqueMemoryDc = UniqueResource<NullEmptyTraits<HDC, &::DeleteDC>>;
 using UniqueRegKey = UniqueResource<NullEmptyTraits<HKEY, &::RegCloseKey>>;
 using UniqueModule = UniqueResource<NullEmptyTraits<HMODULE, &::FreeLibrary>>;
+using UniqueMenu = UniqueResource<NullEmptyTraits<HMENU, &::DestroyMenu>>;
 // Destroyed on the thread that created the window, as DestroyWindow requires.
 using UniqueWindow = UniqueResource<NullEmptyTraits<HWND, &::DestroyWindow>>;
 using UniqueMappedView = UniqueResource<NullEmptyTraits<const void*, &::UnmapViewOfFile>>;

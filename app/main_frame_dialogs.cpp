@@ -1,0 +1,48 @@
+#include "app/main_frame_dialogs.h"
+
+#include "foundation/log/log.h"
+
+MainFrameDialogs& MainFrameDialogs::Registered() {
+    static MainFrameDialogs* const dialogs = new MainFrameDialogs();
+    return *dialogs;
+}
+
+void MainFrameDialogs::InitOverlay(Weft::CWindowManagerUI* manager, Weft::IDialogBuilderCallback* builder) const {
+    if (!initOverlay) {
+        ULOG(L"no overlay dialog stack registered");
+        return;
+    }
+    initOverlay(manager, builder);
+}
+
+void MainFrameDialogs::Escape() const {
+    if (!escape) {
+        ULOG(L"no overlay dialog stack registered");
+        return;
+    }
+    escape();
+}
+
+void MainFrameDialogs::ShowMessageBox(const Box& box, MessageBoxCallback callback) const {
+    if (!showMessageBox) {
+        ULOG(L"no message box registered: %s", box.content.c_str());
+        return;
+    }
+    showMessageBox(box, std::move(callback));
+}
+
+void MainFrameDialogs::ShowLogin() const {
+    if (!showLogin) {
+        ULOG(L"no login dialog registered");
+        return;
+    }
+    showLogin();
+}
+
+void MainFrameDialogs::ShowUpdate(const UpdateInfo& info) const {
+    if (!showUpdate) {
+        ULOG(L"no update dialog registered");
+        return;
+    }
+    showUpdate(info);
+}

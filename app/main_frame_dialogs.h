@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "services/update_info.h"
+
+namespace Weft {
+class CWindowManagerUI;
+class IDialogBuilderCallback;
+}  // namespace Weft
+
+// The dialogs the main window opens. Each dialog's own code fills its slot at start-up;
+// a call to an empty slot logs one line and does nothing. UI thread only.
+struct MainFrameDialogs {
+    struct Box {
+        std::wstring title;
+        std::wstring content;
+        // Bit 0 OK, bit 1 Cancel.
+        int32_t buttons = 1;
+        // Replaces the OK button's default text when not empty.
+        std::wstring okText;
+    };
+    // 1 OK, 2 Cancel or Escape, 8 the close box.
+    using MessageBoxCallback = std::function<void(int32_t result)>;
+
+    // Binds the overlay stack to the window's "overlay_root", with the window's builder
+    // callback for the dialogs' layouts; a null manager empties the stack.
+    std::function<void(Weft::CWindowManagerUI* manager, Weft::IDialogBuilderCallback* builder)> initOverlay;
+    // Escape: the top dialog closes as cancelled when it allows that.
+    std::function<void()> escape;
+    // Shown over the main window, closed by Escape too.
+    std::function<void(const Box& box, MessageBoxCallback callback)> showMessageBox;
+    std::function<void()> showLogin;
+    std::function<void(const UpdateInfo& info)> showUpdate;
+
+    // The program's set; lives until the process ends.
+    static MainFrameDialogs& Registered();
+
+    void InitOverlay(Weft::CWindowManagerUI* manager, Weft::IDialogBuilderCallback* builder) const;
+    void Escape() const;
+    void ShowMessageBox(const Box& box, MessageBoxCallback callback) const;
+    void ShowLogin() const;
+    void ShowUpdate(const UpdateInfo& info) const;
+};

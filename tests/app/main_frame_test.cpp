@@ -1,0 +1,558 @@
+#include <windows.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "api/biz_helper.h"
+#include "app/kv_main_frame.h"
+#include "app/main_frame_dialogs.h"
+#include "app/main_frame_services.h"
+#include "library/library_services.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/message_pump.h"
+#include "tests/support/scoped_main_thread.h"
+#include "toolkit/controls/control_registry.h"
+#include "toolkit/core/control.h"
+#include "toolkit/core/dpi_scaling.h"
+#include "toolkit/core/skin_resources.h"
+#include "toolkit/core/window_manager.h"
+#include "toolkit/render/canvas_link_install.h"
+
+namespace {
+
+using Weft::CControlUI;
+
+// What the fakes saw, kept by the test: the frame owns (and deletes) its services.
+struct Seen {
+    std::vector<std::wstring> calls;
+    UserInfo user;
+    bool accelerating = false;
+    bool quitWhenClose = false;
+    std::map<std::wstring, std::function<void(bool)>> loginListeners;
+    std::map<std::wstring, Tarnvex::UserInfoModel::AccountListener> accountListeners;
+    std::map<std::wstring, Tarnvex::UserInfoModel::UserInfoListener> userInfoListeners;
+    std::map<std::wstring, Tarnvex::UserInfoModel::LoginRequiredListener> loginRequiredListeners;
+    UpdateManager::Listener updateListener;
+    StoppedListener stoppedListener;
+    std::map<uint64_t, CachedDownloader::Callback> downloads;
+    std::vector<std::wstring> downloadUrls;
+    uint64_t nextDownload = 0;
+
+    void Note(const std::wstring& call) { calls.push_back(call); }
+    size_t Count(const std::wstring& call) const { return std::count(calls.begin(), calls.end(), call); }
+};
+
+class FakeServices final : public MainFrameServices {
+public:
+    explicit FakeServices(Seen& seen) : seen_(seen) {}
+
+    UserInfo GetCurrentUser() override { return seen_.user; }
+    void AddLoginListener(const std::wstring& name, Tarnvex::UserInfoModel::LoginListener listener) override {
+        seen_.loginListeners[name] = std::move(listener);
+    }
+    void AddAccountListener(const std::wstring& name, Tarnvex::UserInfoModel::AccountListener listener) override {
+        seen_.accountListeners[name] = std::move(listener);
+    }
+    void AddUserInfoListener(const std::wstring& name, Tarnvex::UserInfoModel::UserInfoListener listener) override {
+        seen_.userInfoListeners[name] = std::move(listener);
+    }
+    void AddLoginRequiredListener(const std::wstring& name,
+                                  Tarnvex::UserInfoModel::LoginRequiredListener listener) override {
+        seen_.loginRequiredListeners[name] = std::move(listener);
+    }
+    void RemoveUserListeners(const std::wstring& name) override { seen_.Note(L"remove user listeners " + name); }
+    void AddUpdateListener(const std::wstring& name, UpdateManager::Listener listener) override {
+        EXPECT_EQ(name, L"KvMainFrame");
+        seen_.updateListener = std::move(listener);
+    }
+    void RemoveUpdateListener(const std::wstring& name) override { seen_.Note(L"remove update listener " + name); }
+    bool IsAccelerating() override { return seen_.accelerating; }
+    void AddStoppedListener(const std::wstring& name, StoppedListener listener) override {
+        seen_.Note(L"add stopped listener " + name);
+        seen_.stoppedListener = std::move(listener);
+    }
+    void RemoveStoppedListener(const std::wstring& name) override { seen_.Note(L"remove stopped listener " + name); }
+    uint64_t StartDownload(const std::wstring& url, CachedDownloader::Callback callback) override {
+        seen_.downloads[++seen_.nextDownload] = std::move(callback);
+        seen_.downloadUrls.push_back(url);
+        return seen_.nextDownload;
+    }
+    void CancelDownload(uint64_t id) override { seen_.Note(L"cancel download " + std::to_wstring(id)); }
+    void StartMessageSlot() override { seen_.Note(L"message slot"); }
+    bool QuitWhenClose() override { return seen_.quitWhenClose; }
+
+private:
+    Seen& seen_;
+};
+
+// The stop overlay of the game list models' dialog interface.
+class FakeStopOverlay final : public Tarnvex::ActivationDialogs {
+public:
+    struct Request {
+        tarnvex::AccelError reason;
+        std::wstring text;
+        std::function<void()> continuation;
+    };
+    void ShowNodeSelection(const GameInfo&,
+                           const RegionEntry&,
+                           std::function<void(bool, const RegionEntry&)>) override {}
+    void ShowRealNameAuth() override {}
+    void ShowStopAccelOverlay(tarnvex::AccelError reason,
+                              const std::wstring& text,
+                              std::function<void()> continuation) override {
+        requests.push_back({reason, text, std::move(continuation)});
+    }
+    void SubmitFeedback(const FeedbackRecord&) override {}
+
+    std::vector<Request> requests;
+};
+
+struct ShownBox {
+    MainFrameDialogs::Box box;
+    MainFrameDialogs::MessageBoxCallback callback;
+};
+
+// Takes WM_QUIT off the queue: whether the frame ended the loop.
+bool QuitPosted() {
+    MSG msg = {};
+    bool quit = false;
+    while (::PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE))
+        quit = true;
+    return quit;
+}
+
+class MainFrameTest : public ::testing::Test {
+protected:
+    MainFrameTest() {
+        // On the UI thread, which the member above makes this one.
+        static const bool toolkitReady = [] {
+            Weft::CWindowManagerUI::SetInstance(::GetModuleHandleW(nullptr));
+            Weft::InstallCanvasLink();
+            Weft::RegisterStockControls();
+            Weft::LoadSkinArchiveResource(Weft::kSkinArchiveResourceId, L"multi_language.tsv");
+            return true;
+        }();
+        (void)toolkitReady;
+        MainFrameDialogs& dialogs = MainFrameDialogs::Registered();
+        dialogs.initOverlay = [this](Weft::CWindowManagerUI* manager, Weft::IDialogBuilderCallback*) {
+            seen.Note(manager != nullptr ? L"overlay bound" : L"overlay emptied");
+        };
+        dialogs.escape = [this] { seen.Note(L"escape"); };
+        dialogs.showMessageBox = [this](const MainFrameDialogs::Box& box,
+                                        MainFrameDialogs::MessageBoxCallback callback) {
+            boxes.push_back({box, std::move(callback)});
+        };
+        dialogs.showLogin = [this] { seen.Note(L"login dialog"); };
+        dialogs.showUpdate = [this](const UpdateInfo&) { seen.Note(L"update dialog"); };
+        Tarnvex::LibraryServices::Registered().dialogs = &stopOverlay;
+        QuitPosted();
+    }
+
+    ~MainFrameTest() override {
+        if (frame != nullptr && ::IsWindow(window)) ::DestroyWindow(window);
+        MainFrameDialogs::Registered() = MainFrameDialogs();
+        Tarnvex::LibraryServices::Registered().dialogs = nullptr;
+        QuitPosted();
+    }
+
+    void Create() {
+        frame = new KvMainFrame(std::make_unique<FakeServices>(seen));
+        window = frame->CreateDefault(
+            nullptr, L"澜岳加速器",
+            WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX, 0);
+        ASSERT_NE(window, nullptr);
+    }
+    CControlUI* Find(const wchar_t* name) { return frame->GetManager().FindSharedName(name); }
+    void Click(const wchar_t* name) {
+        CControlUI* control = Find(name);
+        ASSERT_NE(control, nullptr) << name;
+        frame->GetManager().SendNotify(control, L"click");
+    }
+    bool Visible() const { return ::IsWindowVisible(window) != FALSE; }
+    std::wstring LogoImage() { return Find(L"user_logo")->GetBkImage().GetData(); }
+    std::wstring LogoTip() { return Find(L"user_logo")->GetToolTip().GetData(); }
+    // Answers the newest message box.
+    void Answer(int32_t result) {
+        ASSERT_FALSE(boxes.empty());
+        const MainFrameDialogs::MessageBoxCallback callback = boxes.back().callback;
+        if (callback) callback(result);
+    }
+
+    tarnvex::test::ScopedMainThread mainThread;
+    Seen seen;
+    FakeStopOverlay stopOverlay;
+    std::vector<ShownBox> boxes;
+    KvMainFrame* frame = nullptr;
+    HWND window = nullptr;
+};
+
+// The first case of the program, and its first row, see the exiting flag still clear: it
+// is never cleared once set.
+TEST_F(MainFrameTest, ConfirmExitQuitsOnceTheModelIsIdle) {
+    enum class Then { OverlayStops, StoppedEvent, EndsWhileAsked, Cancel };
+    const struct {
+        const char* what;
+        Then then;
+        bool quits;
+    } cases[] = {
+        {"OK while accelerating: quits after the overlay's stop", Then::OverlayStops, true},
+        {"a stop already running: quits at the stopped event", Then::StoppedEvent, true},
+        {"the acceleration ends while the box is open", Then::EndsWhileAsked, true},
+        {"Cancel does nothing", Then::Cancel, false},
+    };
+    for (const auto& c : cases) {
+        Create();
+        seen.accelerating = true;
+        frame->ConfirmExit();
+        frame->ConfirmExit();
+        ASSERT_EQ(boxes.size(), 1u) << c.what << ": one box";
+        EXPECT_EQ(boxes[0].box.title, L"游戏加速中");
+        EXPECT_EQ(boxes[0].box.content, L"当前有游戏正在加速，退出加速器可能会影响游戏运行，确实要退出吗。");
+        EXPECT_EQ(boxes[0].box.buttons, 3);
+        EXPECT_EQ(boxes[0].box.okText, L"确认退出");
+        if (c.then == Then::EndsWhileAsked) seen.accelerating = false;
+        Answer(c.then == Then::Cancel ? 2 : 1);
+        if (c.then == Then::OverlayStops || c.then == Then::StoppedEvent) {
+            ASSERT_EQ(stopOverlay.requests.size(), 1u) << c.what;
+            EXPECT_EQ(stopOverlay.requests[0].reason, tarnvex::AccelError::AppExit);
+            EXPECT_EQ(stopOverlay.requests[0].text, L"应用退出");
+            EXPECT_FALSE(QuitPosted()) << c.what << ": not before the stop";
+            if (&c == &cases[0]) {
+                EXPECT_FALSE(korvane::BizHelper::IsAppExiting()) << "set with the quit";
+            }
+            frame->ConfirmExit();
+            EXPECT_EQ(boxes.size(), 1u) << c.what << ": asked once";
+            seen.accelerating = false;
+            if (c.then == Then::OverlayStops) {
+                stopOverlay.requests[0].continuation();
+            } else {
+                seen.stoppedListener(GameInfo(), tarnvex::AccelError::AppExit, L"应用退出", 0, AvgNetStats());
+            }
+            // Both ends arrive: the second finds the quit done.
+            if (c.then == Then::OverlayStops) {
+                seen.stoppedListener(GameInfo(), tarnvex::AccelError::AppExit, L"应用退出", 0, AvgNetStats());
+            }
+        } else {
+            EXPECT_TRUE(stopOverlay.requests.empty()) << c.what;
+        }
+        EXPECT_EQ(QuitPosted(), c.quits) << c.what;
+        EXPECT_EQ(frame->GetTrayIcon().IsAdded(), !c.quits) << c.what;
+        if (c.quits) {
+            EXPECT_TRUE(korvane::BizHelper::IsAppExiting()) << c.what;
+        }
+        if (c.then == Then::Cancel) {
+            frame->ConfirmExit();
+            EXPECT_EQ(boxes.size(), 2u) << "asked again after Cancel";
+        }
+        EXPECT_FALSE(QuitPosted()) << c.what << ": one quit";
+        ::DestroyWindow(window);
+        boxes.clear();
+        stopOverlay.requests.clear();
+    }
+}
+
+TEST_F(MainFrameTest, TheSkinHoldsTheWindowsControlsAndPages) {
+    Create();
+    for (const wchar_t* name : {L"closebtn",
+                                L"minbtn",
+                                L"setupBtn",
+                                L"user_logo",
+                                L"backBtn",
+                                L"opt_home_game",
+                                L"opt_recommend_game",
+                                L"bottom_flag",
+                                L"btn_velto8",
+                                L"search_region",
+                                L"searchCarouselBtn",
+                                L"clearSearchBtn",
+                                L"main_area",
+                                L"right_part",
+                                L"home_btn_area",
+                                L"banner_advert_area",
+                                L"banner_advert_btn",
+                                L"banner_prev_btn",
+                                L"banner_next_btn",
+                                L"banner_dot_container",
+                                L"btn_vip",
+                                L"btn_my_game",
+                                L"my_game",
+                                L"recommend_game",
+                                L"categories",
+                                L"search_result_page",
+                                L"search_result_tell_btn",
+                                L"acc_detail",
+                                L"acc_latency_value",
+                                L"acc_elapsed_time",
+                                L"game_icon",
+                                L"local_delay",
+                                L"net_and_region",
+                                L"sync_accel_container",
+                                L"sync_accel_icons",
+                                L"acc_start_btn",
+                                L"acc_stop_btn",
+                                L"acc_cfg_btn",
+                                L"start_type_btn",
+                                L"overlay_root"}) {
+        EXPECT_NE(Find(name), nullptr) << name;
+    }
+    EXPECT_EQ(frame->GetManager().GetRoot()->GetName(), L"rootLayout");
+    EXPECT_FALSE(Find(L"backBtn")->IsEnabled());
+    EXPECT_FALSE(Find(L"overlay_root")->IsVisible());
+    EXPECT_FALSE(Visible()) << "created hidden";
+    EXPECT_EQ(seen.Count(L"overlay bound"), 1u);
+    EXPECT_EQ(seen.Count(L"message slot"), 1u);
+    EXPECT_TRUE(frame->GetTrayIcon().IsAdded());
+    ASSERT_TRUE(GetPromptHandler());
+}
+
+TEST_F(MainFrameTest, TheSizeIsFixedAtTheDpiFactor) {
+    Create();
+    RECT rect = {};
+    ::GetWindowRect(window, &rect);
+    EXPECT_EQ(rect.right - rect.left, 1080);
+    EXPECT_EQ(rect.bottom - rect.top, 692);
+    const struct {
+        bool scaling;
+        float scale;
+        int width;
+        int height;
+    } cases[] = {{false, 1.0f, 1080, 692}, {true, 1.5f, 1620, 1038}, {true, 1.25f, 1350, 865}};
+    for (const auto& c : cases) {
+        Weft::SetDpiScaling(c.scaling);
+        Weft::SetDpiScale(c.scale);
+        MINMAXINFO info = {};
+        ::SendMessageW(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+        for (const POINT& size : {info.ptMaxSize, info.ptMinTrackSize, info.ptMaxTrackSize}) {
+            EXPECT_EQ(size.x, c.width) << c.scale;
+            EXPECT_EQ(size.y, c.height) << c.scale;
+        }
+    }
+    Weft::SetDpiScaling(false);
+    Weft::SetDpiScale(1.0f);
+}
+
+TEST_F(MainFrameTest, TheFilterTakesItsMessagesInOrder) {
+    Create();
+    // Escape, sent or posted, never closes the window and goes to the overlay stack.
+    ::SendMessageW(window, WM_KEYDOWN, VK_ESCAPE, 0);
+    ::PostMessageW(window, WM_KEYDOWN, VK_ESCAPE, 0);
+    tarnvex::test::PumpMessagesUntil([&] { return seen.Count(L"escape") == 2; });
+    EXPECT_EQ(seen.Count(L"escape"), 2u);
+    EXPECT_TRUE(::IsWindow(window));
+
+    const struct {
+        const char* what;
+        UINT message;
+        LPARAM lParam;
+    } shows[] = {
+        {"show-instance", KvMainFrame::GetShowInstanceMessage(), 0},
+        {"tray left click", frame->GetTrayIcon().CallbackMessage(), WM_LBUTTONUP},
+        {"tray double click", frame->GetTrayIcon().CallbackMessage(), WM_LBUTTONDBLCLK},
+        {"menu show", TrayIcon::kShowMainWindowCommand, 0},
+    };
+    for (const auto& c : shows) {
+        frame->ShowWindow(false);
+        ASSERT_FALSE(Visible());
+        ::PostMessageW(window, c.message, 0, c.lParam);
+        EXPECT_TRUE(tarnvex::test::PumpMessagesUntil([&] { return Visible(); })) << c.what;
+        EXPECT_FALSE(QuitPosted()) << c.what;
+    }
+    // Another mouse message of the icon does nothing.
+    frame->ShowWindow(false);
+    ::SendMessageW(window, frame->GetTrayIcon().CallbackMessage(), 0, WM_MOUSEMOVE);
+    EXPECT_FALSE(Visible());
+
+    // The menu's items, then its exit: shown first, then the idle program quits.
+    std::vector<TrayIcon::MenuItem> items;
+    frame->GetTrayIcon().SetMenuTracker([&](HWND, const std::vector<TrayIcon::MenuItem>& shown) {
+        items = shown;
+        return TrayIcon::kExitCommand;
+    });
+    ::SendMessageW(window, frame->GetTrayIcon().CallbackMessage(), 0, WM_RBUTTONUP);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].id, TrayIcon::kShowMainWindowCommand);
+    EXPECT_EQ(items[0].text, L"显示主窗口");
+    EXPECT_EQ(items[1].id, TrayIcon::kExitCommand);
+    EXPECT_EQ(items[1].text, L"退出");
+    // Only the posted command: a general pump would take the quit message too.
+    MSG posted = {};
+    ASSERT_TRUE(::PeekMessageW(&posted, window, TrayIcon::kExitCommand, TrayIcon::kExitCommand, PM_REMOVE));
+    ::DispatchMessageW(&posted);
+    EXPECT_TRUE(QuitPosted());
+    EXPECT_TRUE(Visible());
+    EXPECT_FALSE(frame->GetTrayIcon().IsAdded());
+}
+
+TEST_F(MainFrameTest, IdleExitAndTheCloseButton) {
+    const struct {
+        const char* what;
+        bool quitWhenClose;
+        bool accelerating;
+        bool quits;
+        bool asks;
+    } cases[] = {
+        {"quitWhenClose off hides to the tray", false, false, false, false},
+        {"quitWhenClose off hides even while accelerating", false, true, false, false},
+        {"quitWhenClose on quits at once when idle", true, false, true, false},
+        {"quitWhenClose on asks while accelerating", true, true, false, true},
+    };
+    for (const auto& c : cases) {
+        Create();
+        frame->ShowWindow(true, false);
+        seen.quitWhenClose = c.quitWhenClose;
+        seen.accelerating = c.accelerating;
+        Click(L"closebtn");
+        EXPECT_EQ(QuitPosted(), c.quits) << c.what;
+        EXPECT_EQ(boxes.size(), c.asks ? 1u : 0u) << c.what;
+        EXPECT_EQ(Visible(), c.quitWhenClose) << c.what;
+        EXPECT_TRUE(::IsWindow(window)) << c.what;
+        ::DestroyWindow(window);
+        boxes.clear();
+    }
+    // The system's close command always asks the same question.
+    Create();
+    seen.accelerating = true;
+    ::SendMessageW(window, WM_SYSCOMMAND, SC_CLOSE | 2, 0);
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(::IsWindow(window));
+}
+
+TEST_F(MainFrameTest, TeardownRunsOnceInOrder) {
+    seen.user.uid = L"u1";
+    seen.user.portraiturl = L"http://example.test/p.png";
+    Create();
+    frame->ShowWindow(true, false);
+    seen.calls.clear();
+    ::DestroyWindow(window);
+    EXPECT_EQ(seen.calls, (std::vector<std::wstring>{
+                              L"remove user listeners KvMainFrame", L"remove update listener KvMainFrame",
+                              L"remove stopped listener KvMainFrame_Idle", L"overlay emptied", L"cancel download 1"}));
+    EXPECT_FALSE(GetPromptHandler());
+    // The frame is gone: a listener it left behind finds the gate closed.
+    seen.loginListeners[L"KvMainFrame"](true);
+    seen.downloads[1](true, L"C:\\p.png", "");
+    frame = nullptr;
+}
+
+TEST_F(MainFrameTest, ThePromptHandlerMapsTheBoxResults) {
+    Create();
+    const struct {
+        int32_t box;
+        PromptResult prompt;
+    } cases[] = {{1, kPromptConfirm}, {2, kPromptCancel}, {8, kPromptClose}, {5, kPromptCancel}};
+    for (const auto& c : cases) {
+        std::vector<PromptResult> results;
+        GetPromptHandler()(L"t", L"c", kPromptOkCancel, [&](PromptResult r) { results.push_back(r); });
+        EXPECT_EQ(boxes.back().box.title, L"t");
+        EXPECT_EQ(boxes.back().box.content, L"c");
+        EXPECT_EQ(boxes.back().box.buttons, kPromptOkCancel);
+        Answer(c.box);
+        EXPECT_EQ(results, std::vector<PromptResult>{c.prompt}) << c.box;
+    }
+    GetPromptHandler()(L"t", L"c", kPromptOk, nullptr);
+    Answer(1);
+}
+
+TEST_F(MainFrameTest, TheAccountAreaFollowsTheStore) {
+    tarnvex::test::LogCapture log;
+    Create();
+    EXPECT_EQ(LogoImage(), L"img/not_login.png");
+    EXPECT_EQ(LogoTip(), L"点击登录");
+
+    auto login = [&](const std::wstring& nickname, const std::wstring& portrait) {
+        seen.user.uid = L"u1";
+        seen.user.nickname = nickname;
+        seen.user.portraiturl = portrait;
+        seen.loginListeners[L"KvMainFrame"](true);
+    };
+    login(L"Ann", L"");
+    EXPECT_EQ(LogoImage(), L"img/default_head_normal.png");
+    EXPECT_EQ(LogoTip(), L"Ann");
+
+    login(L"Ann", L"http://img.test/a.png");
+    EXPECT_EQ(LogoImage(), L"img/default_head_normal.png") << "the old picture while downloading";
+    seen.downloads[1](true, L"C:\\cache\\a.png", "");
+    EXPECT_EQ(LogoImage(), L"C:\\cache\\a.png");
+
+    // Two changes in a row: only the second answer counts.
+    UserInfo edited = seen.user;
+    edited.portraiturl = L"http://img.test/b.png";
+    seen.userInfoListeners[L"KvMainFrame"](edited);
+    edited.portraiturl = L"http://img.test/c.png";
+    seen.userInfoListeners[L"KvMainFrame"](edited);
+    EXPECT_EQ(seen.Count(L"cancel download 1"), 1u);
+    EXPECT_EQ(seen.Count(L"cancel download 2"), 1u);
+    seen.downloads[2](true, L"C:\\cache\\b.png", "");
+    EXPECT_EQ(LogoImage(), L"C:\\cache\\a.png");
+    seen.downloads[3](false, L"", "timed out");
+    EXPECT_EQ(LogoImage(), L"img/default_head_normal.png");
+    EXPECT_TRUE(log.contains(L"failed to download user logo http://img.test/c.png: timed out"));
+
+    // Logout while a picture downloads: cancelled, and its answer changes nothing.
+    seen.userInfoListeners[L"KvMainFrame"](seen.user);
+    seen.user = UserInfo();
+    seen.loginListeners[L"KvMainFrame"](false);
+    EXPECT_EQ(seen.Count(L"cancel download 4"), 1u);
+    seen.downloads[4](true, L"C:\\cache\\a.png", "");
+    EXPECT_EQ(LogoImage(), L"img/not_login.png");
+
+    // An account change only logs.
+    korvane::AccountInfoVo account;
+    account.memberState = 2;
+    account.planType = 30;
+    seen.accountListeners[L"KvMainFrame"](account);
+    EXPECT_TRUE(log.contains(L"KvMainFrame: AccountInfo updated: memberState=2 planType=30"));
+    EXPECT_EQ(LogoImage(), L"img/not_login.png");
+
+    seen.loginRequiredListeners[L"KvMainFrame"]();
+    EXPECT_EQ(seen.Count(L"login dialog"), 1u);
+}
+
+TEST_F(MainFrameTest, EachUpdateResultHasItsNotice) {
+    Create();
+    const struct {
+        int result;
+        const wchar_t* title;
+        const wchar_t* content;
+        bool dialog;
+    } cases[] = {
+        {0, L"检查更新", L"已是最新版本", false},
+        {1, L"检查更新", L"发现新版本，正在下载更新文件...", false},
+        {2, nullptr, nullptr, true},
+        {3, L"检查更新", L"检查更新失败，请稍后重试", false},
+        {4, L"启动更新失败", L"启动更新程序失败，请稍后重试", false},
+        {5, nullptr, nullptr, false},
+    };
+    for (const auto& c : cases) {
+        boxes.clear();
+        seen.calls.clear();
+        // The manager calls from its own threads.
+        std::thread([&] { seen.updateListener(static_cast<UpdateCheckResult>(c.result), UpdateInfo()); }).join();
+        tarnvex::test::PumpMessagesFor(std::chrono::milliseconds(0));
+        EXPECT_EQ(seen.Count(L"update dialog"), c.dialog ? 1u : 0u) << c.result;
+        ASSERT_EQ(boxes.size(), c.title != nullptr ? 1u : 0u) << c.result;
+        if (c.title == nullptr) continue;
+        EXPECT_EQ(boxes[0].box.title, c.title);
+        EXPECT_EQ(boxes[0].box.content, c.content);
+        EXPECT_EQ(boxes[0].box.buttons, 1);
+    }
+}
+
+TEST(MainFrameDialogsTest, AnEmptySlotLogsOneLine) {
+    tarnvex::test::LogCapture log;
+    const MainFrameDialogs none;
+    none.ShowLogin();
+    none.ShowMessageBox({L"t", L"the text", 1, L""}, [](int32_t) { FAIL() << "no box, no answer"; });
+    none.ShowUpdate(UpdateInfo());
+    none.Escape();
+    none.InitOverlay(nullptr, nullptr);
+    EXPECT_EQ(log.messages().size(), 5u);
+    EXPECT_TRUE(log.contains(L"no message box registered: the text"));
+}
+
+}  // namespace

@@ -1,0 +1,257 @@
+// The real program under the display's window manager, driven from outside as a user
+// and the system would drive it: its window, a second instance, the tray, the exit.
+#include <windows.h>
+
+#include <tlhelp32.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundation/files/ufile.h"
+#include "foundation/win/win_handle.h"
+#include "tests/support/child_process.h"
+#include "tests/support/registry_writes.h"
+#include "tests/support/start_retry.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr wchar_t kMainFrameClass[] = L"TarnvexMainFrame";
+constexpr UINT kExitCommand = 1125;
+
+std::wstring ProgramPath() {
+    return utility::ufile::getExeDir() + L"tarnvex.exe";
+}
+
+std::wstring LogPath() {
+    return utility::ufile::getAppDataDir() + L"\\Tarnvex\\log\\tarnvex.log";
+}
+
+// Polls until the condition holds or the patience has passed.
+template <typename Condition>
+bool Eventually(Condition condition) {
+    const auto end = std::chrono::steady_clock::now() + tarnvex::test::kPatience;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        ::Sleep(50);
+    }
+    return true;
+}
+
+// The log as UTF-8 text from an offset on: the lines this run wrote.
+std::string LogSince(uint64_t offset) {
+    std::string text;
+    utility::ufile::readAll(LogPath(), text);
+    return offset <= text.size() ? text.substr(static_cast<size_t>(offset)) : text;
+}
+
+uint64_t LogSize() {
+    uint64_t size = 0;
+    return utility::ufile::getFileSize(LogPath(), size) ? size : 0;
+}
+
+std::string Utf8(const std::wstring& text) {
+    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(size > 0 ? size - 1 : 0), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, out.data(), size, nullptr, nullptr);
+    return out;
+}
+
+// Whether the texts appear in this order.
+bool InOrder(const std::string& log, const std::vector<std::string>& texts) {
+    size_t at = 0;
+    for (const std::string& text : texts) {
+        at = log.find(text, at);
+        if (at == std::string::npos) return false;
+        at += text.size();
+    }
+    return true;
+}
+
+bool EngineHostRunning() {
+    const utility::UniqueHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    PROCESSENTRY32W entry = {};
+    entry.dwSize = sizeof(entry);
+    for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more; more = ::Process32NextW(snapshot.get(), &entry)) {
+        if (_wcsicmp(entry.szExeFile, L"enginehost.exe") == 0) return true;
+    }
+    return false;
+}
+
+// Clicks the client point until the condition holds: the window lays its controls out
+// with its first paint, which may come after it shows.
+template <typename Condition>
+bool ClickUntil(HWND window, POINT point, Condition condition) {
+    const LPARAM at = MAKELPARAM(point.x, point.y);
+    const auto end = std::chrono::steady_clock::now() + tarnvex::test::kPatience;
+    while (std::chrono::steady_clock::now() < end) {
+        ::PostMessageW(window, WM_MOUSEMOVE, 0, at);
+        ::PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        ::PostMessageW(window, WM_LBUTTONUP, 0, at);
+        for (int i = 0; i < 10; ++i) {
+            if (condition()) return true;
+            ::Sleep(50);
+        }
+    }
+    return condition();
+}
+
+SIZE WindowSize(HWND window) {
+    RECT rect = {};
+    ::GetWindowRect(window, &rect);
+    return {rect.right - rect.left, rect.bottom - rect.top};
+}
+
+// The running program: started as the Run value starts it (the quoted path alone) or
+// with arguments, in a folder of the test's choice.
+class Program {
+public:
+    explicit Program(const std::wstring& commandLine, const std::wstring& folder = L"") {
+        std::wstring line = commandLine;
+        std::optional<bool> started = tarnvex::test::StartWithRetries([&]() -> std::optional<bool> {
+            STARTUPINFOW startup = {};
+            startup.cb = sizeof(startup);
+            PROCESS_INFORMATION info = {};
+            if (!::CreateProcessW(ProgramPath().c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                  folder.empty() ? nullptr : folder.c_str(), &startup, &info)) {
+                return std::nullopt;
+            }
+            process_.reset(info.hProcess);
+            ::CloseHandle(info.hThread);
+            return true;
+        });
+        EXPECT_TRUE(started.has_value()) << ::GetLastError();
+    }
+    ~Program() {
+        if (process_ && ::WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) {
+            ::TerminateProcess(process_.get(), 1);
+            ::WaitForSingleObject(process_.get(), 5000);
+        }
+    }
+
+    static std::wstring Quoted() { return L"\"" + ProgramPath() + L"\""; }
+
+    // The shown main window, or null.
+    static HWND ShownWindow() {
+        HWND window = nullptr;
+        Eventually([&] {
+            window = ::FindWindowW(kMainFrameClass, nullptr);
+            return window != nullptr && ::IsWindowVisible(window);
+        });
+        return window != nullptr && ::IsWindowVisible(window) ? window : nullptr;
+    }
+
+    std::optional<DWORD> WaitForExit() {
+        if (!process_ || ::WaitForSingleObject(process_.get(), static_cast<DWORD>(tarnvex::test::kPatience.count())) !=
+                             WAIT_OBJECT_0) {
+            return std::nullopt;
+        }
+        DWORD code = 0;
+        ::GetExitCodeProcess(process_.get(), &code);
+        return code;
+    }
+
+private:
+    utility::UniqueHandle process_;
+};
+
+// Ends the program through its tray menu's exit command; nothing is accelerated.
+void ExitThroughTheMenu(Program& program, HWND window) {
+    ::PostMessageW(window, kExitCommand, 0, 0);
+    EXPECT_EQ(program.WaitForExit(), std::optional<DWORD>(0));
+}
+
+class TarnvexProcessTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(::FindWindowW(kMainFrameClass, nullptr), nullptr) << "another instance runs";
+        logStart = LogSize();
+    }
+    uint64_t logStart = 0;
+};
+
+TEST_F(TarnvexProcessTest, TheWindowShowsAtItsFixedSizeAndTheExitStopsInOrder) {
+    Program program(Program::Quoted() + L" --env=Test");
+    const HWND window = Program::ShownWindow();
+    ASSERT_NE(window, nullptr);
+    const SIZE size = WindowSize(window);
+    EXPECT_EQ(size.cx, 1080);
+    EXPECT_EQ(size.cy, 692);
+    ::SetWindowPos(window, nullptr, 0, 0, 800, 500, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const SIZE after = WindowSize(window);
+    EXPECT_EQ(after.cx, 1080) << "cannot be resized";
+    EXPECT_EQ(after.cy, 692) << "cannot be resized";
+
+    ExitThroughTheMenu(program, window);
+    const std::string log = LogSince(logStart);
+    EXPECT_TRUE(InOrder(log, {"****** Tarnvex start ******", "cmd:", "VostrelImpl: No pending update at startup",
+                              "run single instance check", "run CoInitialize", "init socket (WSAStartup)",
+                              "montor rate", "init crash report", "init KvCurlDownloader", "enlarge time",
+                              "run weftInit", "run createMainFrame", "run MessageLoop"}))
+        << log;
+    EXPECT_TRUE(InOrder(log, {"loop end", "Stopping model managers...", "Model managers stopped.",
+                              "cleanup socket (WSACleanup)", "run CoUninitialize"}))
+        << log;
+    EXPECT_FALSE(EngineHostRunning());
+}
+
+TEST_F(TarnvexProcessTest, ASecondInstanceBringsTheHiddenWindowBack) {
+    Program program(Program::Quoted());
+    const HWND window = Program::ShownWindow();
+    ASSERT_NE(window, nullptr);
+    // The close button hides the window to the tray (quitWhenClose is off by default).
+    const POINT closeButton = {1048, 28};
+    ASSERT_TRUE(ClickUntil(window, closeButton, [&] { return !::IsWindowVisible(window); }));
+
+    Program second(Program::Quoted());
+    EXPECT_EQ(second.WaitForExit(), std::optional<DWORD>(0));
+    EXPECT_TRUE(Eventually([&] { return ::IsWindowVisible(window) != FALSE; }));
+    EXPECT_EQ(::GetForegroundWindow(), window);
+
+    // The tray icon's left click shows it too.
+    ASSERT_TRUE(ClickUntil(window, closeButton, [&] { return !::IsWindowVisible(window); }));
+    ::PostMessageW(window, ::RegisterWindowMessageW(L"VOSTREL_TRAYICON_MESSAGE"), 1, WM_LBUTTONUP);
+    EXPECT_TRUE(Eventually([&] { return ::IsWindowVisible(window) != FALSE; }));
+
+    ExitThroughTheMenu(program, window);
+    // The log is read once its writer has gone.
+    const std::string log = LogSince(logStart);
+    EXPECT_TRUE(InOrder(log, {"run single instance check", "run single instance check"})) << log;
+}
+
+TEST_F(TarnvexProcessTest, StartedAsTheRunValueStartsIt) {
+    tarnvex::test::TempFolder elsewhere;
+    Program program(Program::Quoted(), elsewhere.path());
+    const HWND window = Program::ShownWindow();
+    ASSERT_NE(window, nullptr);
+    ExitThroughTheMenu(program, window);
+    const std::string log = LogSince(logStart);
+    EXPECT_NE(log.find("cmd:" + Utf8(Program::Quoted()) + "\r\n"), std::string::npos) << log;
+}
+
+TEST_F(TarnvexProcessTest, AtOneHundredFiftyPercentTheWindowGrows) {
+    const std::wstring desktop = L"Control Panel\\Desktop";
+    const DWORD high = 144;
+    const DWORD normal = 96;
+    ASSERT_TRUE(
+        tarnvex::test::WriteRegistryValue(HKEY_CURRENT_USER, desktop, L"LogPixels", REG_DWORD, &high, sizeof(high)));
+    Program program(Program::Quoted());
+    const HWND window = Program::ShownWindow();
+    // Each process reads the value when it starts: other tests' programs keep 96.
+    tarnvex::test::WriteRegistryValue(HKEY_CURRENT_USER, desktop, L"LogPixels", REG_DWORD, &normal, sizeof(normal));
+    ASSERT_NE(window, nullptr);
+    const SIZE size = WindowSize(window);
+    EXPECT_EQ(size.cx, 1620);
+    EXPECT_EQ(size.cy, 1038);
+    ExitThroughTheMenu(program, window);
+    EXPECT_NE(LogSince(logStart).find("it is a large streen"), std::string::npos);
+}
+
+}  // namespace
