@@ -103,6 +103,15 @@ bool ClickUntil(HWND window, POINT point, Condition condition) {
     return condition();
 }
 
+// The colour the screen shows at a client point of the window.
+COLORREF ScreenColour(HWND window, POINT point) {
+    ::ClientToScreen(window, &point);
+    const HDC screen = ::GetDC(nullptr);
+    const COLORREF colour = ::GetPixel(screen, point.x, point.y);
+    ::ReleaseDC(nullptr, screen);
+    return colour;
+}
+
 SIZE WindowSize(HWND window) {
     RECT rect = {};
     ::GetWindowRect(window, &rect);
@@ -188,6 +197,13 @@ TEST_F(TarnvexProcessTest, TheWindowShowsAtItsFixedSizeAndTheExitStopsInOrder) {
     const SIZE after = WindowSize(window);
     EXPECT_EQ(after.cx, 1080) << "cannot be resized";
     EXPECT_EQ(after.cy, 692) << "cannot be resized";
+    // The title bar and the page background, once the first paint is on the screen.
+    const COLORREF titleBar = RGB(0x1B, 0x1D, 0x22);
+    const COLORREF page = RGB(0x14, 0x16, 0x1A);
+    EXPECT_TRUE(Eventually([&] {
+        return ScreenColour(window, {400, 48}) == titleBar && ScreenColour(window, {20, 600}) == page;
+    })) << std::hex
+        << ScreenColour(window, {400, 48}) << " " << ScreenColour(window, {20, 600});
 
     ExitThroughTheMenu(program, window);
     const std::string log = LogSince(logStart);
