@@ -1,0 +1,216 @@
+// tarnvex.exe against a plain Win32 window program, both measured the same way in the
+// same run: the time from the start to the first complete paint (known pixels on the
+// screen, polled), the private memory after the idle span, and the CPU used while idle,
+// shown and hidden. Usage: tarnvex_bench [--idle-seconds=N] (default 60).
+#include <windows.h>
+
+#include <psapi.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cwchar>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "foundation/files/ufile.h"
+#include "foundation/win/win_handle.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr COLORREF kTitleBar = RGB(0x1B, 0x1D, 0x22);
+constexpr COLORREF kPage = RGB(0x14, 0x16, 0x1A);
+constexpr POINT kTitlePoint = {400, 48};
+constexpr POINT kPagePoint = {20, 600};
+constexpr std::chrono::seconds kStartLimit{60};
+
+struct Program {
+    const char* name;
+    std::wstring path;
+    const wchar_t* windowClass;
+    // Where a click hides the window: the main window's close button.
+    POINT hidePoint;
+    UINT exitMessage;
+};
+
+struct Figures {
+    double firstPaintMs = 0;
+    double pagefileMb = 0;
+    double linuxPrivateMb = 0;
+    double cpuShownPercent = 0;
+    double cpuHiddenPercent = 0;
+};
+
+COLORREF ScreenColour(HWND window, POINT point) {
+    ::ClientToScreen(window, &point);
+    const HDC screen = ::GetDC(nullptr);
+    const COLORREF colour = ::GetPixel(screen, point.x, point.y);
+    ::ReleaseDC(nullptr, screen);
+    return colour;
+}
+
+double CpuSeconds(HANDLE process) {
+    FILETIME created, exited, kernel, user;
+    ::GetProcessTimes(process, &created, &exited, &kernel, &user);
+    const auto seconds = [](const FILETIME& time) {
+        return static_cast<double>((static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime) / 1e7;
+    };
+    return seconds(kernel) + seconds(user);
+}
+
+// Files of /proc report no size: read until the end.
+std::string ReadProcFile(const std::wstring& path) {
+    const utility::UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                                   nullptr, OPEN_EXISTING, 0, nullptr));
+    std::string text;
+    if (!file) return text;
+    char buffer[4096];
+    DWORD read = 0;
+    while (::ReadFile(file.get(), buffer, sizeof(buffer), &read, nullptr) && read > 0)
+        text.append(buffer, read);
+    return text;
+}
+
+// The /proc folder (through Wine's view of the root) of the Linux process that runs the
+// program, found by its full path on the command line; empty when there is none.
+std::wstring LinuxProcessFolder(const std::wstring& programPath) {
+    const std::string wanted(programPath.begin(), programPath.end());
+    WIN32_FIND_DATAW entry = {};
+    const utility::UniqueFindHandle find(::FindFirstFileW(L"Z:\\proc\\*", &entry));
+    if (!find) return L"";
+    do {
+        if (std::iswdigit(entry.cFileName[0]) == 0) continue;
+        const std::wstring folder = std::wstring(L"Z:\\proc\\") + entry.cFileName;
+        if (ReadProcFile(folder + L"\\cmdline").find(wanted) != std::string::npos) return folder;
+    } while (::FindNextFileW(find.get(), &entry));
+    return L"";
+}
+
+// Private_Clean + Private_Dirty of the Linux process.
+double LinuxPrivateMb(const std::wstring& folder) {
+    std::istringstream lines(ReadProcFile(folder + L"\\smaps_rollup"));
+    double kb = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("Private_Clean:", 0) == 0 || line.rfind("Private_Dirty:", 0) == 0) {
+            kb += std::stod(line.substr(line.find(':') + 1));
+        }
+    }
+    return kb / 1024;
+}
+
+// User and system time of the Linux process (all its threads), in seconds.
+double LinuxCpuSeconds(const std::wstring& folder) {
+    const std::string stat = ReadProcFile(folder + L"\\stat");
+    // The fields after the command name, which is in parentheses and may hold blanks.
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    double ticks = 0;
+    // State is field 3; utime and stime are fields 14 and 15.
+    for (int index = 3; index <= 15 && fields >> field; ++index) {
+        if (index >= 14) ticks += std::stod(field);
+    }
+    return ticks / 100.0;
+}
+
+template <typename Condition>
+bool Within(std::chrono::milliseconds limit, Condition condition) {
+    const auto end = Clock::now() + limit;
+    while (!condition()) {
+        if (Clock::now() > end) return false;
+        ::Sleep(5);
+    }
+    return true;
+}
+
+std::optional<Figures> Measure(const Program& program, std::chrono::seconds idle) {
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info = {};
+    std::wstring commandLine = L"\"" + program.path + L"\"";
+    const auto started = Clock::now();
+    if (!::CreateProcessW(program.path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                          &startup, &info)) {
+        std::printf("%s: cannot start (%lu)\n", program.name, ::GetLastError());
+        return std::nullopt;
+    }
+    const utility::UniqueHandle process(info.hProcess);
+    const utility::UniqueHandle thread(info.hThread);
+    HWND window = nullptr;
+    const bool painted = Within(kStartLimit, [&] {
+        window = ::FindWindowW(program.windowClass, nullptr);
+        return window != nullptr && ::IsWindowVisible(window) && ScreenColour(window, kTitlePoint) == kTitleBar &&
+               ScreenColour(window, kPagePoint) == kPage;
+    });
+    if (!painted) {
+        std::printf("%s: no complete paint within %lld s\n", program.name, static_cast<long long>(kStartLimit.count()));
+        ::TerminateProcess(process.get(), 1);
+        return std::nullopt;
+    }
+    Figures figures;
+    figures.firstPaintMs = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+
+    const std::wstring linux = LinuxProcessFolder(program.path);
+    if (linux.empty()) std::printf("%s: its Linux process was not found\n", program.name);
+    const auto cpuSeconds = [&] { return linux.empty() ? CpuSeconds(process.get()) : LinuxCpuSeconds(linux); };
+    const double shownCpu = cpuSeconds();
+    ::Sleep(static_cast<DWORD>(idle.count() * 1000));
+    figures.cpuShownPercent = (cpuSeconds() - shownCpu) * 100 / static_cast<double>(idle.count());
+    PROCESS_MEMORY_COUNTERS memory = {};
+    memory.cb = sizeof(memory);
+    ::GetProcessMemoryInfo(process.get(), &memory, sizeof(memory));
+    figures.pagefileMb = static_cast<double>(memory.PagefileUsage) / (1024 * 1024);
+    figures.linuxPrivateMb = linux.empty() ? 0 : LinuxPrivateMb(linux);
+
+    const LPARAM at = MAKELPARAM(program.hidePoint.x, program.hidePoint.y);
+    Within(std::chrono::seconds(30), [&] {
+        ::PostMessageW(window, WM_MOUSEMOVE, 0, at);
+        ::PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, at);
+        ::PostMessageW(window, WM_LBUTTONUP, 0, at);
+        return Within(std::chrono::milliseconds(500), [&] { return !::IsWindowVisible(window); });
+    });
+    const double hiddenCpu = cpuSeconds();
+    ::Sleep(static_cast<DWORD>(idle.count() * 1000));
+    figures.cpuHiddenPercent = (cpuSeconds() - hiddenCpu) * 100 / static_cast<double>(idle.count());
+
+    ::PostMessageW(window, program.exitMessage, 0, 0);
+    if (::WaitForSingleObject(process.get(), 30000) != WAIT_OBJECT_0) ::TerminateProcess(process.get(), 1);
+    return figures;
+}
+
+void Line(const char* what, double product, double baseline, const char* unit, const char* goal) {
+    std::printf("%-24s %10.2f %-3s  goal %-10s  baseline %10.2f %-3s  ", what, product, unit, goal, baseline, unit);
+    // A baseline that used nothing measurable has no ratio.
+    if (baseline > 0) {
+        std::printf("ratio %6.2f\n", product / baseline);
+    } else {
+        std::printf("ratio    n/a\n");
+    }
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    std::chrono::seconds idle{60};
+    for (int i = 1; i < argc; ++i) {
+        if (std::wcsncmp(argv[i], L"--idle-seconds=", 15) == 0)
+            idle = std::chrono::seconds(std::wcstol(argv[i] + 15, nullptr, 10));
+    }
+    const std::wstring folder = utility::ufile::getExeDir();
+    const Program tarnvex{"tarnvex", folder + L"tarnvex.exe", L"TarnvexMainFrame", {1048, 28}, 1125};
+    const Program baseline{
+        "minimal window", folder + L"minimal_window.exe", L"TarnvexMinimalWindow", {1048, 28}, WM_CLOSE};
+    const std::optional<Figures> product = Measure(tarnvex, idle);
+    const std::optional<Figures> base = Measure(baseline, idle);
+    if (!product || !base) return 1;
+    std::printf("idle span %lld s; ratio = tarnvex / minimal window\n", static_cast<long long>(idle.count()));
+    Line("first complete paint", product->firstPaintMs, base->firstPaintMs, "ms", "1000 ms");
+    Line("private (pagefile)", product->pagefileMb, base->pagefileMb, "MB", "60 MB");
+    Line("private (Linux pages)", product->linuxPrivateMb, base->linuxPrivateMb, "MB", "60 MB");
+    Line("idle CPU, shown", product->cpuShownPercent, base->cpuShownPercent, "%", "0.5 %");
+    Line("idle CPU, hidden", product->cpuHiddenPercent, base->cpuHiddenPercent, "%", "0.5 %");
+    return 0;
+}
