@@ -414,6 +414,14 @@ TEST_F(MainFrameTest, IdleExitAndTheCloseButton) {
         ::DestroyWindow(window);
         boxes.clear();
     }
+    // Clicks without a row of the frame's own reach the base table: "minbtn" minimises.
+    Create();
+    frame->ShowWindow(true, false);
+    Click(L"minbtn");
+    EXPECT_TRUE(::IsIconic(window));
+    EXPECT_FALSE(QuitPosted());
+    ::DestroyWindow(window);
+
     // The system's close command always asks the same question.
     Create();
     seen.accelerating = true;
