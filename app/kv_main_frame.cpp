@@ -241,9 +241,7 @@ void KvMainFrame::RunWhenAccelerationIdle(tarnvex::AccelError reason,
         *pending = nullptr;
         run();
     };
-    services_->AddStoppedListener(kIdleListenerName,
-                                  [runOnce](const GameInfo&, tarnvex::AccelError, const std::wstring&, uint64_t,
-                                            const AvgNetStats&) { runOnce(); });
+    services_->AddAccelerationEndListener(kIdleListenerName, runOnce);
     Tarnvex::ActivationDialogs* dialogs = Tarnvex::LibraryServices::Registered().dialogs;
     if (dialogs == nullptr) {
         ULOG(L"no stop overlay registered; waiting for the acceleration to stop");
@@ -278,7 +276,7 @@ void KvMainFrame::UnregisterCallbacks() {
     lifetimeGate_.Close();
     services_->RemoveUserListeners(kListenerName);
     services_->RemoveUpdateListener(kListenerName);
-    services_->RemoveStoppedListener(kIdleListenerName);
+    services_->RemoveAccelerationEndListener(kIdleListenerName);
     // The overlay dialogs are controls of this window: the stack lets go of them first.
     MainFrameDialogs::Registered().InitOverlay(nullptr, nullptr);
     // The handler calls into this frame.

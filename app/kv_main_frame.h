@@ -34,7 +34,7 @@ public:
     static constexpr int kHeight = 692;
     // The name of the frame's entries in the models' listener maps.
     static constexpr wchar_t kListenerName[] = L"KvMainFrame";
-    // The stopped listener that a wait for an idle model leaves behind.
+    // The acceleration-end listener that a wait for an idle model leaves behind.
     static constexpr wchar_t kIdleListenerName[] = L"KvMainFrame_Idle";
 
     explicit KvMainFrame(std::unique_ptr<MainFrameServices> services = MainFrameServices::CreateDefault());
@@ -54,7 +54,7 @@ public:
     void ConfirmExit();
     // Runs the action once the acceleration model is idle: at once when it is, else when
     // the stop overlay has stopped the acceleration or at the model's next stopped event,
-    // whichever comes first.
+    // whichever comes first (a start that fails ends it too).
     void RunWhenAccelerationIdle(tarnvex::AccelError reason, const std::wstring& text, std::function<void()> action);
     void UnregisterCallbacks();
     void OnTrayIconMessage(LPARAM lParam, bool& handled);

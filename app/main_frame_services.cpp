@@ -36,11 +36,17 @@ public:
     }
 
     bool IsAccelerating() override { return GameAccelerationModel::GetInstance().IsBusy(); }
-    void AddStoppedListener(const std::wstring& name, StoppedListener listener) override {
-        GameAccelerationModel::GetInstance().AddStoppedListener(name, std::move(listener));
+    void AddAccelerationEndListener(const std::wstring& name, std::function<void()> listener) override {
+        GameAccelerationModel& model = GameAccelerationModel::GetInstance();
+        model.AddStoppedListener(name, [listener](const GameInfo&, tarnvex::AccelError, const std::wstring&, uint64_t,
+                                                  const AvgNetStats&) { listener(); });
+        model.AddStartFailedListener(
+            name, [listener](const GameInfo&, tarnvex::AccelError, const std::wstring&) { listener(); });
     }
-    void RemoveStoppedListener(const std::wstring& name) override {
-        GameAccelerationModel::GetInstance().RemoveStoppedListener(name);
+    void RemoveAccelerationEndListener(const std::wstring& name) override {
+        GameAccelerationModel& model = GameAccelerationModel::GetInstance();
+        model.RemoveStoppedListener(name);
+        model.RemoveStartFailedListener(name);
     }
 
     uint64_t StartDownload(const std::wstring& url, CachedDownloader::Callback callback) override {

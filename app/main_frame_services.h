@@ -35,8 +35,9 @@ public:
     // The acceleration model: an acceleration exists, from its start until its stop
     // has finished.
     virtual bool IsAccelerating() = 0;
-    virtual void AddStoppedListener(const std::wstring& name, StoppedListener listener) = 0;
-    virtual void RemoveStoppedListener(const std::wstring& name) = 0;
+    // Called each time an acceleration has ended: stopped, or failed while starting.
+    virtual void AddAccelerationEndListener(const std::wstring& name, std::function<void()> listener) = 0;
+    virtual void RemoveAccelerationEndListener(const std::wstring& name) = 0;
 
     // Picture downloads; callbacks arrive on the UI thread.
     virtual uint64_t StartDownload(const std::wstring& url, CachedDownloader::Callback callback) = 0;

@@ -38,7 +38,7 @@ struct Seen {
     std::map<std::wstring, Tarnvex::UserInfoModel::UserInfoListener> userInfoListeners;
     std::map<std::wstring, Tarnvex::UserInfoModel::LoginRequiredListener> loginRequiredListeners;
     UpdateManager::Listener updateListener;
-    StoppedListener stoppedListener;
+    std::function<void()> endListener;
     std::map<uint64_t, CachedDownloader::Callback> downloads;
     std::vector<std::wstring> downloadUrls;
     uint64_t nextDownload = 0;
@@ -72,11 +72,13 @@ public:
     }
     void RemoveUpdateListener(const std::wstring& name) override { seen_.Note(L"remove update listener " + name); }
     bool IsAccelerating() override { return seen_.accelerating; }
-    void AddStoppedListener(const std::wstring& name, StoppedListener listener) override {
-        seen_.Note(L"add stopped listener " + name);
-        seen_.stoppedListener = std::move(listener);
+    void AddAccelerationEndListener(const std::wstring& name, std::function<void()> listener) override {
+        seen_.Note(L"add end listener " + name);
+        seen_.endListener = std::move(listener);
     }
-    void RemoveStoppedListener(const std::wstring& name) override { seen_.Note(L"remove stopped listener " + name); }
+    void RemoveAccelerationEndListener(const std::wstring& name) override {
+        seen_.Note(L"remove end listener " + name);
+    }
     uint64_t StartDownload(const std::wstring& url, CachedDownloader::Callback callback) override {
         seen_.downloads[++seen_.nextDownload] = std::move(callback);
         seen_.downloadUrls.push_back(url);
@@ -231,11 +233,11 @@ TEST_F(MainFrameTest, ConfirmExitQuitsOnceTheModelIsIdle) {
             if (c.then == Then::OverlayStops) {
                 stopOverlay.requests[0].continuation();
             } else {
-                seen.stoppedListener(GameInfo(), tarnvex::AccelError::AppExit, L"应用退出", 0, AvgNetStats());
+                seen.endListener();
             }
             // Both ends arrive: the second finds the quit done.
             if (c.then == Then::OverlayStops) {
-                seen.stoppedListener(GameInfo(), tarnvex::AccelError::AppExit, L"应用退出", 0, AvgNetStats());
+                seen.endListener();
             }
         } else {
             EXPECT_TRUE(stopOverlay.requests.empty()) << c.what;
@@ -439,7 +441,7 @@ TEST_F(MainFrameTest, TeardownRunsOnceInOrder) {
     ::DestroyWindow(window);
     EXPECT_EQ(seen.calls, (std::vector<std::wstring>{
                               L"remove user listeners KvMainFrame", L"remove update listener KvMainFrame",
-                              L"remove stopped listener KvMainFrame_Idle", L"overlay emptied", L"cancel download 1"}));
+                              L"remove end listener KvMainFrame_Idle", L"overlay emptied", L"cancel download 1"}));
     EXPECT_FALSE(GetPromptHandler());
     // The frame is gone: a listener it left behind finds the gate closed.
     seen.loginListeners[L"KvMainFrame"](true);
