@@ -2,9 +2,13 @@
 
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/child_layout.h"
+#include "toolkit/controls/combo.h"
 #include "toolkit/controls/container.h"
 #include "toolkit/controls/horizontal_layout.h"
 #include "toolkit/controls/label.h"
+#include "toolkit/controls/list.h"
+#include "toolkit/controls/list_element.h"
+#include "toolkit/controls/list_header.h"
 #include "toolkit/controls/option.h"
 #include "toolkit/controls/progress.h"
 #include "toolkit/controls/scroll_bar.h"
@@ -48,6 +52,11 @@ ControlClassOperations StockOperations() {
     operations.setCheckBoxChecked = [](CControlUI* checkBox, bool checked) {
         As<CCheckBoxUI>(checkBox, L"CheckBox")->SetCheck(checked, true);
     };
+    operations.isListItemSelected = [](CControlUI* item) { return AsListItem(item)->IsSelected(); };
+    operations.selectListItem = [](CControlUI* item, bool select, bool sendNotify) {
+        return AsListItem(item)->Select(select, sendNotify);
+    };
+    operations.listCurrentItem = [](CControlUI* owner) { return AsListOwner(owner)->GetCurSel(); };
     return operations;
 }
 
@@ -69,6 +78,14 @@ void RegisterStockControls() {
     RegisterControlClass(L"CheckBox", Make<CCheckBoxUI>);
     RegisterControlClass(L"Progress", Make<CProgressUI>);
     RegisterControlClass(L"Slider", Make<CSliderUI>);
+    RegisterControlClass(L"Combo", Make<CComboUI>);
+    RegisterControlClass(L"List", Make<CListUI>);
+    RegisterControlClass(L"ListHeader", Make<CListHeaderUI>);
+    RegisterControlClass(L"ListHeaderItem", Make<CListHeaderItemUI>);
+    RegisterControlClass(L"ListLabelElement", Make<CListLabelElementUI>);
+    RegisterControlClass(L"ListTextElement", Make<CListTextElementUI>);
+    RegisterControlClass(L"ListContainerElement", Make<CListContainerElementUI>);
+    RegisterControlClass(L"ListHBoxElement", Make<CListHBoxElementUI>);
     SetControlClassOperations(StockOperations());
 }
 

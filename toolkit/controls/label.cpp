@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cwchar>
 
+#include "toolkit/controls/image_record.h"
+#include "toolkit/controls/text_style.h"
 #include "toolkit/core/attribute_text.h"
 #include "toolkit/core/notify.h"
 #include "toolkit/core/window_manager.h"
@@ -10,14 +12,6 @@
 namespace Weft {
 
 namespace {
-
-// Where a value names several alignments, the one tested last wins.
-UINT ApplyAlignment(UINT style, const wchar_t* value, const wchar_t* const names[3], UINT middle, UINT end) {
-    if (wcsstr(value, names[0]) != nullptr) style &= ~(middle | end);
-    if (wcsstr(value, names[1]) != nullptr) style = (style & ~end) | middle;
-    if (wcsstr(value, names[2]) != nullptr) style = (style & ~middle) | end;
-    return style;
-}
 
 // Text past this width or height is not measured.
 constexpr int kMeasureLimit = 9999;
@@ -90,13 +84,11 @@ bool CLabelUI::HandOnMouseEvent(ControlEvent& event) {
 
 void CLabelUI::SetAttribute(const wchar_t* name, const wchar_t* value) {
     if (name == nullptr || value == nullptr) return;
-    static const wchar_t* const kHorizontal[3] = {L"left", L"center", L"right"};
-    static const wchar_t* const kVertical[3] = {L"top", L"vcenter", L"bottom"};
     const CWeftString n(name);
     if (n == L"align") {
-        SetTextStyle(ApplyAlignment(m_uTextStyle, value, kHorizontal, DT_CENTER, DT_RIGHT));
+        SetTextStyle(ApplyHorizontalAlign(m_uTextStyle, value));
     } else if (n == L"valign") {
-        SetTextStyle(ApplyAlignment(m_uTextStyle, value, kVertical, DT_VCENTER, DT_BOTTOM));
+        SetTextStyle(ApplyVerticalAlign(m_uTextStyle, value));
     } else if (n == L"endellipsis") {
         SetTextStyle(ReadFlag(value) ? (m_uTextStyle | DT_END_ELLIPSIS) : (m_uTextStyle & ~DT_END_ELLIPSIS));
     } else if (n == L"font") {
@@ -348,16 +340,11 @@ SIZE CLabelUI::Measure(SIZE available) {
 }
 
 bool CLabelUI::StoreImage(ImageDrawInfo& info, const wchar_t* image) {
-    if (info.attributeString == image && info.image != nullptr) return false;
-    info.Clear();
-    info.noDpiScale = m_bNoScaling;
-    info.attributeString = image;
-    return true;
+    return StoreImageRecord(info, image, m_bNoScaling);
 }
 
 bool CLabelUI::DrawImageRecord(HDC dc, ImageDrawInfo& info) {
-    if (info.attributeString.IsEmpty()) return false;
-    return CCanvas::PaintImage(dc, m_pManager, m_rcItem, m_rcPaint, info);
+    return Weft::DrawImageRecord(dc, m_pManager, m_rcItem, m_rcPaint, info);
 }
 
 void CLabelUI::ResolveDefaultColors() {
