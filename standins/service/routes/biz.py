@@ -24,6 +24,7 @@ import time
 import uuid
 
 from standin import downloads
+from standin.addresses import base_of, with_base
 from standin import storage_credentials
 from standin.routing import Response
 
@@ -56,12 +57,6 @@ class BadRequest(Exception):
 def load(name):
     with open(FIXTURES / name, encoding="utf-8") as f:
         return json.load(f)
-
-
-def with_base(value, base):
-    """Puts this service's own address where the fixtures say {base}."""
-    text = json.dumps(value, ensure_ascii=False).replace("{base}", base)
-    return json.loads(text)
 
 
 def envelope(data, code=SUCCESS, msg="success", status=200):
@@ -127,10 +122,6 @@ class Catalogue:
     def search_item(self, game_id):
         game = self.by_id[game_id]
         return {key: game[key] for key in SEARCH_GAME_KEYS}
-
-
-def base_of(request):
-    return "https://" + (request.header("Host") or "127.0.0.1")
 
 
 def operation(handler):

@@ -32,6 +32,7 @@ import re
 import threading
 import uuid
 
+from standin.addresses import base_of, with_base
 from standin.routing import Response
 
 FIXTURES = pathlib.Path(__file__).resolve().parent / "usercenter"
@@ -166,7 +167,7 @@ class UserCentre:
         return next((user for user in self.users if user[key] == value), None)
 
     def user_answer(self, request, user):
-        data = {key: value for key, value in user.items() if key != "password"}
+        data = with_base({key: value for key, value in user.items() if key != "password"}, base_of(request))
         outcome = request.rule.get("outcome")
         if outcome == "code":
             return answer(request.rule["code"], "scripted code", data)
