@@ -13,6 +13,10 @@ void SetChannelProvider(const ChannelProvider* provider) {
     g_channelProvider.store(provider);
 }
 
+const ChannelProvider* CurrentChannelProvider() {
+    return g_channelProvider.load();
+}
+
 std::wstring CurrentChannel() {
     const ChannelProvider* provider = g_channelProvider.load();
     return provider ? provider->GetChannel() : std::wstring();

@@ -23,6 +23,7 @@ protected:
 // The application shell registers its provider once at start-up; it must outlive
 // its registration. Any thread.
 void SetChannelProvider(const ChannelProvider* provider);
+const ChannelProvider* CurrentChannelProvider();
 // The registered provider's answers; empty and kNoChannelId while none is registered.
 std::wstring CurrentChannel();
 int32_t CurrentChannelId();

@@ -41,7 +41,13 @@ ShortcutManager::~ShortcutManager() {
 
 void ShortcutManager::SetAppMatchRulesJson(const std::string& json) {
     CHECK_ON_MAIN_THREAD();
-    rules_.ParseJson(json);
+    AppMatchRules rules;
+    rules.ParseJson(json);
+    {
+        std::lock_guard<std::mutex> lock(stateMutex_);
+        rulesJson_ = json;
+        rules_ = std::move(rules);
+    }
     ULOG(L"DesktopShortcutManager: App match rules updated, json_length=%u", static_cast<unsigned>(json.size()));
 }
 
@@ -202,9 +208,13 @@ std::map<std::wstring, GameInfo> ShortcutManager::GetAll() {
 void ShortcutManager::SetMatchGames(const std::vector<korvane::GameListPcVo>& games) {
     CHECK_ON_MAIN_THREAD();
     std::lock_guard<std::mutex> lock(stateMutex_);
+    // Rebuilt on every catalogue answer, so hourly answers do not pile up rules.
+    AppMatchRules rules;
+    rules.ParseJson(rulesJson_);
     for (const auto& game : games)
         for (const auto& entry : game.startup)
-            if (!entry.shortcut.empty() || !entry.exePath.empty()) rules_.AddRule(entry.shortcut, L"", entry.exePath);
+            if (!entry.shortcut.empty() || !entry.exePath.empty()) rules.AddRule(entry.shortcut, L"", entry.exePath);
+    rules_ = std::move(rules);
 }
 
 void ShortcutManager::Stop() {

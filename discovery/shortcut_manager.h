@@ -29,6 +29,7 @@ public:
     ShortcutManager(const ShortcutManager&) = delete;
     ShortcutManager& operator=(const ShortcutManager&) = delete;
 
+    // The rules every SetMatchGames starts from.
     void SetAppMatchRulesJson(const std::string& json);
     void SetChangeListener(const std::wstring& name,
                            std::function<void(const GameInfo&)> onAdded,
@@ -40,6 +41,8 @@ public:
     void Stop();
     // The list by linkPath (linkName when the path is empty); scanned at once while it is empty.
     std::map<std::wstring, GameInfo> GetAll();
+    // Rebuilds the rules: those of SetAppMatchRulesJson, then one per startup entry of
+    // these games that names a shortcut or a program.
     void SetMatchGames(const std::vector<korvane::GameListPcVo>& games);
 
     // The reader, for a fresh synchronous scan of the four folders.
@@ -64,6 +67,7 @@ private:
     std::mutex stateMutex_;
     ShortcutNameIndex index_;
     ShortcutListenerRegistry listeners_;
+    std::string rulesJson_;
     AppMatchRules rules_;
     std::atomic<bool> pendingSave_{false};
     std::condition_variable saveCondition_;

@@ -49,8 +49,7 @@ private:
 };
 
 // Lower-cased match strings the application model supplies. Filled, never
-// consulted. No lock: ParseJson runs before the manager starts, AddRule under the
-// manager's lock.
+// consulted. No lock: the manager builds a new set and swaps it in under its lock.
 class AppMatchRules {
 public:
     // Appends the rules of a UTF-8 JSON object {"nameEquals": [...], "nameContains":

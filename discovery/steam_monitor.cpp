@@ -460,6 +460,16 @@ std::map<std::wstring, GameInfo> SteamMonitor::GetAllGames() const {
     return all;
 }
 
+void SteamMonitor::SetServerGames(std::vector<korvane::GameListPcVo> games) {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    serverGames_ = std::move(games);
+}
+
+std::vector<korvane::GameListPcVo> SteamMonitor::GetServerGames() const {
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    return serverGames_;
+}
+
 void SteamMonitor::LoadFromDisk() {
     const std::wstring path = AppPaths::GetDataDir() + kStateFile;
     ULOG(L"SteamMonitor: Loading steam data from disk: %s", path.c_str());

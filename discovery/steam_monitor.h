@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "api/game_info.h"
+#include "api/game_record.h"
 #include "discovery/directory_monitor.h"
 #include "discovery/discovery_threads.h"
 #include "foundation/task/callback_lifetime_gate.h"
@@ -98,6 +99,9 @@ public:
     void SetChangeListener(const std::wstring& name, const ChangeListener& listener);
     // Every installation's games by folder.
     std::map<std::wstring, GameInfo> GetAllGames() const;
+    // The catalogue's Steam-distributed games, replaced on every catalogue answer.
+    void SetServerGames(std::vector<korvane::GameListPcVo> games);
+    std::vector<korvane::GameListPcVo> GetServerGames() const;
 
     static bool ParseStorage(const std::string& text, StoragePayload& out);
     static std::string SerializeStorage(const StoragePayload& payload);
@@ -164,6 +168,7 @@ private:
     std::map<std::wstring, SteamInstall> installs_;
     std::map<std::wstring, std::wstring> appidMap_;
     std::map<std::wstring, ChangeListener> listeners_;
+    std::vector<korvane::GameListPcVo> serverGames_;
     const std::set<std::wstring> excludedAppIds_{L"228980"};
     bool started_ = false;
     SaveScheduler scheduler_;

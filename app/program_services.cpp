@@ -1,0 +1,64 @@
+#include "app/program_services.h"
+
+#include "account/user_info_model.h"
+#include "adverts/advert_services.h"
+#include "api/biz_helper.h"
+#include "app/advert_game_activation.h"
+#include "app/program_discovery.h"
+#include "app/vostrel_model.h"
+#include "library/library_services.h"
+#include "library/prompt_handler.h"
+#include "services/telemetry/acceleration_reports.h"
+#include "services/telemetry/report_user_source.h"
+#include "services/update_manager.h"
+#include "web/notice_box.h"
+
+namespace {
+
+// The registered objects live until the process ends: threads of the models may
+// read a seam until then, after UninstallProgramServices has emptied it.
+ProgramDiscovery& Discovery() {
+    static ProgramDiscovery* const discovery = new ProgramDiscovery(VostrelModel::GetInstance());
+    return *discovery;
+}
+
+AdvertGameActivation& Activation() {
+    static AdvertGameActivation* const activation = new AdvertGameActivation();
+    return *activation;
+}
+
+korvane::UserStoreReportSource& ReportUsers() {
+    static korvane::UserStoreReportSource* const users =
+        new korvane::UserStoreReportSource(Tarnvex::UserInfoModel::GetInstance());
+    return *users;
+}
+
+}  // namespace
+
+void InstallProgramServices() {
+    CHECK_ON_MAIN_THREAD();
+    korvane::SetChannelProvider(&VostrelModel::GetInstance());
+    Tarnvex::LibraryServices::Registered().discovery = &Discovery();
+    LocalGameHelper::SetSources(&Discovery());
+    Tarnvex::SetGameActivation(&Activation());
+    korvane::SetReportUserSource(&ReportUsers());
+    tarnvex::SetAccelerationReporter(&korvane::AccelerationReports::GetInstance());
+    // The business client's forced-update code asks the update manager for a check.
+    korvane::BizHelper::SetUserUpdateChecker(&UpdateManager::GetInstance());
+    // The web view's notices show as the main window's overlay message box once it
+    // has installed its prompt handler.
+    WeftEx::setNoticeBox(
+        [](const std::wstring& title, const std::wstring& text, int buttons) { Prompt(title, text, buttons); });
+}
+
+void UninstallProgramServices() {
+    CHECK_ON_MAIN_THREAD();
+    WeftEx::setNoticeBox(nullptr);
+    korvane::BizHelper::SetUserUpdateChecker(nullptr);
+    tarnvex::SetAccelerationReporter(nullptr);
+    korvane::SetReportUserSource(nullptr);
+    Tarnvex::SetGameActivation(nullptr);
+    LocalGameHelper::SetSources(nullptr);
+    Tarnvex::LibraryServices::Registered().discovery = nullptr;
+    korvane::SetChannelProvider(nullptr);
+}

@@ -1,0 +1,52 @@
+#include "app/program_services.h"
+
+#include <gtest/gtest.h>
+
+#include "accel/acceleration_reporter.h"
+#include "adverts/advert_services.h"
+#include "app/vostrel_model.h"
+#include "library/library_services.h"
+#include "library/prompt_handler.h"
+#include "services/telemetry/report_user_source.h"
+#include "tests/support/scoped_main_thread.h"
+#include "toolkit/core/canvas_link.h"
+#include "toolkit/core/control.h"
+#include "toolkit/core/control_classes.h"
+#include "web/notice_box.h"
+
+namespace {
+
+// Every seam the start-up fills, and emptied again by the teardown.
+TEST(ProgramServicesTest, EachSeamIsSetThenEmptied) {
+    tarnvex::test::ScopedMainThread ui;
+    InstallProgramServices();
+
+    EXPECT_EQ(korvane::CurrentChannelProvider(), &VostrelModel::GetInstance());
+    EXPECT_NE(Tarnvex::LibraryServices::Registered().discovery, nullptr);
+    EXPECT_NE(Tarnvex::CurrentGameActivation(), nullptr);
+    EXPECT_NE(korvane::CurrentReportUserSource(), nullptr);
+    EXPECT_NE(tarnvex::CurrentAccelerationReporter(), nullptr);
+
+    // Before the application model starts, discovery has nothing to offer.
+    EXPECT_FALSE(Tarnvex::LibraryServices::Registered().discovery->HasShortcutManager());
+    EXPECT_TRUE(Tarnvex::LibraryServices::Registered().discovery->GetSteamGames().empty());
+
+    // The web view's notices reach the main window's prompt handler.
+    std::vector<std::wstring> prompts;
+    SetPromptHandler([&prompts](const std::wstring& title, const std::wstring& text, int32_t buttons,
+                                std::function<void(PromptResult)>) {
+        prompts.push_back(title + L"|" + text + L"|" + std::to_wstring(buttons));
+    });
+    WeftEx::showNoticeBox(L"title", L"text", 1);
+    EXPECT_EQ(prompts, (std::vector<std::wstring>{L"title|text|1"}));
+    SetPromptHandler(nullptr);
+
+    UninstallProgramServices();
+    EXPECT_EQ(korvane::CurrentChannelProvider(), nullptr);
+    EXPECT_EQ(Tarnvex::LibraryServices::Registered().discovery, nullptr);
+    EXPECT_EQ(Tarnvex::CurrentGameActivation(), nullptr);
+    EXPECT_EQ(korvane::CurrentReportUserSource(), nullptr);
+    EXPECT_EQ(tarnvex::CurrentAccelerationReporter(), nullptr);
+}
+
+}  // namespace
