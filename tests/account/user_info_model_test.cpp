@@ -12,6 +12,7 @@
 #include "api/biz_helper.h"
 #include "foundation/files/app_paths.h"
 #include "foundation/files/encrypted_data_file.h"
+#include "foundation/strings/strings.h"
 #include "tests/account/user_centre_fixture.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/message_pump.h"
@@ -271,7 +272,7 @@ TEST_F(UserStoreTest, ProfileUpdatesRightAfterALoginBothReachTheFile) {
 
     // Nothing new: nothing written, nobody told.
     const std::string before = FileText();
-    model.UpdateProfile(L"", L"https://img.tarnvex.test/avatar/10086001.png");
+    model.UpdateProfile(L"", utility::utf8ToWide(StandinService::BaseUrl() + "/img/avatar/10086001.png"));
     model.UpdateProfile(L"\u65b0\u6635\u79f0", L"");
     tarnvex::test::PumpMessagesFor(std::chrono::milliseconds(0));
     EXPECT_EQ(nicknames.size(), 1u);
