@@ -8,8 +8,10 @@
 #include "accel/remote_sdk_wrapper.h"
 #include "api/biz_helper.h"
 #include "app/kv_main_frame.h"
+#include "app/program_services.h"
 #include "app/register_custom_controls.h"
 #include "app/trim_sdk_log_files.h"
+#include "app/vostrel_model.h"
 #include "foundation/files/app_paths.h"
 #include "foundation/files/ufile.h"
 #include "foundation/log/log.h"
@@ -212,7 +214,11 @@ int VostrelImpl::entrance(HINSTANCE instance, const std::wstring& commandLine) {
     weftInit(instance);
     loadEmbeddedFont();
     RegisterCustomControls();
+    InstallProgramServices();
     ULOG(L"run createMainFrame");
+    VostrelModel& model = VostrelModel::GetInstance();
+    model.SetCommandLine(commandLine);
+    model.Start();
     createMainFrame();
     createSplashWindow();
 
@@ -223,7 +229,9 @@ int VostrelImpl::entrance(HINSTANCE instance, const std::wstring& commandLine) {
     ULOG(L"loop end");
     korvane::BizHelper::SetAppExiting();
     ULOG(L"Stopping model managers...");
+    model.Stop();
     ULOG(L"Model managers stopped.");
+    UninstallProgramServices();
     // The engine host is ended here, where the log still sees it, not by a static
     // destructor at an order nobody chose.
     korvane::RemoteSdkWrapper::Instance().WaitAndKillEnginehostProcess();

@@ -16,6 +16,7 @@
 #include "foundation/win/win_handle.h"
 #include "tests/support/child_process.h"
 #include "tests/support/registry_writes.h"
+#include "tests/support/standin_service.h"
 #include "tests/support/start_retry.h"
 #include "tests/support/temp_folder.h"
 
@@ -181,8 +182,19 @@ class TarnvexProcessTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(::FindWindowW(kMainFrameClass, nullptr), nullptr) << "another instance runs";
+        // The program's start-up checks for updates; our installer changes nothing, so the
+        // service says there is no new version, or the next start would run the installer.
+        std::string reason;
+        ASSERT_TRUE(tarnvex::test::StandinService::Locate(reason)) << reason;
+        tarnvex::test::StandinService::Reset();
+        tarnvex::test::StandinService::AddRule(
+            {{"path", "/api/start/pcVersion"},
+             {"status", 200},
+             {"body", R"({"code":200,"msg":"success","data":{"latestVersion":"1.2.25","hasNewVersion":2,)"
+                      R"("forceUpdate":2,"content":"","packageUrl":"","packageMd5":""},"time":0})"}});
         logStart = LogSize();
     }
+    void TearDown() override { tarnvex::test::StandinService::Reset(); }
     uint64_t logStart = 0;
 };
 
