@@ -6,6 +6,7 @@
 #include "app/advert_game_activation.h"
 #include "app/program_discovery.h"
 #include "app/vostrel_model.h"
+#include "foundation/log/log.h"
 #include "library/library_services.h"
 #include "library/prompt_handler.h"
 #include "services/telemetry/acceleration_reports.h"
@@ -47,8 +48,13 @@ void InstallProgramServices() {
     korvane::BizHelper::SetUserUpdateChecker(&UpdateManager::GetInstance());
     // The web view's notices show as the main window's overlay message box once it
     // has installed its prompt handler.
-    WeftEx::setNoticeBox(
-        [](const std::wstring& title, const std::wstring& text, int buttons) { Prompt(title, text, buttons); });
+    WeftEx::setNoticeBox([](const std::wstring& title, const std::wstring& text, int buttons) {
+        if (!GetPromptHandler()) {
+            ULOG(L"No prompt handler for the notice: %s", text.c_str());
+            return;
+        }
+        Prompt(title, text, buttons);
+    });
 }
 
 void UninstallProgramServices() {

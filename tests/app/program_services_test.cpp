@@ -8,6 +8,7 @@
 #include "library/library_services.h"
 #include "library/prompt_handler.h"
 #include "services/telemetry/report_user_source.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/scoped_main_thread.h"
 #include "toolkit/core/canvas_link.h"
 #include "toolkit/core/control.h"
@@ -31,7 +32,13 @@ TEST(ProgramServicesTest, EachSeamIsSetThenEmptied) {
     EXPECT_FALSE(Tarnvex::LibraryServices::Registered().discovery->HasShortcutManager());
     EXPECT_TRUE(Tarnvex::LibraryServices::Registered().discovery->GetSteamGames().empty());
 
-    // The web view's notices reach the main window's prompt handler.
+    // The web view's notices reach the main window's prompt handler, and are logged
+    // while it has none.
+    {
+        tarnvex::test::LogCapture log;
+        WeftEx::showNoticeBox(L"title", L"early", 1);
+        EXPECT_TRUE(log.contains(L"No prompt handler for the notice: early"));
+    }
     std::vector<std::wstring> prompts;
     SetPromptHandler([&prompts](const std::wstring& title, const std::wstring& text, int32_t buttons,
                                 std::function<void(PromptResult)>) {
