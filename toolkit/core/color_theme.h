@@ -4,8 +4,8 @@
 
 namespace Weft {
 
-// The colour theme: an optional "colors.ini" beside the program overrides the
-// seven theme colours that controls take by index ("bkcolorIndex").
+// The colour theme: seven colours that controls take by index ("bkcolorIndex"),
+// built in until an optional "colors.ini" beside the program replaces them.
 class CColorImpl {
 public:
     static constexpr int kThemeColorCount = 7;
