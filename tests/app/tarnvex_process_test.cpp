@@ -198,6 +198,49 @@ protected:
     uint64_t logStart = 0;
 };
 
+// The bytes of one resource of the program, empty when it has none.
+std::string ResourceOf(HMODULE program, LPCWSTR type, WORD id) {
+    const HRSRC found = ::FindResourceW(program, MAKEINTRESOURCEW(id), type);
+    if (found == nullptr) return "";
+    const HGLOBAL loaded = ::LoadResource(program, found);
+    const auto* bytes = static_cast<const char*>(::LockResource(loaded));
+    return bytes != nullptr ? std::string(bytes, ::SizeofResource(program, found)) : "";
+}
+
+int CALLBACK CountFamily(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM count) {
+    ++*reinterpret_cast<int*>(count);
+    return 1;
+}
+
+TEST(TarnvexResourcesTest, TheIconTheEmbeddedFontAndTheManifest) {
+    const utility::UniqueModule program(
+        ::LoadLibraryExW(ProgramPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+    ASSERT_TRUE(program);
+    const HICON icon = static_cast<HICON>(::LoadImageW(program.get(), MAKEINTRESOURCEW(107), IMAGE_ICON, 16, 16, 0));
+    EXPECT_NE(icon, nullptr);
+    if (icon != nullptr) ::DestroyIcon(icon);
+
+    // The font's family is the name the skin's fonts give.
+    std::string font = ResourceOf(program.get(), RT_RCDATA, 302);
+    ASSERT_FALSE(font.empty());
+    DWORD added = 0;
+    const HANDLE registered = ::AddFontMemResourceEx(font.data(), static_cast<DWORD>(font.size()), nullptr, &added);
+    ASSERT_NE(registered, nullptr);
+    LOGFONTW wanted = {};
+    wanted.lfCharSet = DEFAULT_CHARSET;
+    wcscpy_s(wanted.lfFaceName, L"false");
+    int families = 0;
+    const HDC screen = ::GetDC(nullptr);
+    ::EnumFontFamiliesExW(screen, &wanted, &CountFamily, reinterpret_cast<LPARAM>(&families), 0);
+    ::ReleaseDC(nullptr, screen);
+    ::RemoveFontMemResourceEx(registered);
+    EXPECT_GT(families, 0);
+
+    const std::string manifest = ResourceOf(program.get(), MAKEINTRESOURCEW(24), 1);
+    EXPECT_NE(manifest.find("level=\"requireAdministrator\" uiAccess=\"false\""), std::string::npos);
+    EXPECT_NE(manifest.find("Microsoft.Windows.Common-Controls"), std::string::npos);
+}
+
 TEST_F(TarnvexProcessTest, TheWindowShowsAtItsFixedSizeAndTheExitStopsInOrder) {
     Program program(Program::Quoted() + L" --env=Test");
     const HWND window = Program::ShownWindow();
