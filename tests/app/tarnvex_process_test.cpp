@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "foundation/files/ufile.h"
 #include "foundation/win/win_handle.h"
@@ -180,6 +181,13 @@ void ExitThroughTheMenu(Program& program, HWND window) {
 
 class TarnvexProcessTest : public ::testing::Test {
 protected:
+    static void AddNoUpdateRule() {
+        tarnvex::test::StandinService::AddRule(
+            {{"path", "/api/start/pcVersion"},
+             {"status", 200},
+             {"body", R"({"code":200,"msg":"success","data":{"latestVersion":"1.2.25","hasNewVersion":2,)"
+                      R"("forceUpdate":2,"content":"","packageUrl":"","packageMd5":""},"time":0})"}});
+    }
     void SetUp() override {
         ASSERT_EQ(::FindWindowW(kMainFrameClass, nullptr), nullptr) << "another instance runs";
         // The program's start-up checks for updates; our installer changes nothing, so the
@@ -187,11 +195,7 @@ protected:
         std::string reason;
         ASSERT_TRUE(tarnvex::test::StandinService::Locate(reason)) << reason;
         tarnvex::test::StandinService::Reset();
-        tarnvex::test::StandinService::AddRule(
-            {{"path", "/api/start/pcVersion"},
-             {"status", 200},
-             {"body", R"({"code":200,"msg":"success","data":{"latestVersion":"1.2.25","hasNewVersion":2,)"
-                      R"("forceUpdate":2,"content":"","packageUrl":"","packageMd5":""},"time":0})"}});
+        AddNoUpdateRule();
         logStart = LogSize();
     }
     void TearDown() override { tarnvex::test::StandinService::Reset(); }
@@ -271,6 +275,41 @@ TEST_F(TarnvexProcessTest, TheWindowShowsAtItsFixedSizeAndTheExitStopsInOrder) {
                               "cleanup socket (WSACleanup)", "run CoUninitialize"}))
         << log;
     EXPECT_FALSE(EngineHostRunning());
+}
+
+TEST_F(TarnvexProcessTest, AStoredUserIsSignedInAndItsPortraitShows) {
+    // The demo sign-in of scripts/run, whose stored user the program's automatic login takes.
+    tarnvex::test::ChildProcess login(utility::ufile::getExeDir() + L"demo_login.exe", {L"lanjing", L"Blue-Whale-7"});
+    ASSERT_EQ(login.WaitForExit(), std::optional<unsigned long>(0));
+    tarnvex::test::StandinService::Reset();
+    AddNoUpdateRule();
+    // A first start: the session id the tool received is forgotten, so the program asks for one.
+    ::DeleteFileW((utility::ufile::getAppDataDir() + L"\\Tarnvex\\sid").c_str());
+
+    Program program(Program::Quoted() + L" --env=Test");
+    const HWND window = Program::ShownWindow();
+    ASSERT_NE(window, nullptr);
+    // The fixture user's portrait: one flat colour, listed beside the test programs.
+    std::string colours;
+    ASSERT_TRUE(utility::ufile::readAll(utility::ufile::getExeDir() + L"standin_image_colours.json", colours));
+    const std::string hex = nlohmann::json::parse(colours)["users"]["10086001"].get<std::string>();
+    const unsigned long rgb = std::stoul(hex.substr(1), nullptr, 16);
+    const COLORREF portrait = RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+    const POINT logoCentre = {916, 28};
+    EXPECT_TRUE(Eventually([&] { return ScreenColour(window, logoCentre) == portrait; }))
+        << std::hex << ScreenColour(window, logoCentre) << " wanted " << portrait;
+
+    for (const char* path : {"/sdk/initSdk", "/api/account/getAccountInfo", "/api/pcGame/all", "/api/pcGame/signature",
+                             "/api/pcGame/trendingSearch"}) {
+        EXPECT_TRUE(Eventually([&] { return !tarnvex::test::StandinService::Requests(path).empty(); })) << path;
+    }
+    EXPECT_TRUE(Eventually([] {
+        for (const auto& request : tarnvex::test::StandinService::Requests("/user/login")) {
+            if (nlohmann::json::parse(request["body"].get<std::string>())["loginMode"] == "auto") return true;
+        }
+        return false;
+    })) << "the automatic login";
+    ExitThroughTheMenu(program, window);
 }
 
 TEST_F(TarnvexProcessTest, ASecondInstanceBringsTheHiddenWindowBack) {
