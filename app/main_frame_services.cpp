@@ -1,12 +1,20 @@
 #include "app/main_frame_services.h"
 
 #include "adverts/msg_slot_model.h"
+#include "app/vostrel_model.h"
 #include "dialogs/setting_model.h"
+#include "discovery/shortcut_manager.h"
 
 namespace {
 
 class ProgramServices final : public MainFrameServices {
 public:
+    std::optional<size_t> RecordedShortcutCount() override {
+        ShortcutManager* shortcuts = VostrelModel::GetInstance().GetShortcutManager();
+        if (shortcuts == nullptr) return std::nullopt;
+        return shortcuts->GetAll().size();
+    }
+
     UserInfo GetCurrentUser() override { return users().GetCurrentUser(); }
     void AddLoginListener(const std::wstring& name, Tarnvex::UserInfoModel::LoginListener listener) override {
         users().AddListener(name, std::move(listener));

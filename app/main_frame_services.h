@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "accel/game_acceleration_model.h"
@@ -17,6 +18,10 @@ public:
 
     // The program's set.
     static std::unique_ptr<MainFrameServices> CreateDefault();
+
+    // The number of shortcuts the application model's shortcut manager has recorded;
+    // nothing while it has none.
+    virtual std::optional<size_t> RecordedShortcutCount() = 0;
 
     // The user store.
     virtual UserInfo GetCurrentUser() = 0;

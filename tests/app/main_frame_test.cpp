@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,6 +34,7 @@ struct Seen {
     UserInfo user;
     bool accelerating = false;
     bool quitWhenClose = false;
+    std::optional<size_t> shortcuts;
     std::map<std::wstring, std::function<void(bool)>> loginListeners;
     std::map<std::wstring, Tarnvex::UserInfoModel::AccountListener> accountListeners;
     std::map<std::wstring, Tarnvex::UserInfoModel::UserInfoListener> userInfoListeners;
@@ -51,6 +53,7 @@ class FakeServices final : public MainFrameServices {
 public:
     explicit FakeServices(Seen& seen) : seen_(seen) {}
 
+    std::optional<size_t> RecordedShortcutCount() override { return seen_.shortcuts; }
     UserInfo GetCurrentUser() override { return seen_.user; }
     void AddLoginListener(const std::wstring& name, Tarnvex::UserInfoModel::LoginListener listener) override {
         seen_.loginListeners[name] = std::move(listener);
@@ -259,7 +262,10 @@ TEST_F(MainFrameTest, ConfirmExitQuitsOnceTheModelIsIdle) {
 }
 
 TEST_F(MainFrameTest, TheSkinHoldsTheWindowsControlsAndPages) {
+    tarnvex::test::LogCapture log;
+    seen.shortcuts = 3;
     Create();
+    EXPECT_TRUE(log.contains(L"KvMainFrame::InitWindow - current recorded shortcuts: 3"));
     for (const wchar_t* name : {L"closebtn",
                                 L"minbtn",
                                 L"setupBtn",
@@ -313,7 +319,9 @@ TEST_F(MainFrameTest, TheSkinHoldsTheWindowsControlsAndPages) {
 }
 
 TEST_F(MainFrameTest, TheSizeIsFixedAtTheDpiFactor) {
+    tarnvex::test::LogCapture log;
     Create();
+    EXPECT_FALSE(log.contains(L"current recorded shortcuts")) << "no shortcut manager, no count";
     RECT rect = {};
     ::GetWindowRect(window, &rect);
     EXPECT_EQ(rect.right - rect.left, 1080);
