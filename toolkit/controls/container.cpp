@@ -421,29 +421,36 @@ bool CContainerUI::DoPaint(HDC dc, const RECT& paint, CControlUI* stopControl) {
     CClipScope clip;
     CClipScope::Push(dc, area, clip);
     CControlUI::DoPaint(dc, paint, stopControl);
-    if (!m_items.IsEmpty()) {
-        const RECT inner = InnerRect();
-        RECT innerPaint;
-        if (!::IntersectRect(&innerPaint, &paint, &inner)) {
-            for (int i = 0; i < m_items.GetSize(); ++i) {
-                auto* child = static_cast<CControlUI*>(m_items[i]);
-                if (child == stopControl) return false;
-                if (!child->IsVisible() || !child->IsFloat()) continue;
-                if (!Meets(paint, child->GetPos()) || !Meets(m_rcItem, child->GetPos())) continue;
-                if (!child->Paint(dc, paint, stopControl)) return false;
-            }
-        } else {
-            CClipScope childClip;
-            CClipScope::Push(dc, innerPaint, childClip);
-            for (int i = 0; i < m_items.GetSize(); ++i) {
-                auto* child = static_cast<CControlUI*>(m_items[i]);
-                if (child == stopControl) return false;
-                if (!child->IsVisible()) continue;
-                if (!Meets(paint, child->GetPos()) || !Meets(inner, child->GetPos())) continue;
-                if (!child->Paint(dc, paint, stopControl)) return false;
-            }
+    return PaintItems(dc, paint, stopControl) && PaintScrollBars(dc, paint, stopControl);
+}
+
+bool CContainerUI::PaintItems(HDC dc, const RECT& paint, CControlUI* stopControl) {
+    if (m_items.IsEmpty()) return true;
+    const RECT inner = InnerRect();
+    RECT innerPaint;
+    if (!::IntersectRect(&innerPaint, &paint, &inner)) {
+        for (int i = 0; i < m_items.GetSize(); ++i) {
+            auto* child = static_cast<CControlUI*>(m_items[i]);
+            if (child == stopControl) return false;
+            if (!child->IsVisible() || !child->IsFloat()) continue;
+            if (!Meets(paint, child->GetPos()) || !Meets(m_rcItem, child->GetPos())) continue;
+            if (!child->Paint(dc, paint, stopControl)) return false;
         }
+        return true;
     }
+    CClipScope childClip;
+    CClipScope::Push(dc, innerPaint, childClip);
+    for (int i = 0; i < m_items.GetSize(); ++i) {
+        auto* child = static_cast<CControlUI*>(m_items[i]);
+        if (child == stopControl) return false;
+        if (!child->IsVisible()) continue;
+        if (!Meets(paint, child->GetPos()) || !Meets(inner, child->GetPos())) continue;
+        if (!child->Paint(dc, paint, stopControl)) return false;
+    }
+    return true;
+}
+
+bool CContainerUI::PaintScrollBars(HDC dc, const RECT& paint, CControlUI* stopControl) {
     for (CScrollBarUI* bar : {m_pVerticalScrollBar, m_pHorizontalScrollBar}) {
         if (bar == nullptr) continue;
         if (bar == stopControl) return false;

@@ -104,6 +104,10 @@ protected:
     // The rectangle less the inset and the visible bars.
     RECT InnerRect() const;
     bool IsBarVisible(const CScrollBarUI* bar) const;
+    // The children meeting `paint` (float ones also outside the inner
+    // rectangle), then the visible bars; false once `stopControl` is reached.
+    bool PaintItems(HDC dc, const RECT& paint, CControlUI* stopControl);
+    bool PaintScrollBars(HDC dc, const RECT& paint, CControlUI* stopControl);
     int VisibleBarWidth() const;
     int VisibleBarHeight() const;
     // Deletes a removed child: after the current message when asked and on a

@@ -4,6 +4,8 @@
 #include "toolkit/controls/child_layout.h"
 #include "toolkit/controls/combo.h"
 #include "toolkit/controls/container.h"
+#include "toolkit/controls/date_time.h"
+#include "toolkit/controls/edit.h"
 #include "toolkit/controls/horizontal_layout.h"
 #include "toolkit/controls/label.h"
 #include "toolkit/controls/list.h"
@@ -11,6 +13,7 @@
 #include "toolkit/controls/list_header.h"
 #include "toolkit/controls/option.h"
 #include "toolkit/controls/progress.h"
+#include "toolkit/controls/rich_edit.h"
 #include "toolkit/controls/scroll_bar.h"
 #include "toolkit/controls/slider.h"
 #include "toolkit/controls/tab_layout.h"
@@ -57,6 +60,20 @@ ControlClassOperations StockOperations() {
         return AsListItem(item)->Select(select, sendNotify);
     };
     operations.listCurrentItem = [](CControlUI* owner) { return AsListOwner(owner)->GetCurSel(); };
+    operations.richEditWantsTab = [](CControlUI* richEdit) {
+        return As<CRichEditUI>(richEdit, L"RichEdit")->IsWantTab();
+    };
+    operations.isEditReadOnly = [](CControlUI* edit) {
+        if (auto* native = As<CEditUI>(edit, L"Edit")) return native->IsReadOnly();
+        if (auto* rich = As<CRichEditUI>(edit, L"RichEdit")) return rich->IsReadOnly();
+        return false;
+    };
+    // Password fields hand out no text.
+    operations.isEditPasswordMode = [](CControlUI* edit) {
+        if (auto* native = As<CEditUI>(edit, L"Edit")) return native->IsPasswordMode();
+        if (auto* rich = As<CRichEditUI>(edit, L"RichEdit")) return (rich->GetWinStyle() & ES_PASSWORD) != 0;
+        return false;
+    };
     return operations;
 }
 
@@ -86,6 +103,9 @@ void RegisterStockControls() {
     RegisterControlClass(L"ListTextElement", Make<CListTextElementUI>);
     RegisterControlClass(L"ListContainerElement", Make<CListContainerElementUI>);
     RegisterControlClass(L"ListHBoxElement", Make<CListHBoxElementUI>);
+    RegisterControlClass(L"Edit", Make<CEditUI>);
+    RegisterControlClass(L"DateTime", Make<CDateTimeUI>);
+    RegisterControlClass(L"RichEdit", Make<CRichEditUI>);
     SetControlClassOperations(StockOperations());
 }
 

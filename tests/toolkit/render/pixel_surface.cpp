@@ -40,6 +40,12 @@ void PixelSurface::Fill(uint32_t argb) {
         pixels_[i] = argb;
 }
 
+void PixelSurface::MakeOpaque() {
+    GdiFlush();
+    for (int i = 0; i < width_ * height_; ++i)
+        pixels_[i] |= 0xFF000000;
+}
+
 void PixelSurface::SavePng(const std::wstring& name) const {
     GdiFlush();
     wchar_t module[MAX_PATH] = {};

@@ -28,6 +28,8 @@ public:
     int height() const { return height_; }
     uint32_t At(int x, int y) const { return pixels_[y * width_ + x]; }
     void Fill(uint32_t argb);
+    // GDI leaves the alpha byte 0: what was read from the screen is made opaque.
+    void MakeOpaque();
     // Writes the pixels as a PNG into "pixels" beside the test program, for a look by eye.
     void SavePng(const std::wstring& name) const;
 

@@ -1,0 +1,27 @@
+#include "toolkit/controls/native_child.h"
+
+#include "toolkit/core/control.h"
+
+namespace Weft {
+
+bool ClipToAncestorClients(const CControlUI& control, RECT& area) {
+    for (const CControlUI* parent = control.GetParent(); parent != nullptr; parent = parent->GetParent()) {
+        const RECT client = parent->GetClientPos();
+        if (!parent->IsVisible() || !::IntersectRect(&area, &area, &client)) {
+            area = {};
+            return false;
+        }
+    }
+    return true;
+}
+
+void PlaceNativeChild(HWND window, const RECT& rect) {
+    if (::IsRectEmpty(&rect)) {
+        ::ShowWindow(window, SW_HIDE);
+        return;
+    }
+    ::SetWindowPos(window, nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+                   SWP_SHOWWINDOW | SWP_NOACTIVATE | SWP_NOZORDER);
+}
+
+}  // namespace Weft
