@@ -459,15 +459,18 @@ bool CContainerUI::PaintScrollBars(HDC dc, const RECT& paint, CControlUI* stopCo
     return true;
 }
 
-void CContainerUI::DoEvent(ControlEvent& event) {
-    if (!IsMouseEnabled() && IsMouseEventKind(event.Type)) {
-        if (m_pParent != nullptr) {
-            m_pParent->DoEvent(event);
-        } else {
-            CControlUI::DoEvent(event);
-        }
-        return;
+bool CContainerUI::HandOnMouseEvent(ControlEvent& event) {
+    if (IsMouseEnabled() || !IsMouseEventKind(event.Type)) return false;
+    if (m_pParent != nullptr) {
+        m_pParent->DoEvent(event);
+    } else {
+        CControlUI::DoEvent(event);
     }
+    return true;
+}
+
+void CContainerUI::DoEvent(ControlEvent& event) {
+    if (HandOnMouseEvent(event)) return;
     const auto usable = [this](const CScrollBarUI* bar) { return IsBarVisible(bar) && bar->IsEnabled(); };
     switch (event.Type) {
         case kEventSetFocus:

@@ -108,6 +108,11 @@ protected:
     // rectangle), then the visible bars; false once `stopControl` is reached.
     bool PaintItems(HDC dc, const RECT& paint, CControlUI* stopControl);
     bool PaintScrollBars(HDC dc, const RECT& paint, CControlUI* stopControl);
+    // A container that is not mouse-enabled hands mouse kinds to its parent,
+    // or without one to the control base; true when it handed this one on.
+    bool HandOnMouseEvent(ControlEvent& event);
+    // Moves the visible bars to `position`; how far each one moved.
+    SIZE MoveScrollBars(SIZE position);
     int VisibleBarWidth() const;
     int VisibleBarHeight() const;
     // Deletes a removed child: after the current message when asked and on a

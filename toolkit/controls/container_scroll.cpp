@@ -28,19 +28,25 @@ SIZE CContainerUI::GetScrollRange() const {
     return range;
 }
 
-void CContainerUI::SetScrollPos(SIZE position) {
-    int dx = 0;
-    int dy = 0;
+SIZE CContainerUI::MoveScrollBars(SIZE position) {
+    SIZE moved = {};
     if (IsBarVisible(m_pVerticalScrollBar)) {
         const int old = m_pVerticalScrollBar->GetScrollPos();
         m_pVerticalScrollBar->SetScrollPos(position.cy, true);
-        dy = m_pVerticalScrollBar->GetScrollPos() - old;
+        moved.cy = m_pVerticalScrollBar->GetScrollPos() - old;
     }
     if (IsBarVisible(m_pHorizontalScrollBar)) {
         const int old = m_pHorizontalScrollBar->GetScrollPos();
         m_pHorizontalScrollBar->SetScrollPos(position.cx, true);
-        dx = m_pHorizontalScrollBar->GetScrollPos() - old;
+        moved.cx = m_pHorizontalScrollBar->GetScrollPos() - old;
     }
+    return moved;
+}
+
+void CContainerUI::SetScrollPos(SIZE position) {
+    const SIZE moved = MoveScrollBars(position);
+    const int dx = moved.cx;
+    const int dy = moved.cy;
     if (dx == 0 && dy == 0) return;
     // Scrolling moves what is there; it never lays the container out again.
     for (int i = 0; i < m_items.GetSize(); ++i) {

@@ -49,28 +49,16 @@ void CDateTimeWnd::Init(CDateTimeUI* owner) {
     ::SetFocus(m_hWnd);
 }
 
-void CDateTimeWnd::Detach() {
-    m_pOwner = nullptr;
-}
-
 LRESULT CDateTimeWnd::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_KILLFOCUS: {
             const LRESULT result = ::DefWindowProcW(m_hWnd, message, wParam, lParam);
-            // Without an owner the window is being destroyed already.
-            if (m_pOwner == nullptr) return result;
-            if (m_pOwner->m_nDTUpdateFlag == CDateTimeUI::kUpdateNone) {
+            if (m_pOwner != nullptr && m_pOwner->m_nDTUpdateFlag == CDateTimeUI::kUpdateNone) {
                 ::SendMessageW(m_hWnd, DTM_GETSYSTEMTIME, 0, reinterpret_cast<LPARAM>(&m_pOwner->m_sysTime));
                 m_pOwner->m_nDTUpdateFlag = CDateTimeUI::kUpdateTakeDate;
                 m_pOwner->UpdateText();
             }
-            const HWND managerWindow = m_pManager->GetPaintWindow();
-            if (reinterpret_cast<HWND>(wParam) != managerWindow) {
-                ::SendMessageW(managerWindow, WM_KILLFOCUS, wParam, lParam);
-            }
-            // Closing deletes this object: nothing of it is touched afterwards.
-            const HWND self = m_hWnd;
-            ::SendMessageW(self, WM_CLOSE, 0, 0);
+            CloseOnFocusLoss(wParam, lParam);
             return result;
         }
         case WM_PAINT:
@@ -103,9 +91,8 @@ LRESULT CDateTimeWnd::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) 
 }
 
 void CDateTimeWnd::OnFinalMessage(HWND window) {
-    m_pManager->RemoveNativeWindow(window);
     if (m_pOwner != nullptr) m_pOwner->m_pWindow = nullptr;
-    delete this;
+    Finish(window);
 }
 
 CDateTimeUI::CDateTimeUI() {
@@ -116,11 +103,7 @@ CDateTimeUI::CDateTimeUI() {
 }
 
 CDateTimeUI::~CDateTimeUI() {
-    if (m_pWindow == nullptr) return;
-    CDateTimeWnd* window = m_pWindow;
-    m_pWindow = nullptr;
-    window->Detach();
-    ::DestroyWindow(window->GetHWND());
+    CDateTimeWnd::DestroyWithOwner(m_pWindow);
 }
 
 const wchar_t* CDateTimeUI::GetControlClass() const {
@@ -194,18 +177,8 @@ void CDateTimeUI::OpenPicker() {
 }
 
 void CDateTimeUI::DoEvent(ControlEvent& event) {
-    if (HandOnMouseEvent(event)) return;
+    if (HandOnMouseEvent(event) || HandleNativeHostEvent(*this, m_pWindow != nullptr, event)) return;
     switch (event.Type) {
-        case kEventSetCursor:
-            if (!IsEnabled()) break;
-            ::SetCursor(::LoadCursorW(nullptr, IDC_IBEAM));
-            return;
-        case kEventWindowSize:
-            if (m_pWindow != nullptr && m_pManager != nullptr) m_pManager->SetFocusNeeded(this);
-            break;
-        case kEventScrollWheel:
-            if (m_pWindow != nullptr) return;
-            break;
         case kEventSetFocus:
             if (!IsEnabled()) break;
             if (m_pWindow != nullptr) return;

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "toolkit/controls/label.h"
-#include "toolkit/core/window_wnd.h"
+#include "toolkit/controls/native_child.h"
 
 namespace Weft {
 
@@ -11,9 +11,8 @@ class CDateTimeUI;
 
 // The system's date picker laid over a CDateTimeUI while the control has the
 // focus. Losing the focus hands the chosen date back; Backspace or Delete
-// clears the control's text, Escape keeps it. It deletes itself after its
-// window is gone. UI thread only.
-class CDateTimeWnd : public CWindowWnd {
+// clears the control's text, Escape keeps it. UI thread only.
+class CDateTimeWnd : public CNativeChildWnd<CDateTimeUI> {
 public:
     CDateTimeWnd() = default;
 
@@ -21,18 +20,12 @@ public:
     void Init(CDateTimeUI* owner);
     // Where the picker goes: the owner's rectangle, cut by its ancestors.
     RECT CalPos() const;
-    // The owner goes away first: the window closes without telling it.
-    void Detach();
 
 protected:
     const wchar_t* GetWindowClassName() const override;
     const wchar_t* GetSuperClassName() const override;
     LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
     void OnFinalMessage(HWND window) override;
-
-private:
-    CDateTimeUI* m_pOwner = nullptr;
-    CWindowManagerUI* m_pManager = nullptr;
 };
 
 // A label showing a date as "yyyy-mm-dd" that lends the system's date picker

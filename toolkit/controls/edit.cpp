@@ -89,10 +89,6 @@ bool CEditWnd::Init(CEditUI* owner) {
     return true;
 }
 
-void CEditWnd::Detach() {
-    m_pOwner = nullptr;
-}
-
 LRESULT CEditWnd::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_CREATE:
@@ -128,15 +124,7 @@ LRESULT CEditWnd::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_KILLFOCUS: {
             const LRESULT result = CallWindowProc(message, wParam, lParam);
-            // Without an owner the window is being destroyed already.
-            if (m_pOwner == nullptr) return result;
-            const HWND managerWindow = m_pManager->GetPaintWindow();
-            if (reinterpret_cast<HWND>(wParam) != managerWindow) {
-                ::SendMessageW(managerWindow, WM_KILLFOCUS, wParam, lParam);
-            }
-            // Closing deletes this object: nothing of it is touched afterwards.
-            const HWND self = m_hWnd;
-            ::SendMessageW(self, WM_CLOSE, 0, 0);
+            CloseOnFocusLoss(wParam, lParam);
             return result;
         }
         default:
@@ -192,8 +180,7 @@ void CEditWnd::OnFinalMessage(HWND window) {
         m_pOwner->Invalidate();
         m_pOwner->m_pWindow = nullptr;
     }
-    m_pManager->RemoveNativeWindow(window);
-    delete this;
+    Finish(window);
 }
 
 CEditUI::CEditUI() {
@@ -202,11 +189,7 @@ CEditUI::CEditUI() {
 }
 
 CEditUI::~CEditUI() {
-    if (m_pWindow == nullptr) return;
-    CEditWnd* window = m_pWindow;
-    m_pWindow = nullptr;
-    window->Detach();
-    ::DestroyWindow(window->GetHWND());
+    CEditWnd::DestroyWithOwner(m_pWindow);
 }
 
 const wchar_t* CEditUI::GetControlClass() const {
@@ -289,18 +272,8 @@ void CEditUI::OpenEditor() {
 }
 
 void CEditUI::DoEvent(ControlEvent& event) {
-    if (HandOnMouseEvent(event)) return;
+    if (HandOnMouseEvent(event) || HandleNativeHostEvent(*this, m_pWindow != nullptr, event)) return;
     switch (event.Type) {
-        case kEventSetCursor:
-            if (!IsEnabled()) break;
-            ::SetCursor(::LoadCursorW(nullptr, IDC_IBEAM));
-            return;
-        case kEventWindowSize:
-            if (m_pWindow != nullptr && m_pManager != nullptr) m_pManager->SetFocusNeeded(this);
-            break;
-        case kEventScrollWheel:
-            if (m_pWindow != nullptr) return;
-            break;
         case kEventSetFocus:
             if (!IsEnabled()) break;
             // A later click on the focused control opens the editor again.

@@ -6,16 +6,16 @@
 
 #include "foundation/win/win_handle.h"
 #include "toolkit/controls/label.h"
-#include "toolkit/core/window_wnd.h"
+#include "toolkit/controls/native_child.h"
 
 namespace Weft {
 
 class CEditUI;
 
 // The system's EDIT window laid over a CEditUI's text area while the control
-// has the focus: it types, and every change goes back to the control. It
-// deletes itself after its window is gone. UI thread only.
-class CEditWnd : public CWindowWnd {
+// has the focus: it types, and every change goes back to the control.
+// UI thread only.
+class CEditWnd : public CNativeChildWnd<CEditUI> {
 public:
     CEditWnd() = default;
 
@@ -24,8 +24,6 @@ public:
     bool Init(CEditUI* owner);
     // Where the editor goes: the owner's text area, cut by its ancestors.
     RECT CalPos() const;
-    // The owner goes away first: the window closes without telling it.
-    void Detach();
 
 protected:
     const wchar_t* GetWindowClassName() const override;
@@ -40,8 +38,6 @@ private:
     LRESULT OnControlColor(HDC dc);
     void PrintCaret(HDC dc);
 
-    CEditUI* m_pOwner = nullptr;
-    CWindowManagerUI* m_pManager = nullptr;
     utility::UniqueGdiObject<HBRUSH> m_hBkBrush;
     bool m_bInit = false;
     bool m_bDrawCaret = true;

@@ -1,6 +1,7 @@
 #include "toolkit/controls/native_child.h"
 
 #include "toolkit/core/control.h"
+#include "toolkit/core/window_manager.h"
 
 namespace Weft {
 
@@ -13,6 +14,22 @@ bool ClipToAncestorClients(const CControlUI& control, RECT& area) {
         }
     }
     return true;
+}
+
+bool HandleNativeHostEvent(CControlUI& control, bool windowOpen, ControlEvent& event) {
+    switch (event.Type) {
+        case kEventSetCursor:
+            if (!control.IsEnabled()) return false;
+            ::SetCursor(::LoadCursorW(nullptr, IDC_IBEAM));
+            return true;
+        case kEventWindowSize:
+            if (windowOpen && control.GetManager() != nullptr) control.GetManager()->SetFocusNeeded(&control);
+            return false;
+        case kEventScrollWheel:
+            return windowOpen;
+        default:
+            return false;
+    }
 }
 
 void PlaceNativeChild(HWND window, const RECT& rect) {

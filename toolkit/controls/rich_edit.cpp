@@ -477,14 +477,7 @@ void CRichEditUI::BlinkCaret() {
 }
 
 void CRichEditUI::DoEvent(ControlEvent& event) {
-    if (!IsMouseEnabled() && IsMouseEventKind(event.Type)) {
-        if (m_pParent != nullptr) {
-            m_pParent->DoEvent(event);
-        } else {
-            CControlUI::DoEvent(event);
-        }
-        return;
-    }
+    if (HandOnMouseEvent(event)) return;
     switch (event.Type) {
         case kEventSetCursor:
             if (!IsEnabled() || m_pTwh == nullptr) break;
@@ -541,18 +534,9 @@ bool CRichEditUI::TracksPlainScroll() const {
 }
 
 void CRichEditUI::SetScrollPos(SIZE position) {
-    int dx = 0;
-    int dy = 0;
-    if (IsBarVisible(m_pVerticalScrollBar)) {
-        const int old = m_pVerticalScrollBar->GetScrollPos();
-        m_pVerticalScrollBar->SetScrollPos(position.cy, true);
-        dy = m_pVerticalScrollBar->GetScrollPos() - old;
-    }
-    if (IsBarVisible(m_pHorizontalScrollBar)) {
-        const int old = m_pHorizontalScrollBar->GetScrollPos();
-        m_pHorizontalScrollBar->SetScrollPos(position.cx, true);
-        dx = m_pHorizontalScrollBar->GetScrollPos() - old;
-    }
+    const SIZE moved = MoveScrollBars(position);
+    const int dx = moved.cx;
+    const int dy = moved.cy;
     LRESULT ignored = 0;
     if (dy != 0) {
         const bool tracked = TracksPlainScroll();
