@@ -12,6 +12,8 @@
 #include "toolkit/controls/container.h"
 #include "toolkit/controls/date_time.h"
 #include "toolkit/controls/edit.h"
+#include "toolkit/controls/rich_edit.h"
+#include "toolkit/core/control_classes.h"
 
 namespace {
 
@@ -134,6 +136,21 @@ TEST_F(NativeEditWindow, AControlDestroyedWithItsEditorOpenDestroysTheEditorFirs
     tarnvex::test::PumpMessagesUntil([&] { return !::IsWindow(editor); });
     EXPECT_FALSE(::IsWindow(editor));
     EXPECT_EQ(window.manager().GetNativeWindowCount(), 0);
+}
+
+TEST_F(NativeEditWindow, PasswordFieldsAreMarkedForUIAutomation) {
+    const struct {
+        const wchar_t* attributes;
+        bool password;
+    } cases[] = {{L"password=\"true\"", true}, {L"password=\"1\"", false}, {L"", false}};
+    for (const auto& c : cases) {
+        Weft::CEditUI native;
+        native.ApplyAttributeList(c.attributes);
+        Weft::CRichEditUI rich;
+        rich.ApplyAttributeList(c.attributes);
+        EXPECT_EQ(Weft::IsEditPasswordMode(&native), c.password) << toolkit_test::Narrow(c.attributes);
+        EXPECT_EQ(Weft::IsEditPasswordMode(&rich), c.password) << toolkit_test::Narrow(c.attributes);
+    }
 }
 
 TEST(DateTimeText, DatesAreWrittenYearMonthDayWithTheYearPaddedBySpaces) {
