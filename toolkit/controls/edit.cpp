@@ -3,6 +3,7 @@
 #include <string>
 
 #include "toolkit/controls/control_state.h"
+#include "toolkit/controls/hot_tracking.h"
 #include "toolkit/controls/native_child.h"
 #include "toolkit/core/attribute_text.h"
 #include "toolkit/core/window_manager.h"
@@ -305,23 +306,13 @@ void CEditUI::DoEvent(ControlEvent& event) {
         case kEventContextMenu:
             return;
         case kEventMouseEnter:
-            if (::PtInRect(&m_rcItem, event.ptMouse) && IsEnabled() && (m_uButtonState & kStateHot) == 0) {
-                m_uButtonState |= kStateHot;
-                Invalidate();
-            }
+        case kEventMouseLeave: {
+            // Leaving onto the editor, which lies over the control, keeps it hot.
+            bool changed = false;
+            TrackHot(*this, m_uButtonState, event, changed);
+            if (changed) Invalidate();
             return;
-        case kEventMouseLeave:
-            if (::PtInRect(&m_rcItem, event.ptMouse)) {
-                // The pointer went onto the editor, which lies over the control.
-                if (m_pManager != nullptr) m_pManager->RegisterInputControl(this);
-                return;
-            }
-            if (IsEnabled() && (m_uButtonState & kStateHot) != 0) {
-                m_uButtonState &= ~kStateHot;
-                Invalidate();
-            }
-            if (m_pManager != nullptr) m_pManager->UnregisterInputControl(this);
-            return;
+        }
         default:
             break;
     }
