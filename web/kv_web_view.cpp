@@ -10,6 +10,7 @@
 #include "toolkit/core/window_manager.h"
 #include "web/notice_box.h"
 #include "web/webview2/com_handler.h"
+#include "web/webview2/com_string.h"
 #include "web/webview2/environment_options.h"
 #include "web/webview2/webview2_loader.h"
 
@@ -80,13 +81,6 @@ const std::map<std::wstring, AttributeEntry>& AttributeTable() {
     return table;
 }
 
-// A string out-parameter of WebView2, freed with CoTaskMemFree.
-std::wstring TakeString(LPWSTR text) {
-    std::wstring value = text != nullptr ? text : L"";
-    ::CoTaskMemFree(text);
-    return value;
-}
-
 }  // namespace
 
 KvWebView::KvWebView() : aliveFlag_(std::make_shared<std::atomic<bool>>(true)) {
@@ -149,7 +143,7 @@ void KvWebView::CreateWebViewEnvironmentIfNeeded() {
     std::wstring browserFolder = exeFolder + L"webview2";
     LPWSTR version = nullptr;
     const HRESULT versionResult = webView2Loader().GetAvailableBrowserVersionString(browserFolder.c_str(), &version);
-    if (FAILED(versionResult) || TakeString(version).empty()) {
+    if (FAILED(versionResult) || TakeOutString(version).empty()) {
         ULOG(L"KvWebView: load local WebView2 runtime failed: %s, falling back to system installed runtime\n",
              browserFolder.c_str());
         browserFolder.clear();
@@ -372,7 +366,7 @@ void KvWebView::OnWebViewNavigationStarting(ICoreWebView2NavigationStartingEvent
     if (!mustHttps_) return;
     LPWSTR raw = nullptr;
     if (FAILED(args->get_Uri(&raw))) return;
-    const std::wstring uri = TakeString(raw);
+    const std::wstring uri = TakeOutString(raw);
     if (uri.size() > 4 && ::_wcsnicmp(uri.c_str(), L"https", 5) != 0) args->put_Cancel(TRUE);
 }
 
@@ -395,7 +389,7 @@ void KvWebView::OnWebViewWindowCloseRequested(IUnknown*) {}
 void KvWebView::OnWebViewNewWindowRequested(ICoreWebView2NewWindowRequestedEventArgs* args) {
     LPWSTR raw = nullptr;
     if (FAILED(args->get_Uri(&raw))) return;
-    const std::wstring uri = TakeString(raw);
+    const std::wstring uri = TakeOutString(raw);
     if (allowNewWindow_) return;
     args->put_Handled(TRUE);
     if (webView_) webView_->Navigate(uri.c_str());

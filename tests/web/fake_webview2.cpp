@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cwchar>
 
+#include "web/webview2/com_string.h"
+
 namespace webview_test {
 
 namespace {
@@ -179,21 +181,11 @@ HRESULT FakeLoader::GetAvailableBrowserVersionString(PCWSTR, LPWSTR* version) {
 
 namespace webview_test {
 
-namespace {
-
-HRESULT CopyOut(const std::wstring& text, LPWSTR* out) {
-    *out = static_cast<LPWSTR>(::CoTaskMemAlloc((text.size() + 1) * sizeof(wchar_t)));
-    std::wmemcpy(*out, text.c_str(), text.size() + 1);
-    return S_OK;
-}
-
-}  // namespace
-
 HRESULT STDMETHODCALLTYPE FakeNavigationStarting::get_Uri(LPWSTR* uri) {
-    return CopyOut(uri_, uri);
+    return WeftEx::CopyOutString(uri_, uri);
 }
 HRESULT STDMETHODCALLTYPE FakeNewWindowRequested::get_Uri(LPWSTR* uri) {
-    return CopyOut(uri_, uri);
+    return WeftEx::CopyOutString(uri_, uri);
 }
 
 }  // namespace webview_test

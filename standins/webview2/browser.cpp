@@ -1,0 +1,352 @@
+#include "standins/webview2/browser.h"
+
+#include <ws2tcpip.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "foundation/strings/strings.h"
+#include "foundation/win/proc_address.h"
+
+namespace webview2_standin {
+
+namespace {
+
+constexpr UINT kRunTask = WM_APP + 1;
+constexpr const wchar_t* kDispatcherClass = L"TarnvexWebView2StandinDispatcher";
+// How long the browser may take to write its port file.
+constexpr DWORD kStartLimitMs = 10000;
+
+HMODULE ThisModule() {
+    HMODULE module = nullptr;
+    ::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                         reinterpret_cast<LPCWSTR>(&ThisModule), &module);
+    return module;
+}
+
+std::wstring ModuleFolder() {
+    wchar_t path[MAX_PATH * 2] = {};
+    const DWORD length = ::GetModuleFileNameW(ThisModule(), path, static_cast<DWORD>(std::size(path)));
+    std::wstring folder(path, length);
+    return folder.substr(0, folder.find_last_of(L"\\/") + 1);
+}
+
+std::wstring IniValue(const wchar_t* key, const wchar_t* fallback) {
+    static const std::wstring file = ModuleFolder() + L"WebView2Loader.ini";
+    wchar_t value[4096] = {};
+    ::GetPrivateProfileStringW(L"standin", key, fallback, value, static_cast<DWORD>(std::size(value)), file.c_str());
+    return value;
+}
+
+LRESULT CALLBACK DispatcherProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == kRunTask) {
+        std::unique_ptr<std::function<void()>> task(reinterpret_cast<std::function<void()>*>(lParam));
+        (*task)();
+        return 0;
+    }
+    if (message == WM_DESTROY) {
+        // Tasks still queued belong to a browser that is going away: free them unrun.
+        MSG pending;
+        while (::PeekMessageW(&pending, window, kRunTask, kRunTask, PM_REMOVE))
+            delete reinterpret_cast<std::function<void()>*>(pending.lParam);
+    }
+    return ::DefWindowProcW(window, message, wParam, lParam);
+}
+
+HWND CreateDispatcher() {
+    static const ATOM registered = [] {
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = DispatcherProc;
+        windowClass.hInstance = ThisModule();
+        windowClass.lpszClassName = kDispatcherClass;
+        return ::RegisterClassW(&windowClass);
+    }();
+    (void)registered;
+    return ::CreateWindowExW(0, kDispatcherClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, ThisModule(), nullptr);
+}
+
+// Blank-separated arguments; every --disable-features joins one, since the browser keeps
+// only the last of them.
+std::vector<std::string> MergeArguments(const std::string& text, const std::string& moreDisabledFeatures) {
+    std::vector<std::string> arguments;
+    std::string disabled = moreDisabledFeatures;
+    std::istringstream words(text);
+    std::string word;
+    const std::string prefix = "--disable-features=";
+    while (words >> word) {
+        // The script quotes with single quotes and sits in double quotes itself.
+        if (word.find_first_of("'\"") != std::string::npos) continue;
+        if (word.compare(0, prefix.size(), prefix) == 0) {
+            if (!disabled.empty()) disabled += ',';
+            disabled += word.substr(prefix.size());
+        } else {
+            arguments.push_back(word);
+        }
+    }
+    if (!disabled.empty()) arguments.push_back(prefix + disabled);
+    return arguments;
+}
+
+std::string Quoted(const std::string& text) {
+    return "'" + text + "'";
+}
+
+}  // namespace
+
+StandinSettings ReadSettings() {
+    StandinSettings settings;
+    settings.browserPath = utility::wideToUtf8(IniValue(L"browser", L"/usr/bin/chromium-headless-shell"));
+    settings.trustedKeyHashes = utility::wideToUtf8(IniValue(L"trustedKeys", L""));
+    settings.localNetworkChecks = IniValue(L"localNetworkChecks", L"on") != L"off";
+    settings.scale = _wtof(IniValue(L"scale", L"0").c_str());
+    settings.version = IniValue(L"version", L"");
+    return settings;
+}
+
+std::string UnixPath(const std::wstring& path) {
+    using ToUnixFn = char*(CDECL*)(const wchar_t*);
+    const auto toUnix = utility::procAddress<ToUnixFn>(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name");
+    if (toUnix == nullptr) return std::string();
+    char* converted = toUnix(path.c_str());
+    if (converted == nullptr) return std::string();
+    std::string result(converted);
+    ::HeapFree(::GetProcessHeap(), 0, converted);
+    return result;
+}
+
+std::shared_ptr<Browser> Browser::Acquire(const std::wstring& userDataFolder, const std::wstring& arguments) {
+    // One browser for the process, alive while anyone holds it.
+    static std::mutex lock;
+    static std::weak_ptr<Browser> current;
+    std::lock_guard<std::mutex> guard(lock);
+    if (auto running = current.lock()) return running;
+    std::shared_ptr<Browser> browser(new Browser(userDataFolder, arguments));
+    current = browser;
+    browser->Start();
+    return browser;
+}
+
+Browser::Browser(std::wstring userDataFolder, std::wstring arguments)
+    : userDataFolder_(std::move(userDataFolder)), arguments_(std::move(arguments)), settings_(ReadSettings()) {
+    scale_ = settings_.scale > 0 ? settings_.scale : ::GetDpiForSystem() / 96.0;
+    dispatcher_.reset(CreateDispatcher());
+}
+
+Browser::~Browser() {
+    if (starter_.joinable()) starter_.join();
+    if (started_ && SUCCEEDED(startResult_)) {
+        nlohmann::json close = {{"id", 0}, {"method", "Browser.close"}, {"params", nlohmann::json::object()}};
+        socket_.Send(close.dump());
+    }
+    socket_.Close();
+    // The script beside the browser ends it when this connection closes, even if we were killed.
+    if (lifeline_ != INVALID_SOCKET) ::closesocket(lifeline_);
+    Log("browser released");
+}
+
+void Browser::Log(const std::string& line) {
+    // Names and results only: never scripts, messages or bodies, which carry secrets.
+    if (userDataFolder_.empty()) return;
+    std::lock_guard<std::mutex> guard(logLock_);
+    std::ofstream log(std::filesystem::path(userDataFolder_ + L"\\webview2-standin.log"), std::ios::app);
+    SYSTEMTIME now;
+    ::GetLocalTime(&now);
+    char stamp[32];
+    std::snprintf(stamp, sizeof(stamp), "%02u:%02u:%02u.%03u ", now.wHour, now.wMinute, now.wSecond, now.wMilliseconds);
+    log << stamp << line << '\n';
+}
+
+void Browser::Start() {
+    starter_ = std::thread([this] {
+        const HRESULT result = Launch();
+        Post([this, result] { Finish(result); });
+    });
+}
+
+HRESULT Browser::Launch() {
+    WSADATA data;
+    ::WSAStartup(MAKEWORD(2, 2), &data);
+    if (settings_.browserPath.empty() || settings_.browserPath.find('\'') != std::string::npos ||
+        ::GetFileAttributesW((L"Z:" + utility::utf8ToWide(settings_.browserPath)).c_str()) == INVALID_FILE_ATTRIBUTES) {
+        Log("no browser at the configured path");
+        return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
+    }
+
+    // One process per profile: a second process on the same folder gets a profile of its own.
+    std::wstring base = userDataFolder_;
+    if (base.empty()) {
+        wchar_t temp[MAX_PATH] = {};
+        ::GetTempPathW(MAX_PATH, temp);
+        base = std::wstring(temp) + L"WebView2Standin";
+    }
+    ::CreateDirectoryW(base.c_str(), nullptr);
+    profileLock_.reset(::CreateFileW((base + L"\\HeadlessProfile.lock").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                     FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    profile_ = base + L"\\HeadlessProfile";
+    if (!profileLock_) {
+        wchar_t temp[MAX_PATH] = {};
+        ::GetTempPathW(MAX_PATH, temp);
+        profile_ = std::wstring(temp) + L"tarnvex-webview2-" + std::to_wstring(::GetCurrentProcessId()) + L"-" +
+                   std::to_wstring(::GetTickCount64());
+        temporaryProfile_ = true;
+    }
+    ::CreateDirectoryW(profile_.c_str(), nullptr);
+    const std::wstring portFile = profile_ + L"\\DevToolsActivePort";
+    ::DeleteFileW(portFile.c_str());
+    const std::string unixProfile = UnixPath(profile_);
+    if (unixProfile.empty() || unixProfile.find('\'') != std::string::npos) return E_INVALIDARG;
+
+    // The lifeline: the script holds a connection to this port and ends the browser when it closes.
+    SOCKET listener = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int addressLength = sizeof(address);
+    if (listener == INVALID_SOCKET || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
+        ::listen(listener, 1) != 0 ||
+        ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &addressLength) != 0) {
+        if (listener != INVALID_SOCKET) ::closesocket(listener);
+        return E_FAIL;
+    }
+    const int lifelinePort = ntohs(address.sin_port);
+
+    std::string disabled = settings_.localNetworkChecks ? "" : "LocalNetworkAccessChecks";
+    std::vector<std::string> arguments = MergeArguments(utility::wideToUtf8(arguments_), disabled);
+    char scale[32];
+    std::snprintf(scale, sizeof(scale), "%.4g", scale_);
+    std::string browser = Quoted(settings_.browserPath) + " --remote-debugging-port=0 " +
+                          Quoted("--user-data-dir=" + unixProfile) + " --force-device-scale-factor=" + scale +
+                          " --disable-site-isolation-trials --no-first-run --no-default-browser-check";
+    if (!settings_.trustedKeyHashes.empty() && settings_.trustedKeyHashes.find('\'') == std::string::npos)
+        browser += " " + Quoted("--ignore-certificate-errors-spki-list=" + settings_.trustedKeyHashes);
+    for (const std::string& argument : arguments)
+        browser += " " + Quoted(argument);
+    browser += " about:blank";
+    std::string script = "exec 3<>/dev/tcp/127.0.0.1/" + std::to_string(lifelinePort) +
+                         " || exit 1; s=; [ $(id -u) = 0 ] && s=--no-sandbox; " + browser + " $s >" +
+                         Quoted(unixProfile + "/browser.log") +
+                         " 2>&1 </dev/null & b=$!; read -r -u 3 _; kill $b 2>/dev/null; sleep 2; "
+                         "kill -9 $b 2>/dev/null";
+    if (temporaryProfile_) script += "; rm -rf " + Quoted(unixProfile);
+    std::wstring commandLine = L"bash -c \"" + utility::utf8ToWide(script) + L"\"";
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    // Wine starts the Unix program and gives no handle for it: the lifeline is how we know it runs.
+    if (!::CreateProcessW(L"Z:\\bin\\bash", commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                          nullptr, &startup, &process)) {
+        ::closesocket(listener);
+        Log("the browser script did not start");
+        return HRESULT_FROM_WIN32(::GetLastError());
+    }
+    if (process.hProcess != nullptr) ::CloseHandle(process.hProcess);
+    if (process.hThread != nullptr) ::CloseHandle(process.hThread);
+
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(listener, &readable);
+    timeval limit{static_cast<long>(kStartLimitMs / 1000), 0};
+    if (::select(0, &readable, nullptr, nullptr, &limit) == 1) lifeline_ = ::accept(listener, nullptr, nullptr);
+    ::closesocket(listener);
+    if (lifeline_ == INVALID_SOCKET) {
+        Log("the browser script never connected");
+        return E_FAIL;
+    }
+
+    const ULONGLONG deadline = ::GetTickCount64() + kStartLimitMs;
+    int port = 0;
+    std::string path;
+    while (::GetTickCount64() < deadline) {
+        std::ifstream file{std::filesystem::path(portFile)};
+        if (file >> port >> path && port > 0 && !path.empty()) break;
+        port = 0;
+        ::Sleep(20);
+    }
+    if (port == 0) {
+        Log("the browser wrote no port file in time");
+        return HRESULT_FROM_WIN32(ERROR_TIMEOUT);
+    }
+    const bool connected = socket_.Connect(
+        port, path,
+        [this](std::string text) {
+            auto message = nlohmann::json::parse(text, nullptr, false);
+            if (message.is_discarded()) return;
+            Post([this, message = std::move(message)] { OnMessage(message); });
+        },
+        [this] { Log("the browser's connection closed"); });
+    if (!connected) {
+        Log("could not connect to the debugging port");
+        return E_FAIL;
+    }
+    Log("browser running, debugging port " + std::to_string(port));
+    return S_OK;
+}
+
+void Browser::Finish(HRESULT result) {
+    started_ = true;
+    startResult_ = result;
+    auto waiting = std::move(waiting_);
+    for (auto& callback : waiting)
+        callback(result);
+}
+
+void Browser::WhenReady(std::function<void(HRESULT)> callback) {
+    if (!started_) {
+        waiting_.push_back(std::move(callback));
+        return;
+    }
+    Post([callback = std::move(callback), result = startResult_] { callback(result); });
+}
+
+void Browser::Send(const std::string& method, nlohmann::json params, const std::string& sessionId, Reply reply) {
+    nlohmann::json message = {{"method", method}, {"params", std::move(params)}};
+    if (!sessionId.empty()) message["sessionId"] = sessionId;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        message["id"] = nextId_;
+        if (reply) replies_[nextId_] = std::move(reply);
+        ++nextId_;
+    }
+    if (!socket_.Send(message.dump())) Log("could not send " + method);
+}
+
+void Browser::Subscribe(const std::string& sessionId, EventSink sink) {
+    sinks_[sessionId] = std::move(sink);
+}
+
+void Browser::Unsubscribe(const std::string& sessionId) {
+    sinks_.erase(sessionId);
+}
+
+void Browser::Post(std::function<void()> task) {
+    auto* heapTask = new std::function<void()>(std::move(task));
+    if (!dispatcher_ || !::PostMessageW(dispatcher_.get(), kRunTask, 0, reinterpret_cast<LPARAM>(heapTask)))
+        delete heapTask;
+}
+
+void Browser::OnMessage(const nlohmann::json& message) {
+    auto keep = shared_from_this();
+    if (message.contains("id")) {
+        Reply reply;
+        {
+            std::lock_guard<std::mutex> guard(lock_);
+            const auto found = replies_.find(message["id"].get<int>());
+            if (found == replies_.end()) return;
+            reply = std::move(found->second);
+            replies_.erase(found);
+        }
+        const std::string error = message.contains("error") ? message["error"].value("message", "error") : "";
+        reply(message.value("result", nlohmann::json::object()), error);
+        return;
+    }
+    const auto sink = sinks_.find(message.value("sessionId", ""));
+    if (sink == sinks_.end()) return;
+    EventSink copy = sink->second;
+    copy(message.value("method", ""), message.value("params", nlohmann::json::object()));
+}
+
+}  // namespace webview2_standin

@@ -1,0 +1,500 @@
+// Our WebView2Loader.dll over the headless browser, in a plain window under Xvfb: pictures,
+// input, messages, scripts, navigations, new windows, the network and the browser's life.
+
+#include <winsock2.h>
+
+#include <windows.h>
+
+#include <shlwapi.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wrl/client.h>
+
+#include "foundation/files/ufile.h"
+#include "foundation/strings/strings.h"
+#include "tests/support/message_pump.h"
+#include "tests/support/standin_service.h"
+#include "tests/support/temp_folder.h"
+#include "web/webview2/com_handler.h"
+#include "web/webview2/com_string.h"
+#include "web/webview2/webview2_loader.h"
+
+namespace {
+
+using Microsoft::WRL::ComPtr;
+using tarnvex::test::PumpMessagesFor;
+using tarnvex::test::PumpMessagesUntil;
+using tarnvex::test::TempFolder;
+using WeftEx::makeHandler;
+
+constexpr COLORREF kParentColour = RGB(0, 160, 0);
+constexpr DWORD kRed = 0xFF0000;
+constexpr DWORD kWhite = 0xFFFFFF;
+
+using WeftEx::TakeOutString;
+
+// A plain top-level window whose own colour shows wherever the browser is not.
+class PlainWindow {
+public:
+    PlainWindow() {
+        static const ATOM registered = [] {
+            WNDCLASSW windowClass{};
+            windowClass.lpfnWndProc = ::DefWindowProcW;
+            windowClass.hInstance = ::GetModuleHandleW(nullptr);
+            windowClass.hbrBackground = ::CreateSolidBrush(kParentColour);
+            windowClass.lpszClassName = L"WebView2StandinTestWindow";
+            return ::RegisterClassW(&windowClass);
+        }();
+        (void)registered;
+        window_ = ::CreateWindowExW(WS_EX_TOPMOST, L"WebView2StandinTestWindow", L"standin", WS_POPUP | WS_VISIBLE, 0,
+                                    0, 400, 300, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+        PumpMessagesFor(std::chrono::milliseconds(50));
+    }
+    ~PlainWindow() { ::DestroyWindow(window_); }
+    HWND hwnd() const { return window_; }
+
+    // The window's pixel as 0xRRGGBB, read from the screen's picture of it.
+    DWORD Pixel(int x, int y) const {
+        ::RedrawWindow(window_, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+        const HDC dc = ::GetDC(window_);
+        const COLORREF colour = ::GetPixel(dc, x, y);
+        ::ReleaseDC(window_, dc);
+        return (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
+    }
+
+private:
+    HWND window_ = nullptr;
+};
+
+// Pages of a made-up https host, answered from memory by the test's resource handler.
+struct Site {
+    std::map<std::wstring, std::string> pages;
+    std::vector<std::wstring> requested;
+};
+
+struct Events {
+    std::vector<std::wstring> started;
+    std::vector<std::pair<bool, COREWEBVIEW2_WEB_ERROR_STATUS>> completed;
+    std::vector<std::wstring> messages;  // "source|json|string"
+    std::vector<std::wstring> newWindows;
+    int closeRequests = 0;
+};
+
+class WebView2Standin : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { profile_ = new TempFolder(); }
+    static void TearDownTestSuite() {
+        // The browser writes its profile until it ends: the folder goes after that.
+        const int port = DebuggingPort(*profile_);
+        environment_.Reset();
+        PumpMessagesUntil([port] { return Refuses(port); });
+        delete loader_;
+        loader_ = nullptr;
+        delete profile_;
+        profile_ = nullptr;
+    }
+
+    // The browser's debugging port, from the file it writes in the profile.
+    static int DebuggingPort(const TempFolder& folder) {
+        return std::atoi(tarnvex::test::ReadFileBytes(folder.file(L"HeadlessProfile\\DevToolsActivePort")).c_str());
+    }
+
+    static bool Refuses(int port) {
+        const SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<u_short>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool refused = ::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0;
+        ::closesocket(s);
+        return refused;
+    }
+
+    // The stand-in beside the test program, or a copy with other settings in a folder of its own.
+    static std::unique_ptr<WeftEx::IWebView2Loader> Loader(const std::wstring& settings = std::wstring()) {
+        const std::wstring dll = utility::ufile::getExeDir() + L"WebView2Loader.dll";
+        if (settings.empty()) return WeftEx::makeLibraryWebView2Loader(dll);
+        static std::vector<std::unique_ptr<TempFolder>> copies;
+        copies.push_back(std::make_unique<TempFolder>());
+        const std::wstring copy = copies.back()->file(L"WebView2Loader.dll");
+        ::CopyFileW(dll.c_str(), copy.c_str(), FALSE);
+        tarnvex::test::WriteFileBytes(copies.back()->file(L"WebView2Loader.ini"), utility::wideToUtf8(settings));
+        return WeftEx::makeLibraryWebView2Loader(copy);
+    }
+
+    static HRESULT CreateEnvironment(WeftEx::IWebView2Loader& loader,
+                                     const std::wstring& folder,
+                                     ComPtr<ICoreWebView2Environment>& environment,
+                                     bool* completedInsideCall = nullptr) {
+        HRESULT result = E_PENDING;
+        bool returned = false;
+        const HRESULT called =
+            loader.CreateEnvironmentWithOptions(nullptr, folder.c_str(), nullptr,
+                                                makeHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
+                                                    [&](HRESULT created, ICoreWebView2Environment* made) {
+                                                        if (completedInsideCall != nullptr)
+                                                            *completedInsideCall = !returned;
+                                                        result = created;
+                                                        environment = made;
+                                                        return S_OK;
+                                                    })
+                                                    .Get());
+        returned = true;
+        if (FAILED(called)) return called;
+        PumpMessagesUntil([&] { return result != E_PENDING; });
+        return result;
+    }
+
+    void SetUp() override {
+        if (!environment_) {
+            loader_ = Loader().release();
+            ASSERT_EQ(S_OK, CreateEnvironment(*loader_, profile_->path(), environment_));
+        }
+        Open(environment_.Get(), window_.hwnd(), {20, 30, 220, 150});
+    }
+
+    void TearDown() override {
+        if (controller_) controller_->Close();
+        controller_.Reset();
+        webView_.Reset();
+    }
+
+    void Open(ICoreWebView2Environment* environment, HWND parent, RECT bounds) {
+        bool done = false;
+        bool completedInsideCall = false;
+        bool returned = false;
+        environment->CreateCoreWebView2Controller(
+            parent,
+            makeHandler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>([&](HRESULT result,
+                                                                                       ICoreWebView2Controller* made) {
+                completedInsideCall = !returned;
+                EXPECT_EQ(S_OK, result);
+                controller_ = made;
+                if (made != nullptr) {
+                    controller_->put_Bounds(bounds);
+                    ComPtr<ICoreWebView2Controller2> controller2;
+                    controller_.As(&controller2);
+                    controller2->put_DefaultBackgroundColor({255, 0x15, 0x18, 0x1D});
+                    // Before any frame of the browser: the background colour.
+                    backgroundBeforeFrame_ = window_.Pixel(bounds.left + 5, bounds.top + 5);
+                }
+                done = true;
+                return S_OK;
+            }).Get());
+        returned = true;
+        ASSERT_TRUE(PumpMessagesUntil([&] { return done; }));
+        EXPECT_FALSE(completedInsideCall);
+        ASSERT_TRUE(controller_);
+        bounds_ = bounds;
+        ASSERT_EQ(S_OK, controller_->get_CoreWebView2(&webView_));
+        Hook();
+    }
+
+    void Hook() {
+        EventRegistrationToken token{};
+        webView_->add_NavigationStarting(makeHandler<ICoreWebView2NavigationStartingEventHandler>(
+                                             [this](ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs* args) {
+                                                 LPWSTR uri = nullptr;
+                                                 args->get_Uri(&uri);
+                                                 const std::wstring text = TakeOutString(uri);
+                                                 events_.started.push_back(text);
+                                                 if (text.rfind(L"https", 0) != 0) args->put_Cancel(TRUE);
+                                                 return S_OK;
+                                             })
+                                             .Get(),
+                                         &token);
+        webView_->add_NavigationCompleted(makeHandler<ICoreWebView2NavigationCompletedEventHandler>(
+                                              [this](ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs* args) {
+                                                  BOOL success = FALSE;
+                                                  COREWEBVIEW2_WEB_ERROR_STATUS status{};
+                                                  args->get_IsSuccess(&success);
+                                                  args->get_WebErrorStatus(&status);
+                                                  events_.completed.push_back({success != FALSE, status});
+                                                  return S_OK;
+                                              })
+                                              .Get(),
+                                          &token);
+        webView_->add_WebMessageReceived(
+            makeHandler<ICoreWebView2WebMessageReceivedEventHandler>(
+                [this](ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs* args) {
+                    LPWSTR source = nullptr, json = nullptr, text = nullptr;
+                    args->get_Source(&source);
+                    args->get_WebMessageAsJson(&json);
+                    const HRESULT asString = args->TryGetWebMessageAsString(&text);
+                    events_.messages.push_back(TakeOutString(source) + L"|" + TakeOutString(json) + L"|" +
+                                               (SUCCEEDED(asString) ? TakeOutString(text) : L"(none)"));
+                    return S_OK;
+                })
+                .Get(),
+            &token);
+        webView_->add_NewWindowRequested(makeHandler<ICoreWebView2NewWindowRequestedEventHandler>(
+                                             [this](ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs* args) {
+                                                 LPWSTR uri = nullptr;
+                                                 args->get_Uri(&uri);
+                                                 events_.newWindows.push_back(TakeOutString(uri));
+                                                 return S_OK;
+                                             })
+                                             .Get(),
+                                         &token);
+        webView_->add_WindowCloseRequested(
+            makeHandler<ICoreWebView2WindowCloseRequestedEventHandler>([this](ICoreWebView2*, IUnknown*) {
+                ++events_.closeRequests;
+                return S_OK;
+            }).Get(),
+            &token);
+        ComPtr<ICoreWebView2_22> webView22;
+        ASSERT_EQ(S_OK, webView_.As(&webView22));
+        webView22->AddWebResourceRequestedFilterWithRequestSourceKinds(
+            L"https://*.test/*", COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL,
+            COREWEBVIEW2_WEB_RESOURCE_REQUEST_SOURCE_KINDS_ALL);
+        webView_->add_WebResourceRequested(
+            makeHandler<ICoreWebView2WebResourceRequestedEventHandler>(
+                [this](ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs* args) {
+                    ComPtr<ICoreWebView2WebResourceRequest> request;
+                    args->get_Request(&request);
+                    LPWSTR uri = nullptr;
+                    request->get_Uri(&uri);
+                    const std::wstring url = TakeOutString(uri);
+                    site_.requested.push_back(url);
+                    const auto page = site_.pages.find(url);
+                    if (page == site_.pages.end()) return S_OK;
+                    ComPtr<IStream> body;
+                    body.Attach(::SHCreateMemStream(reinterpret_cast<const BYTE*>(page->second.data()),
+                                                    static_cast<UINT>(page->second.size())));
+                    ComPtr<ICoreWebView2WebResourceResponse> response;
+                    environmentOf()->CreateWebResourceResponse(body.Get(), 200, L"OK",
+                                                               L"Content-Type: text/html; charset=utf-8", &response);
+                    args->put_Response(response.Get());
+                    return S_OK;
+                })
+                .Get(),
+            &token);
+    }
+
+    virtual ICoreWebView2Environment* environmentOf() { return environment_.Get(); }
+
+    // Navigates and waits for the navigation's end; true when it loaded.
+    bool Load(const std::wstring& url) {
+        const size_t before = events_.completed.size();
+        webView_->Navigate(url.c_str());
+        if (!PumpMessagesUntil([&] { return events_.completed.size() > before; })) return false;
+        return events_.completed.back().first;
+    }
+
+    bool WaitForPixel(int x, int y, DWORD colour) {
+        return PumpMessagesUntil([&] { return window_.Pixel(x, y) == colour; });
+    }
+
+    bool WaitForMessages(size_t count) {
+        return PumpMessagesUntil([&] { return events_.messages.size() >= count; });
+    }
+
+    void Post(UINT message, WPARAM wParam, LPARAM lParam) {
+        ::PostMessageW(::GetWindow(window_.hwnd(), GW_CHILD), message, wParam, lParam);
+    }
+
+    static inline TempFolder* profile_ = nullptr;
+    static inline WeftEx::IWebView2Loader* loader_ = nullptr;
+    static inline ComPtr<ICoreWebView2Environment> environment_;
+    PlainWindow window_;
+    ComPtr<ICoreWebView2Controller> controller_;
+    ComPtr<ICoreWebView2> webView_;
+    RECT bounds_{};
+    DWORD backgroundBeforeFrame_ = 0;
+    Site site_;
+    Events events_;
+};
+
+const char* kBlockPage =
+    "<html><body style='margin:0;background:#fff'>"
+    "<div style='position:absolute;left:10px;top:10px;width:40px;height:40px;background:#f00'></div>"
+    "<script>document.addEventListener('mousedown', e => chrome.webview.postMessage({x: e.clientX, y: e.clientY,"
+    " ratio: devicePixelRatio}));</script></body></html>";
+
+TEST_F(WebView2Standin, ThePagesPictureSitsAtTheBoundsOverTheBackgroundAndHidingShowsTheParent) {
+    EXPECT_EQ(0x15181Du, backgroundBeforeFrame_);
+    site_.pages[L"https://pages.test/block.html"] = kBlockPage;
+    ASSERT_TRUE(Load(L"https://pages.test/block.html"));
+    const int x = bounds_.left, y = bounds_.top;
+    ASSERT_TRUE(WaitForPixel(x + 30, y + 30, kRed));
+    EXPECT_EQ(kRed, window_.Pixel(x + 10, y + 10));
+    EXPECT_EQ(kRed, window_.Pixel(x + 49, y + 49));
+    EXPECT_EQ(kWhite, window_.Pixel(x + 9, y + 9));
+    EXPECT_EQ(kWhite, window_.Pixel(x + 50, y + 50));
+    EXPECT_EQ(kWhite, window_.Pixel(bounds_.right - 1, bounds_.bottom - 1));
+    EXPECT_EQ(0x00A000u, window_.Pixel(x - 1, y - 1));
+
+    controller_->put_IsVisible(FALSE);
+    EXPECT_TRUE(WaitForPixel(x + 30, y + 30, 0x00A000u));
+}
+
+TEST_F(WebView2Standin, AClickBecomesTheMainFramesMessageWithItsSource) {
+    site_.pages[L"https://pages.test/block.html"] = kBlockPage;
+    ASSERT_TRUE(Load(L"https://pages.test/block.html"));
+    ASSERT_TRUE(WaitForPixel(bounds_.left + 30, bounds_.top + 30, kRed));
+    Post(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(25, 35));
+    Post(WM_LBUTTONUP, 0, MAKELPARAM(25, 35));
+    ASSERT_TRUE(WaitForMessages(1));
+    EXPECT_EQ(L"https://pages.test/block.html|{\"x\":25,\"y\":35,\"ratio\":1}|(none)", events_.messages[0]);
+}
+
+TEST_F(WebView2Standin, TypedChineseAndEnterReachTheFocusedField) {
+    site_.pages[L"https://pages.test/field.html"] =
+        "<html><body><input id=f autofocus style='width:100%'><script>"
+        "f.addEventListener('keydown', e => { if (e.key === 'Enter') chrome.webview.postMessage(f.value); });"
+        "</script></body></html>";
+    ASSERT_TRUE(Load(L"https://pages.test/field.html"));
+    Post(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
+    Post(WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
+    for (wchar_t c : std::wstring(L"你好"))
+        Post(WM_CHAR, c, 1);
+    Post(WM_KEYDOWN, VK_RETURN, 1);
+    Post(WM_CHAR, L'\r', 1);
+    Post(WM_KEYUP, VK_RETURN, 1);
+    ASSERT_TRUE(WaitForMessages(1));
+    EXPECT_EQ(L"https://pages.test/field.html|\"你好\"|你好", events_.messages[0]);
+}
+
+TEST_F(WebView2Standin, PostedMessagesAreAnsweredAndAnIframeOfAnotherOriginSendsNothing) {
+    site_.pages[L"https://pages.test/echo.html"] =
+        "<html><body><iframe src='https://other.test/frame.html'></iframe><script>"
+        "chrome.webview.addEventListener('message', e => chrome.webview.postMessage('pong:' + e.data));"
+        "</script></body></html>";
+    site_.pages[L"https://other.test/frame.html"] =
+        "<html><body><script>"
+        "try { window.chrome.webview.postMessage('from frame'); } catch (e) {}"
+        "try { window.__tarnvexWebView2(JSON.stringify({k: 'm', d: '\"forged\"'})); } catch (e) {}"
+        "</script></body></html>";
+    ASSERT_TRUE(Load(L"https://pages.test/echo.html"));
+    ASSERT_TRUE(PumpMessagesUntil([&] {
+        return std::count(site_.requested.begin(), site_.requested.end(), L"https://other.test/frame.html") > 0;
+    }));
+    PumpMessagesFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(S_OK, webView_->PostWebMessageAsString(L"ping"));
+    EXPECT_EQ(E_INVALIDARG, webView_->PostWebMessageAsJson(L"alert(1)"));
+    ASSERT_TRUE(WaitForMessages(1));
+    PumpMessagesFor(std::chrono::milliseconds(200));
+    ASSERT_EQ(1u, events_.messages.size());
+    EXPECT_EQ(L"https://pages.test/echo.html|\"pong:ping\"|pong:ping", events_.messages[0]);
+}
+
+TEST_F(WebView2Standin, ScriptsRunInOrderInEveryDocumentWithTheirIds) {
+    std::vector<std::wstring> ids;
+    for (const wchar_t* script :
+         {L"window.order = (window.order || []).concat('a');", L"window.order = (window.order || []).concat('b');"}) {
+        webView_->AddScriptToExecuteOnDocumentCreated(
+            script, makeHandler<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>([&](HRESULT result,
+                                                                                                      LPCWSTR id) {
+                        EXPECT_EQ(S_OK, result);
+                        ids.push_back(id != nullptr ? id : L"");
+                        return S_OK;
+                    }).Get());
+    }
+    ASSERT_TRUE(PumpMessagesUntil([&] { return ids.size() == 2; }));
+    EXPECT_FALSE(ids[0].empty());
+    EXPECT_NE(ids[0], ids[1]);
+    site_.pages[L"https://pages.test/one.html"] = "<script>chrome.webview.postMessage(order.join())</script>";
+    site_.pages[L"https://pages.test/two.html"] = "<script>chrome.webview.postMessage(order.join())</script>";
+    ASSERT_TRUE(Load(L"https://pages.test/one.html"));
+    ASSERT_TRUE(Load(L"https://pages.test/two.html"));
+    ASSERT_TRUE(WaitForMessages(2));
+    EXPECT_EQ(L"https://pages.test/one.html|\"a,b\"|a,b", events_.messages[0]);
+    EXPECT_EQ(L"https://pages.test/two.html|\"a,b\"|a,b", events_.messages[1]);
+}
+
+TEST_F(WebView2Standin, CancelledAndFailedNavigationsEndAsSuch) {
+    struct Case {
+        const wchar_t* url;
+        COREWEBVIEW2_WEB_ERROR_STATUS status;
+    };
+    const Case cases[] = {
+        {L"http://pages.test/plain.html", COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED},
+        {L"about:blank", COREWEBVIEW2_WEB_ERROR_STATUS_OPERATION_CANCELED},
+        {L"https://nowhere.invalid/", COREWEBVIEW2_WEB_ERROR_STATUS_HOST_NAME_NOT_RESOLVED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(utility::wideToUtf8(c.url));
+        events_ = {};
+        EXPECT_FALSE(Load(c.url));
+        ASSERT_EQ(1u, events_.started.size());
+        EXPECT_EQ(c.url, events_.started[0]);
+        ASSERT_EQ(1u, events_.completed.size());
+        EXPECT_EQ(c.status, events_.completed[0].second);
+    }
+    EXPECT_TRUE(std::none_of(site_.requested.begin(), site_.requested.end(),
+                             [](const std::wstring& url) { return url.rfind(L"http:", 0) == 0; }));
+}
+
+TEST_F(WebView2Standin, NewWindowsAreRequestedAndNothingOpens) {
+    site_.pages[L"https://pages.test/links.html"] =
+        "<html><body style='margin:0'>"
+        "<a id=a target=_blank href='https://pages.test/blank.html' style='display:block;height:40px'>a</a>"
+        "<button onclick=\"window.open('https://pages.test/opened.html')\" style='display:block;height:40px'>b</button>"
+        "<button onclick='window.close()' style='display:block;height:40px'>c</button>"
+        "</body></html>";
+    site_.pages[L"https://pages.test/blank.html"] = "blank";
+    site_.pages[L"https://pages.test/opened.html"] = "opened";
+    ASSERT_TRUE(Load(L"https://pages.test/links.html"));
+    PumpMessagesFor(std::chrono::milliseconds(200));
+    for (int y : {20, 60, 100}) {
+        Post(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, y));
+        Post(WM_LBUTTONUP, 0, MAKELPARAM(5, y));
+    }
+    ASSERT_TRUE(PumpMessagesUntil([&] { return events_.newWindows.size() == 2 && events_.closeRequests == 1; }));
+    EXPECT_EQ(L"https://pages.test/blank.html", events_.newWindows[0]);
+    EXPECT_EQ(L"https://pages.test/opened.html", events_.newWindows[1]);
+    PumpMessagesFor(std::chrono::milliseconds(300));
+    for (const std::wstring& url : site_.requested)
+        EXPECT_EQ(L"https://pages.test/links.html", url);
+    // window.close() only asked: the page is still there.
+    LPWSTR source = nullptr;
+    webView_->get_Source(&source);
+    EXPECT_EQ(L"https://pages.test/links.html", TakeOutString(source));
+}
+
+TEST_F(WebView2Standin, ARequestNoHandlerAnswersReachesTheNetwork) {
+    std::string reason;
+    if (!tarnvex::test::StandinService::Locate(reason)) GTEST_SKIP() << reason;
+    tarnvex::test::StandinService::Reset();
+    const std::string target = tarnvex::test::StandinService::BaseUrl() + "/webview-probe";
+    site_.pages[L"https://pages.test/probe.html"] = "<script>fetch('" + target + "', {mode: 'no-cors'})</script>";
+    ASSERT_TRUE(Load(L"https://pages.test/probe.html"));
+    EXPECT_TRUE(PumpMessagesUntil([] { return !tarnvex::test::StandinService::Requests("/webview-probe").empty(); }));
+}
+
+// Each copy of the stand-in in a folder of its own runs a browser of its own.
+TEST_F(WebView2Standin, TheBrowserEndsWithTheLastReleaseAndAMissingOneFailsTheCompletion) {
+    TempFolder folder;
+    auto copy = Loader(L"[standin]\nbrowser=/usr/bin/chromium-headless-shell\nlocalNetworkChecks=off\n");
+    ComPtr<ICoreWebView2Environment> environment;
+    bool completedInsideCall = true;
+    ASSERT_EQ(S_OK, CreateEnvironment(*copy, folder.path(), environment, &completedInsideCall));
+    EXPECT_FALSE(completedInsideCall);
+    const int port = DebuggingPort(folder);
+    ASSERT_GT(port, 0);
+    EXPECT_NE(port, DebuggingPort(*profile_));
+    EXPECT_FALSE(Refuses(port));
+    environment.Reset();
+    EXPECT_TRUE(PumpMessagesUntil([port] { return Refuses(port); }, std::chrono::seconds(2)));
+
+    auto missing = Loader(L"[standin]\nbrowser=/nonexistent/browser\n");
+    TempFolder other;
+    EXPECT_EQ(WeftEx::kWebView2Missing, CreateEnvironment(*missing, other.path(), environment, &completedInsideCall));
+    EXPECT_FALSE(completedInsideCall);
+    EXPECT_FALSE(environment);
+    LPWSTR version = nullptr;
+    EXPECT_EQ(WeftEx::kWebView2Missing, missing->GetAvailableBrowserVersionString(nullptr, &version));
+    EXPECT_EQ(S_OK, loader_->GetAvailableBrowserVersionString(nullptr, &version));
+    EXPECT_FALSE(TakeOutString(version).empty());
+    EXPECT_EQ(WeftEx::kWebView2Missing, loader_->GetAvailableBrowserVersionString(L"C:\\webview2", &version));
+    PumpMessagesFor(std::chrono::milliseconds(300));
+}
+
+}  // namespace
