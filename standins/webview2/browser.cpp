@@ -225,11 +225,13 @@ HRESULT Browser::Launch() {
     for (const std::string& argument : arguments)
         browser += " " + Quoted(argument);
     browser += " about:blank";
-    std::string script = "exec 3<>/dev/tcp/127.0.0.1/" + std::to_string(lifelinePort) +
+    // Job control puts the browser in a process group of its own: Debian's command is a
+    // shell wrapper, and ending only the wrapper would leave the browser running.
+    std::string script = "set -m; exec 3<>/dev/tcp/127.0.0.1/" + std::to_string(lifelinePort) +
                          " || exit 1; s=; [ $(id -u) = 0 ] && s=--no-sandbox; " + browser + " $s >" +
                          Quoted(unixProfile + "/browser.log") +
-                         " 2>&1 </dev/null & b=$!; read -r -u 3 _; kill $b 2>/dev/null; sleep 2; "
-                         "kill -9 $b 2>/dev/null";
+                         " 2>&1 </dev/null & b=$!; read -r -u 3 _; kill -- -$b 2>/dev/null; sleep 2; "
+                         "kill -9 -- -$b 2>/dev/null";
     if (temporaryProfile_) script += "; rm -rf " + Quoted(unixProfile);
     std::wstring commandLine = L"bash -c \"" + utility::utf8ToWide(script) + L"\"";
 

@@ -428,10 +428,14 @@ HRESULT Page::Navigate(const std::wstring& uri) {
     // their way (measured with a new tab's scale and colour): it waits for their answers.
     auto navigate = [self, uri] {
         self->WhenSettled([self, uri] {
+            // A reply may never come (the page can hold it back): it must not keep the page,
+            // and with it the browser, alive.
+            std::weak_ptr<Page> weak = self;
             self->Send("Page.navigate", {{"url", utility::wideToUtf8(uri)}},
-                       [self](const json& result, const std::string&) {
+                       [weak](const json& result, const std::string&) {
                            const std::string errorText = result.value("errorText", "");
-                           if (!errorText.empty()) self->CompleteNavigation(false, StatusOf(errorText));
+                           auto page = weak.lock();
+                           if (page && !errorText.empty()) page->CompleteNavigation(false, StatusOf(errorText));
                        });
         });
     };

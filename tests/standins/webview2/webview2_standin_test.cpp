@@ -5,12 +5,14 @@
 
 #include <windows.h>
 
+#include <shellapi.h>
 #include <shlwapi.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,7 @@
 
 #include "foundation/files/ufile.h"
 #include "foundation/strings/strings.h"
+#include "tests/support/child_process.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/standin_service.h"
 #include "tests/support/temp_folder.h"
@@ -497,4 +500,55 @@ TEST_F(WebView2Standin, TheBrowserEndsWithTheLastReleaseAndAMissingOneFailsTheCo
     PumpMessagesFor(std::chrono::milliseconds(300));
 }
 
+// The browser ports the stand-in logged in a user-data folder, oldest first.
+std::vector<int> LoggedPorts(const TempFolder& folder) {
+    const std::string log = tarnvex::test::ReadFileBytes(folder.file(L"webview2-standin.log"));
+    std::vector<int> ports;
+    const std::regex line("debugging port ([0-9]+)");
+    for (auto match = std::sregex_iterator(log.begin(), log.end(), line); match != std::sregex_iterator(); ++match)
+        ports.push_back(std::stoi((*match)[1]));
+    return ports;
+}
+
+TEST_F(WebView2Standin, ASecondProcessGetsItsOwnProfileAndItsBrowserEndsWhenItIsKilled) {
+    const size_t before = LoggedPorts(*profile_).size();
+    wchar_t program[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, program, MAX_PATH);
+    auto child =
+        std::make_unique<tarnvex::test::ChildProcess>(program, std::vector<std::wstring>{L"--child", profile_->path()});
+    ASSERT_TRUE(child->started());
+    ASSERT_TRUE(PumpMessagesUntil([&] { return LoggedPorts(*profile_).size() > before; }));
+    const int childPort = LoggedPorts(*profile_).back();
+    EXPECT_NE(childPort, DebuggingPort(*profile_));
+    EXPECT_FALSE(Refuses(childPort));
+    child.reset();  // terminated, as a crash or the task manager would
+    EXPECT_TRUE(PumpMessagesUntil([&] { return Refuses(childPort); }, std::chrono::seconds(5)));
+    EXPECT_FALSE(Refuses(DebuggingPort(*profile_)));
+}
+
+// The second process of the test above: a browser on the same user-data folder, until killed.
+int RunChild(const std::wstring& folder) {
+    auto loader = WeftEx::makeLibraryWebView2Loader(utility::ufile::getExeDir() + L"WebView2Loader.dll");
+    ComPtr<ICoreWebView2Environment> environment;
+    HRESULT result = E_PENDING;
+    loader->CreateEnvironmentWithOptions(
+        nullptr, folder.c_str(), nullptr,
+        makeHandler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>([&](HRESULT created,
+                                                                                    ICoreWebView2Environment* made) {
+            result = created;
+            environment = made;
+            return S_OK;
+        }).Get());
+    PumpMessagesFor(std::chrono::seconds(60));
+    return SUCCEEDED(result) ? 0 : 1;
+}
+
 }  // namespace
+
+int main(int argc, char** argv) {
+    int count = 0;
+    LPWSTR* arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    if (count == 3 && std::wstring(arguments[1]) == L"--child") return RunChild(arguments[2]);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
