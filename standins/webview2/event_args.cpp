@@ -4,24 +4,20 @@
 
 namespace webview2_standin {
 
-namespace {
-
-HRESULT SetBool(BOOL* out, bool value) {
+HRESULT CopyOutBool(bool value, BOOL* out) {
     if (out == nullptr) return E_POINTER;
     *out = value ? TRUE : FALSE;
     return S_OK;
 }
 
-}  // namespace
-
 HRESULT STDMETHODCALLTYPE NavigationStartingArgs::get_IsUserInitiated(BOOL* value) {
-    return SetBool(value, false);
+    return CopyOutBool(false, value);
 }
 HRESULT STDMETHODCALLTYPE NavigationStartingArgs::get_IsRedirected(BOOL* value) {
-    return SetBool(value, false);
+    return CopyOutBool(false, value);
 }
 HRESULT STDMETHODCALLTYPE NavigationStartingArgs::get_Cancel(BOOL* cancel) {
-    return SetBool(cancel, cancel_);
+    return CopyOutBool(cancel_, cancel);
 }
 HRESULT STDMETHODCALLTYPE NavigationStartingArgs::put_Cancel(BOOL cancel) {
     cancel_ = cancel != FALSE;
@@ -34,7 +30,7 @@ HRESULT STDMETHODCALLTYPE NavigationStartingArgs::get_NavigationId(UINT64* id) {
 }
 
 HRESULT STDMETHODCALLTYPE NavigationCompletedArgs::get_IsSuccess(BOOL* success) {
-    return SetBool(success, success_);
+    return CopyOutBool(success_, success);
 }
 HRESULT STDMETHODCALLTYPE NavigationCompletedArgs::get_WebErrorStatus(COREWEBVIEW2_WEB_ERROR_STATUS* status) {
     if (status == nullptr) return E_POINTER;
@@ -61,10 +57,10 @@ HRESULT STDMETHODCALLTYPE NewWindowArgs::put_Handled(BOOL handled) {
     return S_OK;
 }
 HRESULT STDMETHODCALLTYPE NewWindowArgs::get_Handled(BOOL* handled) {
-    return SetBool(handled, handled_);
+    return CopyOutBool(handled_, handled);
 }
 HRESULT STDMETHODCALLTYPE NewWindowArgs::get_IsUserInitiated(BOOL* value) {
-    return SetBool(value, userInitiated_);
+    return CopyOutBool(userInitiated_, value);
 }
 
 HRESULT STDMETHODCALLTYPE WebResourceRequest::get_Content(IStream** content) {

@@ -18,6 +18,9 @@ namespace webview2_standin {
 
 using WeftEx::CopyOutString;
 
+// A BOOL out-parameter.
+HRESULT CopyOutBool(bool value, BOOL* out);
+
 class NavigationStartingArgs final : public WeftEx::ComObject<ICoreWebView2NavigationStartingEventArgs> {
 public:
     NavigationStartingArgs(std::wstring uri, UINT64 id) : uri_(std::move(uri)), id_(id) {}

@@ -36,9 +36,7 @@ HRESULT STDMETHODCALLTYPE Environment::CreateWebResourceResponse(IStream* conten
 }
 
 HRESULT Settings::Get(bool stored, BOOL* value) {
-    if (value == nullptr) return E_POINTER;
-    *value = stored ? TRUE : FALSE;
-    return S_OK;
+    return CopyOutBool(stored, value);
 }
 
 HRESULT Settings::Put(bool& stored, BOOL value) {
@@ -164,9 +162,7 @@ Controller::~Controller() {
 }
 
 HRESULT STDMETHODCALLTYPE Controller::get_IsVisible(BOOL* visible) {
-    if (visible == nullptr) return E_POINTER;
-    *visible = page_->visible() ? TRUE : FALSE;
-    return S_OK;
+    return CopyOutBool(page_->visible(), visible);
 }
 HRESULT STDMETHODCALLTYPE Controller::put_IsVisible(BOOL visible) {
     page_->SetVisible(visible != FALSE);
@@ -225,9 +221,7 @@ HRESULT STDMETHODCALLTYPE Controller::put_RasterizationScale(double scale) {
     return S_OK;
 }
 HRESULT STDMETHODCALLTYPE Controller::get_ShouldDetectMonitorScaleChanges(BOOL* value) {
-    if (value == nullptr) return E_POINTER;
-    *value = detectScaleChanges_ ? TRUE : FALSE;
-    return S_OK;
+    return CopyOutBool(detectScaleChanges_, value);
 }
 HRESULT STDMETHODCALLTYPE Controller::put_ShouldDetectMonitorScaleChanges(BOOL value) {
     // Nothing here watches monitors: the setting is kept and reported back.
@@ -244,9 +238,7 @@ HRESULT STDMETHODCALLTYPE Controller::put_BoundsMode(COREWEBVIEW2_BOUNDS_MODE mo
     return S_OK;
 }
 HRESULT STDMETHODCALLTYPE Controller::get_AllowExternalDrop(BOOL* value) {
-    if (value == nullptr) return E_POINTER;
-    *value = allowExternalDrop_ ? TRUE : FALSE;
-    return S_OK;
+    return CopyOutBool(allowExternalDrop_, value);
 }
 HRESULT STDMETHODCALLTYPE Controller::put_AllowExternalDrop(BOOL value) {
     // No drag and drop reaches the headless browser: kept and reported back.

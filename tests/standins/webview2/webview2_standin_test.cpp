@@ -303,6 +303,12 @@ protected:
         ::PostMessageW(::GetWindow(window_.hwnd(), GW_CHILD), message, wParam, lParam);
     }
 
+    // A left click at the browser window's point, as its messages.
+    void Click(int x, int y) {
+        Post(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+        Post(WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    }
+
     static inline TempFolder* profile_ = nullptr;
     static inline WeftEx::IWebView2Loader* loader_ = nullptr;
     static inline ComPtr<ICoreWebView2Environment> environment_;
@@ -342,8 +348,7 @@ TEST_F(WebView2Standin, AClickBecomesTheMainFramesMessageWithItsSource) {
     site_.pages[L"https://pages.test/block.html"] = kBlockPage;
     ASSERT_TRUE(Load(L"https://pages.test/block.html"));
     ASSERT_TRUE(WaitForPixel(bounds_.left + 30, bounds_.top + 30, kRed));
-    Post(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(25, 35));
-    Post(WM_LBUTTONUP, 0, MAKELPARAM(25, 35));
+    Click(25, 35);
     ASSERT_TRUE(WaitForMessages(1));
     EXPECT_EQ(L"https://pages.test/block.html|{\"x\":25,\"y\":35,\"ratio\":1}|(none)", events_.messages[0]);
 }
@@ -354,8 +359,7 @@ TEST_F(WebView2Standin, TypedChineseAndEnterReachTheFocusedField) {
         "f.addEventListener('keydown', e => { if (e.key === 'Enter') chrome.webview.postMessage(f.value); });"
         "</script></body></html>";
     ASSERT_TRUE(Load(L"https://pages.test/field.html"));
-    Post(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 10));
-    Post(WM_LBUTTONUP, 0, MAKELPARAM(10, 10));
+    Click(10, 10);
     for (wchar_t c : std::wstring(L"你好"))
         Post(WM_CHAR, c, 1);
     Post(WM_KEYDOWN, VK_RETURN, 1);
@@ -447,8 +451,7 @@ TEST_F(WebView2Standin, NewWindowsAreRequestedAndNothingOpens) {
     ASSERT_TRUE(Load(L"https://pages.test/links.html"));
     PumpMessagesFor(std::chrono::milliseconds(200));
     for (int y : {20, 60, 100}) {
-        Post(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(5, y));
-        Post(WM_LBUTTONUP, 0, MAKELPARAM(5, y));
+        Click(5, y);
     }
     ASSERT_TRUE(PumpMessagesUntil([&] { return events_.newWindows.size() == 2 && events_.closeRequests == 1; }));
     EXPECT_EQ(L"https://pages.test/blank.html", events_.newWindows[0]);
