@@ -279,7 +279,14 @@ HRESULT Browser::Launch() {
             if (message.is_discarded()) return;
             Post([this, message = std::move(message)] { OnMessage(message); });
         },
-        [this] { Log("the browser's connection closed"); });
+        [this] {
+            Log("the browser's connection closed");
+            {
+                std::lock_guard<std::mutex> guard(lock_);
+                connectionClosed_ = true;
+            }
+            FailPending();
+        });
     if (!connected) {
         Log("could not connect to the debugging port");
         return E_FAIL;
@@ -309,11 +316,29 @@ void Browser::Send(const std::string& method, nlohmann::json params, const std::
     if (!sessionId.empty()) message["sessionId"] = sessionId;
     {
         std::lock_guard<std::mutex> guard(lock_);
+        if (connectionClosed_) {
+            if (reply) Post([reply = std::move(reply)] { reply(nlohmann::json::object(), "the browser has gone"); });
+            return;
+        }
         message["id"] = nextId_;
         if (reply) replies_[nextId_] = std::move(reply);
         ++nextId_;
     }
-    if (!socket_.Send(message.dump())) Log("could not send " + method);
+    if (!socket_.Send(message.dump())) {
+        Log("could not send " + method);
+        FailPending();
+    }
+}
+
+void Browser::FailPending() {
+    // Answers that will never come: their callers hear of the failure instead of waiting.
+    std::map<int, Reply> pending;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        pending.swap(replies_);
+    }
+    for (auto& [id, reply] : pending)
+        Post([reply = std::move(reply)] { reply(nlohmann::json::object(), "the browser has gone"); });
 }
 
 void Browser::Subscribe(const std::string& sessionId, EventSink sink) {

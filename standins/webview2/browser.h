@@ -68,6 +68,7 @@ private:
     HRESULT Launch();
     void OnMessage(const nlohmann::json& message);
     void Finish(HRESULT result);
+    void FailPending();
 
     std::wstring userDataFolder_;
     std::wstring arguments_;
@@ -87,7 +88,8 @@ private:
     std::vector<std::function<void(HRESULT)>> waiting_;
     std::map<std::string, EventSink> sinks_;
 
-    std::mutex lock_;  // guards the two below: Send may run before a reply's dispatch
+    std::mutex lock_;  // guards the three below: the reader and Send meet here
+    bool connectionClosed_ = false;
     int nextId_ = 1;
     std::map<int, Reply> replies_;
     std::mutex logLock_;

@@ -25,6 +25,7 @@
 #include "tests/support/message_pump.h"
 #include "tests/support/standin_service.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/unix_shell.h"
 #include "web/webview2/com_handler.h"
 #include "web/webview2/com_string.h"
 #include "web/webview2/webview2_loader.h"
@@ -501,6 +502,33 @@ TEST_F(WebView2Standin, TheBrowserEndsWithTheLastReleaseAndAMissingOneFailsTheCo
     EXPECT_FALSE(TakeOutString(version).empty());
     EXPECT_EQ(WeftEx::kWebView2Missing, loader_->GetAvailableBrowserVersionString(L"C:\\webview2", &version));
     PumpMessagesFor(std::chrono::milliseconds(300));
+}
+
+TEST_F(WebView2Standin, ABrowserThatDiedFailsTheNextControllerInsteadOfLeavingItWaiting) {
+    TempFolder folder;
+    auto copy = Loader(L"[standin]\nbrowser=/usr/bin/chromium-headless-shell\n");
+    ComPtr<ICoreWebView2Environment> environment;
+    ASSERT_EQ(S_OK, CreateEnvironment(*copy, folder.path(), environment));
+    const int port = DebuggingPort(folder);
+    // Every process of this browser names its profile on its command line; the script's own
+    // text does not hold that argument whole, so it spares itself.
+    const std::string profile = tarnvex::test::UnixPath(folder.file(L"HeadlessProfile"));
+    EXPECT_EQ("0", tarnvex::test::RunUnixScript(
+                       folder, "a=--user-data-dir=; for p in /proc/[0-9]*; do grep -qaF -e \"${a}" + profile +
+                                   "\" $p/cmdline 2>/dev/null && kill -9 ${p#/proc/};"
+                                   " done; true"));
+    ASSERT_TRUE(PumpMessagesUntil([port] { return Refuses(port); }));
+    HRESULT result = E_PENDING;
+    environment->CreateCoreWebView2Controller(
+        window_.hwnd(),
+        makeHandler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>([&](HRESULT created,
+                                                                                   ICoreWebView2Controller* made) {
+            result = created;
+            EXPECT_EQ(nullptr, made);
+            return S_OK;
+        }).Get());
+    EXPECT_TRUE(PumpMessagesUntil([&] { return result != E_PENDING; }));
+    EXPECT_TRUE(FAILED(result));
 }
 
 // The browser ports the stand-in logged in a user-data folder, oldest first.
