@@ -20,6 +20,7 @@
 #include "toolkit/controls/text.h"
 #include "toolkit/controls/tile_layout.h"
 #include "toolkit/controls/trans_bk_container.h"
+#include "toolkit/controls/tree_view.h"
 #include "toolkit/controls/vertical_layout.h"
 #include "toolkit/core/control_classes.h"
 
@@ -41,6 +42,9 @@ Control* As(CControlUI* control, const wchar_t* name) {
 
 ControlClassOperations StockOperations() {
     ControlClassOperations operations;
+    operations.treeNodeItemRow = [](CControlUI* node) -> CControlUI* {
+        return As<CTreeNodeUI>(node, L"TreeNode")->GetItemRow();
+    };
     operations.setButtonAttached = [](CControlUI* button, bool attached) {
         As<CButtonUI>(button, L"Button")->SetAttachedFlag(attached);
     };
@@ -106,6 +110,8 @@ void RegisterStockControls() {
     RegisterControlClass(L"Edit", Make<CEditUI>);
     RegisterControlClass(L"DateTime", Make<CDateTimeUI>);
     RegisterControlClass(L"RichEdit", Make<CRichEditUI>);
+    RegisterControlClass(L"TreeView", Make<CTreeViewUI>);
+    RegisterControlClass(L"TreeNode", Make<CTreeNodeUI>);
     SetControlClassOperations(StockOperations());
 }
 

@@ -286,7 +286,7 @@ bool CListUI::MoveItemRun(CControlUI* first, int count, int newIndex) {
 }
 
 bool CListUI::Add(CControlUI* control) {
-    return AddAt(control, -1);
+    return CListUI::AddAt(control, -1);
 }
 
 bool CListUI::AddAt(CControlUI* control, int index) {

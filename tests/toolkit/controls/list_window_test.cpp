@@ -99,24 +99,10 @@ protected:
     Control* Find(const wchar_t* name) {
         return static_cast<Control*>(manager.FindSubControlByName(nullptr, name));
     }
-    void Layout() {
-        manager.NeedUpdate();
-        manager.InvalidateAll();
-        const int before = window.paints();
-        ASSERT_TRUE(tarnvex::test::PumpMessagesUntil([&] {
-            return window.paints() > before && !manager.IsUpdateNeeded() &&
-                   !::GetUpdateRect(window.hwnd(), nullptr, FALSE);
-        }));
-    }
+    void Layout() { ASSERT_TRUE(window.PaintAll()); }
     std::unique_ptr<PixelSurface> Capture(const wchar_t* name) {
         Layout();
-        auto surface = std::make_unique<PixelSurface>(kWidth, kHeight);
-        const HDC dc = ::GetDC(window.hwnd());
-        ::BitBlt(surface->dc(), 0, 0, kWidth, kHeight, dc, 0, 0, SRCCOPY);
-        ::ReleaseDC(window.hwnd(), dc);
-        ::GdiFlush();
-        surface->SavePng(name);
-        return surface;
+        return toolkit_test::CaptureClient(window.hwnd(), kWidth, kHeight, name);
     }
     void Mouse(UINT message, int x, int y) {
         const WPARAM keys = message == WM_LBUTTONDOWN || message == WM_LBUTTONDBLCLK || message == WM_MOUSEMOVE
@@ -133,23 +119,14 @@ protected:
         ::SendMessageW(target, WM_MOUSEWHEEL, MAKEWPARAM(0, towardUser ? -WHEEL_DELTA : WHEEL_DELTA),
                        MAKELPARAM(kScreenX + x, kScreenY + y));
     }
-    // The pop-up, open and laid out. The desktop's window manager hands the focus back to the
-    // test window when it gets to an earlier focus change, and the pop-up then closes as it
-    // does whenever it loses the focus: it is opened again until it keeps it.
+    // The pop-up, open, laid out and painted. Nothing is pumped before the checks: the pop-up
+    // closes whenever it loses the focus, and other test programs' windows on the same desktop
+    // take it when the desktop's window manager gets to them.
     HWND OpenCombo() {
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            if (!combo->Activate()) return nullptr;
-            const HWND popup = combo->GetDropWindow()->GetHWND();
-            ::UpdateWindow(popup);
-            tarnvex::test::PumpMessagesUntil([&] {
-                Weft::CComboWnd* drop = combo->GetDropWindow();
-                return drop == nullptr || drop->GetBody()->GetPos().bottom > 0;
-            });
-            toolkit_test::TestWindow::Pump();
-            if (combo->GetDropWindow() != nullptr && ::GetFocus() == popup) return popup;
-            WaitClosed();
-        }
-        return nullptr;
+        if (!combo->Activate()) return nullptr;
+        const HWND popup = combo->GetDropWindow()->GetHWND();
+        ::RedrawWindow(popup, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+        return popup;
     }
     bool WaitClosed() {
         return tarnvex::test::PumpMessagesUntil([&] { return combo->GetDropWindow() == nullptr; });
@@ -258,7 +235,6 @@ TEST_F(ListWindow, TheComboOpensBelowTheBoxAndPaintsItsRows) {
     EXPECT_TRUE(::EqualRect(&placed, &expected))
         << placed.left << "," << placed.top << "," << placed.right << "," << placed.bottom;
     // What the pop-up painted, read from its own window (other test windows may cover it on the screen).
-    ::RedrawWindow(popup, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     PixelSurface shown(150, 150);
     const HDC dc = ::GetDC(popup);
     ::BitBlt(shown.dc(), 0, 0, 150, 150, dc, 0, 0, SRCCOPY);

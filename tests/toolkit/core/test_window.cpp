@@ -1,5 +1,7 @@
 #include "tests/toolkit/core/test_window.h"
 
+#include "tests/support/message_pump.h"
+
 namespace toolkit_test {
 
 namespace {
@@ -39,6 +41,14 @@ TestWindow::TestWindow(Weft::CWindowManagerUI& manager, bool visible, int width,
 TestWindow::~TestWindow() {
     ::DestroyWindow(hwnd_);
     Pump();
+}
+
+bool TestWindow::PaintAll() {
+    manager_.NeedUpdate();
+    manager_.InvalidateAll();
+    const int before = paints_;
+    return tarnvex::test::PumpMessagesUntil(
+        [&] { return paints_ > before && !manager_.IsUpdateNeeded() && !::GetUpdateRect(hwnd_, nullptr, FALSE); });
 }
 
 void TestWindow::Pump() {

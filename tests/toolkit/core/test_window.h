@@ -26,6 +26,9 @@ public:
         ::ClientToScreen(hwnd_, &point);
         return MAKELPARAM(point.x, point.y);
     }
+    // Invalidates the client area and pumps until the window has painted with no
+    // layout or repaint left due; false when that did not happen in time.
+    bool PaintAll();
     // Handles every message waiting now (no waiting for new ones).
     static void Pump();
     // How many WM_PAINT messages the window received.

@@ -14,6 +14,16 @@ namespace toolkit_test {
 
 using Microsoft::WRL::ComPtr;
 
+std::unique_ptr<PixelSurface> CaptureClient(HWND window, int width, int height, const std::wstring& name) {
+    auto surface = std::make_unique<PixelSurface>(width, height);
+    const HDC dc = ::GetDC(window);
+    ::BitBlt(surface->dc(), 0, 0, width, height, dc, 0, 0, SRCCOPY);
+    ::ReleaseDC(window, dc);
+    ::GdiFlush();
+    surface->SavePng(name);
+    return surface;
+}
+
 PixelSurface::PixelSurface(int width, int height) : width_(width), height_(height) {
     BITMAPINFO info = {};
     info.bmiHeader.biSize = sizeof(info.bmiHeader);

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "foundation/win/win_handle.h"
@@ -42,6 +43,9 @@ private:
     HGDIOBJ oldBitmap_ = nullptr;
     uint32_t* pixels_ = nullptr;
 };
+
+// What a window's client area shows now, from (0, 0), also left as a PNG (see SavePng).
+std::unique_ptr<PixelSurface> CaptureClient(HWND window, int width, int height, const std::wstring& name);
 
 // How a canvas case draws: through a Direct2D pass over the DIB, or on its DC with GDI.
 enum class Backend { kDirect2D, kGdi };
