@@ -119,10 +119,6 @@ void KvMainFrame::ShowPrompt(const std::wstring& title,
                                                   });
 }
 
-void KvMainFrame::Notify(Weft::NotifyMessage& msg) {
-    WindowImplBase::Notify(msg);
-}
-
 const Weft::NotifyTable* KvMainFrame::GetNotifyTable() const {
     static constexpr Weft::NotifyEntry entries[] = {
         Weft::OnNotifyRecord<&KvMainFrame::OnCloseClick>(L"click", L"closebtn"),

@@ -66,7 +66,6 @@ public:
     void InitUpdateNotices();
     void ShowUpdateNotice(UpdateCheckResult result, const UpdateInfo& info);
 
-    void Notify(Weft::NotifyMessage& msg) override;
     LRESULT MessageHandler(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) override;
     Weft::CControlUI* CreateControl(const wchar_t* className) override;
 
