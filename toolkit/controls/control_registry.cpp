@@ -15,6 +15,7 @@
 #include "toolkit/controls/progress.h"
 #include "toolkit/controls/rich_edit.h"
 #include "toolkit/controls/scroll_bar.h"
+#include "toolkit/controls/simple_edit.h"
 #include "toolkit/controls/slider.h"
 #include "toolkit/controls/tab_layout.h"
 #include "toolkit/controls/text.h"
@@ -67,13 +68,21 @@ ControlClassOperations StockOperations() {
     operations.richEditWantsTab = [](CControlUI* richEdit) {
         return As<CRichEditUI>(richEdit, L"RichEdit")->IsWantTab();
     };
+    operations.automationValue = [](CControlUI* edit) {
+        return As<IAutomationValueUI>(edit, L"IAutomationValue")->GetValue();
+    };
+    operations.setAutomationValue = [](CControlUI* edit, const wchar_t* text) {
+        As<IAutomationValueUI>(edit, L"IAutomationValue")->SetValue(text);
+    };
     operations.isEditReadOnly = [](CControlUI* edit) {
+        if (auto* simple = As<CSimpleEdit>(edit, L"CSimpleEdit")) return simple->IsReadOnly();
         if (auto* native = As<CEditUI>(edit, L"Edit")) return native->IsReadOnly();
         if (auto* rich = As<CRichEditUI>(edit, L"RichEdit")) return rich->IsReadOnly();
         return false;
     };
     // Password fields hand out no text.
     operations.isEditPasswordMode = [](CControlUI* edit) {
+        if (auto* simple = As<CSimpleEdit>(edit, L"CSimpleEdit")) return simple->IsPasswordMode();
         if (auto* native = As<CEditUI>(edit, L"Edit")) return native->IsPasswordMode();
         if (auto* rich = As<CRichEditUI>(edit, L"RichEdit")) return (rich->GetWinStyle() & ES_PASSWORD) != 0;
         return false;
@@ -112,6 +121,7 @@ void RegisterStockControls() {
     RegisterControlClass(L"RichEdit", Make<CRichEditUI>);
     RegisterControlClass(L"TreeView", Make<CTreeViewUI>);
     RegisterControlClass(L"TreeNode", Make<CTreeNodeUI>);
+    RegisterControlClass(L"CSimpleEdit", Make<CSimpleEdit>);
     SetControlClassOperations(StockOperations());
 }
 
