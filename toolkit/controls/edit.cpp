@@ -257,8 +257,7 @@ void CEditUI::SetEnabled(bool enabled) {
 
 void CEditUI::OnDpiScaleChanged() {
     CLabelUI::OnDpiScaleChanged();
-    for (ImageDrawInfo* image : {&m_normalImage, &m_hotImage, &m_focusedImage, &m_disabledImage, &m_standardImage})
-        image->Reset();
+    m_images.Reset();
 }
 
 void CEditUI::OpenEditor() {
@@ -360,23 +359,23 @@ void CEditUI::SetImage(ImageDrawInfo& info, const wchar_t* image) {
 }
 
 void CEditUI::SetNormalImage(const wchar_t* image) {
-    SetImage(m_normalImage, image);
+    SetImage(m_images.normal, image);
 }
 
 void CEditUI::SetHotImage(const wchar_t* image) {
-    SetImage(m_hotImage, image);
+    SetImage(m_images.hot, image);
 }
 
 void CEditUI::SetFocusedImage(const wchar_t* image) {
-    SetImage(m_focusedImage, image);
+    SetImage(m_images.focused, image);
 }
 
 void CEditUI::SetDisabledImage(const wchar_t* image) {
-    SetImage(m_disabledImage, image);
+    SetImage(m_images.disabled, image);
 }
 
 void CEditUI::SetStandardImage(const wchar_t* image) {
-    SetImage(m_standardImage, image);
+    SetImage(m_images.standard, image);
 }
 
 void CEditUI::SetSel(long start, long end) {
@@ -436,16 +435,7 @@ SIZE CEditUI::EstimateSize(SIZE available) {
 void CEditUI::PaintStatusImage(HDC dc) {
     m_uButtonState = IsFocused() ? (m_uButtonState | kStateFocused) : (m_uButtonState & ~kStateFocused);
     m_uButtonState = !IsEnabled() ? (m_uButtonState | kStateDisabled) : (m_uButtonState & ~kStateDisabled);
-    // The state's own image, else its frame of the four-frame strip.
-    const auto draw = [&](ImageDrawInfo& image, int frame) {
-        if (DrawImageRecord(dc, image)) return true;
-        return !m_standardImage.attributeString.IsEmpty() &&
-               CCanvas::PaintImageString(dc, m_pManager, m_rcItem, m_rcPaint, m_standardImage, frame);
-    };
-    if ((m_uButtonState & kStateDisabled) != 0 && draw(m_disabledImage, 3)) return;
-    if ((m_uButtonState & kStateFocused) != 0 && draw(m_focusedImage, 2)) return;
-    if ((m_uButtonState & kStateHot) != 0 && draw(m_hotImage, 1)) return;
-    draw(m_normalImage, 0);
+    PaintStateImages(dc, m_images, m_uButtonState, 2);
 }
 
 void CEditUI::PaintText(HDC dc) {

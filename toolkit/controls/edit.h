@@ -95,15 +95,15 @@ public:
     uint32_t GetTipColor() const { return m_dwTipColor; }
     void SetTipColor(uint32_t color) { m_dwTipColor = color; }
 
-    const CWeftString& GetNormalImage() const { return m_normalImage.attributeString; }
+    const CWeftString& GetNormalImage() const { return m_images.normal.attributeString; }
     void SetNormalImage(const wchar_t* image);
-    const CWeftString& GetHotImage() const { return m_hotImage.attributeString; }
+    const CWeftString& GetHotImage() const { return m_images.hot.attributeString; }
     void SetHotImage(const wchar_t* image);
-    const CWeftString& GetFocusedImage() const { return m_focusedImage.attributeString; }
+    const CWeftString& GetFocusedImage() const { return m_images.focused.attributeString; }
     void SetFocusedImage(const wchar_t* image);
-    const CWeftString& GetDisabledImage() const { return m_disabledImage.attributeString; }
+    const CWeftString& GetDisabledImage() const { return m_images.disabled.attributeString; }
     void SetDisabledImage(const wchar_t* image);
-    const CWeftString& GetStandardImage() const { return m_standardImage.attributeString; }
+    const CWeftString& GetStandardImage() const { return m_images.standard.attributeString; }
     void SetStandardImage(const wchar_t* image);
 
     // Reach the native editor only while it is open.
@@ -134,11 +134,7 @@ private:
     uint32_t m_dwEditbkColor = 0xFF34343A;
     uint32_t m_dwHotBorderColor = 0;
     UINT m_uEditStyle = 0;
-    ImageDrawInfo m_normalImage;
-    ImageDrawInfo m_hotImage;
-    ImageDrawInfo m_focusedImage;
-    ImageDrawInfo m_disabledImage;
-    ImageDrawInfo m_standardImage;
+    StateImages m_images;
     uint32_t m_dwCaretColor = 0xFFFFFFFF;
     CWeftString m_sTipText;
     uint32_t m_dwTipColor = 0xFF000000;

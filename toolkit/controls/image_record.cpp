@@ -17,4 +17,9 @@ bool DrawImageRecord(HDC dc, CWindowManagerUI* manager, const RECT& item, const 
     return CCanvas::PaintImage(dc, manager, item, paint, info);
 }
 
+void StateImages::Reset() {
+    for (ImageDrawInfo* image : {&normal, &hot, &focused, &disabled, &standard})
+        image->Reset();
+}
+
 }  // namespace Weft

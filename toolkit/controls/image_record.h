@@ -15,4 +15,16 @@ bool StoreImageRecord(ImageDrawInfo& info, const wchar_t* image, bool noDpiScale
 // cannot be drawn.
 bool DrawImageRecord(HDC dc, CWindowManagerUI* manager, const RECT& item, const RECT& paint, ImageDrawInfo& info);
 
+// The images of a control that draws its state: an image per state, else that
+// state's cell of the "standardimage" strip.
+struct StateImages {
+    ImageDrawInfo normal;
+    ImageDrawInfo hot;
+    ImageDrawInfo focused;
+    ImageDrawInfo disabled;
+    ImageDrawInfo standard;
+
+    void Reset();
+};
+
 }  // namespace Weft

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cwchar>
 
+#include "toolkit/controls/control_state.h"
 #include "toolkit/controls/image_record.h"
 #include "toolkit/controls/text_style.h"
 #include "toolkit/core/attribute_text.h"
@@ -345,6 +346,18 @@ bool CLabelUI::StoreImage(ImageDrawInfo& info, const wchar_t* image) {
 
 bool CLabelUI::DrawImageRecord(HDC dc, ImageDrawInfo& info) {
     return Weft::DrawImageRecord(dc, m_pManager, m_rcItem, m_rcPaint, info);
+}
+
+void CLabelUI::PaintStateImages(HDC dc, StateImages& images, UINT state, int focusedCell) {
+    const auto draw = [&](ImageDrawInfo& image, int standardCell) {
+        if (DrawImageRecord(dc, image)) return true;
+        return !images.standard.attributeString.IsEmpty() &&
+               CCanvas::PaintImageString(dc, m_pManager, m_rcItem, m_rcPaint, images.standard, standardCell);
+    };
+    if ((state & kStateDisabled) != 0 && draw(images.disabled, 3)) return;
+    if ((state & kStateFocused) != 0 && draw(images.focused, focusedCell)) return;
+    if ((state & kStateHot) != 0 && draw(images.hot, 1)) return;
+    draw(images.normal, 0);
 }
 
 void CLabelUI::ResolveDefaultColors() {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "toolkit/controls/image_record.h"
 #include "toolkit/core/control.h"
 #include "toolkit/render/canvas.h"
 
@@ -101,6 +102,10 @@ protected:
     // Draws an image record into the control; false when it has no image or
     // the image cannot be drawn.
     bool DrawImageRecord(HDC dc, ImageDrawInfo& info);
+    // Draws the image of the first state of `state` that has one, in the order
+    // disabled, focused, hot, normal; the standard strip's cells are normal 0,
+    // hot 1, disabled 3 and `focusedCell`.
+    void PaintStateImages(HDC dc, StateImages& images, UINT state, int focusedCell);
 
     uint32_t m_dwTextColor = 0;
     uint32_t m_dwDisabledTextColor = 0;

@@ -226,23 +226,23 @@ void CSimpleEdit::SetHotTextColor(uint32_t color) {
 }
 
 void CSimpleEdit::SetNormalImage(const wchar_t* image) {
-    if (StoreImage(m_normalImage, image)) Invalidate();
+    if (StoreImage(m_images.normal, image)) Invalidate();
 }
 
 void CSimpleEdit::SetHotImage(const wchar_t* image) {
-    if (StoreImage(m_hotImage, image)) Invalidate();
+    if (StoreImage(m_images.hot, image)) Invalidate();
 }
 
 void CSimpleEdit::SetFocusedImage(const wchar_t* image) {
-    if (StoreImage(m_focusedImage, image)) Invalidate();
+    if (StoreImage(m_images.focused, image)) Invalidate();
 }
 
 void CSimpleEdit::SetDisabledImage(const wchar_t* image) {
-    if (StoreImage(m_disabledImage, image)) Invalidate();
+    if (StoreImage(m_images.disabled, image)) Invalidate();
 }
 
 void CSimpleEdit::SetStandardImage(const wchar_t* image) {
-    if (StoreImage(m_standardImage, image)) Invalidate();
+    if (StoreImage(m_images.standard, image)) Invalidate();
 }
 
 uint32_t CSimpleEdit::GetBorderColor() const {

@@ -112,15 +112,15 @@ public:
     void SetHotTextColor(uint32_t color);
     const CWeftString& GetTipText() const { return m_tipText; }
     void SetTipText(const wchar_t* text) { m_tipText = text; }
-    const CWeftString& GetNormalImage() const { return m_normalImage.attributeString; }
+    const CWeftString& GetNormalImage() const { return m_images.normal.attributeString; }
     void SetNormalImage(const wchar_t* image);
-    const CWeftString& GetHotImage() const { return m_hotImage.attributeString; }
+    const CWeftString& GetHotImage() const { return m_images.hot.attributeString; }
     void SetHotImage(const wchar_t* image);
-    const CWeftString& GetFocusedImage() const { return m_focusedImage.attributeString; }
+    const CWeftString& GetFocusedImage() const { return m_images.focused.attributeString; }
     void SetFocusedImage(const wchar_t* image);
-    const CWeftString& GetDisabledImage() const { return m_disabledImage.attributeString; }
+    const CWeftString& GetDisabledImage() const { return m_images.disabled.attributeString; }
     void SetDisabledImage(const wchar_t* image);
-    const CWeftString& GetStandardImage() const { return m_standardImage.attributeString; }
+    const CWeftString& GetStandardImage() const { return m_images.standard.attributeString; }
     void SetStandardImage(const wchar_t* image);
 
     void SetInputFilter(InputFilter filter) { m_inputFilter = std::move(filter); }
@@ -288,11 +288,7 @@ private:
     uint32_t m_focusedTextColor = 0;
     uint32_t m_hotTextColor = 0;
     CWeftString m_tipText;
-    ImageDrawInfo m_normalImage;
-    ImageDrawInfo m_hotImage;
-    ImageDrawInfo m_focusedImage;
-    ImageDrawInfo m_disabledImage;
-    ImageDrawInfo m_standardImage;
+    StateImages m_images;
 
     int m_textWidth = 0;
     int m_caretX = 0;

@@ -7,15 +7,6 @@
 
 namespace Weft {
 
-namespace {
-
-// Cells of the standard image, a strip of four state pictures.
-constexpr int kStandardNormal = 0;
-constexpr int kStandardHot = 1;
-constexpr int kStandardDisabled = 3;
-
-}  // namespace
-
 SIZE CSimpleEdit::EstimateSize(SIZE available) {
     if (m_cxyFixed.cy == 0 && m_pManager != nullptr) {
         return {m_cxyFixed.cx,
@@ -26,8 +17,7 @@ SIZE CSimpleEdit::EstimateSize(SIZE available) {
 
 void CSimpleEdit::OnDpiScaleChanged() {
     CLabelUI::OnDpiScaleChanged();
-    for (ImageDrawInfo* image : {&m_normalImage, &m_hotImage, &m_focusedImage, &m_disabledImage, &m_standardImage})
-        image->Reset();
+    m_images.Reset();
     m_textWidth = m_caretX = m_caretY = m_scrollX = m_scrollY = 0;
     m_linesDirty = true;
     m_preferredX = 0;
@@ -38,15 +28,7 @@ void CSimpleEdit::OnDpiScaleChanged() {
 void CSimpleEdit::PaintStatusImage(HDC dc) {
     SetStateBit(kStateFocused, m_bFocused);
     SetStateBit(kStateDisabled, !IsEnabled());
-    const auto draw = [&](ImageDrawInfo& image, int standardCell) {
-        if (DrawImageRecord(dc, image)) return true;
-        return !m_standardImage.attributeString.IsEmpty() &&
-               CCanvas::PaintImageString(dc, m_pManager, m_rcItem, m_rcPaint, m_standardImage, standardCell);
-    };
-    if ((m_stateFlags & kStateDisabled) != 0 && draw(m_disabledImage, kStandardDisabled)) return;
-    if ((m_stateFlags & kStateFocused) != 0 && draw(m_focusedImage, kStandardNormal)) return;
-    if ((m_stateFlags & kStateHot) != 0 && draw(m_hotImage, kStandardHot)) return;
-    draw(m_normalImage, kStandardNormal);
+    PaintStateImages(dc, m_images, m_stateFlags, 0);
 }
 
 uint32_t CSimpleEdit::TextColorNow() const {
