@@ -9,6 +9,7 @@
 #include "foundation/log/log.h"
 #include "library/library_services.h"
 #include "library/prompt_handler.h"
+#include "library/ui/game_item_factory.h"
 #include "services/telemetry/acceleration_reports.h"
 #include "services/telemetry/report_user_source.h"
 #include "services/update_manager.h"
@@ -28,6 +29,11 @@ AdvertGameActivation& Activation() {
     return *activation;
 }
 
+Weft::GameItemUiFactory& ItemFactory() {
+    static Weft::GameItemUiFactory* const factory = new Weft::GameItemUiFactory(Weft::ProgramTileServices());
+    return *factory;
+}
+
 korvane::UserStoreReportSource& ReportUsers() {
     static korvane::UserStoreReportSource* const users =
         new korvane::UserStoreReportSource(Tarnvex::UserInfoModel::GetInstance());
@@ -40,6 +46,7 @@ void InstallProgramServices() {
     CHECK_ON_MAIN_THREAD();
     korvane::SetChannelProvider(&VostrelModel::GetInstance());
     Tarnvex::LibraryServices::Registered().discovery = &Discovery();
+    Tarnvex::LibraryServices::Registered().items = &ItemFactory();
     LocalGameHelper::SetSources(&Discovery());
     Tarnvex::SetGameActivation(&Activation());
     korvane::SetReportUserSource(&ReportUsers());
@@ -65,6 +72,7 @@ void UninstallProgramServices() {
     korvane::SetReportUserSource(nullptr);
     Tarnvex::SetGameActivation(nullptr);
     LocalGameHelper::SetSources(nullptr);
+    Tarnvex::LibraryServices::Registered().items = nullptr;
     Tarnvex::LibraryServices::Registered().discovery = nullptr;
     korvane::SetChannelProvider(nullptr);
 }

@@ -96,7 +96,7 @@ uint64_t CachedDownloader::StartDownload(const std::wstring& url, Callback callb
     CHECK_ON_MAIN_THREAD();
     const uint64_t id = ++lastId_;
     const std::string key = requestKey(utility::wideToUtf8(url));
-    const std::wstring cachedPath = cacheFolder_ + MakeFileName(url);
+    const std::wstring cachedPath = CachedPath(url);
     if (answerFromCache(cachedPath, key)) {
         postAnswer(callback, true, cachedPath);
         return id;
@@ -191,7 +191,7 @@ void CachedDownloader::runDownload(uint64_t id,
                                    const std::wstring& url,
                                    const std::string& key,
                                    const std::shared_ptr<std::atomic<bool>>& cancelFlag) {
-    const std::wstring cachedPath = cacheFolder_ + MakeFileName(url);
+    const std::wstring cachedPath = CachedPath(url);
     trimToSizeLimit();
     const std::wstring temporaryPath = cachedPath + L".tmp." + runToken_ + L"." + std::to_wstring(id);
     utility::ufile::makeDir(cacheFolder_);

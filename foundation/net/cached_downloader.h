@@ -37,6 +37,8 @@ public:
     // The URL digest's first 16 digits, "_" and the last segment mapped to [a-z0-9._-];
     // the whole digest alone where that would pass 64 characters.
     static std::wstring MakeFileName(const std::wstring& url);
+    // Where the URL's copy lies (or will lie) in the cache folder.
+    std::wstring CachedPath(const std::wstring& url) const { return cacheFolder_ + MakeFileName(url); }
 
 private:
     struct Pending {

@@ -1,0 +1,39 @@
+#include "library/ui/tile_decorates.h"
+
+#include "toolkit/core/image_data.h"
+#include "toolkit/render/animated_image_decorate.h"
+#include "toolkit/render/scale_decorate.h"
+
+namespace Weft {
+
+namespace {
+constexpr double kHoverZoom = 0.15;
+constexpr int kBackgroundImage = 0;
+}  // namespace
+
+void HoverZoom(CControlUI* control, bool hovered) {
+    if (control == nullptr) return;
+    ScaleDecorate* zoom = ScaleDecorate::Find(control, kBackgroundImage);
+    if (hovered) {
+        if (zoom != nullptr)
+            zoom->Restore();
+        else
+            ScaleDecorate::AttachHoverScale(control, kHoverZoom);
+    } else if (zoom != nullptr) {
+        zoom->Retarget();
+    }
+}
+
+void PlayAnimatedBackground(CControlUI* control, bool play) {
+    ImageDrawInfo* image = control != nullptr ? control->GetBkImageInfo(kBackgroundImage) : nullptr;
+    if (image == nullptr || image->image == nullptr || image->image->frames.GetSize() < 2) return;
+    if (!play) {
+        CAnimatedImageDecorate::StopOnControl(control);
+    } else if (CAnimatedImageDecorate* playing = CAnimatedImageDecorate::Find(control, kBackgroundImage)) {
+        playing->Play();
+    } else {
+        CAnimatedImageDecorate::Create(control, kBackgroundImage);
+    }
+}
+
+}  // namespace Weft

@@ -1,0 +1,320 @@
+#include "library/ui/game_item_ui.h"
+
+#include <windows.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "library/prompt_handler.h"
+#include "library/ui/game_item_placeholder_ui.h"
+#include "tests/support/scoped_main_thread.h"
+#include "tests/support/temp_folder.h"
+#include "toolkit/controls/accel_animation.h"
+#include "toolkit/controls/button.h"
+#include "toolkit/controls/container.h"
+#include "toolkit/controls/control_registry.h"
+#include "toolkit/controls/horizontal_layout.h"
+#include "toolkit/core/custom_control_factory.h"
+#include "toolkit/core/window_manager.h"
+#include "toolkit/render/canvas_link_install.h"
+
+namespace {
+
+using Weft::CGameItemUI;
+
+const std::string kPng = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(16, '\0');
+
+// The tile's neighbours, steered and observed by the test.
+struct FakeTileServices : Weft::GameTileServices {
+    int32_t state = 1;
+    uint64_t elapsed = 0;
+    int stateQueries = 0;
+    std::wstring cacheFolder;
+    std::vector<std::wstring> downloads;
+    std::map<uint64_t, CachedDownloader::Callback> pending;
+    std::vector<uint64_t> cancelled;
+    std::vector<std::pair<int32_t, std::wstring>> stops;
+    std::function<void()> stopCompletion;
+
+    int32_t GetAccelState(const GameInfo&) override {
+        ++stateQueries;
+        return state;
+    }
+    uint64_t GetElapsedSeconds() override { return elapsed; }
+    korvane::GameListPcVo FindSupportedGame(const GameInfo& game) override { return game.detail; }
+    std::wstring CachedCoverPath(const std::wstring& url) override { return cacheFolder + L"\\" + url.substr(8); }
+    uint64_t StartDownload(const std::wstring& url, CachedDownloader::Callback callback) override {
+        downloads.push_back(url);
+        pending[downloads.size()] = std::move(callback);
+        return downloads.size();
+    }
+    void CancelDownload(uint64_t id) override { cancelled.push_back(id); }
+    void ShowStopOverlay(tarnvex::AccelError reason, const std::wstring& text, std::function<void()> done) override {
+        stops.push_back({static_cast<int32_t>(reason), text});
+        stopCompletion = std::move(done);
+    }
+};
+
+GameInfo Game(int32_t id, const std::wstring& icon = L"") {
+    GameInfo game;
+    game.internalId = id;
+    game.detail.id = id;
+    game.detail.gameName = L"Game " + std::to_wstring(id);
+    game.detail.icon = icon;
+    return game;
+}
+
+// Tiles in a hidden window's root, built from the program's skin files.
+class GameItemTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Weft::InstallCanvasLink();
+        Weft::RegisterStockControls();
+        RegisterCustomControl(L"AccelAnimation",
+                              [] { return static_cast<Weft::CControlUI*>(new Weft::CAccelAnimationUI()); });
+        Weft::CWindowManagerUI::SetResourcePath(TARNVEX_SKIN_DIR);
+        services_.cacheFolder = cache_.path();
+        window_ =
+            ::CreateWindowExW(0, L"STATIC", L"tiles", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
+        manager_.Init(window_, L"tiles");
+        root_ = new Weft::CContainerUI();
+        // As in the grid: a removed tile goes at once.
+        root_->SetDelayedDestroy(false);
+        manager_.AttachDialog(root_);
+    }
+    void TearDown() override {
+        SetPromptHandler(nullptr);
+        manager_.AttachDialog(nullptr);
+        ::DestroyWindow(window_);
+        Weft::CWindowManagerUI::SetResourcePath(nullptr);
+    }
+    CGameItemUI* Tile(const GameInfo& game, bool compact = false) {
+        auto* tile = new CGameItemUI(services_);
+        tile->SetCompact(compact);
+        tile->SetInfo(game);
+        root_->Add(tile);
+        tile->SetPos(RECT{0, 0, compact ? 168 : 230, compact ? 324 : 374}, false);
+        return tile;
+    }
+    void Enter(CGameItemUI* tile, POINT point, int kind = Weft::kEventMouseEnter) {
+        Weft::ControlEvent event;
+        event.Type = kind;
+        event.pSender = tile;
+        event.ptMouse = point;
+        tile->DoEvent(event);
+    }
+    static bool Shown(const Weft::ViewWrapper& view) {
+        return view.GetRoot() != nullptr && view.GetRoot()->IsVisible();
+    }
+
+    tarnvex::test::ScopedMainThread mainThread_;
+    tarnvex::test::TempFolder cache_;
+    FakeTileServices services_;
+    HWND window_ = nullptr;
+    Weft::CWindowManagerUI manager_;
+    Weft::CContainerUI* root_ = nullptr;
+};
+
+TEST_F(GameItemTest, NamesComeFromTheServerIdTheLocalIdOrTheGameId) {
+    GameInfo local;
+    local.gameId = L"C:\\Games\\x y";
+    const std::pair<GameInfo, std::wstring> cases[] = {
+        {Game(1234), L"game_item_1234"}, {local, L"game_item_C__Games_x_y"}, {GameInfo{}, L""}};
+    for (const auto& [game, name] : cases)
+        EXPECT_EQ(Weft::MakeItemName(game), name);
+    CGameItemUI* tile = Tile(Game(1234));
+    EXPECT_EQ(std::wstring(tile->GetName().GetData()), L"game_item_1234");
+    EXPECT_EQ(std::wstring(tile->GetToolbarView().background->GetName().GetData()), L"game_item_1234_accelerate");
+    EXPECT_EQ(std::wstring(tile->GetDetailView().stop->GetName().GetData()), L"game_item_1234_stop");
+}
+
+TEST_F(GameItemTest, ViewStatesFollowTheModelAndTheCoverHover) {
+    struct Case {
+        int32_t model;
+        bool overCover;
+        int32_t view;
+    };
+    const Case cases[] = {{1, false, 0}, {1, true, 1}, {2, false, 2}, {2, true, 2},
+                          {3, true, 3},  {0, true, 0}, {5, false, 0}};
+    for (const Case& c : cases) {
+        services_.state = c.model;
+        CGameItemUI* tile = Tile(Game(7));
+        Enter(tile, c.overCover ? POINT{100, 100} : POINT{100, 360});
+        tile->RefreshAccelState();
+        EXPECT_EQ(tile->GetViewState(), c.view) << c.model << " " << c.overCover;
+        EXPECT_EQ(Shown(tile->GetToolbarView()), c.view == 1) << c.model;
+        EXPECT_EQ(Shown(tile->GetAnimView()), c.view == 2) << c.model;
+        EXPECT_EQ(tile->GetAnimView().GetRing() != nullptr && tile->GetAnimView().GetRing()->IsRunning(), c.view == 2);
+        EXPECT_EQ(Shown(tile->GetDetailView()), c.view == 3) << c.model;
+        root_->Remove(tile, false);
+    }
+}
+
+TEST_F(GameItemTest, AnEnterBelowTheCoverIsNoHoverAndALeaveOverItKeepsIt) {
+    CGameItemUI* tile = Tile(Game(7));
+    Enter(tile, {100, 360});
+    EXPECT_EQ(tile->GetViewState(), 0);
+    Enter(tile, {100, 100});
+    EXPECT_EQ(tile->GetViewState(), 1);
+    Enter(tile, {100, 100}, Weft::kEventMouseLeave);
+    EXPECT_EQ(tile->GetViewState(), 1) << "the toolbar took the mouse over the cover";
+    Enter(tile, {100, 360}, Weft::kEventMouseLeave);
+    EXPECT_EQ(tile->GetViewState(), 0);
+}
+
+TEST_F(GameItemTest, ElapsedTimeAndLatencyShowOnlyWhileAccelerating) {
+    const std::pair<uint64_t, std::wstring> cases[] = {{3725, L"01:02:05"}, {360000, L"100:00:00"}, {0, L"00:00:00"}};
+    for (const auto& [seconds, text] : cases) {
+        services_.elapsed = seconds;
+        services_.state = 3;
+        CGameItemUI* tile = Tile(Game(9));
+        EXPECT_EQ(std::wstring(tile->GetDetailView().elapsed->GetText().GetData()), text);
+        EXPECT_EQ(std::wstring(tile->GetDetailView().latency->GetText().GetData()), L"--") << "nothing measured yet";
+        tile->SetNetDelay(42);
+        EXPECT_EQ(std::wstring(tile->GetDetailView().latency->GetText().GetData()), L"42");
+        tile->SetNetDelay(-1);
+        EXPECT_EQ(std::wstring(tile->GetDetailView().latency->GetText().GetData()), L"--") << "a failed probe";
+        root_->Remove(tile, false);
+    }
+    services_.state = 1;
+    services_.elapsed = 5;
+    CGameItemUI* idle = Tile(Game(9));
+    EXPECT_EQ(std::wstring(idle->GetDetailView().elapsed->GetText().GetData()), L"");
+}
+
+TEST_F(GameItemTest, TheCompactPlatformStripAndTheBadges) {
+    GameInfo game = Game(3);
+    for (int32_t platform : {1, 0, 3}) {
+        korvane::PcStartupVo entry;
+        entry.distributeType = platform;
+        game.detail.startup.push_back(entry);
+    }
+    game.detail.freeStatus = 2;
+    CGameItemUI* compact = Tile(game, true);
+    Weft::CHorizontalLayoutUI* strip = compact->GetBaseView().GetStrip();
+    ASSERT_NE(strip, nullptr);
+    EXPECT_TRUE(strip->IsVisible());
+    ASSERT_EQ(strip->GetCount(), 3) << "icon, spacer, icon";
+    EXPECT_EQ(std::wstring(strip->GetItemAtIndex(0)->GetBkImage().GetData()), L"img/icon_steam.svg");
+    EXPECT_EQ(std::wstring(strip->GetItemAtIndex(2)->GetBkImage().GetData()), L"img/icon_epic.svg");
+    EXPECT_EQ(strip->GetItemAtIndex(1)->GetFixedWidth(), 4);
+    compact->SetPos(RECT{0, 0, 168, 324}, false);
+    EXPECT_EQ(strip->GetPos().left, 4);
+    EXPECT_EQ(strip->GetPos().right, 40);
+    EXPECT_EQ(strip->GetPos().top, 230);
+    EXPECT_EQ(strip->GetPos().bottom, 250);
+    auto badge = [&](CGameItemUI* tile) {
+        return std::wstring(manager_.FindSubControlByName(tile, L"free_status")->GetBkImage().GetData());
+    };
+    EXPECT_EQ(badge(compact), L"img/free_min.svg");
+    game.detail.freeStatus = 3;
+    EXPECT_EQ(badge(Tile(game)), L"img/limited_free.svg");
+}
+
+TEST_F(GameItemTest, ClicksAreRoutedByPointerAndBySkinName) {
+    CGameItemUI* tile = Tile(Game(5));
+    std::vector<std::wstring> seen;
+    tile->SetClickCallback([&](const GameInfo& game) { seen.push_back(L"click " + std::to_wstring(game.detail.id)); });
+    tile->SetDetailCallback([&](const GameInfo&) { seen.push_back(L"detail"); });
+    tile->SetToolbarCallback(
+        [&](const GameInfo&, Tarnvex::ToolbarCommand command) { seen.push_back(L"tool " + std::to_wstring(command)); });
+    const auto& toolbar = tile->GetToolbarView();
+    for (Weft::CControlUI* sender :
+         {static_cast<Weft::CControlUI*>(toolbar.background), static_cast<Weft::CControlUI*>(toolbar.accelerate),
+          static_cast<Weft::CControlUI*>(toolbar.pin), static_cast<Weft::CControlUI*>(toolbar.remove),
+          static_cast<Weft::CControlUI*>(tile->GetDetailView().detail)})
+        manager_.SendNotify(sender, L"click");
+    Weft::CControlUI named;
+    for (const wchar_t* name : {L"toolbar", L"detailBtn", L"removeBtn", L"bkImage"}) {
+        named.SetName(name);
+        Weft::NotifyMessage message;
+        message.sType = L"click";
+        message.pSender = &named;
+        tile->OnNotify(&message);
+    }
+    EXPECT_EQ(seen, (std::vector<std::wstring>{L"click 5", L"tool 1", L"tool 2", L"tool 3", L"detail", L"click 5",
+                                               L"detail", L"tool 3"}));
+}
+
+TEST_F(GameItemTest, StopAsksThenStopsBehindTheOverlayAndALateCompletionDoesNothing) {
+    struct Asked {
+        std::wstring title, text;
+        int32_t buttons;
+        std::function<void(PromptResult)> callback;
+    };
+    std::vector<Asked> asked;
+    SetPromptHandler([&](const std::wstring& title, const std::wstring& text, int32_t buttons,
+                         std::function<void(PromptResult)> callback) {
+        asked.push_back({title, text, buttons, std::move(callback)});
+    });
+    services_.state = 3;
+    CGameItemUI* tile = Tile(Game(11));
+    manager_.SendNotify(tile->GetDetailView().stop, L"click");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].title, L"确认停止");
+    EXPECT_EQ(asked[0].text, L"停止加速可能导致游戏重连，是否停止加速？");
+    EXPECT_EQ(asked[0].buttons, 3);
+    asked[0].callback(kPromptCancel);
+    EXPECT_TRUE(services_.stops.empty());
+    EXPECT_EQ(tile->GetViewState(), 3);
+    asked[0].callback(kPromptConfirm);
+    ASSERT_EQ(services_.stops.size(), 1u);
+    EXPECT_EQ(services_.stops[0], (std::pair<int32_t, std::wstring>{7, L"用户主动停止加速"}));
+    services_.state = 1;
+    services_.stopCompletion();
+    EXPECT_EQ(tile->GetViewState(), 0);
+
+    // A rebuild deletes the tile before the overlay ends.
+    services_.state = 3;
+    tile->RefreshAccelState();
+    manager_.SendNotify(tile->GetDetailView().stop, L"click");
+    asked.back().callback(kPromptConfirm);
+    root_->Remove(tile, false);
+    const int queries = services_.stateQueries;
+    services_.stopCompletion();
+    EXPECT_EQ(services_.stateQueries, queries);
+}
+
+TEST_F(GameItemTest, CoversComeFromTheCacheOnlyWithAKnownSignature) {
+    tarnvex::test::WriteFileBytes(cache_.file(L"good.png"), kPng);
+    tarnvex::test::WriteFileBytes(cache_.file(L"bad.png"), "<html>not found</html>");
+    auto cover = [](CGameItemUI* tile) { return std::wstring(tile->GetBaseView().GetCover()->GetBkImage().GetData()); };
+    CGameItemUI* cached = Tile(Game(1, L"https://good.png"));
+    EXPECT_EQ(cover(cached), cache_.file(L"good.png"));
+    EXPECT_TRUE(services_.downloads.empty());
+
+    CGameItemUI* none = Tile(Game(2));
+    EXPECT_EQ(cover(none), L"img/game_item_bk.svg") << "an empty URL starts nothing";
+    EXPECT_TRUE(services_.downloads.empty());
+
+    CGameItemUI* broken = Tile(Game(3, L"https://bad.png"));
+    ASSERT_EQ(services_.downloads, std::vector<std::wstring>{L"https://bad.png"});
+    services_.pending[1](false, L"", "404");
+    EXPECT_EQ(cover(broken), L"img/game_item_bk.svg") << "a failed download keeps the default";
+
+    CGameItemUI* late = Tile(Game(4, L"https://late.png"));
+    root_->Remove(late, false);
+    EXPECT_EQ(services_.cancelled, std::vector<uint64_t>{2});
+    services_.pending[2](true, cache_.file(L"good.png"), "");  // answered anyway: ignored
+
+    CGameItemUI* fresh = Tile(Game(5, L"https://new.png"));
+    services_.pending[3](true, cache_.file(L"good.png"), "");
+    EXPECT_EQ(cover(fresh), cache_.file(L"good.png"));
+}
+
+TEST_F(GameItemTest, ThePlaceholderCallsBackOnItsButton) {
+    auto* placeholder = new Weft::CGameItemPlaceholderUI();
+    root_->Add(placeholder);
+    ASSERT_NE(placeholder->GetButton(), nullptr);
+    int clicks = 0;
+    placeholder->SetClickCallback([&] { ++clicks; });
+    manager_.SendNotify(placeholder->GetButton(), L"click");
+    EXPECT_EQ(clicks, 1);
+    EXPECT_STREQ(placeholder->GetControlClass(), L"GameItemPlaceholder");
+}
+
+}  // namespace
