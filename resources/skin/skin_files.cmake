@@ -12,5 +12,6 @@ set(skin_files
   gameitem_placeholder.xml
   kvmainframe.xml
   kvtitlebar.xml
+  mainmenu.xml
   multi_language.tsv
   style.xml)

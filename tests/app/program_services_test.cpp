@@ -24,6 +24,7 @@ TEST(ProgramServicesTest, EachSeamIsSetThenEmptied) {
 
     EXPECT_EQ(korvane::CurrentChannelProvider(), &VostrelModel::GetInstance());
     EXPECT_NE(Tarnvex::LibraryServices::Registered().discovery, nullptr);
+    EXPECT_NE(Tarnvex::LibraryServices::Registered().items, nullptr);
     EXPECT_NE(Tarnvex::CurrentGameActivation(), nullptr);
     EXPECT_NE(korvane::CurrentReportUserSource(), nullptr);
     EXPECT_NE(tarnvex::CurrentAccelerationReporter(), nullptr);
@@ -51,6 +52,7 @@ TEST(ProgramServicesTest, EachSeamIsSetThenEmptied) {
     UninstallProgramServices();
     EXPECT_EQ(korvane::CurrentChannelProvider(), nullptr);
     EXPECT_EQ(Tarnvex::LibraryServices::Registered().discovery, nullptr);
+    EXPECT_EQ(Tarnvex::LibraryServices::Registered().items, nullptr);
     EXPECT_EQ(Tarnvex::CurrentGameActivation(), nullptr);
     EXPECT_EQ(korvane::CurrentReportUserSource(), nullptr);
     EXPECT_EQ(tarnvex::CurrentAccelerationReporter(), nullptr);
