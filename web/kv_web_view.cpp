@@ -1,10 +1,18 @@
 #include "web/kv_web_view.h"
 
+#include <shlwapi.h>
+
+#include <algorithm>
 #include <cstdlib>
+#include <cwctype>
 #include <map>
+#include <unordered_map>
+#include <vector>
 
 #include "foundation/files/ufile.h"
+#include "foundation/json/bounded_json.h"
 #include "foundation/log/log.h"
+#include "foundation/strings/strings.h"
 #include "foundation/task/main_thread.h"
 #include "toolkit/core/dpi_scaling.h"
 #include "toolkit/core/window_manager.h"
@@ -378,9 +386,196 @@ void KvWebView::OnWebViewNavigationCompleted(ICoreWebView2NavigationCompletedEve
     UpdateBounds();
 }
 
-void KvWebView::OnWebViewWebMessageReceived(ICoreWebView2WebMessageReceivedEventArgs*) {}
+void KvWebView::OnWebViewWebMessageReceived(ICoreWebView2WebMessageReceivedEventArgs* args) {
+    if (args == nullptr) return;
+    // The sender is checked before anything of its message is read or logged: a page reached by
+    // a link or a frame of another site must not sign a user in.
+    LPWSTR rawSource = nullptr;
+    const std::wstring source = SUCCEEDED(args->get_Source(&rawSource)) ? TakeOutString(rawSource) : std::wstring();
+    const std::optional<std::wstring> origin = WebOrigin(source);
+    bool trusted = false;
+    if (origin) {
+        std::lock_guard<std::mutex> guard(lock_);
+        trusted = trustedOrigins_.contains(*origin);
+    }
+    if (!trusted) {
+        ULOG(L"KvWebView: WebMessageReceived - dropped a message from origin %s\n",
+             origin ? origin->c_str() : L"(none)");
+        return;
+    }
+    LPWSTR rawText = nullptr;
+    if (FAILED(args->TryGetWebMessageAsString(&rawText)) || rawText == nullptr) return;
+    const std::wstring text = TakeOutString(rawText);
+    std::wstring name;
+    std::wstring data;
+    try {
+        const nlohmann::json message = utility::parseBoundedJson(utility::wideToUtf8(text));
+        if (!message.is_object()) return;
+        const auto event = message.find("event");
+        if (event == message.end() || !event->is_string()) return;
+        name = utility::utf8ToWide(event->get<std::string>());
+        const auto value = message.find("data");
+        if (value != message.end()) {
+            data = utility::utf8ToWide(value->is_string() ? value->get<std::string>() : value->dump());
+        }
+    } catch (const nlohmann::json::exception& error) {
+        ULOG(L"KvWebView: WebMessageReceived - failed to parse json message: %s\n",
+             utility::utf8ToWide(error.what()).c_str());
+        return;
+    }
+    WebEventHandler handler;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        const auto found = webEvents_.find(name);
+        if (found == webEvents_.end()) return;
+        handler = found->second;
+    }
+    utility::postToMainThread([handler = std::move(handler), data = std::move(data)] { handler(data); });
+}
 
-void KvWebView::OnWebResourceRequested(ICoreWebView2WebResourceRequestedEventArgs*) {}
+void KvWebView::RegisterWebEvent(const std::wstring& name, WebEventHandler handler) {
+    if (name.empty()) return;
+    std::lock_guard<std::mutex> guard(lock_);
+    webEvents_[name] = std::move(handler);
+}
+
+void KvWebView::PostWebMessage(const std::wstring& text) {
+    if (webView_) webView_->PostWebMessageAsString(text.c_str());
+}
+
+void KvWebView::AddTrustedOrigin(const std::wstring& origin) {
+    const std::optional<std::wstring> parsed = WebOrigin(origin);
+    if (!parsed) return;
+    std::lock_guard<std::mutex> guard(lock_);
+    trustedOrigins_.insert(*parsed);
+}
+
+std::optional<std::wstring> KvWebView::WebOrigin(const std::wstring& url) {
+    const size_t separator = url.find(L"://");
+    if (separator == std::wstring::npos || separator == 0 || !std::iswalpha(url[0])) return std::nullopt;
+    const size_t end = url.find_first_of(L"/?#\\", separator + 3);
+    std::wstring origin = url.substr(0, end);
+    for (wchar_t& c : origin)
+        c = static_cast<wchar_t>(std::towlower(c));
+    const auto schemeChar = [](wchar_t c) { return std::iswalnum(c) || c == L'+' || c == L'-' || c == L'.'; };
+    if (!std::all_of(origin.begin(), origin.begin() + separator, schemeChar)) return std::nullopt;
+    const std::wstring authority = origin.substr(separator + 3);
+    const size_t colon = authority.rfind(L':');
+    const std::wstring host = authority.substr(0, colon);
+    const std::wstring port = colon == std::wstring::npos ? std::wstring() : authority.substr(colon + 1);
+    const auto hostChar = [](wchar_t c) { return (c < 0x80 && std::iswalnum(c)) || c == L'-' || c == L'.'; };
+    if (host.empty() || !std::all_of(host.begin(), host.end(), hostChar)) return std::nullopt;
+    if (colon != std::wstring::npos &&
+        (port.empty() || port.size() > 5 ||
+         !std::all_of(port.begin(), port.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; }))) {
+        return std::nullopt;
+    }
+    return origin;
+}
+
+void KvWebView::AddVirtualHostResource(const std::wstring& host, int resourceId) {
+    if (host.empty()) return;
+    package_.OpenFromResource(host, resourceId);
+    AddTrustedOrigin(L"https://" + host);
+}
+
+bool KvWebView::AddVirtualHostAlias(const std::wstring& alias, const std::wstring& host) {
+    if (!package_.AddAlias(alias, host)) return false;
+    AddTrustedOrigin(L"https://" + alias);
+    return true;
+}
+
+std::wstring KvWebView::GetMimeType(const std::wstring& path) {
+    static const std::unordered_map<std::wstring, std::wstring> types = {
+        {L"js", L"application/javascript; charset=utf-8"},
+        {L"mjs", L"application/javascript; charset=utf-8"},
+        {L"cjs", L"application/javascript; charset=utf-8"},
+        {L"css", L"text/css; charset=utf-8"},
+        {L"html", L"text/html; charset=utf-8"},
+        {L"htm", L"text/html; charset=utf-8"},
+        {L"txt", L"text/plain; charset=utf-8"},
+        {L"json", L"application/json"},
+        {L"map", L"application/json"},
+        {L"xml", L"application/xml"},
+        {L"png", L"image/png"},
+        {L"jpg", L"image/jpeg"},
+        {L"jpeg", L"image/jpeg"},
+        {L"webp", L"image/webp"},
+        {L"avif", L"image/avif"},
+        {L"gif", L"image/gif"},
+        {L"bmp", L"image/bmp"},
+        {L"ico", L"image/x-icon"},
+        {L"svg", L"image/svg+xml"},
+        {L"svgz", L"image/svg+xml"},
+        {L"woff", L"font/woff"},
+        {L"woff2", L"font/woff2"},
+        {L"ttf", L"font/ttf"},
+        {L"otf", L"font/otf"},
+        {L"eot", L"application/vnd.ms-fontobject"},
+        {L"wasm", L"application/wasm"},
+        {L"pdf", L"application/pdf"},
+        {L"zip", L"application/zip"},
+        {L"gz", L"application/gzip"},
+        {L"tar", L"application/x-tar"},
+        {L"mp4", L"video/mp4"},
+        {L"webm", L"video/webm"},
+        {L"mp3", L"audio/mpeg"},
+        {L"wav", L"audio/wav"},
+        {L"ogg", L"application/ogg"},
+    };
+    static const std::wstring fallback = L"application/octet-stream";
+    std::wstring text = path.substr(0, path.find_first_of(L"?#"));
+    for (wchar_t& c : text)
+        c = static_cast<wchar_t>(std::towlower(c));
+    const size_t dot = text.rfind(L'.');
+    if (dot == std::wstring::npos || dot + 1 == text.size()) return fallback;
+    const auto found = types.find(text.substr(dot + 1));
+    return found != types.end() ? found->second : fallback;
+}
+
+void KvWebView::ResolveResourceUri(const std::wstring& uri, std::wstring& host, std::wstring& path) {
+    const size_t scheme = uri.find(L"://");
+    if (scheme == std::wstring::npos) {
+        host.clear();
+        path = uri;
+    } else {
+        const size_t start = scheme + 3;
+        const size_t slash = uri.find(L'/', start);
+        host = uri.substr(start, slash == std::wstring::npos ? std::wstring::npos : slash - start);
+        path = slash == std::wstring::npos ? std::wstring() : uri.substr(slash + 1);
+    }
+    if (!path.empty()) {
+        std::replace(path.begin(), path.end(), L'+', L' ');
+        std::vector<wchar_t> buffer(path.begin(), path.end());
+        buffer.push_back(L'\0');
+        if (SUCCEEDED(::UrlUnescapeW(buffer.data(), nullptr, nullptr, URL_UNESCAPE_INPLACE))) path = buffer.data();
+    }
+    path = ResourcePackage::NormalizePath(path.substr(0, path.find_first_of(L"?#")));
+    if (path.empty() || path == L"\\" || path.find(L'.') == std::wstring::npos) path = L"index.html";
+}
+
+void KvWebView::OnWebResourceRequested(ICoreWebView2WebResourceRequestedEventArgs* args) {
+    if (!aliveFlag_->load() || args == nullptr || !package_.HasEntries()) return;
+    Microsoft::WRL::ComPtr<ICoreWebView2WebResourceRequest> request;
+    LPWSTR raw = nullptr;
+    if (FAILED(args->get_Request(&request)) || !request || FAILED(request->get_Uri(&raw))) return;
+    std::wstring host;
+    std::wstring path;
+    ResolveResourceUri(TakeOutString(raw), host, path);
+    if (!host.empty() && !package_.Contains(host)) return;
+    Microsoft::WRL::ComPtr<IStream> stream;
+    if (!package_.GetStream(host, path, stream) &&
+        !(path.starts_with(L'\\') && package_.GetStream(host, path.substr(1), stream))) {
+        return;
+    }
+    if (!environment_) return;
+    const std::wstring headers = L"Content-Type: " + GetMimeType(path) + L"\r\n";
+    Microsoft::WRL::ComPtr<ICoreWebView2WebResourceResponse> response;
+    if (SUCCEEDED(environment_->CreateWebResourceResponse(stream.Get(), 200, L"OK", headers.c_str(), &response)) &&
+        response) {
+        args->put_Response(response.Get());
+    }
+}
 
 void KvWebView::OnWebViewFrameNavigationCompleted(ICoreWebView2NavigationCompletedEventArgs*) {}
 

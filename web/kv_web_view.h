@@ -6,8 +6,11 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,11 +18,14 @@
 #include <wrl/client.h>
 
 #include "toolkit/core/control.h"
+#include "web/resource_package.h"
 #include "web/webview2/webview2_api.h"
 
 namespace WeftEx {
 
 using ScriptAddedCallback = std::function<void(bool succeeded, const std::wstring& scriptId)>;
+// Receives the data of a page's event: a JSON string's text, any other value's compact JSON.
+using WebEventHandler = std::function<void(const std::wstring& data)>;
 
 class KvWebView : public Weft::CControlUI {
 public:
@@ -37,8 +43,11 @@ public:
     virtual void OnWebViewReady();
     virtual void OnWebViewNavigationStarting(ICoreWebView2NavigationStartingEventArgs* args);
     virtual void OnWebViewNavigationCompleted(ICoreWebView2NavigationCompletedEventArgs* args);
-    // The page-to-native bridge builds on these two; here they answer nothing.
+    // A page's {"event", "data"} message from a trusted origin reaches the handler of its event
+    // in a task of its own, in the order sent; messages from any other origin are dropped.
     virtual void OnWebViewWebMessageReceived(ICoreWebView2WebMessageReceivedEventArgs* args);
+    // Answers a request for a mounted host from the control's package; anything else goes on
+    // to the network.
     virtual void OnWebResourceRequested(ICoreWebView2WebResourceRequestedEventArgs* args);
     virtual void OnWebViewFrameNavigationCompleted(ICoreWebView2NavigationCompletedEventArgs* args);
     virtual void OnWebViewNewWindowRequested(ICoreWebView2NewWindowRequestedEventArgs* args);
@@ -49,6 +58,28 @@ public:
     void Navigate(const std::wstring& url);
     // Runs the script at the creation of every document; queued until the browser exists.
     void AddScriptOnDocumentCreated(const wchar_t* script, ScriptAddedCallback callback = {});
+
+    // Mounts resource RT_RCDATA `resourceId` under `host`; a missing resource or a failed
+    // extraction leaves the host unmounted or partly filled.
+    void AddVirtualHostResource(const std::wstring& host, int resourceId);
+    bool AddVirtualHostAlias(const std::wstring& alias, const std::wstring& host);
+    ResourcePackage& Package() { return package_; }
+    // One handler per event name, exactly as spelled; a later one replaces it.
+    void RegisterWebEvent(const std::wstring& name, WebEventHandler handler);
+    // Lost when the browser is not ready yet.
+    void PostWebMessage(const std::wstring& text);
+    // Pages of this origin may send events too, beside the mounted hosts and aliases.
+    void AddTrustedOrigin(const std::wstring& origin);
+    // "scheme://host[:port]" of a URL, lower-cased; nothing for a URL without an authority, with
+    // user information or with characters a host or port cannot hold.
+    static std::optional<std::wstring> WebOrigin(const std::wstring& url);
+
+    // The content type of a path by its extension.
+    static std::wstring GetMimeType(const std::wstring& path);
+    // The host of a request's URI and the package path it asks for: the path with "+" as a
+    // blank, unescaped, lower-cased, "\" between folders, without query or fragment, and
+    // "index.html" for the root and for any route without a ".".
+    static void ResolveResourceUri(const std::wstring& uri, std::wstring& host, std::wstring& path);
 
     void SetHomePage(const wchar_t* url);
     void SetAutoNavi(bool on);
@@ -124,6 +155,9 @@ private:
     bool allowNewWindow_ = false;
     std::vector<PendingScript> pendingScripts_;
     std::mutex lock_;
+    ResourcePackage package_;
+    std::map<std::wstring, WebEventHandler> webEvents_;
+    std::set<std::wstring> trustedOrigins_;
 };
 
 }  // namespace WeftEx

@@ -156,6 +156,36 @@ FakeEnvironment::CreateCoreWebView2Controller(HWND parentWindow,
     return S_OK;
 }
 
+HRESULT FakeEnvironment::CreateWebResourceResponse(IStream* content,
+                                                   int status,
+                                                   LPCWSTR reason,
+                                                   LPCWSTR headers,
+                                                   ICoreWebView2WebResourceResponse** response) {
+    auto made = WeftEx::makeComObject<FakeResourceResponse>();
+    made->content = content;
+    made->status = status;
+    made->reason = reason != nullptr ? reason : L"";
+    made->headers = headers != nullptr ? headers : L"";
+    *response = made.Detach();
+    return S_OK;
+}
+
+HRESULT FakeResourceRequest::get_Uri(LPWSTR* uri) {
+    return WeftEx::CopyOutString(uri_, uri);
+}
+
+FakeResourceRequested::FakeResourceRequested(std::wstring uri)
+    : request_(WeftEx::makeComObject<FakeResourceRequest>(std::move(uri))) {}
+
+HRESULT FakeResourceRequested::get_Request(ICoreWebView2WebResourceRequest** request) {
+    return request_.CopyTo(request);
+}
+
+HRESULT FakeResourceRequested::put_Response(ICoreWebView2WebResourceResponse* made) {
+    response = static_cast<FakeResourceResponse*>(made);
+    return S_OK;
+}
+
 HRESULT FakeLoader::CreateEnvironmentWithOptions(PCWSTR browserExecutableFolder,
                                                  PCWSTR userDataFolder,
                                                  ICoreWebView2EnvironmentOptions* options,

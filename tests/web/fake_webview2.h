@@ -114,12 +114,26 @@ private:
     ComPtr<FakeWebView> webView_;
 };
 
+// A response as the environment made it.
+class FakeResourceResponse final : public Fake<ICoreWebView2WebResourceResponse> {
+public:
+    ComPtr<IStream> content;
+    int status = 0;
+    std::wstring reason;
+    std::wstring headers;
+};
+
 class FakeEnvironment final : public Fake<ICoreWebView2Environment> {
 public:
     explicit FakeEnvironment(Record& record) : record_(record) {}
     HRESULT STDMETHODCALLTYPE
     CreateCoreWebView2Controller(HWND parent,
                                  ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override;
+    HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream* content,
+                                                        int status,
+                                                        LPCWSTR reason,
+                                                        LPCWSTR headers,
+                                                        ICoreWebView2WebResourceResponse** response) override;
 
     HWND parent = nullptr;
     ComPtr<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> completion;
@@ -180,6 +194,27 @@ public:
 
 private:
     bool success_;
+};
+
+class FakeResourceRequest final : public Fake<ICoreWebView2WebResourceRequest> {
+public:
+    explicit FakeResourceRequest(std::wstring uri) : uri_(std::move(uri)) {}
+    HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override;
+
+private:
+    std::wstring uri_;
+};
+
+class FakeResourceRequested final : public Fake<ICoreWebView2WebResourceRequestedEventArgs> {
+public:
+    explicit FakeResourceRequested(std::wstring uri);
+    HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** request) override;
+    HRESULT STDMETHODCALLTYPE put_Response(ICoreWebView2WebResourceResponse* response) override;
+    // The response the control set, if any.
+    ComPtr<FakeResourceResponse> response;
+
+private:
+    ComPtr<FakeResourceRequest> request_;
 };
 
 class FakeNewWindowRequested final : public Fake<ICoreWebView2NewWindowRequestedEventArgs> {

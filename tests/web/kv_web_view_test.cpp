@@ -416,4 +416,47 @@ TEST_F(KvWebViewTest, ASkinElementBuildsTheControlThroughTheBuilderCallback) {
     EXPECT_EQ(loader_.record.back(), L"Navigate https://help/");
 }
 
+// Requests for the mounted host are answered from the package with their content type; anything
+// else goes on to the network.
+TEST_F(KvWebViewTest, ServesMountedHostsFromMemory) {
+    KvWebView& view = Attach();
+    view.AddVirtualHostResource(L"Pages.Test", 401);
+    MakeReady();
+    struct Case {
+        const wchar_t* uri;
+        const char* body;  // nullptr: not served
+        const wchar_t* type;
+    };
+    const Case cases[] = {
+        {L"https://pages.test", "page a", L"text/html; charset=utf-8"},
+        {L"https://pages.test/", "page a", L"text/html; charset=utf-8"},
+        {L"https://pages.test/message-manage", "page a", L"text/html; charset=utf-8"},
+        {L"https://PAGES.TEST/Assets/App.JS?v=3", "script a", L"application/javascript; charset=utf-8"},
+        {L"https://pages.test//assets/app.js", "script a", L"application/javascript; charset=utf-8"},
+        {L"https://pages.test/a+b.txt", "blank", L"text/plain; charset=utf-8"},
+        {L"https://pages.test/data.xyz", "unknown", L"application/octet-stream"},
+        {L"https://pages.test/dot.", "dot", L"application/octet-stream"},
+        {L"https://pages.test/missing.js", nullptr, nullptr},
+        {L"https://pages.test/empty.bin", nullptr, nullptr},
+        {L"https://other.test/index.html", nullptr, nullptr},
+        {L"index.html", nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        auto request = WeftEx::makeComObject<FakeResourceRequested>(c.uri);
+        view.OnWebResourceRequested(request.Get());
+        if (c.body == nullptr) {
+            EXPECT_FALSE(request->response) << c.uri;
+            continue;
+        }
+        ASSERT_TRUE(request->response) << c.uri;
+        EXPECT_EQ(request->response->status, 200);
+        EXPECT_EQ(request->response->reason, L"OK");
+        EXPECT_EQ(request->response->headers, L"Content-Type: " + std::wstring(c.type) + L"\r\n") << c.uri;
+        std::string body(64, '\0');
+        ULONG read = 0;
+        request->response->content->Read(body.data(), static_cast<ULONG>(body.size()), &read);
+        EXPECT_EQ(body.substr(0, read), c.body) << c.uri;
+    }
+}
+
 }  // namespace

@@ -1,0 +1,30 @@
+#pragma once
+// The preparation every web view of the program's own pages shares: the configuration script,
+// the bundle mounted under the service's web host, the page address and the page's events.
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "web/kv_web_view.h"
+
+namespace WeftEx {
+
+// RT_RCDATA resource of the program holding its web pages.
+inline constexpr int kWebBundleResource = 301;
+
+struct WebPageSetup {
+    std::wstring path;  // "/" or a route such as "/help"
+    std::vector<std::pair<std::wstring, WebEventHandler>> events;
+    // In the Test environment the production web host is served from the bundle too.
+    bool productionAliasInTest = false;
+};
+
+// "window.__APP_CONFIG = <config>;" run only in documents of one of `origins`, so that a page
+// reached by a link or a frame of another site never sees the secret or the user's token.
+std::wstring BuildAppConfigScript(const std::string& configJson, const std::vector<std::wstring>& origins);
+
+// Scripts, mount, alias, navigation, then the page's events, for the current environment.
+void SetUpWebPage(KvWebView& view, const WebPageSetup& setup);
+
+}  // namespace WeftEx
