@@ -1,11 +1,13 @@
 #include "toolkit/controls/control_registry.h"
 
+#include "toolkit/controls/activex.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/child_layout.h"
 #include "toolkit/controls/combo.h"
 #include "toolkit/controls/container.h"
 #include "toolkit/controls/date_time.h"
 #include "toolkit/controls/edit.h"
+#include "toolkit/controls/gif_anim.h"
 #include "toolkit/controls/horizontal_layout.h"
 #include "toolkit/controls/label.h"
 #include "toolkit/controls/list.h"
@@ -23,6 +25,7 @@
 #include "toolkit/controls/trans_bk_container.h"
 #include "toolkit/controls/tree_view.h"
 #include "toolkit/controls/vertical_layout.h"
+#include "toolkit/controls/web_browser.h"
 #include "toolkit/core/control_classes.h"
 
 namespace Weft {
@@ -122,6 +125,9 @@ void RegisterStockControls() {
     RegisterControlClass(L"TreeView", Make<CTreeViewUI>);
     RegisterControlClass(L"TreeNode", Make<CTreeNodeUI>);
     RegisterControlClass(L"CSimpleEdit", Make<CSimpleEdit>);
+    RegisterControlClass(L"GifAnim", Make<CGifAnimUI>);
+    RegisterControlClass(L"ActiveX", Make<CActiveXUI>);
+    RegisterControlClass(L"WebBrowser", Make<CWebBrowserUI>);
     SetControlClassOperations(StockOperations());
 }
 

@@ -9,6 +9,7 @@
 
 #include "toolkit/render/d2d_brushes.h"
 #include "toolkit/render/draw_scopes.h"
+#include "toolkit/render/gdiplus_startup.h"
 
 namespace Weft {
 
@@ -107,16 +108,6 @@ void DrawGlowDirect2D(ID2D1DeviceContext* context,
 }
 
 constexpr POINT kOutlineOffsets[] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
-
-// GDI+ stays started for the process once a text with effects needs it.
-bool StartGdiPlus() {
-    static const bool started = [] {
-        ULONG_PTR token = 0;
-        Gdiplus::GdiplusStartupInput input;
-        return Gdiplus::GdiplusStartup(&token, &input, nullptr) == Gdiplus::Ok;
-    }();
-    return started;
-}
 
 }  // namespace
 

@@ -31,10 +31,16 @@ void NotifyLines::Notify(Weft::NotifyMessage& msg) {
     lines.push_back(Narrow(msg.sType) + ":" + Narrow(msg.pSender->GetName()));
 }
 
-SkinWindow::SkinWindow(const wchar_t* skin, int width, int height, bool direct2D)
-    : window_(manager_, true, width, height), width_(width), height_(height) {
+SkinWindow::SkinWindow(const wchar_t* skin,
+                       int width,
+                       int height,
+                       bool direct2D,
+                       const std::function<void()>& registerClasses)
+    // Hosted child windows keep their pixels when the window paints.
+    : window_(manager_, true, width, height, nullptr, WS_CLIPCHILDREN), width_(width), height_(height) {
     Weft::InstallCanvasLink();
     Weft::RegisterStockControls();
+    if (registerClasses) registerClasses();
     manager_.SetD2DEnabled(direct2D);
     manager_.SetDefaultFont(kPrefixLatinFace, 16, false, false, false, false);
     // Far from the window, so the system's own mouse messages stay out.

@@ -26,7 +26,12 @@ struct NotifyLines : Weft::INotifyUI {
 // its child windows.
 class SkinWindow {
 public:
-    SkinWindow(const wchar_t* skin, int width, int height, bool direct2D = true);
+    // `registerClasses` may replace stock classes before the skin is built.
+    SkinWindow(const wchar_t* skin,
+               int width,
+               int height,
+               bool direct2D = true,
+               const std::function<void()>& registerClasses = {});
     ~SkinWindow();
     SkinWindow(const SkinWindow&) = delete;
     SkinWindow& operator=(const SkinWindow&) = delete;

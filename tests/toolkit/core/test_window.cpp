@@ -10,7 +10,12 @@ const wchar_t kClassName[] = L"TarnvexToolkitTestWindow";
 
 }  // namespace
 
-TestWindow::TestWindow(Weft::CWindowManagerUI& manager, bool visible, int width, int height, HWND parent)
+TestWindow::TestWindow(Weft::CWindowManagerUI& manager,
+                       bool visible,
+                       int width,
+                       int height,
+                       HWND parent,
+                       DWORD extraStyle)
     : manager_(manager) {
     WNDCLASSEXW windowClass = {};
     windowClass.cbSize = sizeof(windowClass);
@@ -25,7 +30,7 @@ TestWindow::TestWindow(Weft::CWindowManagerUI& manager, bool visible, int width,
     } else if (visible) {
         RECT frame = {0, 0, width, height};
         ::AdjustWindowRectEx(&frame, WS_POPUP, FALSE, 0);
-        hwnd_ = ::CreateWindowExW(0, kClassName, L"test", WS_POPUP, 40, 40, frame.right - frame.left,
+        hwnd_ = ::CreateWindowExW(0, kClassName, L"test", WS_POPUP | extraStyle, 40, 40, frame.right - frame.left,
                                   frame.bottom - frame.top, nullptr, nullptr, windowClass.hInstance, this);
     } else {
         hwnd_ = ::CreateWindowExW(0, kClassName, L"test", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, windowClass.hInstance,

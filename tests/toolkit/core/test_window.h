@@ -7,10 +7,16 @@
 namespace toolkit_test {
 
 // A window that hands every message to its manager first. `visible` makes a shown top-level window of the client size;
-// otherwise a message-only window. With a parent, a shown child window of it.
+// otherwise a message-only window. With a parent, a shown child window of it. A shown
+// top-level window adds `extraStyle` to WS_POPUP.
 class TestWindow {
 public:
-    TestWindow(Weft::CWindowManagerUI& manager, bool visible, int width = 0, int height = 0, HWND parent = nullptr);
+    TestWindow(Weft::CWindowManagerUI& manager,
+               bool visible,
+               int width = 0,
+               int height = 0,
+               HWND parent = nullptr,
+               DWORD extraStyle = 0);
     ~TestWindow();
     TestWindow(const TestWindow&) = delete;
     TestWindow& operator=(const TestWindow&) = delete;
