@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "accel/accel_error.h"
+#include "accel/current_acceleration.h"
 #include "accel/net_stats.h"
 #include "accel/region_entry.h"
 #include "accel/remote_sdk_gateway_holder.h"
@@ -42,7 +43,7 @@ using SupportedGameListListener = std::function<void(std::vector<korvane::GameLi
 // GetAccelState, GetCurrentRegion, the listener maps, the supported list and stops may
 // be used from any thread. Engine events arrive on the pipe's reader thread, which
 // reports them and posts everything else to the UI thread.
-class GameAccelerationModel {
+class GameAccelerationModel : public CurrentAcceleration {
 public:
     struct Options {
         // Empty: the process-wide engine link.
@@ -63,20 +64,20 @@ public:
     // Reads "sign.data" and "gamelist.data"; starts nothing and tells nobody.
     explicit GameAccelerationModel(Options options = {});
     // Waits for its callbacks in flight; an acceleration still running is not stopped.
-    ~GameAccelerationModel();
+    ~GameAccelerationModel() override;
     GameAccelerationModel(const GameAccelerationModel&) = delete;
     GameAccelerationModel& operator=(const GameAccelerationModel&) = delete;
 
     // Whether an acceleration exists (from the start until its stop has finished).
-    bool IsBusy() const;
+    bool IsBusy() const override;
     // The state for that game (matched by internalId) while busy with it, else 1.
     int GetAccelState(const GameInfo& game) const;
     // Whole seconds since the start; 0 when idle.
     int64_t GetElapsedSeconds() const;
-    RegionEntry GetCurrentRegion() const;
+    RegionEntry GetCurrentRegion() const override;
     void SetCurrentRegion(const RegionEntry& region);
     // UI thread. A default record when idle.
-    GameInfo GetCurrentGame() const;
+    GameInfo GetCurrentGame() const override;
 
     // An empty name does nothing; an empty function removes the name's listener.
     void AddStartedListener(const std::wstring& name, StartedListener listener);
@@ -129,7 +130,7 @@ public:
     // and the completion is dropped).
     bool StopCurrentAcceleration(tarnvex::AccelError reason,
                                  const std::wstring& message,
-                                 std::function<void()> completion);
+                                 std::function<void()> completion) override;
 
     // UI thread. Keeps the executable-signature list, hands it to a live engine link and
     // saves it.

@@ -4,8 +4,12 @@
 #include "adverts/advert_services.h"
 #include "api/biz_helper.h"
 #include "app/advert_game_activation.h"
+#include "app/main_frame_dialogs.h"
 #include "app/program_discovery.h"
 #include "app/vostrel_model.h"
+#include "dialogs/kv_message_box.h"
+#include "dialogs/overlay_dialog_manager.h"
+#include "dialogs/overlay_dialogs_install.h"
 #include "foundation/log/log.h"
 #include "library/library_services.h"
 #include "library/prompt_handler.h"
@@ -53,6 +57,22 @@ void InstallProgramServices() {
     tarnvex::SetAccelerationReporter(&korvane::AccelerationReports::GetInstance());
     // The business client's forced-update code asks the update manager for a check.
     korvane::BizHelper::SetUserUpdateChecker(&UpdateManager::GetInstance());
+    InstallOverlayDialogs();
+    MainFrameDialogs& frameDialogs = MainFrameDialogs::Registered();
+    frameDialogs.initOverlay = [](Weft::CWindowManagerUI* manager, Weft::IDialogBuilderCallback* builder) {
+        OverlayDialogManager::GetInstance().Init(manager, builder);
+    };
+    frameDialogs.escape = [] { OverlayDialogManager::GetInstance().HandleEscape(); };
+    frameDialogs.showMessageBox = [](const MainFrameDialogs::Box& box, MainFrameDialogs::MessageBoxCallback callback) {
+        const std::shared_ptr<KvMessageBox> messageBox = KvMessageBox::Create();
+        messageBox->SetTitle(box.title);
+        messageBox->SetText(box.content);
+        messageBox->SetButtons(box.buttons);
+        messageBox->SetOkText(box.okText);
+        messageBox->Show(true, [callback = std::move(callback)](MessageBoxResult result) {
+            if (callback) callback(result);
+        });
+    };
     // The web view's notices show as the main window's overlay message box once it
     // has installed its prompt handler.
     WeftEx::setNoticeBox([](const std::wstring& title, const std::wstring& text, int buttons) {
@@ -66,6 +86,11 @@ void InstallProgramServices() {
 
 void UninstallProgramServices() {
     CHECK_ON_MAIN_THREAD();
+    MainFrameDialogs& frameDialogs = MainFrameDialogs::Registered();
+    frameDialogs.showMessageBox = nullptr;
+    frameDialogs.escape = nullptr;
+    frameDialogs.initOverlay = nullptr;
+    Tarnvex::LibraryServices::Registered().dialogs = nullptr;
     WeftEx::setNoticeBox(nullptr);
     korvane::BizHelper::SetUserUpdateChecker(nullptr);
     tarnvex::SetAccelerationReporter(nullptr);

@@ -14,7 +14,8 @@ wineserver=/usr/lib/wine/wineserver64
 packages=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools cmake ninja-build
           make perl dpkg-dev ca-certificates googletest nlohmann-json3-dev rapidjson-dev
           libstb-dev wine64 python3 openssl xvfb xauth openbox 7zip webp unzip file clang-format
-          fonts-wine fonts-wqy-microhei fonts-dejavu-core python3-fonttools chromium-headless-shell)
+          fonts-wine fonts-wqy-microhei fonts-dejavu-core python3-fonttools chromium-headless-shell
+          librsvg2-bin)
 
 say() { printf '[tarnvex] %s\n' "$*" >&2; }
 

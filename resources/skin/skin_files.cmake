@@ -13,5 +13,11 @@ set(skin_files
   kvmainframe.xml
   kvtitlebar.xml
   mainmenu.xml
+  messageboxex.xml
   multi_language.tsv
+  nodeselectiondlg.xml
+  platformitem.xml
+  platformselectdlg.xml
+  regionitem.xml
+  stop_accel_overlay.xml
   style.xml)

@@ -38,28 +38,10 @@ INSTANTIATE_TEST_SUITE_P(
         ExtractCase{"White_space_only", L" \t\r\n", L""}),
     [](const ::testing::TestParamInfo<ExtractCase>& info) { return std::string(info.param.name); });
 
-// Registers a URL protocol under HKLM\Software\Classes (Wine's shell reads no other
-// place) and removes it again.
-class ScopedProtocol {
-public:
-    ScopedProtocol(const std::wstring& name, const std::wstring& command) : key_(L"Software\\Classes\\" + name) {
-        Set(command);
-    }
-    ~ScopedProtocol() { ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, key_.c_str()); }
-    void Set(const std::wstring& command) {
-        using tarnvex::test::WriteRegistryText;
-        ASSERT_TRUE(WriteRegistryText(HKEY_LOCAL_MACHINE, key_ + L"\\shell\\open\\command", nullptr, command));
-        ASSERT_TRUE(WriteRegistryText(HKEY_LOCAL_MACHINE, key_, L"URL Protocol", L""));
-    }
-
-private:
-    std::wstring key_;
-};
-
 TEST(GamePlatformLauncher, InstalledOnlyWhenTheProtocolNamesAnExistingFileAndOnceResolvedStaysSo) {
     const std::wstring self = utility::ufile::getExePath();
-    ScopedProtocol steam(L"steam", L"\"" + self + L"\" -- \"%1\"");
-    ScopedProtocol wegame(L"wegame", L"\"" + self + L".missing.exe\" \"%1\"");
+    tarnvex::test::ScopedUrlProtocol steam(L"steam", L"\"" + self + L"\" -- \"%1\"");
+    tarnvex::test::ScopedUrlProtocol wegame(L"wegame", L"\"" + self + L".missing.exe\" \"%1\"");
     ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, L"Software\\Classes\\com.epicgames.launcher");
 
     EXPECT_EQ(GamePlatformLauncher::ExePathForProtocol(L"steam"), self);

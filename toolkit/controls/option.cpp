@@ -43,6 +43,10 @@ void* COptionUI::QueryInterfaceByName(const wchar_t* name) {
 }
 
 void COptionUI::SetManager(CWindowManagerUI* manager, CControlUI* parent, bool init) {
+    // An option leaving its window (a tree handed to the delayed clean-up) leaves the
+    // window's group with it: the group must never keep a control that goes.
+    if (m_pManager != nullptr && m_pManager != manager && !m_sGroupName.IsEmpty())
+        m_pManager->RemoveFromGroup(m_sGroupName, this);
     CButtonUI::SetManager(manager, parent, init);
     if (init && !m_sGroupName.IsEmpty() && m_pManager != nullptr) m_pManager->AddToGroup(m_sGroupName, this);
 }

@@ -308,6 +308,8 @@ public:
     // on; the size box and round corner are kept as given.
     void SetInitSize(int cx, int cy);
     SIZE GetInitSize() const { return m_szInitWindowSize; }
+    // Puts back a size GetInitSize read (already scaled), without resizing the window.
+    void RestoreInitSize(SIZE size) { m_szInitWindowSize = size; }
     void SetSizeBox(const RECT& rect) { m_rcSizeBox = rect; }
     const RECT& GetSizeBox() const { return m_rcSizeBox; }
     void SetCaptionRect(const RECT& rect);

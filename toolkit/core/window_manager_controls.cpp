@@ -123,7 +123,15 @@ void CWindowManagerUI::ForgetControl(CControlUI* control) {
 void CWindowManagerUI::AddDelayedCleanup(CControlUI* control) {
     CHECK_ON_MAIN_THREAD();
     if (control == nullptr) return;
-    ForgetControl(control);
+    // Detached from the manager, the tree's controls no longer forget themselves when they
+    // go: a focused or hot child must be forgotten now, with its root.
+    control->FindControl(
+        [](CControlUI* each, void* manager) -> CControlUI* {
+            static_cast<CWindowManagerUI*>(manager)->ForgetControl(each);
+            static_cast<CWindowManagerUI*>(manager)->UnregisterInputControl(each);
+            return nullptr;
+        },
+        this, 0);
     control->SetManager(nullptr, nullptr, false);
     m_aDelayedCleanup.push_back(control);
     PostCleanup();

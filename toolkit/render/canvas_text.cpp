@@ -148,7 +148,15 @@ void CCanvas::PaintTextWith(HDC dc,
                             const TextEffects* effects,
                             unsigned int spacing,
                             unsigned int baseline) {
-    if (manager == nullptr || text == nullptr || *text == L'\0') return;
+    if (text == nullptr || *text == L'\0') {
+        // Nothing to lay out: an empty text measures nothing, not the whole room offered.
+        if ((style & DT_CALCRECT) != 0) {
+            rect.right = rect.left;
+            rect.bottom = rect.top;
+        }
+        return;
+    }
+    if (manager == nullptr) return;
     bool direct2D = false;
     ID2D1DeviceContext* context = ChooseTextPath(dc, manager, style, &direct2D);
     const bool measuring = (style & DT_CALCRECT) != 0;

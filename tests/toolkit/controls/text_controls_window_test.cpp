@@ -170,6 +170,18 @@ TEST_F(TextControlsWindow, ASelectedGroupedOptionOnlyClicksAnUngroupedOneToggles
     EXPECT_FALSE(single->GetCheck());
 }
 
+TEST_F(TextControlsWindow, AnOptionLeftForTheCleanUpLeavesItsGroup) {
+    root->Remove(grouped2, true);
+    manager.AddDelayedCleanup(grouped2);
+    ASSERT_NE(manager.GetOptionGroup(L"pair"), nullptr);
+    EXPECT_EQ(manager.GetOptionGroup(L"pair")->GetSize(), 1);
+    toolkit_test::TestWindow::Pump();
+    // Selecting walks the group, which holds no deleted member.
+    grouped1->Selected(false, false);
+    grouped1->Selected(true, true);
+    EXPECT_TRUE(grouped1->IsSelected());
+}
+
 TEST_F(TextControlsWindow, ASliderFollowsThePressAndTheWheel) {
     // 110 wide with a 10-pixel thumb: left + 55 is the middle of 0..100.
     Send(WM_LBUTTONDOWN, 10 + 55, 100);
@@ -282,6 +294,12 @@ TEST_F(TextControlsWindow, LabelsEstimateFromTheFontAndMeasureOnlyWhenStale) {
     EXPECT_EQ(wide.cx, 400);
     EXPECT_EQ(narrow.cx, 60);
     EXPECT_GT(narrow.cy, wide.cy) << "a multi-line label measures again for a new width";
+
+    // An empty text takes no room beyond the padding, whatever room is offered.
+    auto* emptyMulti = Add<Weft::CLabelUI>(L"multiline=\"true\" textpadding=\"0,2,0,3\"");
+    EXPECT_EQ(emptyMulti->EstimateSize({400, 600}).cy, 5);
+    auto* emptySingle = Add<Weft::CLabelUI>(L"textpadding=\"4,0,6,0\"");
+    EXPECT_EQ(emptySingle->EstimateSize({400, 200}).cx, 10);
 }
 
 TEST_F(TextControlsWindow, AFadeReachesHotInFiveTicksAndBack) {

@@ -114,6 +114,23 @@ TEST_F(WindowControls, QueuedNotificationOfADeletedSenderIsNeverDelivered) {
     EXPECT_EQ(log.lines, (std::vector<std::string>{"delegate:textchanged", "notifier:textchanged@second/2"}));
 }
 
+TEST_F(WindowControls, ATreeLeftForTheCleanUpTakesItsFocusedChildAlong) {
+    auto* branch = new toolkit_test::TestContainer;
+    auto* leaf = new LoggedControl(log, L"leaf");
+    branch->Add(leaf);
+    root->Add(branch);
+    manager.SetFocus(leaf, false);
+    root->Remove(branch, true);
+    manager.AddDelayedCleanup(branch);
+    EXPECT_EQ(manager.GetFocus(), nullptr);
+    EXPECT_EQ(manager.FindSharedName(L"leaf"), nullptr);
+    toolkit_test::TestWindow::Pump();
+    log.lines.clear();
+    manager.SetFocus(first, false);
+    EXPECT_EQ(log.lines,
+              (std::vector<std::string>{"event:set@first", "delegate:setfocus", "notifier:setfocus@first/0"}));
+}
+
 TEST_F(WindowControls, AttachingANewRootDropsTheQueueAndNames) {
     manager.SendNotify(first, L"textchanged", 1, 0, true, false);
     EXPECT_EQ(manager.FindSharedName(L"first"), first);

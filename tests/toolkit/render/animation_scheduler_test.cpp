@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/fake_animation_timer.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/scoped_main_thread.h"
-#include "tests/toolkit/render/fake_animation_timer.h"
 
 namespace {
 

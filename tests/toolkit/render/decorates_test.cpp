@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/fake_animation_timer.h"
 #include "tests/support/scoped_main_thread.h"
 #include "tests/toolkit/core/test_container.h"
 #include "tests/toolkit/core/test_controls.h"
 #include "tests/toolkit/core/test_window.h"
-#include "tests/toolkit/render/fake_animation_timer.h"
 #include "toolkit/core/image_data.h"
 #include "toolkit/render/animated_image_decorate.h"
 #include "toolkit/render/animation_scheduler.h"

@@ -1,0 +1,35 @@
+#include "dialogs/overlay_dialogs_install.h"
+
+#include "dialogs/node_selection_dialog.h"
+#include "dialogs/stop_accel_overlay.h"
+#include "foundation/log/log.h"
+#include "library/library_services.h"
+#include "services/feedback/feedback_model.h"
+
+namespace {
+
+class OverlayActivationDialogs : public Tarnvex::ActivationDialogs {
+public:
+    void ShowNodeSelection(const GameInfo& game,
+                           const RegionEntry& initial,
+                           std::function<void(bool confirmed, const RegionEntry& region)> callback) override {
+        NodeSelectionDialog::Show(std::move(callback), game, initial);
+    }
+    void ShowRealNameAuth() override {
+        ULOG(L"OverlayActivationDialogs::ShowRealNameAuth: no verification dialog in this build");
+    }
+    void ShowStopAccelOverlay(tarnvex::AccelError reason,
+                              const std::wstring& text,
+                              std::function<void()> continuation) override {
+        StopAccelOverlay::Show(reason, text, std::move(continuation));
+    }
+    void SubmitFeedback(const FeedbackRecord& record) override { FeedbackModel::submitFeedbackAsync(record, nullptr); }
+};
+
+}  // namespace
+
+void InstallOverlayDialogs() {
+    // Lives until the process ends, as the models that call it do.
+    static OverlayActivationDialogs* const dialogs = new OverlayActivationDialogs;
+    Tarnvex::LibraryServices::Registered().dialogs = dialogs;
+}

@@ -1,0 +1,15 @@
+# The skin's images made at build time, relative to the skin package's root.
+# Drawn from <name>.svg in this folder to <name>.png.
+set(skin_svg_images
+  img/close_hover
+  img/close_normal
+  img/icon_battlenet
+  img/icon_ea
+  img/icon_epic
+  img/icon_purple
+  img/icon_rockstar
+  img/icon_steam
+  img/icon_ubisoft
+  img/icon_wegame)
+# Made by make_stopping_accel.py with Debian's img2webp.
+set(skin_script_images img/stopping_accel.webp)

@@ -1,0 +1,171 @@
+#include "dialogs/kv_message_box.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/overlay/overlay_test_window.h"
+#include "tests/support/scoped_main_thread.h"
+#include "toolkit/controls/container.h"
+#include "toolkit/core/dpi_scaling.h"
+
+namespace {
+
+using tarnvex::test::OverlayTestWindow;
+using toolkit_test::PixelSurface;
+
+class MessageBoxDialog : public ::testing::Test {
+protected:
+    // The top dialog: the last child of the overlay container.
+    Weft::CControlUI* Top() {
+        auto* container = static_cast<Weft::CContainerUI*>(window.OverlayRoot()->QueryInterfaceByName(L"Container"));
+        return container->GetCount() > 0 ? container->GetItemAtIndex(container->GetCount() - 1) : nullptr;
+    }
+    Weft::CControlUI* Find(const wchar_t* name) { return window.GetManager().FindSubControlByName(Top(), name); }
+    std::shared_ptr<KvMessageBox> Shown(int buttons, const std::wstring& text = L"") {
+        auto box = KvMessageBox::Create();
+        box->SetTitle(L"Title");
+        box->SetText(text);
+        box->SetButtons(buttons);
+        box->Show(true, [this](MessageBoxResult result) { results.push_back(result); });
+        window.Repaint();
+        return box;
+    }
+    void ClickCentre(const wchar_t* name) {
+        const RECT pos = Find(name)->GetPos();
+        window.Click((pos.left + pos.right) / 2, (pos.top + pos.bottom) / 2);
+    }
+
+    tarnvex::test::ScopedMainThread mainThread;
+    OverlayTestWindow window;
+    std::vector<int> results;
+};
+
+TEST_F(MessageBoxDialog, TheMaskDecidesTheButtonsAndALoneButtonFillsTheRow) {
+    struct Case {
+        int mask;
+        bool ok, cancel, spacer;
+        int okWidth, cancelWidth;
+    } cases[] = {
+        {1, true, false, false, 312, 150},
+        {2, false, true, false, 150, 312},
+        {3, true, true, true, 150, 150},
+        {0, false, false, false, 150, 150},
+    };
+    for (const Case& c : cases) {
+        Shown(c.mask, L"One line");
+        EXPECT_EQ(Find(L"mb_ok")->IsVisible(), c.ok) << c.mask;
+        EXPECT_EQ(Find(L"mb_cancel")->IsVisible(), c.cancel) << c.mask;
+        EXPECT_EQ(Find(L"mb_spacer")->IsVisible(), c.spacer) << c.mask;
+        EXPECT_EQ(Find(L"mb_ok")->GetFixedWidth(), c.okWidth) << c.mask;
+        EXPECT_EQ(Find(L"mb_cancel")->GetFixedWidth(), c.cancelWidth) << c.mask;
+        EXPECT_TRUE(Find(L"mb_close")->IsVisible()) << c.mask;
+        EXPECT_FALSE(Find(L"mb_bottom")->IsVisible()) << c.mask;
+        OverlayDialogManager::GetInstance().CloseTop(kOverlayCancel);
+    }
+}
+
+TEST_F(MessageBoxDialog, BothButtonsAreDrawnInTheirStylesWithTheGapBetween) {
+    Shown(3, L"One line");
+    PixelSurface surface(OverlayTestWindow::kWidth, OverlayTestWindow::kHeight);
+    window.Capture(surface, L"message_box_two_buttons");
+    const RECT ok = Find(L"mb_ok")->GetPos();
+    const RECT cancel = Find(L"mb_cancel")->GetPos();
+    const int middle = (ok.top + ok.bottom) / 2;
+    // Left of the centred labels.
+    EXPECT_EQ(surface.At(ok.left + 8, middle) & 0xFFFFFF, 0x16D998u);
+    EXPECT_EQ(surface.At(cancel.left + 8, middle) & 0xFFFFFF, 0x2B2E34u);
+    EXPECT_EQ(surface.At(ok.right + 6, middle) & 0xFFFFFF, 0x1E2127u);
+    EXPECT_EQ(cancel.left - ok.right, 12);
+    EXPECT_EQ(ok.right - ok.left, 150);
+}
+
+TEST_F(MessageBoxDialog, EachWayOfClosingGivesItsResult) {
+    Shown(3, L"One line");
+    ClickCentre(L"mb_ok");
+    Shown(3, L"One line");
+    ClickCentre(L"mb_cancel");
+    Shown(3, L"One line");
+    ClickCentre(L"mb_close");
+    Shown(0, L"One line");
+    window.PressEscape();
+    EXPECT_EQ(results, (std::vector<int>{kMessageBoxOk, kMessageBoxCancel, kMessageBoxClose, kMessageBoxCancel}));
+    EXPECT_TRUE(OverlayDialogManager::GetInstance().IsEmpty());
+}
+
+TEST_F(MessageBoxDialog, TheBoxGrowsWithItsTextUpToItsLimitAtEveryScale) {
+    const SIZE initSize = window.GetManager().GetInitSize();
+    const auto empty = Shown(1);
+    // The box's skin leaves the main window's size as it was.
+    EXPECT_EQ(window.GetManager().GetInitSize().cx, initSize.cx);
+    EXPECT_EQ(window.GetManager().GetInitSize().cy, initSize.cy);
+    EXPECT_EQ(empty->GetContentHeight(), 0);
+    EXPECT_EQ(empty->GetHeight(), 164);
+    EXPECT_EQ(Top()->GetFixedHeight(), 164);
+    EXPECT_EQ(Find(L"mb_content")->GetFixedHeight(), 44);
+    EXPECT_EQ(empty->GetWidth(), 360);
+
+    const auto oneLine = Shown(1, L"退出后将停止加速");
+    const int line = oneLine->GetContentHeight();
+    EXPECT_GT(line, 10);
+    EXPECT_LT(line, 44);
+    EXPECT_EQ(oneLine->GetHeight(), 164 + line);
+    EXPECT_EQ(Find(L"mb_content")->GetFixedHeight(), line);
+
+    std::wstring longText;
+    for (int i = 0; i < 80; ++i)
+        longText += L"很长的说明文字会折成许多行。";
+    EXPECT_EQ(Shown(1, longText)->GetHeight(), 600);
+
+    Weft::SetDpiScaling(true);
+    Weft::SetDpiScale(1.5f);
+    window.GetManager().RebuildAllFonts();
+    const auto scaled = KvMessageBox::Create();
+    scaled->SetText(L"退出后将停止加速");
+    scaled->Show(true, [](MessageBoxResult) {});
+    const int scaledLine = scaled->GetContentHeight();
+    Weft::SetDpiScaling(false);
+    Weft::SetDpiScale(1.0f);
+    window.GetManager().RebuildAllFonts();
+    EXPECT_NEAR(scaledLine, line, 1);
+}
+
+TEST_F(MessageBoxDialog, ASecondBoxCoversTheFirstWhichReturnsWithItsOwnTexts) {
+    auto first = KvMessageBox::Create();
+    first->SetTitle(L"First");
+    first->SetText(L"first text");
+    first->Show(true, [this](MessageBoxResult result) { results.push_back(result); });
+    Weft::CControlUI* firstRoot = Top();
+    Shown(3, L"second text");
+    EXPECT_FALSE(firstRoot->IsVisible());
+    EXPECT_EQ(std::wstring(Find(L"mb_text")->GetText().GetData()), L"second text");
+    ClickCentre(L"mb_cancel");
+    window.Repaint();
+    ASSERT_EQ(Top(), firstRoot);
+    EXPECT_TRUE(firstRoot->IsVisible());
+    EXPECT_EQ(std::wstring(Find(L"mb_title")->GetText().GetData()), L"First");
+    EXPECT_EQ(std::wstring(Find(L"mb_text")->GetText().GetData()), L"first text");
+    EXPECT_EQ(results, std::vector<int>{kMessageBoxCancel});
+}
+
+TEST_F(MessageBoxDialog, ABoxOpenedFromACloseCallbackIsAloneOnTheLayer) {
+    OverlayDialogManager& stack = OverlayDialogManager::GetInstance();
+    auto box = KvMessageBox::Create();
+    box->SetText(L"from the callback");
+    auto* dialog = new Weft::CContainerUI;
+    dialog->SetFixedWidthRaw(580);
+    dialog->SetFixedHeightRaw(420);
+    stack.Push(
+        dialog, true, [&](OverlayResult) { box->Show(true, [](MessageBoxResult) {}); }, nullptr);
+    stack.CloseTop(kOverlayConfirm);
+    window.Repaint();
+    auto* container = static_cast<Weft::CContainerUI*>(window.OverlayRoot()->QueryInterfaceByName(L"Container"));
+    EXPECT_EQ(container->GetCount(), 1);
+    EXPECT_TRUE(Top()->IsVisible());
+    EXPECT_TRUE(window.OverlayRoot()->IsVisible());
+    EXPECT_EQ(std::wstring(Find(L"mb_text")->GetText().GetData()), L"from the callback");
+    stack.CloseTop(kOverlayCancel);
+}
+
+}  // namespace

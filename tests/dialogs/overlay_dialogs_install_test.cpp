@@ -1,0 +1,55 @@
+#include "dialogs/overlay_dialogs_install.h"
+
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dialogs/dialog_acceleration.h"
+#include "dialogs/overlay_dialog_manager.h"
+#include "dialogs/stop_accel_overlay.h"
+#include "library/library_services.h"
+#include "tests/dialogs/fake_acceleration.h"
+#include "tests/support/overlay/overlay_test_window.h"
+#include "tests/support/scoped_main_thread.h"
+#include "toolkit/core/control.h"
+
+namespace {
+
+using tarnvex::test::OverlayTestWindow;
+
+TEST(OverlayDialogsInstall, TheGameListsReachTheRegionChoiceAndTheStopOverlay) {
+    tarnvex::test::ScopedMainThread mainThread;
+    OverlayTestWindow window;
+    tarnvex::test::FakeAcceleration model;
+    SetDialogAcceleration(&model);
+    InstallOverlayDialogs();
+    const auto find = [&](const wchar_t* name) {
+        return window.GetManager().FindSubControlByName(window.OverlayRoot(), name);
+    };
+    const auto clickCentre = [&](const wchar_t* name) {
+        window.Repaint();
+        const RECT pos = find(name)->GetPos();
+        window.Click((pos.left + pos.right) / 2, (pos.top + pos.bottom) / 2);
+    };
+
+    Tarnvex::ActivationDialogs* dialogs = Tarnvex::LibraryServices::Registered().dialogs;
+    ASSERT_NE(dialogs, nullptr);
+    std::vector<bool> confirmations;
+    dialogs->ShowNodeSelection(GameInfo(), RegionEntry{},
+                               [&](bool confirmed, const RegionEntry&) { confirmations.push_back(confirmed); });
+    EXPECT_NE(find(L"regionBox"), nullptr);
+    window.PressEscape();
+    EXPECT_EQ(confirmations, std::vector<bool>{false});
+
+    model.busy = true;
+    int continued = 0;
+    dialogs->ShowStopAccelOverlay(tarnvex::AccelError::UserStop, tarnvex::kUserStopText, [&] { ++continued; });
+    EXPECT_TRUE(StopAccelOverlay::IsShowing());
+    model.Complete();
+    EXPECT_EQ(continued, 1);
+
+    Tarnvex::LibraryServices::Registered().dialogs = nullptr;
+    SetDialogAcceleration(nullptr);
+}
+
+}  // namespace
