@@ -32,10 +32,7 @@ protected:
         window.Repaint();
         return box;
     }
-    void ClickCentre(const wchar_t* name) {
-        const RECT pos = Find(name)->GetPos();
-        window.Click((pos.left + pos.right) / 2, (pos.top + pos.bottom) / 2);
-    }
+    void ClickCentre(const wchar_t* name) { window.ClickCentre(Find(name)); }
 
     tarnvex::test::ScopedMainThread mainThread;
     OverlayTestWindow window;

@@ -29,24 +29,14 @@ protected:
     NodeSelection() { SetDialogAcceleration(&model); }
     ~NodeSelection() override { SetDialogAcceleration(nullptr); }
 
-    Weft::CControlUI* Find(const wchar_t* name) {
-        return window.GetManager().FindSubControlByName(window.OverlayRoot(), name);
-    }
-    // The region buttons in the box's order.
+    Weft::CControlUI* Find(const wchar_t* name) { return window.Find(name); }
     std::vector<Weft::COptionUI*> Buttons() {
         std::vector<Weft::COptionUI*> buttons;
-        auto* box = static_cast<Weft::CContainerUI*>(Find(L"regionBox")->QueryInterfaceByName(L"Container"));
-        for (int i = 0; i < box->GetCount(); ++i) {
-            auto* item = static_cast<Weft::CContainerUI*>(box->GetItemAtIndex(i)->QueryInterfaceByName(L"Container"));
-            buttons.push_back(static_cast<Weft::COptionUI*>(item->GetItemAtIndex(0)));
-        }
+        for (Weft::CControlUI* button : window.ItemButtons(L"regionBox"))
+            buttons.push_back(static_cast<Weft::COptionUI*>(button));
         return buttons;
     }
-    void ClickCentre(Weft::CControlUI* control) {
-        window.Repaint();
-        const RECT pos = control->GetPos();
-        window.Click((pos.left + pos.right) / 2, (pos.top + pos.bottom) / 2);
-    }
+    void ClickCentre(Weft::CControlUI* control) { window.ClickCentre(control); }
     std::wstring Text(const wchar_t* name) { return Find(name)->GetText().GetData(); }
 
     tarnvex::test::ScopedMainThread mainThread;

@@ -11,7 +11,6 @@
 #include "tests/dialogs/fake_acceleration.h"
 #include "tests/support/overlay/overlay_test_window.h"
 #include "tests/support/scoped_main_thread.h"
-#include "toolkit/core/control.h"
 
 namespace {
 
@@ -23,21 +22,12 @@ TEST(OverlayDialogsInstall, TheGameListsReachTheRegionChoiceAndTheStopOverlay) {
     tarnvex::test::FakeAcceleration model;
     SetDialogAcceleration(&model);
     InstallOverlayDialogs();
-    const auto find = [&](const wchar_t* name) {
-        return window.GetManager().FindSubControlByName(window.OverlayRoot(), name);
-    };
-    const auto clickCentre = [&](const wchar_t* name) {
-        window.Repaint();
-        const RECT pos = find(name)->GetPos();
-        window.Click((pos.left + pos.right) / 2, (pos.top + pos.bottom) / 2);
-    };
-
     Tarnvex::ActivationDialogs* dialogs = Tarnvex::LibraryServices::Registered().dialogs;
     ASSERT_NE(dialogs, nullptr);
     std::vector<bool> confirmations;
     dialogs->ShowNodeSelection(GameInfo(), RegionEntry{},
                                [&](bool confirmed, const RegionEntry&) { confirmations.push_back(confirmed); });
-    EXPECT_NE(find(L"regionBox"), nullptr);
+    EXPECT_NE(window.Find(L"regionBox"), nullptr);
     window.PressEscape();
     EXPECT_EQ(confirmations, std::vector<bool>{false});
 

@@ -95,16 +95,11 @@ protected:
                                       game);
         window.Repaint();
     }
-    Weft::CControlUI* Find(const wchar_t* name) {
-        return window.GetManager().FindSubControlByName(window.OverlayRoot(), name);
-    }
+    Weft::CControlUI* Find(const wchar_t* name) { return window.Find(name); }
     std::vector<Weft::COptionUI*> Buttons() {
         std::vector<Weft::COptionUI*> buttons;
-        auto* box = static_cast<Weft::CContainerUI*>(Find(L"platformBox")->QueryInterfaceByName(L"Container"));
-        for (int i = 0; i < box->GetCount(); ++i) {
-            auto* item = static_cast<Weft::CContainerUI*>(box->GetItemAtIndex(i)->QueryInterfaceByName(L"Container"));
-            buttons.push_back(static_cast<Weft::COptionUI*>(item->GetItemAtIndex(0)));
-        }
+        for (Weft::CControlUI* button : window.ItemButtons(L"platformBox"))
+            buttons.push_back(static_cast<Weft::COptionUI*>(button));
         return buttons;
     }
     std::vector<std::wstring> Texts() {
@@ -113,11 +108,7 @@ protected:
             texts.push_back(button->GetText().GetData());
         return texts;
     }
-    void ClickCentre(Weft::CControlUI* control) {
-        window.Repaint();
-        const RECT pos = control->GetPos();
-        window.Click((pos.left + pos.right) / 2, (pos.top + pos.bottom) / 2);
-    }
+    void ClickCentre(Weft::CControlUI* control) { window.ClickCentre(control); }
     std::wstring Label() { return Find(L"launchPathLabel")->GetText().GetData(); }
     bool ConfirmEnabled() { return Find(L"confirmBtn")->IsEnabled(); }
     static bool Saved(int32_t gameId, GameStartType& startType) {

@@ -5,6 +5,7 @@
 #include "dialogs/overlay_dialog_manager.h"
 #include "tests/support/message_pump.h"
 #include "toolkit/controls/control_registry.h"
+#include "toolkit/core/container.h"
 #include "toolkit/core/control.h"
 #include "toolkit/core/skin_resources.h"
 #include "toolkit/core/style_sheet.h"
@@ -81,6 +82,26 @@ void OverlayTestWindow::Click(int x, int y) {
     ::SendMessageW(m_hWnd, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
     // The click's notification and the closed dialog's clean-up wait for the cleanup message.
     PumpMessagesFor(std::chrono::milliseconds(0));
+}
+
+Weft::CControlUI* OverlayTestWindow::Find(const wchar_t* name) {
+    return m_pm.FindSubControlByName(OverlayRoot(), name);
+}
+
+std::vector<Weft::CControlUI*> OverlayTestWindow::ItemButtons(const wchar_t* containerName) {
+    std::vector<Weft::CControlUI*> buttons;
+    auto* box = static_cast<Weft::IContainerUI*>(Find(containerName)->QueryInterfaceByName(L"IContainer"));
+    for (int i = 0; box != nullptr && i < box->GetCount(); ++i) {
+        auto* item = static_cast<Weft::IContainerUI*>(box->GetItemAtIndex(i)->QueryInterfaceByName(L"IContainer"));
+        if (item != nullptr && item->GetCount() > 0) buttons.push_back(item->GetItemAtIndex(0));
+    }
+    return buttons;
+}
+
+void OverlayTestWindow::ClickCentre(Weft::CControlUI* control) {
+    Repaint();
+    const RECT pos = control->GetPos();
+    Click((pos.left + pos.right) / 2, (pos.top + pos.bottom) / 2);
 }
 
 void OverlayTestWindow::PressEscape() {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tests/toolkit/render/pixel_surface.h"
 #include "toolkit/core/window_impl_base.h"
@@ -36,6 +37,11 @@ public:
     // Key-downs that reached the window's own handling.
     int keysReached() const { return keysReached_; }
     Weft::CControlUI* OverlayRoot() { return m_pm.FindSharedName(L"overlay_root"); }
+    // The first control of that name in the overlay's dialogs, shown or not.
+    Weft::CControlUI* Find(const wchar_t* name);
+    // The first child of each item of the named container: the buttons of a dialog's
+    // item list, in order.
+    std::vector<Weft::CControlUI*> ItemButtons(const wchar_t* containerName);
 
     // Lays out and paints everything that is due.
     void Repaint();
@@ -43,6 +49,8 @@ public:
     void Capture(toolkit_test::PixelSurface& surface, const wchar_t* name);
     // A press and release at the client point, as the system sends them.
     void Click(int x, int y);
+    // A click at the centre of the control, laid out first.
+    void ClickCentre(Weft::CControlUI* control);
     // A key-down of Escape through the message loop's filters, dispatched when none took it.
     void PressEscape();
 
