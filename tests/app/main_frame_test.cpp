@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -13,6 +15,7 @@
 #include "app/kv_main_frame.h"
 #include "app/main_frame_dialogs.h"
 #include "app/main_frame_services.h"
+#include "foundation/strings/strings.h"
 #include "library/library_services.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/message_pump.h"
@@ -558,6 +561,75 @@ TEST_F(MainFrameTest, EachUpdateResultHasItsNotice) {
         EXPECT_EQ(boxes[0].box.title, c.title);
         EXPECT_EQ(boxes[0].box.content, c.content);
         EXPECT_EQ(boxes[0].box.buttons, 1);
+    }
+}
+
+// Every notification of a window, as "type sender".
+class NotifyRecorder final : public Weft::INotifyUI {
+public:
+    void Notify(Weft::NotifyMessage& msg) override {
+        seen.push_back(std::wstring(msg.sType.GetData()) + L" " +
+                       (msg.pSender != nullptr ? msg.pSender->GetName().GetData() : L""));
+    }
+    bool Saw(const std::wstring& what) const { return std::find(seen.begin(), seen.end(), what) != seen.end(); }
+    std::vector<std::wstring> seen;
+};
+
+TEST_F(MainFrameTest, TheSearchBoxIsAWindowLessEditThatTellsTheWindow) {
+    Create();
+    frame->ShowWindow(true, true);
+    CControlUI* box = Find(L"gameSearchBox");
+    ASSERT_NE(box, nullptr);
+    EXPECT_STREQ(box->GetControlClass(), L"CSimpleEdit");
+    EXPECT_EQ(box->GetParent(), Find(L"search_region"));
+
+    NotifyRecorder recorder;
+    frame->GetManager().AddNotifier(&recorder);
+    frame->GetManager().SetFocus(box, true);
+    ::SendMessageW(window, WM_CHAR, L'a', 0);
+    ::SendMessageW(window, WM_KEYDOWN, VK_RETURN, 0);
+    frame->GetManager().SetFocus(nullptr, true);
+    frame->GetManager().RemoveNotifier(&recorder);
+    EXPECT_EQ(box->GetText(), L"a");
+    for (const wchar_t* what : {L"setfocus gameSearchBox", L"textchanged gameSearchBox", L"return gameSearchBox",
+                                L"killfocus gameSearchBox"}) {
+        EXPECT_TRUE(recorder.Saw(what)) << utility::wideToUtf8(what);
+    }
+    EXPECT_TRUE(::IsWindowVisible(window)) << "Return in the box leaves the window alone";
+}
+
+// The width and height a PNG's header gives; nothing when the bytes are no PNG.
+std::optional<SIZE> PngSize(const unsigned char* bytes, size_t size) {
+    static constexpr unsigned char kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (size < 24 || memcmp(bytes, kSignature, sizeof(kSignature)) != 0) return std::nullopt;
+    auto word = [&](size_t at) {
+        return static_cast<LONG>((bytes[at] << 24) | (bytes[at + 1] << 16) | (bytes[at + 2] << 8) | bytes[at + 3]);
+    };
+    return SIZE{word(16), word(20)};
+}
+
+TEST_F(MainFrameTest, ThePicturesOfTheTitleBarAccountAreaAndDetailPageAreInTheSkin) {
+    const struct {
+        const wchar_t* name;
+        LONG width;
+        LONG height;
+    } pictures[] = {
+        {L"img/back_normal.png", 32, 32},        {L"img/back_hover.png", 32, 32},
+        {L"img/back_disabled.png", 32, 32},      {L"img/clear_search.png", 24, 24},
+        {L"img/menu_normal.png", 20, 20},        {L"img/menu_hover.png", 20, 20},
+        {L"img/min_normal.png", 20, 20},         {L"img/min_hover.png", 20, 20},
+        {L"img/close_normal.png", 20, 20},       {L"img/close_hover.png", 20, 20},
+        {L"img/not_login.png", 32, 32},          {L"img/default_head_normal.png", 32, 32},
+        {L"img/accel_detail_bk.png", 1080, 636},
+    };
+    for (const auto& picture : pictures) {
+        size_t size = 0;
+        std::unique_ptr<void, decltype(&free)> bytes(Weft::ReadResourceFile(picture.name, &size), &free);
+        ASSERT_NE(bytes, nullptr) << utility::wideToUtf8(picture.name);
+        const std::optional<SIZE> drawn = PngSize(static_cast<const unsigned char*>(bytes.get()), size);
+        ASSERT_TRUE(drawn.has_value()) << utility::wideToUtf8(picture.name);
+        EXPECT_EQ(drawn->cx, picture.width) << utility::wideToUtf8(picture.name);
+        EXPECT_EQ(drawn->cy, picture.height) << utility::wideToUtf8(picture.name);
     }
 }
 
