@@ -5,6 +5,7 @@
 #include <tlhelp32.h>
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -47,10 +48,17 @@ bool Eventually(Condition condition) {
     return true;
 }
 
-// The log as UTF-8 text from an offset on: the lines this run wrote.
+// The log as UTF-8 text from an offset on: the lines this run wrote. Read beside a
+// running program's writer, which shares the file.
 std::string LogSince(uint64_t offset) {
+    const utility::UniqueHandle file(::CreateFileW(LogPath().c_str(), GENERIC_READ,
+                                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     std::string text;
-    utility::ufile::readAll(LogPath(), text);
+    char buffer[65536];
+    DWORD read = 0;
+    while (file && ::ReadFile(file.get(), buffer, sizeof(buffer), &read, nullptr) && read > 0)
+        text.append(buffer, read);
     return offset <= text.size() ? text.substr(static_cast<size_t>(offset)) : text;
 }
 
@@ -178,6 +186,50 @@ void ExitThroughTheMenu(Program& program, HWND window) {
     ::PostMessageW(window, kExitCommand, 0, 0);
     EXPECT_EQ(program.WaitForExit(), std::optional<DWORD>(0));
 }
+
+// Garbage in every state file of the program's data folder, those there and those the
+// program looks for; the earlier contents come back at the end, so that later tests
+// meet what they expect.
+class GarbageStateFiles {
+public:
+    GarbageStateFiles() {
+        const std::wstring folder = utility::ufile::getAppDataDir() + L"\\Tarnvex\\";
+        ::CreateDirectoryW(folder.c_str(), nullptr);
+        std::vector<std::wstring> names = {L"userinfo.data",     L"sid",
+                                           L"sign.data",         L"gamelist.data",
+                                           L"game_regions.data", L"game_start_types.data",
+                                           L"suppressed.data",   L"report_cache.data",
+                                           L"update_info.json",  L"desktop.data",
+                                           L"steam.data",        L"recent_default.data"};
+        WIN32_FIND_DATAW found = {};
+        const utility::UniqueFindHandle search(::FindFirstFileW((folder + L"*").c_str(), &found));
+        for (BOOL more = search.valid(); more; more = ::FindNextFileW(search.get(), &found)) {
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) names.push_back(found.cFileName);
+        }
+        for (const std::wstring& name : names) {
+            const std::wstring path = folder + name;
+            if (saved_.count(path) != 0) continue;
+            std::string bytes;
+            saved_[path] = utility::ufile::readAll(path, bytes) ? std::optional<std::string>(bytes) : std::nullopt;
+            tarnvex::test::WriteFileBytes(path, std::string(kGarbage, sizeof(kGarbage) - 1));
+        }
+    }
+    ~GarbageStateFiles() {
+        for (const auto& [path, bytes] : saved_) {
+            if (bytes) {
+                tarnvex::test::WriteFileBytes(path, *bytes);
+            } else {
+                ::DeleteFileW(path.c_str());
+            }
+        }
+    }
+    GarbageStateFiles(const GarbageStateFiles&) = delete;
+    GarbageStateFiles& operator=(const GarbageStateFiles&) = delete;
+
+private:
+    static constexpr char kGarbage[] = "\x01\xFF garbage{[\"\0\x7F";
+    std::map<std::wstring, std::optional<std::string>> saved_;
+};
 
 class TarnvexProcessTest : public ::testing::Test {
 protected:
@@ -362,6 +414,43 @@ TEST_F(TarnvexProcessTest, AtOneHundredFiftyPercentTheWindowGrows) {
     EXPECT_EQ(size.cy, 1038);
     ExitThroughTheMenu(program, window);
     EXPECT_NE(LogSince(logStart).find("it is a large streen"), std::string::npos);
+}
+
+TEST_F(TarnvexProcessTest, GarbageStateAndAFailingServiceLeaveTheWindowSignedOut) {
+    const GarbageStateFiles garbage;
+    // The signed-out picture's middle, between its head and shoulders.
+    const COLORREF signedOut = RGB(0x2E, 0x32, 0x38);
+    const POINT logoCentre = {916, 28};
+    const struct {
+        const char* what;
+        int status;
+        const char* body;
+    } services[] = {
+        {"answers that are not JSON", 200, "<html><body>busy</body></html>"},
+        {"HTTP 500", 500, ""},
+    };
+    for (const auto& service : services) {
+        SCOPED_TRACE(service.what);
+        tarnvex::test::StandinService::Reset();
+        // Every business and user-centre route.
+        for (const char* routes : {"/api/*", "/sdk/*", "/user/*", "/userCenterApi/*"}) {
+            tarnvex::test::StandinService::AddRule(
+                {{"path", routes}, {"status", service.status}, {"body", service.body}});
+        }
+        const uint64_t logFrom = LogSize();
+        Program program(Program::Quoted() + L" --env=Test");
+        const HWND window = Program::ShownWindow();
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(Eventually([&] { return ScreenColour(window, logoCentre) == signedOut; }))
+            << std::hex << ScreenColour(window, logoCentre);
+        // The log is written every half second: the failures are seen before the exit.
+        EXPECT_TRUE(Eventually([&] {
+            const std::string log = LogSince(logFrom);
+            return log.find("GetAllPcGames failed") != std::string::npos &&
+                   log.find("GetAllPcGameSignatures failed") != std::string::npos;
+        })) << LogSince(logFrom);
+        ExitThroughTheMenu(program, window);
+    }
 }
 
 }  // namespace
