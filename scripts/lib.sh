@@ -77,6 +77,19 @@ ensure_wineprefix() {
   register_prefix_fonts
 }
 
+# Wine makes the user's Desktop, Documents and the like symbolic links to $HOME. The program
+# watches and scans the desktop folder tree at start-up, so every test start would walk the
+# whole home folder (the dependency cache included: minutes under load). The test user gets
+# folders of its own instead. Wine links them again only when it updates the prefix, which
+# the warm-up process has done by the time this runs.
+detach_home_folders() {
+  local link
+  for link in "$WINEPREFIX"/drive_c/users/*/*; do
+    [ -L "$link" ] || continue
+    rm -f "$link" && mkdir -p "$link"
+  done
+}
+
 # Wine here brings no fonts of its own into a prefix: without registered faces, text in a
 # missing family draws nothing. The tests rely on these faces (tests/toolkit/render/prefix_fonts.h):
 # Tahoma (regular and bold) from Wine's fonts, and WenQuanYi Micro Hei for Chinese text, which
@@ -135,6 +148,7 @@ start_test_environment() {
   ensure_wineprefix
   start_display
   start_wineserver
+  detach_home_folders
   if [ -x "$repo/standins/service/ctl" ]; then
     # ctl has said why on its error output; every test would fail without the service.
     local exports
