@@ -16,8 +16,10 @@ constexpr int kBoxWidth = 360;
 // The box less its 24 + 24 side padding.
 constexpr int kTextWidth = 312;
 constexpr int kMaxHeight = 600;
-// Everything of the column but the text: 24 + 24 + 12 + 32 + 48 + 24.
+// Everything of the column but the body area: 24 + 24 + 12 + 32 + 48 + 24.
 constexpr int kFixedHeight = 164;
+// The most the body area may take before the buttons would leave the box.
+constexpr int kMaxBodyHeight = kMaxHeight - kFixedHeight;
 constexpr int kTextFont = 114000;
 constexpr SIZE kLineSpacing = {22, 18};
 
@@ -37,6 +39,13 @@ bool onCloseBox(void* param) {
     return closeOn(param, kOverlayCloseBox);
 }
 
+// A length laid out at the current scale, back in skin units.
+int toSkinUnits(int scaled) {
+    if (scaled > 0 && Weft::IsDpiScaling() && Weft::GetDpiScale() > 0)
+        return static_cast<int>(scaled / Weft::GetDpiScale() + 0.5f);
+    return std::max(0, scaled);
+}
+
 }  // namespace
 
 std::shared_ptr<KvMessageBox> KvMessageBox::Create() {
@@ -48,7 +57,7 @@ void KvMessageBox::Show(bool escClosable, std::function<void(MessageBoxResult re
     OverlayDialogManager& overlay = OverlayDialogManager::GetInstance();
     Weft::CControlUI* root = overlay.BuildSkin(L"messageboxex.xml");
     if (root == nullptr) return;
-    Measure();
+    Measure(overlay.GetPaintManager()->FindSubControlByName(root, L"mb_content"));
     root->SetFixedWidthRaw(width_);
     root->SetFixedHeightRaw(height_);
     Bind(root);
@@ -63,7 +72,7 @@ void KvMessageBox::Show(bool escClosable, std::function<void(MessageBoxResult re
         nullptr);
 }
 
-void KvMessageBox::Measure() {
+void KvMessageBox::Measure(const Weft::CControlUI* body) {
     Weft::CWindowManagerUI* manager = OverlayDialogManager::GetInstance().GetPaintManager();
     const SIZE available = {std::max(1, Weft::ScaleValue(kTextWidth)), Weft::ScaleValue(kMaxHeight)};
     auto* label = new Weft::CLabelUI;
@@ -72,13 +81,14 @@ void KvMessageBox::Measure() {
     label->SetFont(kTextFont);
     label->SetLineSpacing(kLineSpacing);
     if (!text_.empty()) label->SetText(text_.c_str());
-    int measured = label->EstimateSize(available).cy;
+    contentHeight_ = toSkinUnits(label->EstimateSize(available).cy);
     label->Delete();
-    if (measured > 0 && Weft::IsDpiScaling() && Weft::GetDpiScale() > 0)
-        measured = static_cast<int>(measured / Weft::GetDpiScale() + 0.5f);
-    contentHeight_ = std::max(0, measured);
+    // The box holds its whole column: an empty body keeps the skin's area, and a long text
+    // is cut rather than pushing the buttons out of the box.
+    const int skinBody = body != nullptr ? toSkinUnits(body->GetFixedHeight()) : 0;
+    bodyHeight_ = std::min(kMaxBodyHeight, contentHeight_ > 0 ? contentHeight_ : skinBody);
     width_ = kBoxWidth;
-    height_ = std::min(kMaxHeight, contentHeight_ + kFixedHeight);
+    height_ = kFixedHeight + bodyHeight_;
 }
 
 void KvMessageBox::Bind(Weft::CControlUI* root) const {
@@ -91,8 +101,7 @@ void KvMessageBox::Bind(Weft::CControlUI* root) const {
         text->SetLineSpacing(kLineSpacing);
         if (!text_.empty()) text->SetText(text_.c_str());
     }
-    if (Weft::CControlUI* content = find(L"mb_content"); content != nullptr && contentHeight_ > 0)
-        content->SetFixedHeightRaw(contentHeight_);
+    if (Weft::CControlUI* content = find(L"mb_content")) content->SetFixedHeightRaw(bodyHeight_);
     Weft::CControlUI* ok = find(L"mb_ok");
     Weft::CControlUI* cancel = find(L"mb_cancel");
     if (ok != nullptr) {

@@ -41,14 +41,15 @@ public:
     // overlay (or a skin) nothing shows and the callback is dropped uncalled.
     void Show(bool escClosable, std::function<void(MessageBoxResult result)> callback);
 
-    // The last show's measurement, in skin units (unscaled).
+    // The last show's measurement, in skin units (unscaled): the box, and the text alone.
     int GetWidth() const { return width_; }
     int GetHeight() const { return height_; }
     int GetContentHeight() const { return contentHeight_; }
 
 private:
     KvMessageBox() = default;
-    void Measure();
+    // `body` is the skin's body area, whose height an empty text keeps.
+    void Measure(const Weft::CControlUI* body);
     void Bind(Weft::CControlUI* root) const;
 
     std::wstring title_;
@@ -59,4 +60,5 @@ private:
     int width_ = 0;
     int height_ = 0;
     int contentHeight_ = 0;
+    int bodyHeight_ = 0;
 };

@@ -3,8 +3,6 @@
 
 #include <windows.h>
 
-#include <tlhelp32.h>
-
 #include <atomic>
 #include <cstdio>
 #include <string>
@@ -19,6 +17,7 @@
 #include "foundation/task/main_thread.h"
 #include "foundation/win/win_handle.h"
 #include "tests/accel/recording_reporter.h"
+#include "tests/support/engine_host_process.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/patience.h"
@@ -29,22 +28,9 @@ namespace {
 
 using tarnvex::AccelError;
 using tarnvex::test::PumpMessagesUntil;
+using tarnvex::test::RunningEngineHost;
 
 constexpr int64_t kSecond = 1000000000;
-
-// The engine host this process started that is running now, other than the one given.
-DWORD RunningEngineHost(DWORD other = 0) {
-    utility::UniqueHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    if (!snapshot) return 0;
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof(entry);
-    for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more; more = ::Process32NextW(snapshot.get(), &entry)) {
-        if (_wcsicmp(entry.szExeFile, L"enginehost.exe") == 0 && entry.th32ParentProcessID == ::GetCurrentProcessId() &&
-            entry.th32ProcessID != other)
-            return entry.th32ProcessID;
-    }
-    return 0;
-}
 
 // What one acceleration's listeners saw, and on which thread.
 struct Observed {

@@ -15,6 +15,14 @@ namespace {
 using tarnvex::test::OverlayTestWindow;
 using toolkit_test::PixelSurface;
 
+// Far more lines than the tallest box holds.
+std::wstring LongText() {
+    std::wstring text;
+    for (int i = 0; i < 80; ++i)
+        text += L"很长的说明文字会折成许多行。";
+    return text;
+}
+
 class MessageBoxDialog : public ::testing::Test {
 protected:
     // The top dialog: the last child of the overlay container.
@@ -78,6 +86,20 @@ TEST_F(MessageBoxDialog, BothButtonsAreDrawnInTheirStylesWithTheGapBetween) {
     EXPECT_EQ(ok.right - ok.left, 150);
 }
 
+TEST_F(MessageBoxDialog, TheButtonsLieInsideTheBoxWhateverTheBody) {
+    for (const std::wstring& text : {std::wstring(), std::wstring(L"退出后将停止加速"), LongText()}) {
+        Shown(3, text);
+        const RECT box = Top()->GetPos();
+        for (const wchar_t* name : {L"mb_ok", L"mb_cancel"}) {
+            const RECT button = Find(name)->GetPos();
+            EXPECT_GT(button.bottom, button.top) << text.size() << ' ' << name;
+            EXPECT_GE(button.top, box.top) << text.size() << ' ' << name;
+            EXPECT_LE(button.bottom, box.bottom - 24) << text.size() << ' ' << name;
+        }
+        OverlayDialogManager::GetInstance().CloseTop(kOverlayCancel);
+    }
+}
+
 TEST_F(MessageBoxDialog, EachWayOfClosingGivesItsResult) {
     Shown(3, L"One line");
     ClickCentre(L"mb_ok");
@@ -97,9 +119,10 @@ TEST_F(MessageBoxDialog, TheBoxGrowsWithItsTextUpToItsLimitAtEveryScale) {
     // The box's skin leaves the main window's size as it was.
     EXPECT_EQ(window.GetManager().GetInitSize().cx, initSize.cx);
     EXPECT_EQ(window.GetManager().GetInitSize().cy, initSize.cy);
+    // An empty body keeps the skin's body area, and the box holds it.
     EXPECT_EQ(empty->GetContentHeight(), 0);
-    EXPECT_EQ(empty->GetHeight(), 164);
-    EXPECT_EQ(Top()->GetFixedHeight(), 164);
+    EXPECT_EQ(empty->GetHeight(), 164 + 44);
+    EXPECT_EQ(Top()->GetFixedHeight(), 164 + 44);
     EXPECT_EQ(Find(L"mb_content")->GetFixedHeight(), 44);
     EXPECT_EQ(empty->GetWidth(), 360);
 
@@ -110,10 +133,8 @@ TEST_F(MessageBoxDialog, TheBoxGrowsWithItsTextUpToItsLimitAtEveryScale) {
     EXPECT_EQ(oneLine->GetHeight(), 164 + line);
     EXPECT_EQ(Find(L"mb_content")->GetFixedHeight(), line);
 
-    std::wstring longText;
-    for (int i = 0; i < 80; ++i)
-        longText += L"很长的说明文字会折成许多行。";
-    EXPECT_EQ(Shown(1, longText)->GetHeight(), 600);
+    EXPECT_EQ(Shown(1, LongText())->GetHeight(), 600);
+    EXPECT_EQ(Find(L"mb_content")->GetFixedHeight(), 600 - 164);
 
     Weft::SetDpiScaling(true);
     Weft::SetDpiScale(1.5f);
