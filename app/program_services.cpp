@@ -11,12 +11,14 @@
 #include "dialogs/overlay_dialog_manager.h"
 #include "dialogs/overlay_dialogs_install.h"
 #include "foundation/log/log.h"
+#include "foundation/win/browser.h"
 #include "library/library_services.h"
 #include "library/prompt_handler.h"
 #include "library/ui/game_item_factory.h"
 #include "services/telemetry/acceleration_reports.h"
 #include "services/telemetry/report_user_source.h"
 #include "services/update_manager.h"
+#include "web/embedding_web_dialog.h"
 #include "web/notice_box.h"
 
 namespace {
@@ -38,6 +40,18 @@ Weft::GameItemUiFactory& ItemFactory() {
     return *factory;
 }
 
+// Advert links: in-app pages in the embedded web dialog, others in the user's browser.
+class ProgramLinkOpener final : public Tarnvex::LinkOpener {
+public:
+    void ShowEmbeddedPage(const std::wstring& url) override { EmbeddingWebDialog::Show(nullptr, url); }
+    void OpenInBrowser(const std::wstring& url) override { utility::openUrlInBrowser(url); }
+};
+
+ProgramLinkOpener& LinkOpener() {
+    static ProgramLinkOpener* const opener = new ProgramLinkOpener();
+    return *opener;
+}
+
 korvane::UserStoreReportSource& ReportUsers() {
     static korvane::UserStoreReportSource* const users =
         new korvane::UserStoreReportSource(Tarnvex::UserInfoModel::GetInstance());
@@ -53,6 +67,7 @@ void InstallProgramServices() {
     Tarnvex::LibraryServices::Registered().items = &ItemFactory();
     LocalGameHelper::SetSources(&Discovery());
     Tarnvex::SetGameActivation(&Activation());
+    Tarnvex::SetLinkOpener(&LinkOpener());
     korvane::SetReportUserSource(&ReportUsers());
     tarnvex::SetAccelerationReporter(&korvane::AccelerationReports::GetInstance());
     // The business client's forced-update code asks the update manager for a check.
@@ -95,6 +110,7 @@ void UninstallProgramServices() {
     korvane::BizHelper::SetUserUpdateChecker(nullptr);
     tarnvex::SetAccelerationReporter(nullptr);
     korvane::SetReportUserSource(nullptr);
+    Tarnvex::SetLinkOpener(nullptr);
     Tarnvex::SetGameActivation(nullptr);
     LocalGameHelper::SetSources(nullptr);
     Tarnvex::LibraryServices::Registered().items = nullptr;

@@ -21,20 +21,27 @@ std::wstring BuildAppConfigScript(const std::string& configJson, const std::vect
            L"window.__APP_CONFIG = " + utility::utf8ToWide(configJson) + L";\n}\n";
 }
 
-void SetUpWebPage(KvWebView& view, const WebPageSetup& setup) {
+WebHost CurrentWebHost(bool productionAliasInTest) {
     const korvane::ApiEnv env = korvane::GetApiEnv();
-    const std::wstring host = utility::utf8ToWide(korvane::ApiEndpoints::GetServiceHost(env, "login"));
-    std::vector<std::wstring> origins{L"https://" + host};
-    std::wstring alias;
-    if (setup.productionAliasInTest && env == korvane::ApiEnv::Test) {
-        alias = utility::utf8ToWide(korvane::ApiEndpoints::GetServiceHost(korvane::ApiEnv::Prod, "login"));
-        origins.push_back(L"https://" + alias);
+    WebHost web;
+    web.host = utility::utf8ToWide(korvane::ApiEndpoints::GetServiceHost(env, "login"));
+    web.origins.push_back(L"https://" + web.host);
+    if (productionAliasInTest && env == korvane::ApiEnv::Test) {
+        web.alias = utility::utf8ToWide(korvane::ApiEndpoints::GetServiceHost(korvane::ApiEnv::Prod, "login"));
+        web.origins.push_back(L"https://" + web.alias);
     }
-    view.AddScriptOnDocumentCreated(
-        BuildAppConfigScript(korvane::UserCenterClient::BuildWebAppConfig(env), origins).c_str());
-    view.AddVirtualHostResource(host, kWebBundleResource);
-    if (!alias.empty()) view.AddVirtualHostAlias(alias, host);
-    view.Navigate(L"https://" + host + setup.path);
+    return web;
+}
+
+void SetUpWebPage(KvWebView& view, const WebPageSetup& setup) {
+    const WebHost web = CurrentWebHost(setup.productionAliasInTest);
+    const std::string config = setup.configJson.empty()
+                                   ? korvane::UserCenterClient::BuildWebAppConfig(korvane::GetApiEnv())
+                                   : setup.configJson;
+    view.AddScriptOnDocumentCreated(BuildAppConfigScript(config, web.origins).c_str());
+    view.AddVirtualHostResource(web.host, kWebBundleResource);
+    if (!web.alias.empty()) view.AddVirtualHostAlias(web.alias, web.host);
+    view.Navigate(L"https://" + web.host + setup.path);
     for (const auto& [name, handler] : setup.events)
         view.RegisterWebEvent(name, handler);
 }

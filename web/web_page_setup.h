@@ -18,7 +18,18 @@ struct WebPageSetup {
     std::vector<std::pair<std::wstring, WebEventHandler>> events;
     // In the Test environment the production web host is served from the bundle too.
     bool productionAliasInTest = false;
+    // The page's configuration object; empty: the environment's own.
+    std::string configJson;
 };
+
+// The service's web host in the current environment, its production alias in Test when
+// asked for, and the origins of both: the program's own pages.
+struct WebHost {
+    std::wstring host;
+    std::wstring alias;
+    std::vector<std::wstring> origins;
+};
+WebHost CurrentWebHost(bool productionAliasInTest);
 
 // "window.__APP_CONFIG = <config>;" run only in documents of one of `origins`, so that a page
 // reached by a link or a frame of another site never sees the secret or the user's token.

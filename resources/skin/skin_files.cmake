@@ -3,6 +3,7 @@ set(skin_files
   acc_detail.xml
   accel_animation.xml
   accel_animation_min.xml
+  embeddingwebdlg.xml
   float_accel_detail.xml
   float_accel_detail_min.xml
   float_go_accel.xml
@@ -10,11 +11,13 @@ set(skin_files
   gameitem_bk.xml
   gameitem_bk_min.xml
   gameitem_placeholder.xml
+  helpdlg.xml
   kvmainframe.xml
   kvtitlebar.xml
   mainmenu.xml
   messageboxex.xml
   multi_language.tsv
+  mymessage.xml
   nodeselectiondlg.xml
   platformitem.xml
   platformselectdlg.xml

@@ -47,6 +47,11 @@ HRESULT STDMETHODCALLTYPE FakeWebView::Navigate(LPCWSTR uri) {
     return S_OK;
 }
 
+HRESULT STDMETHODCALLTYPE FakeWebView::PostWebMessageAsString(LPCWSTR text) {
+    record_.push_back(Line(L"PostWebMessageAsString %ls", text));
+    return S_OK;
+}
+
 #define KEEP(member, name)                  \
     record_.push_back(L"add_" name);        \
     member = handler;                       \

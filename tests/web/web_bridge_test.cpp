@@ -9,32 +9,17 @@
 #include "tests/support/log_capture.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/scoped_main_thread.h"
+#include "tests/web/fake_web_message.h"
 #include "web/kv_web_view.h"
 #include "web/web_page_setup.h"
-#include "web/webview2/com_object.h"
-#include "web/webview2/com_string.h"
 
 namespace {
 
+using webview_test::FakeMessage;
 using WeftEx::KvWebView;
 
 constexpr wchar_t kHost[] = L"pages.example.test";
 constexpr wchar_t kPage[] = L"https://pages.example.test/x";
-
-class FakeMessage final : public WeftEx::ComObject<ICoreWebView2WebMessageReceivedEventArgs> {
-public:
-    FakeMessage(std::wstring source, std::optional<std::wstring> text)
-        : source_(std::move(source)), text_(std::move(text)) {}
-    HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* source) override { return WeftEx::CopyOutString(source_, source); }
-    HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* text) override {
-        if (!text_) return E_INVALIDARG;
-        return WeftEx::CopyOutString(*text_, text);
-    }
-
-private:
-    std::wstring source_;
-    std::optional<std::wstring> text_;
-};
 
 // A view with the bundle mounted under kHost and a recording handler for a few events.
 class WebBridgeTest : public ::testing::Test {

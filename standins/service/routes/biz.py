@@ -1,4 +1,6 @@
-"""The business API: its seventeen operations over the fixtures in routes/biz/.
+"""The business API: its seventeen operations over the fixtures in routes/biz/, and the
+message centre page's two ("/api/msg/read" and "/api/msg/delete", {"ids": [...]}), whose
+read and deleted ids are kept per uid until a reset and shape the message list.
 
 Every operation checks the client's common headers (Channel, Platform "4", a
 six-digit AppVersion, Content-Type "application/json"; Uid and Authorization
@@ -23,6 +25,7 @@ import threading
 import time
 import uuid
 
+from standin import control
 from standin import downloads
 from standin.addresses import base_of, with_base
 from standin import storage_credentials
@@ -48,6 +51,10 @@ STS_LIFETIME = datetime.timedelta(hours=1)
 _feedback_ids = itertools.count(880001)
 _state_dir = None
 _feedback_lock = threading.Lock()
+# The message centre's changes per uid ("" signed out): read and deleted message ids.
+MESSAGE_READ = 2
+_message_changes = {}
+_message_lock = threading.Lock()
 
 
 class BadRequest(Exception):
@@ -246,9 +253,43 @@ def detail_batch(request, base):
     return envelope(Catalogue(base).pick(ids))
 
 
+def message_changes(request):
+    return _message_changes.setdefault(request.header("Uid") or "", {"read": set(), "deleted": set()})
+
+
 def messages(request, base):
     require_empty_body(request)
-    return envelope(load("messages.json"))
+    with _message_lock:
+        changes = message_changes(request)
+        listed = []
+        for message in load("messages.json"):
+            if message["id"] in changes["deleted"]:
+                continue
+            if message["id"] in changes["read"]:
+                message["readStatus"] = MESSAGE_READ
+            listed.append(message)
+    return envelope(listed)
+
+
+def message_ids(request):
+    ids = json_body(request, dict).get("ids")
+    if not isinstance(ids, list) or not all(type(i) is int for i in ids):
+        raise BadRequest("ids: a list of message ids expected")
+    return ids
+
+
+def change_messages(kind):
+    def answer(request, base):
+        ids = message_ids(request)
+        with _message_lock:
+            message_changes(request)[kind].update(ids)
+        return envelope(None)
+    return answer
+
+
+def forget_message_changes():
+    with _message_lock:
+        _message_changes.clear()
 
 
 OPERATIONS = [
@@ -269,6 +310,9 @@ OPERATIONS = [
     ("POST", "/api/advert/getBannerAdvertList", advert_list("banner")),
     ("POST", "/api/pcGame/detail/batch", detail_batch),
     ("POST", "/api/msg/msgSlotList", messages),
+    # The message centre page's own two operations.
+    ("POST", "/api/msg/read", change_messages("read")),
+    ("POST", "/api/msg/delete", change_messages("deleted")),
 ]
 
 
@@ -277,3 +321,4 @@ def register(router):
     _state_dir = router.state_dir
     for method, path, handler in OPERATIONS:
         router.add(method, path, operation(handler))
+    control.on_reset(forget_message_changes)

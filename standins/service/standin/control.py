@@ -7,7 +7,8 @@
   GET  /_control/waiting?gate=name     {"count": requests waiting at the gate}
 
 Route modules may add actions of their own with add_action(method, action, handler);
-the handler gets the query (first value of each name) and returns a Response.
+the handler gets the query (first value of each name) and returns a Response. State a
+module keeps for the tests is forgotten at a reset through on_reset(function).
 """
 
 from .routing import Response
@@ -15,10 +16,15 @@ from .routing import Response
 CONTROL_PREFIX = "/_control/"
 
 _actions = {}
+_reset_hooks = []
 
 
 def add_action(method, action, handler):
     _actions[(method.upper(), action)] = handler
+
+
+def on_reset(hook):
+    _reset_hooks.append(hook)
 
 
 def handle_control(request, behaviour):
@@ -28,6 +34,8 @@ def handle_control(request, behaviour):
     try:
         if (method, action) == ("POST", "reset"):
             behaviour.reset()
+            for hook in _reset_hooks:
+                hook()
             return Response.json({"ok": True})
         if (method, action) == ("POST", "rules"):
             rules = request.json()

@@ -1,0 +1,30 @@
+#include "web/embedding_web_dialog.h"
+
+#include <memory>
+
+#include "account/user_center_client.h"
+#include "api/api_endpoints.h"
+#include "dialogs/overlay_dialog_manager.h"
+#include "foundation/task/main_thread.h"
+#include "web/web_page_setup.h"
+
+void EmbeddingWebDialog::Show(std::function<void()> onClosed, const std::wstring& url) {
+    CHECK_ON_MAIN_THREAD();
+    auto dialog = std::make_shared<EmbeddingWebDialog>();
+    dialog->root_ = OverlayDialogManager::GetInstance().ShowFromXml(
+        L"embeddingwebdlg.xml",
+        [onClosed = std::move(onClosed)](OverlayResult) {
+            if (onClosed) onClosed();
+        },
+        true, dialog);
+    WeftEx::KvWebView* view = dialog->FindWebView(L"webview_embedding");
+    if (view == nullptr) return;
+    const WeftEx::WebHost web = WeftEx::CurrentWebHost(true);
+    for (const std::wstring& origin : web.origins)
+        view->AddTrustedOrigin(origin);
+    view->AddScriptOnDocumentCreated(
+        WeftEx::BuildAppConfigScript(korvane::UserCenterClient::BuildWebAppConfig(korvane::GetApiEnv()), web.origins)
+            .c_str());
+    view->Navigate(url);
+    view->RegisterWebEvent(L"closeWindow", CloseWindowHandler(dialog));
+}

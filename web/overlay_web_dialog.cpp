@@ -1,0 +1,26 @@
+#include "web/overlay_web_dialog.h"
+
+#include "dialogs/overlay_dialog_manager.h"
+#include "foundation/task/main_thread.h"
+#include "toolkit/core/window_manager.h"
+
+Weft::CControlUI* OverlayWebDialog::Find(const wchar_t* name) const {
+    Weft::CWindowManagerUI* manager = OverlayDialogManager::GetInstance().GetPaintManager();
+    if (root_ == nullptr || manager == nullptr) return nullptr;
+    return manager->FindSubControlByName(root_, name);
+}
+
+WeftEx::KvWebView* OverlayWebDialog::FindWebView(const wchar_t* name) const {
+    return dynamic_cast<WeftEx::KvWebView*>(Find(name));
+}
+
+WeftEx::WebEventHandler OverlayWebDialog::CloseWindowHandler(std::weak_ptr<OverlayWebDialog> dialog) {
+    return [dialog = std::move(dialog)](const std::wstring&) {
+        // Never inside the browser's own event: the view goes with the dialog.
+        utility::postToMainThread([dialog] {
+            const std::shared_ptr<OverlayWebDialog> open = dialog.lock();
+            if (open != nullptr && open->root_ != nullptr)
+                OverlayDialogManager::GetInstance().Close(open->root_, kOverlayCancel);
+        });
+    };
+}
