@@ -26,6 +26,7 @@ TEST(ProgramServicesTest, EachSeamIsSetThenEmptied) {
     EXPECT_NE(Tarnvex::LibraryServices::Registered().discovery, nullptr);
     EXPECT_NE(Tarnvex::LibraryServices::Registered().items, nullptr);
     EXPECT_NE(Tarnvex::CurrentGameActivation(), nullptr);
+    EXPECT_NE(Tarnvex::CurrentLinkOpener(), nullptr);
     EXPECT_NE(korvane::CurrentReportUserSource(), nullptr);
     EXPECT_NE(tarnvex::CurrentAccelerationReporter(), nullptr);
 
@@ -54,6 +55,7 @@ TEST(ProgramServicesTest, EachSeamIsSetThenEmptied) {
     EXPECT_EQ(Tarnvex::LibraryServices::Registered().discovery, nullptr);
     EXPECT_EQ(Tarnvex::LibraryServices::Registered().items, nullptr);
     EXPECT_EQ(Tarnvex::CurrentGameActivation(), nullptr);
+    EXPECT_EQ(Tarnvex::CurrentLinkOpener(), nullptr);
     EXPECT_EQ(korvane::CurrentReportUserSource(), nullptr);
     EXPECT_EQ(tarnvex::CurrentAccelerationReporter(), nullptr);
 }
