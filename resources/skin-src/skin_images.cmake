@@ -21,6 +21,12 @@ set(skin_svg_images
   img/menu_normal
   img/min_hover
   img/min_normal
-  img/not_login)
+  img/not_login
+  img/placeholder_bk
+  img/search_hot_title
+  img/search_more_right
+  img/search_no_content_icon
+  img/search_tag_free
+  img/search_tag_limited)
 # Made by make_stopping_accel.py with Debian's img2webp.
 set(skin_script_images img/stopping_accel.webp)

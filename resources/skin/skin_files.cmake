@@ -22,5 +22,7 @@ set(skin_files
   platformitem.xml
   platformselectdlg.xml
   regionitem.xml
+  search_dropdown_item.xml
+  search_dropdown_popup.xml
   stop_accel_overlay.xml
   style.xml)
