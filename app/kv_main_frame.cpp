@@ -5,6 +5,7 @@
 #include "accel/accel_error.h"
 #include "api/biz_helper.h"
 #include "app/main_frame_dialogs.h"
+#include "app/search_dropdown.h"
 #include "foundation/log/log.h"
 #include "foundation/task/main_thread.h"
 #include "library/library_services.h"
@@ -86,6 +87,8 @@ void KvMainFrame::InitWindow() {
         if (Weft::CControlUI* button = m_pm.FindSharedName(name)) Weft::FadeDecorate::AttachHoverFade(button);
     }
 
+    InitGameGrids();
+    InitModelListeners();
     InitAccountCallbacks();
     InitUpdateNotices();
 
@@ -122,6 +125,7 @@ void KvMainFrame::ShowPrompt(const std::wstring& title,
 const Weft::NotifyTable* KvMainFrame::GetNotifyTable() const {
     static constexpr Weft::NotifyEntry entries[] = {
         Weft::OnNotifyRecord<&KvMainFrame::OnCloseClick>(L"click", L"closebtn"),
+        Weft::OnNotifyRecord<&KvMainFrame::OnOptionSelectChanged>(L"selectchanged", L""),
         Weft::NotifyEntry{},
     };
     static const Weft::NotifyTable table = {WindowImplBase::GetNotifyTable(), entries};
@@ -276,6 +280,8 @@ void KvMainFrame::UnregisterCallbacks() {
     services_->RemoveUserListeners(kListenerName);
     services_->RemoveUpdateListener(kListenerName);
     services_->RemoveAccelerationEndListener(kIdleListenerName);
+    services_->HomeModels().RemoveCountListener(HomePageModels::Grid::MyGames, kListenerName);
+    services_->HomeModels().RemoveCountListener(HomePageModels::Grid::Recommend, kListenerName);
     // The overlay dialogs are controls of this window: the stack lets go of them first.
     MainFrameDialogs::Registered().InitOverlay(nullptr, nullptr);
     // The handler calls into this frame.

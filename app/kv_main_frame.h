@@ -6,8 +6,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "account/user_info.h"
+#include "api/business_records.h"
 #include "app/main_frame_services.h"
 #include "app/tray_icon.h"
 #include "foundation/task/callback_lifetime_gate.h"
@@ -19,6 +21,7 @@
 namespace Weft {
 class CControlUI;
 }
+class SearchDropdown;
 
 // The program's one main window, built from "kvmainframe.xml": fixed size, hidden to the
 // tray by its close button, restored by the tray icon or by a second instance, ended
@@ -66,6 +69,17 @@ public:
     void InitUpdateNotices();
     void ShowUpdateNotice(UpdateCheckResult result, const UpdateInfo& info);
 
+    // The home page: the four game grids on their models, the my-games count, the
+    // category bar and the my-games panel that slides over the home row.
+    void InitGameGrids();
+    void InitModelListeners();
+    void InitCategories();
+    void OnCategoriesChanged();
+    void OnMyGameCountChanged(int32_t count);
+    void ExpandMyGames();
+    void CollapseMyGames();
+    bool IsMyGamesExpanded() const { return myGamesExpanded_; }
+
     LRESULT MessageHandler(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) override;
     Weft::CControlUI* CreateControl(const wchar_t* className) override;
 
@@ -79,11 +93,21 @@ protected:
     LRESULT OnDestroy(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) override;
     LRESULT OnGetMinMaxInfo(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) override;
     LRESULT OnSysCommand(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) override;
+    // Opens the my-games panel on a step towards the user and closes it on a quick
+    // second step away from the user at the top of its grid.
+    LRESULT OnMouseWheel(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) override;
     LRESULT HandleCustomMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) override;
     const Weft::NotifyTable* GetNotifyTable() const override;
 
 private:
     void OnCloseClick(Weft::NotifyMessage& msg);
+    // Options without a row of their own: the categories and the pop-up advert indicators.
+    void OnOptionSelectChanged(Weft::NotifyMessage& msg);
+    void OnCategoryItem(Weft::NotifyMessage& msg);
+    void OnPopAdvertIndicator(Weft::NotifyMessage& msg);
+    // The three home views, or none when one is missing.
+    bool FindHomeViews(Weft::CControlUI* views[3]);
+    void SetMyGameCountText(int32_t count);
     // The user has chosen to leave: the loop ends, the window stays.
     void Quit();
     void CancelPortraitDownload();
@@ -96,6 +120,12 @@ private:
     // The exit question is on screen.
     bool exitQuestionOpen_ = false;
     bool tornDown_ = false;
+    std::vector<korvane::GamePcRecommendCategoryPairVo> categories_;
+    bool myGamesExpanded_ = false;
+    // Steady-clock nanoseconds of the last swallowed step away from the user; 0 for none.
+    int64_t lastWheelUpTime_ = 0;
+    // Made when the search box is set up.
+    std::unique_ptr<SearchDropdown> searchDropdown_;
     CallbackLifetimeGate lifetimeGate_;
     std::unique_ptr<MainFrameServices> services_;
 };

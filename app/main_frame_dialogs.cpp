@@ -46,3 +46,15 @@ void MainFrameDialogs::ShowUpdate(const UpdateInfo& info) const {
     }
     showUpdate(info);
 }
+
+bool MainFrameDialogs::IsOverlayOpen() const {
+    return isOverlayOpen && isOverlayOpen();
+}
+
+void MainFrameDialogs::PopIndicatorClicked(size_t index) const {
+    if (!popIndicatorClicked) {
+        ULOG(L"no pop-up advert handler registered");
+        return;
+    }
+    popIndicatorClicked(index);
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -34,6 +35,10 @@ struct MainFrameDialogs {
     std::function<void(const Box& box, MessageBoxCallback callback)> showMessageBox;
     std::function<void()> showLogin;
     std::function<void(const UpdateInfo& info)> showUpdate;
+    // A dialog is open over the window.
+    std::function<bool()> isOverlayOpen;
+    // The pop-up advert's indicator of that index was picked.
+    std::function<void(size_t index)> popIndicatorClicked;
 
     // The program's set; lives until the process ends.
     static MainFrameDialogs& Registered();
@@ -43,4 +48,7 @@ struct MainFrameDialogs {
     void ShowMessageBox(const Box& box, MessageBoxCallback callback) const;
     void ShowLogin() const;
     void ShowUpdate(const UpdateInfo& info) const;
+    // False without a stack.
+    bool IsOverlayOpen() const;
+    void PopIndicatorClicked(size_t index) const;
 };

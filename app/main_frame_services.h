@@ -7,6 +7,7 @@
 
 #include "accel/game_acceleration_model.h"
 #include "account/user_info_model.h"
+#include "app/home_page_models.h"
 #include "foundation/net/cached_downloader.h"
 #include "services/update_manager.h"
 
@@ -53,4 +54,7 @@ public:
 
     // The close button quits instead of hiding the window to the tray.
     virtual bool QuitWhenClose() = 0;
+
+    // The game list models behind the home page.
+    virtual HomePageModels& HomeModels() { return HomePageModels::Program(); }
 };

@@ -78,6 +78,7 @@ void InstallProgramServices() {
         OverlayDialogManager::GetInstance().Init(manager, builder);
     };
     frameDialogs.escape = [] { OverlayDialogManager::GetInstance().HandleEscape(); };
+    frameDialogs.isOverlayOpen = [] { return !OverlayDialogManager::GetInstance().IsEmpty(); };
     frameDialogs.showMessageBox = [](const MainFrameDialogs::Box& box, MainFrameDialogs::MessageBoxCallback callback) {
         const std::shared_ptr<KvMessageBox> messageBox = KvMessageBox::Create();
         messageBox->SetTitle(box.title);
@@ -103,6 +104,7 @@ void UninstallProgramServices() {
     CHECK_ON_MAIN_THREAD();
     MainFrameDialogs& frameDialogs = MainFrameDialogs::Registered();
     frameDialogs.showMessageBox = nullptr;
+    frameDialogs.isOverlayOpen = nullptr;
     frameDialogs.escape = nullptr;
     frameDialogs.initOverlay = nullptr;
     Tarnvex::LibraryServices::Registered().dialogs = nullptr;

@@ -3,11 +3,13 @@ set(skin_files
   acc_detail.xml
   accel_animation.xml
   accel_animation_min.xml
+  categoryitem.xml
   embeddingwebdlg.xml
   float_accel_detail.xml
   float_accel_detail_min.xml
   float_go_accel.xml
   float_go_accel_min.xml
+  gamegrid_bottom.xml
   gameitem_bk.xml
   gameitem_bk_min.xml
   gameitem_placeholder.xml

@@ -12,27 +12,64 @@
 #include <gtest/gtest.h>
 
 #include "api/biz_helper.h"
+#include "app/home_page_models.h"
 #include "app/kv_main_frame.h"
 #include "app/main_frame_dialogs.h"
 #include "app/main_frame_services.h"
+#include "app/register_custom_controls.h"
 #include "foundation/strings/strings.h"
 #include "library/library_services.h"
+#include "tests/support/fake_animation_timer.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/scoped_main_thread.h"
+#include "toolkit/controls/container.h"
 #include "toolkit/controls/control_registry.h"
+#include "toolkit/controls/option.h"
 #include "toolkit/core/control.h"
 #include "toolkit/core/dpi_scaling.h"
 #include "toolkit/core/skin_resources.h"
 #include "toolkit/core/window_manager.h"
+#include "toolkit/render/animation_scheduler.h"
 #include "toolkit/render/canvas_link_install.h"
 
 namespace {
 
 using Weft::CControlUI;
 
+using Grid = HomePageModels::Grid;
+
+// The home page's models: what was bound and listened to, and the data the page reads.
+class FakeHomeModels final : public HomePageModels {
+public:
+    void BindGrid(Grid grid, Tarnvex::IGameGrid* control) override { bound[grid] = control; }
+    void AddCountListener(Grid grid,
+                          const std::wstring& name,
+                          Tarnvex::GameListModelBase::CountListener listener) override {
+        listeners[{grid, name}] = std::move(listener);
+    }
+    void RemoveCountListener(Grid grid, const std::wstring& name) override { removed.push_back({grid, name}); }
+    int32_t MyGameCount() override { return myGames; }
+    std::vector<korvane::GamePcRecommendCategoryPairVo> GetCategories() override { return categories; }
+    int32_t GetSelectedCategory() override { return selected; }
+    void SelectCategory(int32_t categoryId) override { selections.push_back(categoryId); }
+    int64_t NowNanoseconds() override { return now; }
+
+    void Notify(Grid grid, int32_t count) { listeners.at({grid, L"KvMainFrame"})(count); }
+
+    std::map<Grid, Tarnvex::IGameGrid*> bound;
+    std::map<std::pair<Grid, std::wstring>, Tarnvex::GameListModelBase::CountListener> listeners;
+    std::vector<std::pair<Grid, std::wstring>> removed;
+    int32_t myGames = 0;
+    std::vector<korvane::GamePcRecommendCategoryPairVo> categories;
+    int32_t selected = 0;
+    std::vector<int32_t> selections;
+    int64_t now = 0;
+};
+
 // What the fakes saw, kept by the test: the frame owns (and deletes) its services.
 struct Seen {
+    FakeHomeModels home;
     std::vector<std::wstring> calls;
     UserInfo user;
     bool accelerating = false;
@@ -93,6 +130,7 @@ public:
     void CancelDownload(uint64_t id) override { seen_.Note(L"cancel download " + std::to_wstring(id)); }
     void StartMessageSlot() override { seen_.Note(L"message slot"); }
     bool QuitWhenClose() override { return seen_.quitWhenClose; }
+    HomePageModels& HomeModels() override { return seen_.home; }
 
 private:
     Seen& seen_;
@@ -142,6 +180,7 @@ protected:
             Weft::CWindowManagerUI::SetInstance(::GetModuleHandleW(nullptr));
             Weft::InstallCanvasLink();
             Weft::RegisterStockControls();
+            RegisterCustomControls();
             Weft::LoadSkinArchiveResource(Weft::kSkinArchiveResourceId, L"multi_language.tsv");
             return true;
         }();
@@ -157,6 +196,8 @@ protected:
         };
         dialogs.showLogin = [this] { seen.Note(L"login dialog"); };
         dialogs.showUpdate = [this](const UpdateInfo&) { seen.Note(L"update dialog"); };
+        dialogs.isOverlayOpen = [this] { return overlayOpen; };
+        dialogs.popIndicatorClicked = [this](size_t index) { popIndicators.push_back(index); };
         Tarnvex::LibraryServices::Registered().dialogs = &stopOverlay;
         QuitPosted();
     }
@@ -195,6 +236,8 @@ protected:
     Seen seen;
     FakeStopOverlay stopOverlay;
     std::vector<ShownBox> boxes;
+    bool overlayOpen = false;
+    std::vector<size_t> popIndicators;
     KvMainFrame* frame = nullptr;
     HWND window = nullptr;
 };
@@ -643,6 +686,216 @@ TEST(MainFrameDialogsTest, AnEmptySlotLogsOneLine) {
     none.InitOverlay(nullptr, nullptr);
     EXPECT_EQ(log.messages().size(), 5u);
     EXPECT_TRUE(log.contains(L"no message box registered: the text"));
+}
+
+}  // namespace
+
+namespace {
+
+std::wstring Text(CControlUI* control) {
+    return control->GetText().GetData();
+}
+
+TEST_F(MainFrameTest, TheGridsAreBoundAndTheMyGamesCountFollowsItsModel) {
+    seen.home.myGames = 3;
+    Create();
+    for (const auto& [name, grid] : {std::pair{L"home_game_grid", Grid::Home},
+                                     {L"my_game_grid", Grid::MyGames},
+                                     {L"recommend_game_grid", Grid::Recommend},
+                                     {L"search_result_grid", Grid::Search}}) {
+        ASSERT_NE(Find(name), nullptr) << name;
+        EXPECT_EQ(seen.home.bound[grid], dynamic_cast<Tarnvex::IGameGrid*>(Find(name))) << name;
+    }
+    // The footer follows the recommended games only.
+    CControlUI* footer = Find(L"gamegrid_bottom");
+    ASSERT_NE(footer, nullptr);
+    EXPECT_EQ(Text(footer), L"- 已经到底部啦 -");
+    CControlUI* owner = footer;
+    while (owner != nullptr && owner != Find(L"recommend_game_grid"))
+        owner = owner->GetParent();
+    EXPECT_NE(owner, nullptr);
+
+    EXPECT_EQ(Text(Find(L"btn_my_game")), L"共3款游戏");
+    seen.home.Notify(Grid::MyGames, 12);
+    EXPECT_EQ(Text(Find(L"btn_my_game")), L"共12款游戏");
+
+    ::DestroyWindow(window);
+    frame = nullptr;
+    EXPECT_EQ(seen.home.removed, (std::vector<std::pair<Grid, std::wstring>>{{Grid::MyGames, L"KvMainFrame"},
+                                                                             {Grid::Recommend, L"KvMainFrame"}}));
+    // A notification already on its way finds the frame gone.
+    seen.home.Notify(Grid::MyGames, 13);
+    seen.home.Notify(Grid::Recommend, 2);
+}
+
+TEST_F(MainFrameTest, TheCategoryBarFollowsTheCategories) {
+    seen.home.categories = {{11, L"动作"}, {12, L"射击"}};
+    seen.home.selected = 12;
+    Create();
+    auto* bar = dynamic_cast<Weft::CContainerUI*>(Find(L"categories"));
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->GetCount(), 4) << "option, gap, option, filler";
+    auto* first = dynamic_cast<Weft::COptionUI*>(bar->GetItemAtIndex(0));
+    auto* second = dynamic_cast<Weft::COptionUI*>(bar->GetItemAtIndex(2));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->GetName(), L"category_item_0");
+    EXPECT_EQ(second->GetName(), L"category_item_1");
+    EXPECT_EQ(Text(first), L"动作");
+    EXPECT_EQ(first->GetTag(), 11u);
+    EXPECT_EQ(second->GetTag(), 12u);
+    EXPECT_FALSE(first->IsSelected());
+    EXPECT_TRUE(second->IsSelected());
+    EXPECT_EQ(bar->GetItemAtIndex(1)->GetFixedWidth(), 24);
+    EXPECT_EQ(bar->GetItemAtIndex(3)->GetFixedWidth(), 0);
+
+    // The first notice takes the frame's copy; later unchanged ones rebuild nothing.
+    seen.home.Notify(Grid::Recommend, 0);
+    CControlUI* kept = bar->GetItemAtIndex(0);
+    seen.home.Notify(Grid::Recommend, 0);
+    EXPECT_EQ(bar->GetItemAtIndex(0), kept);
+    seen.home.categories[1].categoryName = L"射击游戏";
+    seen.home.Notify(Grid::Recommend, 0);
+    EXPECT_EQ(Text(bar->GetItemAtIndex(2)), L"射击游戏");
+
+    // A selection the list lacks shows the first category, and changes nothing in the model.
+    seen.home.selected = 99;
+    seen.home.categories.push_back({13, L"独立"});
+    seen.home.Notify(Grid::Recommend, 0);
+    ASSERT_EQ(bar->GetCount(), 6);
+    EXPECT_TRUE(dynamic_cast<Weft::COptionUI*>(bar->GetItemAtIndex(0))->IsSelected());
+    EXPECT_TRUE(seen.home.selections.empty());
+
+    frame->GetManager().SendNotify(bar->GetItemAtIndex(2), L"selectchanged");
+    EXPECT_EQ(seen.home.selections, (std::vector<int32_t>{12}));
+    for (UINT_PTR ignored : {UINT_PTR{0}, UINT_PTR{0xFFFFFFF0u}}) {
+        bar->GetItemAtIndex(4)->SetTag(ignored);
+        frame->GetManager().SendNotify(bar->GetItemAtIndex(4), L"selectchanged");
+    }
+    EXPECT_EQ(seen.home.selections, (std::vector<int32_t>{12})) << "0 and negative ids are ignored";
+}
+
+TEST_F(MainFrameTest, PopAdvertIndicatorsPassTheirIndex) {
+    tarnvex::test::LogCapture log;
+    Create();
+    const struct {
+        const wchar_t* name;
+        const wchar_t* userData;
+        std::vector<size_t> passed;
+    } cases[] = {
+        {L"pop_indicator_0", L"3", {3}}, {L"pop_indicator_1", L" 12x", {12}},
+        {L"pop_indicator_2", L"x", {}},  {L"pop_indicator_3", L"99999999999999999999999", {}},
+        {L"other_option", L"4", {}},
+    };
+    for (const auto& c : cases) {
+        popIndicators.clear();
+        CControlUI indicator;
+        indicator.SetName(c.name);
+        indicator.SetUserData(c.userData);
+        frame->GetManager().SendNotify(&indicator, L"selectchanged");
+        EXPECT_EQ(popIndicators, c.passed) << std::wstring(c.name);
+    }
+    EXPECT_TRUE(log.contains(L"OnPopAdvertIndicator: Failed to parse index from x"));
+    EXPECT_TRUE(log.contains(L"OnPopAdvertIndicator: Indicator clicked for index 12"));
+}
+
+// The wheel over the home page, with the animations on a fake timer and clock.
+class MainFrameWheelTest : public MainFrameTest {
+protected:
+    MainFrameWheelTest() {
+        auto timer = std::make_unique<toolkit_test::FakeAnimationTimer>();
+        timer_ = timer.get();
+        Weft::AnimationScheduler::Instance().SetTimerAndClockForTesting(std::move(timer), [this] { return clock_; });
+    }
+
+    void Open() {
+        Create();
+        frame->GetManager().GetRoot()->SetPos({0, 0, 1080, 692}, false);
+        const RECT area = Find(L"main_area")->GetPos();
+        inside_ = {(area.left + area.right) / 2, (area.top + area.bottom) / 2};
+    }
+    // One step at a client point: towards the user for a negative delta.
+    void Wheel(int delta, POINT at = {-1, -1}) {
+        POINT screen = at.x < 0 ? inside_ : at;
+        ::ClientToScreen(window, &screen);
+        ::SendMessageW(window, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(static_cast<SHORT>(delta))),
+                       MAKELPARAM(screen.x, screen.y));
+    }
+    // Lets every movement run to its end.
+    void FinishMovements() {
+        clock_ += 1'000'000'000;
+        if (timer_->running) timer_->callback();
+    }
+    int Top(const wchar_t* name) { return Find(name)->GetRelativePos().top; }
+
+    toolkit_test::FakeAnimationTimer* timer_ = nullptr;
+    int64_t clock_ = 1'000'000'000;
+    POINT inside_ = {};
+};
+
+TEST_F(MainFrameWheelTest, StepsTowardsTheUserOpenTheMyGamesPanel) {
+    Open();
+    Wheel(-120);
+    EXPECT_FALSE(frame->IsMyGamesExpanded()) << "no game, nothing moves";
+    EXPECT_FALSE(Find(L"my_game")->IsVisible());
+
+    seen.home.myGames = 2;
+    const struct {
+        const char* what;
+        std::function<void()> before;
+        std::function<void()> after;
+    } blocked[] = {
+        {"a dialog is open", [this] { overlayOpen = true; }, [this] { overlayOpen = false; }},
+        {"the recommended page shows", [this] { Find(L"recommend_game")->SetVisible(true); },
+         [this] { Find(L"recommend_game")->SetVisible(false); }},
+        {"the window is disabled", [this] { ::EnableWindow(window, FALSE); }, [this] { ::EnableWindow(window, TRUE); }},
+    };
+    for (const auto& c : blocked) {
+        c.before();
+        Wheel(-120);
+        c.after();
+        EXPECT_FALSE(frame->IsMyGamesExpanded()) << c.what;
+    }
+    Wheel(-120, {10, 10});
+    EXPECT_FALSE(frame->IsMyGamesExpanded()) << "over the title bar";
+
+    Wheel(-120);
+    ASSERT_TRUE(frame->IsMyGamesExpanded());
+    EXPECT_TRUE(Find(L"my_game")->IsVisible());
+    EXPECT_TRUE(Find(L"backBtn")->IsEnabled());
+    FinishMovements();
+    EXPECT_EQ(Top(L"home_game_grid"), -404);
+    EXPECT_EQ(Top(L"home_btn_area"), 718);
+    EXPECT_EQ(Top(L"my_game"), 6);
+    Wheel(-120);
+    EXPECT_TRUE(frame->IsMyGamesExpanded()) << "further steps scroll the grid";
+}
+
+TEST_F(MainFrameWheelTest, OnlyAQuickSecondStepAwayClosesThePanel) {
+    seen.home.myGames = 2;
+    Open();
+    Wheel(-120);
+    FinishMovements();
+    constexpr int64_t kMs = 1'000'000;
+    // Single steps more than 31 ms apart are swallowed.
+    for (int64_t at : {1000, 1100, 1131, 1200}) {
+        seen.home.now = at * kMs;
+        Wheel(120);
+        EXPECT_TRUE(frame->IsMyGamesExpanded()) << at;
+    }
+    seen.home.now = 1230 * kMs;
+    Wheel(120);
+    EXPECT_FALSE(frame->IsMyGamesExpanded());
+    EXPECT_FALSE(Find(L"backBtn")->IsEnabled());
+    FinishMovements();
+    EXPECT_EQ(Top(L"home_game_grid"), 0);
+    EXPECT_EQ(Top(L"home_btn_area"), 418);
+    EXPECT_EQ(Top(L"my_game"), 594);
+
+    // A step away from the user with the panel closed does nothing.
+    seen.home.now = 1240 * kMs;
+    Wheel(120);
+    EXPECT_FALSE(frame->IsMyGamesExpanded());
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ public:
     void SetOffset(int dx, int dy);
     void Stop() override;
     TickResult OnTick(int64_t now) override;
+    bool IsRunning() const { return m_running; }
 
 private:
     void PlaceAt(int left, int top);
