@@ -24,29 +24,29 @@ void SetVisibleIf(CControlUI* control, bool visible) {
 std::wstring GetPlatformIconPath(int32_t platform) {
     switch (platform) {
         case 1:
-            return L"img/icon_steam.svg";
+            return L"img/icon_steam.png";
         case 2:
-            return L"img/icon_wegame.svg";
+            return L"img/icon_wegame.png";
         case 3:
-            return L"img/icon_epic.svg";
+            return L"img/icon_epic.png";
         case 4:
-            return L"img/icon_battlenet.svg";
+            return L"img/icon_battlenet.png";
         case 5:
-            return L"img/icon_ea.svg";
+            return L"img/icon_ea.png";
         case 6:
-            return L"img/icon_ubisoft.svg";
+            return L"img/icon_ubisoft.png";
         case 7:
-            return L"img/icon_purple.svg";
+            return L"img/icon_purple.png";
         case 8:
-            return L"img/icon_rockstar.svg";
+            return L"img/icon_rockstar.png";
         case 9:
-            return L"img/icon_xbox.svg";
+            return L"img/icon_xbox.png";
         case 100:
-            return L"img/icon_twitch.svg";
+            return L"img/icon_twitch.png";
         case 101:
-            return L"img/icon_discord.svg";
+            return L"img/icon_discord.png";
         case 104:
-            return L"img/icon_browser.svg";
+            return L"img/icon_browser.png";
         default:
             return L"";
     }
@@ -149,12 +149,12 @@ void BaseInfoView::SetGameInfo(const GameInfo& game) {
     if (description_ != nullptr) description_->SetText(description.c_str());
     if (free_ != nullptr) {
         if (game.detail.freeStatus == 3)
-            free_->SetBkImage(compact_ ? L"img/limited_free_min.svg" : L"img/limited_free.svg");
+            free_->SetBkImage(compact_ ? L"img/limited_free_min.png" : L"img/limited_free.png");
         else if (game.detail.freeStatus == 2)
-            free_->SetBkImage(compact_ ? L"img/free_min.svg" : L"img/free.svg");
+            free_->SetBkImage(compact_ ? L"img/free_min.png" : L"img/free.png");
     }
     if (platform_ != nullptr && game.detail.digitalDistribution == 2 && game.detail.distributionType == 1)
-        platform_->SetBkImage(L"img/steam_left_top.svg");
+        platform_->SetBkImage(L"img/steam_left_top.png");
 }
 
 void BaseInfoView::SetCover(const std::wstring& path) {

@@ -1,24 +1,47 @@
 # The skin's images made at build time, relative to the skin package's root.
 # Drawn from <name>.svg in this folder to <name>.png.
 set(skin_svg_images
+  img/accel_anim_bk
+  img/accel_anim_ring
   img/accel_detail_bk
   img/back_disabled
   img/back_hover
   img/back_normal
+  img/banner_default
+  img/banner_left
+  img/banner_right
   img/clear_search
   img/close_hover
   img/close_normal
   img/default_head_normal
+  img/free
+  img/free_min
+  img/game_item_bk
+  img/game_item_bk_min
+  img/game_item_placeholder
   img/icon_battlenet
+  img/icon_browser
+  img/icon_discord
   img/icon_ea
   img/icon_epic
+  img/icon_node
+  img/icon_pin
   img/icon_purple
+  img/icon_remove
   img/icon_rockstar
   img/icon_steam
+  img/icon_twitch
   img/icon_ubisoft
   img/icon_wegame
+  img/icon_xbox
+  img/limited_free
+  img/limited_free_min
+  img/menu_help
   img/menu_hover
+  img/menu_logout
+  img/menu_messages
   img/menu_normal
+  img/menu_setting
   img/min_hover
   img/min_normal
   img/not_login
@@ -27,6 +50,8 @@ set(skin_svg_images
   img/search_more_right
   img/search_no_content_icon
   img/search_tag_free
-  img/search_tag_limited)
+  img/search_tag_limited
+  img/steam_left_top
+  img/vip_entry)
 # Made by make_stopping_accel.py with Debian's img2webp.
 set(skin_script_images img/stopping_accel.webp)

@@ -199,8 +199,8 @@ TEST_F(GameItemTest, TheCompactPlatformStripAndTheBadges) {
     ASSERT_NE(strip, nullptr);
     EXPECT_TRUE(strip->IsVisible());
     ASSERT_EQ(strip->GetCount(), 3) << "icon, spacer, icon";
-    EXPECT_EQ(std::wstring(strip->GetItemAtIndex(0)->GetBkImage().GetData()), L"img/icon_steam.svg");
-    EXPECT_EQ(std::wstring(strip->GetItemAtIndex(2)->GetBkImage().GetData()), L"img/icon_epic.svg");
+    EXPECT_EQ(std::wstring(strip->GetItemAtIndex(0)->GetBkImage().GetData()), L"img/icon_steam.png");
+    EXPECT_EQ(std::wstring(strip->GetItemAtIndex(2)->GetBkImage().GetData()), L"img/icon_epic.png");
     EXPECT_EQ(strip->GetItemAtIndex(1)->GetFixedWidth(), 4);
     compact->SetPos(RECT{0, 0, 168, 324}, false);
     EXPECT_EQ(strip->GetPos().left, 4);
@@ -210,9 +210,9 @@ TEST_F(GameItemTest, TheCompactPlatformStripAndTheBadges) {
     auto badge = [&](CGameItemUI* tile) {
         return std::wstring(manager_.FindSubControlByName(tile, L"free_status")->GetBkImage().GetData());
     };
-    EXPECT_EQ(badge(compact), L"img/free_min.svg");
+    EXPECT_EQ(badge(compact), L"img/free_min.png");
     game.detail.freeStatus = 3;
-    EXPECT_EQ(badge(Tile(game)), L"img/limited_free.svg");
+    EXPECT_EQ(badge(Tile(game)), L"img/limited_free.png");
 }
 
 TEST_F(GameItemTest, ClicksAreRoutedByPointerAndBySkinName) {
@@ -288,13 +288,13 @@ TEST_F(GameItemTest, CoversComeFromTheCacheOnlyWithAKnownSignature) {
     EXPECT_TRUE(services_.downloads.empty());
 
     CGameItemUI* none = Tile(Game(2));
-    EXPECT_EQ(cover(none), L"img/game_item_bk.svg") << "an empty URL starts nothing";
+    EXPECT_EQ(cover(none), L"img/game_item_bk.png") << "an empty URL starts nothing";
     EXPECT_TRUE(services_.downloads.empty());
 
     CGameItemUI* broken = Tile(Game(3, L"https://bad.png"));
     ASSERT_EQ(services_.downloads, std::vector<std::wstring>{L"https://bad.png"});
     services_.pending[1](false, L"", "404");
-    EXPECT_EQ(cover(broken), L"img/game_item_bk.svg") << "a failed download keeps the default";
+    EXPECT_EQ(cover(broken), L"img/game_item_bk.png") << "a failed download keeps the default";
 
     CGameItemUI* late = Tile(Game(4, L"https://late.png"));
     root_->Remove(late, false);
