@@ -13,6 +13,7 @@
 #include <functional>
 #include <vector>
 
+#include "tests/support/bench_timing.h"
 #include "tests/support/scoped_main_thread.h"
 #include "tests/toolkit/core/test_window.h"
 #include "tests/toolkit/render/pixel_surface.h"
@@ -22,24 +23,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr int kItems = 1000;
 constexpr int kViewWidth = 928;
 constexpr int kViewHeight = 600;
-
-double MillisecondsPerRound(const std::function<void()>& round, int rounds) {
-    round();
-    const Clock::time_point start = Clock::now();
-    for (int i = 0; i < rounds; ++i)
-        round();
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count() / rounds;
-}
-
-void Report(const wchar_t* what, double measured, const wchar_t* baseline, double base) {
-    wprintf(L"%ls %.3f ms, %ls %.3f ms, ratio %.2f\n", what, measured, baseline, base,
-            base > 0 ? measured / base : 0.0);
-}
 
 }  // namespace
 
@@ -73,23 +59,23 @@ int wmain(int argc, wchar_t** argv) {
         for (int i = 0; i < kItems; ++i)
             placed.push_back(tile->GetItemAtIndex(i)->GetPos());
 
-        const double layout = MillisecondsPerRound([&] { tile->SetPos(view, false); }, rounds);
-        const double place = MillisecondsPerRound(
+        const double layout = tarnvex::test::MillisecondsPerRound([&] { tile->SetPos(view, false); }, rounds);
+        const double place = tarnvex::test::MillisecondsPerRound(
             [&] {
                 for (int i = 0; i < kItems; ++i)
                     tile->GetItemAtIndex(i)->SetPos(placed[i], false);
             },
             rounds);
-        Report(L"layout pass of 1000 cells", layout, L"SetPos at precomputed rectangles", place);
+        tarnvex::test::ReportRatio(L"layout pass of 1000 cells", layout, L"SetPos at precomputed rectangles", place);
 
         int step = 0;
-        const double scroll = MillisecondsPerRound(
+        const double scroll = tarnvex::test::MillisecondsPerRound(
             [&] {
                 step = 1 - step;
                 tile->SetScrollPos({0, step * 40});
             },
             rounds);
-        const double move = MillisecondsPerRound(
+        const double move = tarnvex::test::MillisecondsPerRound(
             [&] {
                 step = 1 - step;
                 const SIZE by = {0, step == 1 ? -40 : 40};
@@ -97,12 +83,12 @@ int wmain(int argc, wchar_t** argv) {
                     tile->GetItemAtIndex(i)->Move(by, false);
             },
             rounds);
-        Report(L"scroll step", scroll, L"Move of the 1000 cells", move);
+        tarnvex::test::ReportRatio(L"scroll step", scroll, L"Move of the 1000 cells", move);
 
         // Both paint into the same 32-bit DIB through a Direct2D pass.
         toolkit_test::PixelSurface surface(kViewWidth, kViewHeight);
         const HDC dc = surface.dc();
-        const double viewport = MillisecondsPerRound(
+        const double viewport = tarnvex::test::MillisecondsPerRound(
             [&] {
                 manager.PaintTreeInto(dc, {kViewWidth, kViewHeight}, view, nullptr);
             },
@@ -115,7 +101,7 @@ int wmain(int argc, wchar_t** argv) {
                 visible.push_back(tile->GetItemAtIndex(i));
             }
         }
-        const double cells = MillisecondsPerRound(
+        const double cells = tarnvex::test::MillisecondsPerRound(
             [&] {
                 manager.RunDirect2DPass(dc, view, view, [&](HDC pass, const RECT& paint) {
                     for (Weft::CControlUI* cell : visible)
@@ -123,7 +109,8 @@ int wmain(int argc, wchar_t** argv) {
                 });
             },
             rounds);
-        Report(L"painting a 928 x 600 viewport", viewport, L"painting the cells that meet it", cells);
+        tarnvex::test::ReportRatio(L"painting a 928 x 600 viewport", viewport, L"painting the cells that meet it",
+                                   cells);
     }
     ::CoUninitialize();
     return 0;

@@ -1,0 +1,198 @@
+// Times a game grid of 1000 compact tiles, built from the program's skin package, in a
+// 928 x 600 window against baselines of the same run and prints the ratios: a rebuild
+// against building one tile's four layouts 1000 times, a layout pass against placing
+// the tiles at precomputed rectangles, a full paint against painting only the tiles that
+// meet the view, and a wheel step with its repaint against the full paint. Layout plus
+// paint is printed beside the 16 ms of one frame.
+// Usage: library_game_grid_bench [rounds]
+#include <windows.h>
+
+#include <objbase.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "library/ui/game_grid_ui.h"
+#include "library/ui/game_item_ui.h"
+#include "tests/support/bench_timing.h"
+#include "tests/support/scoped_main_thread.h"
+#include "toolkit/controls/accel_animation.h"
+#include "toolkit/controls/control_registry.h"
+#include "toolkit/controls/tile_layout.h"
+#include "toolkit/core/custom_control_factory.h"
+#include "toolkit/core/layout_builder.h"
+#include "toolkit/core/skin_resources.h"
+#include "toolkit/core/window_manager.h"
+#include "toolkit/render/canvas_link_install.h"
+
+namespace {
+
+constexpr int kTiles = 1000;
+constexpr int kViewWidth = 928;
+constexpr int kViewHeight = 600;
+constexpr double kFrameGoalMs = 16.0;
+constexpr const wchar_t* kTileLayouts[] = {L"gameitem_bk_min.xml", L"float_go_accel_min.xml",
+                                           L"float_accel_detail_min.xml", L"accel_animation_min.xml"};
+
+// Idle tiles whose covers are never downloaded.
+struct QuietServices : Weft::GameTileServices {
+    int32_t GetAccelState(const GameInfo&) override { return 1; }
+    uint64_t GetElapsedSeconds() override { return 0; }
+    korvane::GameListPcVo FindSupportedGame(const GameInfo& game) override { return game.detail; }
+    std::wstring CachedCoverPath(const std::wstring&) override { return L""; }
+    uint64_t StartDownload(const std::wstring&, CachedDownloader::Callback) override { return 0; }
+    void CancelDownload(uint64_t) override {}
+    void ShowStopOverlay(tarnvex::AccelError, const std::wstring&, std::function<void()>) override {}
+};
+
+class TileAdapter : public Tarnvex::IGameGridAdapter {
+public:
+    explicit TileAdapter(Weft::GameTileServices& services) : services_(services) {}
+
+    ItemSize GetItemSize() override { return {168, 324}; }
+    int32_t GetItemCount() override { return kTiles; }
+    std::unique_ptr<Tarnvex::GameGridCell> CreateItemControl(int32_t index, Tarnvex::IGameGrid*) override {
+        auto tile = std::make_unique<Weft::CGameItemUI>(services_);
+        tile->SetCompact(true);
+        GameInfo game;
+        game.internalId = index + 1;
+        game.detail.id = index + 1;
+        game.detail.gameName = L"Game " + std::to_wstring(index + 1);
+        tile->SetInfo(game);
+        return tile;
+    }
+
+private:
+    Weft::GameTileServices& services_;
+};
+
+// A 32-bit top-down DIB selected into a memory DC, for the paints.
+struct Surface {
+    Surface() {
+        BITMAPINFO info = {};
+        info.bmiHeader.biSize = sizeof(info.bmiHeader);
+        info.bmiHeader.biWidth = kViewWidth;
+        info.bmiHeader.biHeight = -kViewHeight;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        void* bits = nullptr;
+        dc = ::CreateCompatibleDC(nullptr);
+        bitmap = ::CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        old = ::SelectObject(dc, bitmap);
+    }
+    ~Surface() {
+        ::SelectObject(dc, old);
+        ::DeleteObject(bitmap);
+        ::DeleteDC(dc);
+    }
+    HDC dc = nullptr;
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ old = nullptr;
+};
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    const int rounds = argc > 1 ? _wtoi(argv[1]) : 10;
+    if (rounds <= 0) {
+        fwprintf(stderr, L"usage: library_game_grid_bench [rounds]\n");
+        return 2;
+    }
+    ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    {
+        tarnvex::test::ScopedMainThread mainThread;
+        Weft::InstallCanvasLink();
+        Weft::RegisterStockControls();
+        RegisterCustomControl(L"AccelAnimation",
+                              [] { return static_cast<Weft::CControlUI*>(new Weft::CAccelAnimationUI()); });
+        Weft::CWindowManagerUI::SetInstance(::GetModuleHandleW(nullptr));
+        Weft::LoadSkinArchiveResource(Weft::kSkinArchiveResourceId, L"multi_language.tsv");
+        const HWND window = ::CreateWindowExW(0, L"STATIC", L"grid", WS_POPUP, 0, 0, kViewWidth, kViewHeight, nullptr,
+                                              nullptr, nullptr, nullptr);
+        {
+            Weft::CWindowManagerUI manager;
+            manager.Init(window, L"grid");
+            auto* grid = new Weft::CGameGridUI();
+            manager.AttachDialog(grid);
+            QuietServices services;
+            grid->SetAdapter(std::make_shared<TileAdapter>(services));
+            const RECT view = {0, 0, kViewWidth, kViewHeight};
+            grid->SetPos(view, false);
+
+            const double rebuild = tarnvex::test::MillisecondsPerRound([&] { grid->Rebuild(); }, rounds);
+            const double builder = tarnvex::test::MillisecondsPerRound(
+                [&] {
+                    for (int i = 0; i < kTiles; ++i) {
+                        for (const wchar_t* layout : kTileLayouts) {
+                            Weft::CLayoutBuilder build;
+                            if (Weft::CControlUI* built = build.Create(layout, nullptr, nullptr, &manager))
+                                built->Delete();
+                        }
+                    }
+                },
+                rounds);
+            tarnvex::test::ReportRatio(L"Rebuild of 1000 compact tiles", rebuild, L"four tile layouts built 1000 times",
+                                       builder);
+
+            Weft::CTileLayoutUI* tiles = grid->GetTileLayout();
+            grid->SetPos(view, false);
+            std::vector<RECT> placed;
+            for (int i = 0; i < tiles->GetCount(); ++i)
+                placed.push_back(tiles->GetItemAtIndex(i)->GetPos());
+            const double layout = tarnvex::test::MillisecondsPerRound([&] { grid->SetPos(view, false); }, rounds);
+            const double place = tarnvex::test::MillisecondsPerRound(
+                [&] {
+                    for (size_t i = 0; i < placed.size(); ++i)
+                        tiles->GetItemAtIndex(static_cast<int>(i))->SetPos(placed[i], false);
+                },
+                rounds);
+            tarnvex::test::ReportRatio(L"layout pass", layout, L"SetPos of the tiles at precomputed rectangles", place);
+
+            Surface surface;
+            const double paint = tarnvex::test::MillisecondsPerRound(
+                [&] {
+                    manager.PaintTreeInto(surface.dc, {kViewWidth, kViewHeight}, view, nullptr);
+                },
+                rounds);
+            std::vector<Weft::CControlUI*> visible;
+            for (int i = 0; i < tiles->GetCount(); ++i) {
+                RECT common;
+                if (::IntersectRect(&common, &tiles->GetItemAtIndex(i)->GetPos(), &view))
+                    visible.push_back(tiles->GetItemAtIndex(i));
+            }
+            const double direct = tarnvex::test::MillisecondsPerRound(
+                [&] {
+                    manager.RunDirect2DPass(surface.dc, view, view, [&](HDC pass, const RECT& area) {
+                        for (Weft::CControlUI* tile : visible)
+                            tile->Paint(pass, area, nullptr);
+                    });
+                },
+                rounds);
+            tarnvex::test::ReportRatio(L"full paint", paint, L"painting the visible tiles directly", direct);
+
+            bool down = true;
+            const double wheel = tarnvex::test::MillisecondsPerRound(
+                [&] {
+                    if (down) {
+                        tiles->ScrollLineDown();
+                    } else {
+                        tiles->ScrollLineUp();
+                    }
+                    down = !down;
+                    manager.PaintTreeInto(surface.dc, {kViewWidth, kViewHeight}, view, nullptr);
+                },
+                rounds);
+            tarnvex::test::ReportRatio(L"wheel step with its repaint", wheel, L"full paint", paint);
+            wprintf(L"layout plus paint %.3f ms, goal %.1f ms, ratio %.2f\n", layout + paint, kFrameGoalMs,
+                    (layout + paint) / kFrameGoalMs);
+            manager.AttachDialog(nullptr);
+        }
+        ::DestroyWindow(window);
+    }
+    ::CoUninitialize();
+    return 0;
+}

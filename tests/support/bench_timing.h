@@ -1,0 +1,25 @@
+#pragma once
+
+#include <stdio.h>
+
+#include <chrono>
+#include <functional>
+
+namespace tarnvex::test {
+
+// The mean time of one round, after one round that warms caches up.
+inline double MillisecondsPerRound(const std::function<void()>& round, int rounds) {
+    round();
+    const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    for (int i = 0; i < rounds; ++i)
+        round();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / rounds;
+}
+
+// One benchmark line: the figure, its baseline of the same run and their ratio.
+inline void ReportRatio(const wchar_t* what, double measured, const wchar_t* baseline, double base) {
+    wprintf(L"%ls %.3f ms, %ls %.3f ms, ratio %.2f\n", what, measured, baseline, base,
+            base > 0 ? measured / base : 0.0);
+}
+
+}  // namespace tarnvex::test
