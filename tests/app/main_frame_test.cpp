@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -17,15 +18,22 @@
 #include "app/main_frame_dialogs.h"
 #include "app/main_frame_services.h"
 #include "app/register_custom_controls.h"
+#include "foundation/files/ufile.h"
 #include "foundation/strings/strings.h"
 #include "library/library_services.h"
+#include "library/ui/game_grid_ui.h"
+#include "library/ui/game_item_ui.h"
 #include "tests/support/fake_animation_timer.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/message_pump.h"
+// The pixels read back from a window, as the overlay dialogs' tests take them.
+#include "tests/support/overlay/overlay_test_window.h"
 #include "tests/support/scoped_main_thread.h"
+#include "tests/support/temp_folder.h"
 #include "toolkit/controls/container.h"
 #include "toolkit/controls/control_registry.h"
 #include "toolkit/controls/option.h"
+#include "toolkit/controls/tile_layout.h"
 #include "toolkit/core/control.h"
 #include "toolkit/core/dpi_scaling.h"
 #include "toolkit/core/skin_resources.h"
@@ -42,7 +50,15 @@ using Grid = HomePageModels::Grid;
 // The home page's models: what was bound and listened to, and the data the page reads.
 class FakeHomeModels final : public HomePageModels {
 public:
-    void BindGrid(Grid grid, Tarnvex::IGameGrid* control) override { bound[grid] = control; }
+    // A grid with an adapter of its own is filled as its model would fill it.
+    void BindGrid(Grid grid, Tarnvex::IGameGrid* control) override {
+        bound[grid] = control;
+        const auto adapter = adapters.find(grid);
+        if (adapter == adapters.end()) return;
+        control->SetSingleRow(grid == Grid::Home);
+        control->SetAdapter(adapter->second);
+        control->Rebuild();
+    }
     void AddCountListener(Grid grid,
                           const std::wstring& name,
                           Tarnvex::GameListModelBase::CountListener listener) override {
@@ -58,6 +74,7 @@ public:
     void Notify(Grid grid, int32_t count) { listeners.at({grid, L"KvMainFrame"})(count); }
 
     std::map<Grid, Tarnvex::IGameGrid*> bound;
+    std::map<Grid, std::shared_ptr<Tarnvex::IGameGridAdapter>> adapters;
     std::map<std::pair<Grid, std::wstring>, Tarnvex::GameListModelBase::CountListener> listeners;
     std::vector<std::pair<Grid, std::wstring>> removed;
     int32_t myGames = 0;
@@ -896,6 +913,172 @@ TEST_F(MainFrameWheelTest, OnlyAQuickSecondStepAwayClosesThePanel) {
     seen.home.now = 1240 * kMs;
     Wheel(120);
     EXPECT_FALSE(frame->IsMyGamesExpanded());
+}
+
+}  // namespace
+
+namespace {
+
+// Idle tiles whose covers are solid-colour bitmaps in a test folder, one colour per game.
+class CoverTiles final : public Tarnvex::IGameGridAdapter, public Weft::GameTileServices {
+public:
+    CoverTiles(std::wstring folder, std::vector<uint32_t> colors, bool compact)
+        : folder_(std::move(folder)), colors_(std::move(colors)), compact_(compact), prefix_(compact ? L"min" : L"") {
+        for (size_t i = 0; i < colors_.size(); ++i)
+            EXPECT_TRUE(WriteBitmap(CachedCoverPath(Url(i)), colors_[i]));
+    }
+
+    ItemSize GetItemSize() override { return compact_ ? ItemSize{168, 324} : ItemSize{230, 374}; }
+    int32_t GetItemCount() override { return static_cast<int32_t>(colors_.size()); }
+    std::unique_ptr<Tarnvex::GameGridCell> CreateItemControl(int32_t index, Tarnvex::IGameGrid*) override {
+        auto tile = std::make_unique<Weft::CGameItemUI>(*this);
+        tile->SetCompact(compact_);
+        GameInfo game;
+        game.internalId = index + 1;
+        game.detail.id = index + 1;
+        game.detail.gameName = L"Game " + std::to_wstring(index + 1);
+        game.detail.icon = Url(index);
+        tile->SetInfo(game);
+        return tile;
+    }
+
+    int32_t GetAccelState(const GameInfo&) override { return 1; }
+    uint64_t GetElapsedSeconds() override { return 0; }
+    korvane::GameListPcVo FindSupportedGame(const GameInfo& game) override { return game.detail; }
+    std::wstring CachedCoverPath(const std::wstring& url) override { return folder_ + L"\\" + url; }
+    uint64_t StartDownload(const std::wstring&, CachedDownloader::Callback) override { return 0; }
+    void CancelDownload(uint64_t) override {}
+    void ShowStopOverlay(tarnvex::AccelError, const std::wstring&, std::function<void()>) override {}
+
+private:
+    std::wstring Url(size_t index) const { return prefix_ + L"cover" + std::to_wstring(index) + L".bmp"; }
+    // A 4 x 4 bottom-up 24-bit bitmap of one colour.
+    static bool WriteBitmap(const std::wstring& path, uint32_t rgb) {
+        constexpr int kSide = 4;
+        constexpr uint32_t kPixelBytes = kSide * kSide * 3;
+        std::string bytes = "BM";
+        auto put32 = [&bytes](uint32_t v) {
+            for (int i = 0; i < 4; ++i)
+                bytes.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+        };
+        auto put16 = [&bytes](uint16_t v) {
+            bytes.push_back(static_cast<char>(v & 0xFF));
+            bytes.push_back(static_cast<char>(v >> 8));
+        };
+        put32(54 + kPixelBytes);
+        put32(0);
+        put32(54);
+        put32(40);
+        put32(kSide);
+        put32(kSide);
+        put16(1);
+        put16(24);
+        put32(0);
+        put32(kPixelBytes);
+        put32(2835);
+        put32(2835);
+        put32(0);
+        put32(0);
+        for (int i = 0; i < kSide * kSide; ++i) {
+            bytes.push_back(static_cast<char>(rgb & 0xFF));
+            bytes.push_back(static_cast<char>((rgb >> 8) & 0xFF));
+            bytes.push_back(static_cast<char>((rgb >> 16) & 0xFF));
+        }
+        return utility::ufile::writeAll(path, bytes);
+    }
+
+    std::wstring folder_;
+    std::vector<uint32_t> colors_;
+    bool compact_;
+    // Compact and normal tiles share the folder.
+    std::wstring prefix_;
+};
+
+bool Near(uint32_t argb, uint32_t rgb) {
+    for (int shift : {0, 8, 16}) {
+        const int a = static_cast<int>((argb >> shift) & 0xFF);
+        const int b = static_cast<int>((rgb >> shift) & 0xFF);
+        if (std::abs(a - b) > 8) return false;
+    }
+    return true;
+}
+
+// The shown window with covered tiles on the home row and in the my-games panel.
+class MainFrameTilesTest : public MainFrameWheelTest {
+protected:
+    static constexpr uint32_t kHomeColors[4] = {0xD03030, 0x30A040, 0x3050D0, 0xC0A020};
+
+    void OpenWithTiles() {
+        seen.home.myGames = 7;
+        seen.home.adapters[Grid::Home] =
+            std::make_shared<CoverTiles>(covers_.path(), std::vector<uint32_t>(kHomeColors, kHomeColors + 4), false);
+        seen.home.adapters[Grid::MyGames] = std::make_shared<CoverTiles>(
+            covers_.path(), std::vector<uint32_t>{0x20C0C0, 0xC020C0, 0x808020, 0x2080F0, 0xF08020, 0x60F060, 0xF06060},
+            true);
+        Open();
+        // The pointer stays off the tiles, whose hover views would cover the covers.
+        ::SetCursorPos(::GetSystemMetrics(SM_CXSCREEN) - 1, ::GetSystemMetrics(SM_CYSCREEN) - 1);
+        frame->ShowWindow(true, false);
+    }
+    // The tiles of a grid, in order.
+    std::vector<CControlUI*> Tiles(const wchar_t* grid) {
+        std::vector<CControlUI*> tiles;
+        auto* control = dynamic_cast<Weft::CGameGridUI*>(Find(grid));
+        for (int i = 0; control != nullptr && i < control->GetTileLayout()->GetCount(); ++i)
+            tiles.push_back(control->GetTileLayout()->GetItemAtIndex(i));
+        return tiles;
+    }
+    // The centre of a tile's cover, in client coordinates.
+    static POINT CoverCentre(CControlUI* tile) {
+        const RECT cover = dynamic_cast<Weft::CGameItemUI*>(tile)->GetBaseView().GetCover()->GetPos();
+        return {(cover.left + cover.right) / 2, (cover.top + cover.bottom) / 2};
+    }
+    // What the window shows once every listed cover shows its colour.
+    std::unique_ptr<toolkit_test::PixelSurface> CaptureWhenCovered(const std::vector<CControlUI*>& tiles,
+                                                                   const std::vector<uint32_t>& colors,
+                                                                   const wchar_t* name) {
+        std::unique_ptr<toolkit_test::PixelSurface> shot;
+        auto covered = [&] {
+            ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+            shot = toolkit_test::CaptureClient(window, 1080, 692, name);
+            for (size_t i = 0; i < colors.size(); ++i) {
+                const POINT at = CoverCentre(tiles[i]);
+                if (!Near(shot->At(at.x, at.y), colors[i])) return false;
+            }
+            return true;
+        };
+        EXPECT_TRUE(tarnvex::test::PumpMessagesUntil(covered)) << std::wstring(name);
+        return shot;
+    }
+
+    tarnvex::test::TempFolder covers_;
+};
+
+TEST_F(MainFrameTilesTest, TheHomeRowAndTheMyGamesPanelShowTheirCovers) {
+    OpenWithTiles();
+    const std::vector<CControlUI*> home = Tiles(L"home_game_grid");
+    ASSERT_EQ(home.size(), 4u);
+    CaptureWhenCovered(home, std::vector<uint32_t>(kHomeColors, kHomeColors + 4), L"main_frame_home_row");
+    for (size_t i = 1; i < home.size(); ++i) {
+        EXPECT_EQ(home[i]->GetPos().top, home[0]->GetPos().top) << "one row";
+        EXPECT_EQ(home[i]->GetPos().left - home[i - 1]->GetPos().right, 4) << "the home row's gap";
+    }
+
+    Wheel(-120);
+    FinishMovements();
+    const std::vector<CControlUI*> mine = Tiles(L"my_game_grid");
+    ASSERT_EQ(mine.size(), 7u);
+    EXPECT_EQ(Find(L"my_game_grid")->GetWidth(), 928);
+    CaptureWhenCovered(mine, {0x20C0C0, 0xC020C0, 0x808020, 0x2080F0, 0xF08020}, L"main_frame_my_games");
+    for (size_t i = 0; i < mine.size(); ++i) {
+        const RECT tile = mine[i]->GetPos();
+        EXPECT_EQ(tile.right - tile.left, 168) << i;
+        EXPECT_EQ(tile.top, mine[i < 5 ? 0 : 5]->GetPos().top) << i << ": five columns";
+        if (i % 5 != 0) {
+            EXPECT_EQ(tile.left - mine[i - 1]->GetPos().right, 20) << i;
+        }
+    }
+    EXPECT_GT(mine[5]->GetPos().top, mine[0]->GetPos().bottom);
 }
 
 }  // namespace
