@@ -1081,4 +1081,26 @@ TEST_F(MainFrameTilesTest, TheHomeRowAndTheMyGamesPanelShowTheirCovers) {
     EXPECT_GT(mine[5]->GetPos().top, mine[0]->GetPos().bottom);
 }
 
+TEST_F(MainFrameTilesTest, AStepAwayWhileTheGridIsScrolledDownResetsTheTiming) {
+    OpenWithTiles();
+    Wheel(-120);
+    FinishMovements();
+    Weft::CTileLayoutUI* tiles = dynamic_cast<Weft::CGameGridUI*>(Find(L"my_game_grid"))->GetTileLayout();
+    ASSERT_GT(tiles->GetScrollRange().cy, 0) << "two rows overflow the panel";
+    constexpr int64_t kMs = 1'000'000;
+    seen.home.now = 1000 * kMs;
+    Wheel(120);
+    tiles->SetScrollPos({0, 40});
+    seen.home.now = 1010 * kMs;
+    Wheel(120);
+    EXPECT_TRUE(frame->IsMyGamesExpanded()) << "the grid scrolls instead";
+    tiles->SetScrollPos({0, 0});
+    seen.home.now = 1020 * kMs;
+    Wheel(120);
+    EXPECT_TRUE(frame->IsMyGamesExpanded()) << "the scrolled step started the timing again";
+    seen.home.now = 1030 * kMs;
+    Wheel(120);
+    EXPECT_FALSE(frame->IsMyGamesExpanded());
+}
+
 }  // namespace
