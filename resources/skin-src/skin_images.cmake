@@ -53,5 +53,5 @@ set(skin_svg_images
   img/search_tag_limited
   img/steam_left_top
   img/vip_entry)
-# Made by make_stopping_accel.py with Debian's img2webp.
-set(skin_script_images img/stopping_accel.webp)
+# Made by make_<name>.py with Debian's img2webp.
+set(skin_script_images img/flowing_border.webp img/stopping_accel.webp)
