@@ -82,6 +82,19 @@ TEST_F(AccelAnimationTest, TheAngleStepsByThreeAndWrapsToZero) {
     spinner_.Stop();
 }
 
+TEST_F(AccelAnimationTest, TheSameRingImageLoadsOnce) {
+    const Weft::CWeftString key = Weft::CWindowManagerUI::MakeImageKey(L"ring.png", 0);
+    ASSERT_NE(manager_.GetImage(key), nullptr) << "loaded when set";
+    // Forgotten by the window: a second load would bring it back.
+    manager_.RemoveImage(key, false);
+    manager_.RemoveImage(key, true);
+    spinner_.SetAttribute(L"ringimage", L"ring.png");
+    EXPECT_EQ(manager_.GetImage(key), nullptr) << "the same name again loads nothing";
+    ASSERT_TRUE(::CopyFileW(folder_.file(L"ring.png").c_str(), folder_.file(L"other.png").c_str(), FALSE));
+    spinner_.SetAttribute(L"ringimage", L"other.png");
+    EXPECT_NE(manager_.GetImage(Weft::CWindowManagerUI::MakeImageKey(L"other.png", 0)), nullptr) << "a new name loads";
+}
+
 TEST_F(AccelAnimationTest, GdiShowsTheBackgroundAlone) {
     spinner_.Start();
     auto surface = Paint(Backend::kGdi, L"spinner_gdi");
