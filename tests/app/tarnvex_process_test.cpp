@@ -364,6 +364,28 @@ TEST_F(TarnvexProcessTest, AStoredUserIsSignedInAndItsPortraitShows) {
     ExitThroughTheMenu(program, window);
 }
 
+TEST_F(TarnvexProcessTest, TheHomeRowShowsTheCoversOfTheRecommendedGames) {
+    Program program(Program::Quoted() + L" --env=Test");
+    const HWND window = Program::ShownWindow();
+    ASSERT_NE(window, nullptr);
+    // With no recent or local game, my games are the service's recommendations, and the
+    // home row shows the first four; each cover is one flat colour the service lists.
+    std::string colours;
+    ASSERT_TRUE(utility::ufile::readAll(utility::ufile::getExeDir() + L"standin_image_colours.json", colours));
+    const nlohmann::json games = nlohmann::json::parse(colours)["games"];
+    const struct {
+        const char* id;
+        POINT coverCentre;
+    } tiles[] = {{"1016", {189, 226}}, {"1015", {423, 226}}, {"1005", {657, 226}}, {"1022", {891, 226}}};
+    for (const auto& tile : tiles) {
+        const unsigned long rgb = std::stoul(games[tile.id].get<std::string>().substr(1), nullptr, 16);
+        const COLORREF cover = RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+        EXPECT_TRUE(Eventually([&] { return ScreenColour(window, tile.coverCentre) == cover; }))
+            << tile.id << ": " << std::hex << ScreenColour(window, tile.coverCentre) << " wanted " << cover;
+    }
+    ExitThroughTheMenu(program, window);
+}
+
 TEST_F(TarnvexProcessTest, ASecondInstanceBringsTheHiddenWindowBack) {
     Program program(Program::Quoted());
     const HWND window = Program::ShownWindow();
