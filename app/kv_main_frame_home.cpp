@@ -41,6 +41,7 @@ void KvMainFrame::InitGameGrids() {
         auto* grid = dynamic_cast<Weft::CGameGridUI*>(m_pm.FindSharedName(entry.name));
         if (grid == nullptr) continue;
         models.BindGrid(entry.grid, grid);
+        if (entry.grid == Grid::Search) continue;
         grid->RemoveAttachedControl();
         if (entry.grid != Grid::Recommend) continue;
         Weft::CLayoutBuilder builder;
