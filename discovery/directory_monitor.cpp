@@ -18,8 +18,62 @@ constexpr DWORD kNotifyFilter = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANG
 
 }  // namespace
 
+// A pending read belongs to the thread that issued it: Windows cancels it when that thread
+// ends, and Wine never completes it. Pool threads end when they have been idle a while, so
+// every read is issued here, on a thread that lives as long as the monitor and waits
+// alertably, which also lets Wine finish the reads it completes.
+class DirectoryMonitor::ReadThread {
+public:
+    ReadThread() {
+        thread_.reset(::CreateThread(nullptr, 0, &ReadThread::Main, this, 0, &threadId_));
+        if (!thread_) ULOG(L"DirectoryMonitor: CreateThread failed err=%u", ::GetLastError());
+    }
+    ~ReadThread() {
+        if (!thread_) return;
+        Run([this] { stopping_ = true; });
+        ::WaitForSingleObject(thread_.get(), INFINITE);
+    }
+    ReadThread(const ReadThread&) = delete;
+    ReadThread& operator=(const ReadThread&) = delete;
+
+    // Runs the task on the thread and returns once it has run; on the caller's own thread
+    // when there is no read thread.
+    void Run(const std::function<void()>& task) {
+        Call call{&task, utility::UniqueHandle(::CreateEventW(nullptr, TRUE, FALSE, nullptr))};
+        if (!thread_ || ::GetCurrentThreadId() == threadId_ || !call.done ||
+            !::QueueUserAPC(&ReadThread::RunCall, thread_.get(), reinterpret_cast<ULONG_PTR>(&call))) {
+            task();
+            return;
+        }
+        ::WaitForSingleObject(call.done.get(), INFINITE);
+    }
+
+private:
+    struct Call {
+        const std::function<void()>* task;
+        utility::UniqueHandle done;
+    };
+
+    static DWORD WINAPI Main(void* self) {
+        auto* thread = static_cast<ReadThread*>(self);
+        while (!thread->stopping_)
+            ::SleepEx(INFINITE, TRUE);
+        return 0;
+    }
+    static void CALLBACK RunCall(ULONG_PTR parameter) {
+        auto* call = reinterpret_cast<Call*>(parameter);
+        (*call->task)();
+        ::SetEvent(call->done.get());
+    }
+
+    utility::UniqueHandle thread_;
+    DWORD threadId_ = 0;
+    bool stopping_ = false;  // read thread only
+};
+
 struct DirectoryMonitor::WatchContext {
     uint64_t id = 0;
+    ReadThread* readThread = nullptr;
     std::wstring directoryPath;
     Callback callback;
     utility::UniqueHandle directory;
@@ -36,7 +90,7 @@ struct DirectoryMonitor::WatchContext {
     std::unordered_map<std::wstring, bool> known;
 };
 
-DirectoryMonitor::DirectoryMonitor() = default;
+DirectoryMonitor::DirectoryMonitor() : readThread_(std::make_unique<ReadThread>()) {}
 
 DirectoryMonitor::~DirectoryMonitor() {
     CancelAll();
@@ -57,6 +111,7 @@ uint64_t DirectoryMonitor::AddMonitor(const std::wstring& directoryPath, Callbac
     }
     auto watch = std::make_unique<WatchContext>();
     watch->id = nextId_.fetch_add(1);
+    watch->readThread = readThread_.get();
     watch->directoryPath = directoryPath;
     watch->callback = std::move(callback);
     watch->directory = std::move(directory);
@@ -69,7 +124,7 @@ uint64_t DirectoryMonitor::AddMonitor(const std::wstring& directoryPath, Callbac
     watch->buffer.resize(kBufferBytes);
     // The read is armed before the snapshot: under Wine a recursive watch covers only
     // the subfolders opened after it; on Windows the order makes no difference.
-    if (!IssueRead(*watch)) {
+    if (!IssueReadOnReadThread(*watch)) {
         ULOG(L"DirectoryMonitor::AddMonitor IssueRead failed for %s", directoryPath.c_str());
         return 0;
     }
@@ -114,6 +169,12 @@ void DirectoryMonitor::BuildInitialKnown(WatchContext& watch,
     } while (::FindNextFileW(find.get(), &data));
 }
 
+bool DirectoryMonitor::IssueReadOnReadThread(WatchContext& watch) {
+    bool issued = false;
+    watch.readThread->Run([&] { issued = IssueRead(watch); });
+    return issued;
+}
+
 bool DirectoryMonitor::IssueRead(WatchContext& watch) {
     watch.overlapped.Internal = 0;
     watch.overlapped.InternalHigh = 0;
@@ -151,7 +212,7 @@ void CALLBACK DirectoryMonitor::WaitCallback(void* context, BOOLEAN /*timedOut*/
         // 0 bytes: the system dropped the changes (its buffer overflowed).
         if (bytes != 0) DeliverChanges(*watch, bytes);
     }
-    if (!watch->stopping.load()) IssueRead(*watch);
+    if (!watch->stopping.load()) IssueReadOnReadThread(*watch);
 }
 
 void DirectoryMonitor::DeliverChanges(WatchContext& watch, DWORD bytes) {

@@ -14,7 +14,8 @@
 
 // Watches folder trees and reports entries added to them or removed from them.
 // Any thread may add and cancel watches; callbacks run on system thread-pool
-// threads, one at a time per watch, never under a lock of the monitor.
+// threads, one at a time per watch, never under a lock of the monitor. The reads
+// themselves are issued on the monitor's own thread.
 class DirectoryMonitor {
 public:
     enum class EntryKind : int32_t { File = 0, Directory = 1 };
@@ -36,9 +37,12 @@ public:
 
 private:
     struct WatchContext;
+    class ReadThread;
 
     static void CALLBACK WaitCallback(void* context, BOOLEAN timedOut);
     static bool IssueRead(WatchContext& watch);
+    // Issues the read on the read thread and returns once it is issued.
+    static bool IssueReadOnReadThread(WatchContext& watch);
     static void BuildInitialKnown(WatchContext& watch,
                                   const std::wstring& absoluteFolder,
                                   const std::wstring& relativePrefix);
@@ -49,6 +53,8 @@ private:
     // Cancels one watch already taken out of the table.
     static void Stop(std::unique_ptr<WatchContext> watch, const wchar_t* drainFailureFormat);
 
+    // Ends after every watch: the destructor cancels them first.
+    std::unique_ptr<ReadThread> readThread_;
     std::mutex mutex_;
     std::map<uint64_t, std::unique_ptr<WatchContext>> watches_;
     std::atomic<uint64_t> nextId_{1};

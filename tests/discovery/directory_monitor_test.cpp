@@ -127,6 +127,22 @@ TEST(DirectoryMonitor, ReportsAddsRenamesAndRemovalsInThePreExistingTree) {
     EXPECT_TRUE(knownSeen);
 }
 
+// A pending read belongs to the thread that issued it: the watch must keep reporting when
+// the thread that added it has ended, as the pool's idle threads do.
+TEST(DirectoryMonitor, AWatchAddedOnAThreadThatHasEndedKeepsReporting) {
+    TempFolder folder;
+    DirectoryMonitor monitor;
+    Recorder recorder;
+    uint64_t id = 0;
+    std::thread([&] { id = monitor.AddMonitor(folder.path(), recorder.callback()); }).join();
+    ASSERT_NE(id, 0u);
+    for (const wchar_t* name : {L"first.acf", L"second.acf"}) {
+        WriteFileBytes(folder.file(name), "x");
+        const Change added{folder.file(name), Kind::File, Action::Added};
+        ASSERT_TRUE(PumpMessagesUntil([&] { return recorder.saw(added); }));
+    }
+}
+
 TEST(DirectoryMonitor, AFolderMovedInIsRecordedByItsAdd) {
     TempFolder watched, outside;
     DirectoryMonitor monitor;
