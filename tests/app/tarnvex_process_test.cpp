@@ -397,7 +397,9 @@ TEST_F(TarnvexProcessTest, ASecondInstanceBringsTheHiddenWindowBack) {
     Program second(Program::Quoted());
     EXPECT_EQ(second.WaitForExit(), std::optional<DWORD>(0));
     EXPECT_TRUE(Eventually([&] { return ::IsWindowVisible(window) != FALSE; }));
-    EXPECT_EQ(::GetForegroundWindow(), window);
+    // Activation under the X window manager arrives after the call, and other test programs'
+    // windows may take the focus again at any time.
+    EXPECT_TRUE(Eventually([&] { return ::GetForegroundWindow() == window; }));
 
     // The tray icon's left click shows it too.
     ASSERT_TRUE(ClickUntil(window, closeButton, [&] { return !::IsWindowVisible(window); }));
