@@ -567,9 +567,38 @@ void Page::OnEvent(const std::string& method, const json& params) {
 }
 
 void Page::OnFrame(const json& params) {
-    Send("Page.screencastFrameAck", {{"sessionId", params.value("sessionId", 0)}});
+    ++framesReceived_;
+    // The browser sends a picture only while fewer than this many are unacknowledged and
+    // drops the others for good: a page that then stops changing would keep its stale picture.
+    constexpr int kFramesTheBrowserLetsOut = 3;
+    if (++framesUnacknowledged_ >= kFramesTheBrowserLetsOut) framesMayBeLost_ = true;
+    std::weak_ptr<Page> weak = shared_from_this();
+    Send("Page.screencastFrameAck", {{"sessionId", params.value("sessionId", 0)}},
+         [weak](const json&, const std::string&) {
+             if (auto page = weak.lock()) page->OnFrameAcknowledged();
+         });
+    ShowPicture(params.value("data", ""));
+}
+
+void Page::OnFrameAcknowledged() {
+    if (--framesUnacknowledged_ > 0 || !framesMayBeLost_ || closed_) return;
+    framesMayBeLost_ = false;
+    // The browser takes pictures again: one of the page as it is now replaces what was lost,
+    // unless a picture of the screencast, as new, came first. Not counted among the commands
+    // a navigation waits for: nothing may hold a navigation back.
+    const uint64_t seen = framesReceived_;
+    std::weak_ptr<Page> weak = shared_from_this();
+    browser_->Send("Page.captureScreenshot", {{"format", "png"}}, sessionId_,
+                   [weak, seen](const json& result, const std::string& error) {
+                       auto page = weak.lock();
+                       if (page && !page->closed_ && error.empty() && page->framesReceived_ == seen)
+                           page->ShowPicture(result.value("data", ""));
+                   });
+}
+
+void Page::ShowPicture(const std::string& data) {
     SIZE size{};
-    HBITMAP bitmap = DecodePng(utility::base64Decode(params.value("data", "")), size);
+    HBITMAP bitmap = DecodePng(utility::base64Decode(data), size);
     if (bitmap == nullptr) return;
     frame_.reset(bitmap);
     frameSize_ = size;

@@ -9,11 +9,13 @@
 #include <shlwapi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <map>
 #include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -26,6 +28,7 @@
 #include "tests/support/standin_service.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/unix_shell.h"
+#include "tests/support/wait_helpers.h"
 #include "web/webview2/com_handler.h"
 #include "web/webview2/com_string.h"
 #include "web/webview2/webview2_loader.h"
@@ -352,6 +355,45 @@ TEST_F(WebView2Standin, AClickBecomesTheMainFramesMessageWithItsSource) {
     Click(25, 35);
     ASSERT_TRUE(WaitForMessages(1));
     EXPECT_EQ(L"https://pages.test/block.html|{\"x\":25,\"y\":35,\"ratio\":1}|(none)", events_.messages[0]);
+}
+
+// The browser sends a new picture only while fewer than three are unacknowledged and drops
+// the rest; the acknowledgements wait for this thread. The page changes its block many times
+// while the thread is held, ends red and then tells the service: the red picture was dropped
+// and must still come.
+TEST_F(WebView2Standin, TheLastChangeShowsAfterTheBrowserDroppedItsPicture) {
+    std::string reason;
+    if (!tarnvex::test::StandinService::Locate(reason)) GTEST_SKIP() << reason;
+    tarnvex::test::StandinService::Reset();
+    const std::string done = tarnvex::test::StandinService::BaseUrl() + "/webview-changes-done";
+    site_.pages[L"https://pages.test/changes.html"] =
+        "<html><body style='margin:0;background:#fff'>"
+        "<div id=b style='position:absolute;left:10px;top:10px;width:40px;height:40px;background:#00f'></div>"
+        "<script>const colours = ['#0f0', '#ff0', '#0ff', '#f0f', '#888', '#080', '#008', '#f00'];"
+        "const frame = () => new Promise(resolve => requestAnimationFrame(resolve));"
+        "chrome.webview.addEventListener('message', async () => {"
+        "  for (const colour of colours) { b.style.background = colour; await frame(); await frame(); }"
+        "  await frame(); await frame();"
+        "  fetch('" +
+        done +
+        "', {mode: 'no-cors'});"
+        "});</script></body></html>";
+    ASSERT_TRUE(Load(L"https://pages.test/changes.html"));
+    ASSERT_TRUE(WaitForPixel(bounds_.left + 30, bounds_.top + 30, 0x0000FFu));
+    ASSERT_EQ(S_OK, webView_->PostWebMessageAsString(L"go"));
+    // Held without pumping until the page has made its last change.
+    tarnvex::test::Signal changed;
+    std::atomic<bool> givenUp{false};
+    std::thread watcher([&] {
+        while (!givenUp && tarnvex::test::StandinService::Requests("/webview-changes-done").empty())
+            ::Sleep(20);
+        changed.Set();
+    });
+    const bool finished = changed.Wait();
+    givenUp = true;
+    watcher.join();
+    ASSERT_TRUE(finished);
+    EXPECT_TRUE(WaitForPixel(bounds_.left + 30, bounds_.top + 30, kRed));
 }
 
 TEST_F(WebView2Standin, TypedChineseAndEnterReachTheFocusedField) {
