@@ -4,13 +4,12 @@ function(tarnvex_gui_program target)
   tarnvex_shipped(${target})
 endfunction()
 
-# A file that ships to users. In the i686 build, which makes the deliverables, it is
-# stripped after linking and its symbols are kept beside it as <file>.debug, tied to it
-# by a debug link, so that a crash dump from a user's machine can still be read.
+# A file that ships to users. It is stripped after linking and its symbols are kept beside
+# it as <file>.debug, tied to it by a debug link, so that a crash dump from a user's machine
+# can still be read. The x86_64 twin is stripped the same way, so that the tests and the
+# benchmark run the program in the form users get: Wine reads an image whose sections are
+# not page-aligned in the file into private memory, debug sections included.
 function(tarnvex_shipped target)
-  if(NOT CMAKE_SYSTEM_PROCESSOR STREQUAL "i686")
-    return()
-  endif()
   find_program(TARNVEX_OBJCOPY ${TOOLCHAIN_TRIPLE}-objcopy REQUIRED)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${TARNVEX_OBJCOPY} --only-keep-debug $<TARGET_FILE:${target}> $<TARGET_FILE:${target}>.debug

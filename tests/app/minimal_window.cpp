@@ -1,12 +1,57 @@
-// The baseline of the program's benchmark: a plain Win32 window of the main window's size
-// that paints the main window's title-bar and page colours, and hides on a click.
+// The baselines of the program's benchmark: a plain Win32 window of the main window's size
+// that paints the main window's title-bar and page colours, and hides on a click. With
+// --direct2d it paints them through a Direct2D window target, as the program does, so the
+// benchmark can tell what Direct2D itself costs on the machine from what the program adds.
 #include <windows.h>
 
+#include <d2d1.h>
+
+#include <cwchar>
+
+#include <wrl/client.h>
+
 namespace {
+
+using Microsoft::WRL::ComPtr;
 
 constexpr COLORREF kTitleBar = RGB(0x1B, 0x1D, 0x22);
 constexpr COLORREF kPage = RGB(0x14, 0x16, 0x1A);
 constexpr int kTitleHeight = 56;
+
+ComPtr<ID2D1Factory> g_factory;
+ComPtr<ID2D1HwndRenderTarget> g_target;
+
+D2D1_COLOR_F ToColour(COLORREF colour) {
+    return D2D1::ColorF(GetRValue(colour) / 255.0f, GetGValue(colour) / 255.0f, GetBValue(colour) / 255.0f);
+}
+
+void PaintWithGdi(HDC dc, const RECT& client) {
+    RECT title = client;
+    title.bottom = kTitleHeight;
+    RECT page = client;
+    page.top = kTitleHeight;
+    const HBRUSH titleBrush = ::CreateSolidBrush(kTitleBar);
+    const HBRUSH pageBrush = ::CreateSolidBrush(kPage);
+    ::FillRect(dc, &title, titleBrush);
+    ::FillRect(dc, &page, pageBrush);
+    ::DeleteObject(titleBrush);
+    ::DeleteObject(pageBrush);
+}
+
+void PaintWithDirect2D(HWND window, const RECT& client) {
+    if (!g_target) {
+        const D2D1_SIZE_U size = D2D1::SizeU(static_cast<UINT32>(client.right), static_cast<UINT32>(client.bottom));
+        if (FAILED(g_factory->CreateHwndRenderTarget(D2D1::RenderTargetProperties(),
+                                                     D2D1::HwndRenderTargetProperties(window, size), &g_target)))
+            return;
+    }
+    ComPtr<ID2D1SolidColorBrush> titleBrush;
+    g_target->BeginDraw();
+    g_target->Clear(ToColour(kPage));
+    if (SUCCEEDED(g_target->CreateSolidColorBrush(ToColour(kTitleBar), &titleBrush)))
+        g_target->FillRectangle(D2D1::RectF(0, 0, static_cast<float>(client.right), kTitleHeight), titleBrush.Get());
+    if (g_target->EndDraw() == static_cast<HRESULT>(D2DERR_RECREATE_TARGET)) g_target.Reset();
+}
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
@@ -15,16 +60,11 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
             const HDC dc = ::BeginPaint(window, &paint);
             RECT client = {};
             ::GetClientRect(window, &client);
-            RECT title = client;
-            title.bottom = kTitleHeight;
-            RECT page = client;
-            page.top = kTitleHeight;
-            const HBRUSH titleBrush = ::CreateSolidBrush(kTitleBar);
-            const HBRUSH pageBrush = ::CreateSolidBrush(kPage);
-            ::FillRect(dc, &title, titleBrush);
-            ::FillRect(dc, &page, pageBrush);
-            ::DeleteObject(titleBrush);
-            ::DeleteObject(pageBrush);
+            if (g_factory) {
+                PaintWithDirect2D(window, client);
+            } else {
+                PaintWithGdi(dc, client);
+            }
             ::EndPaint(window, &paint);
             return 0;
         }
@@ -41,7 +81,10 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
 
 }  // namespace
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int) {
+    if (std::wcsstr(commandLine, L"--direct2d") != nullptr &&
+        FAILED(::D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, g_factory.GetAddressOf())))
+        return 1;
     WNDCLASSW windowClass = {};
     windowClass.lpfnWndProc = &WindowProc;
     windowClass.hInstance = instance;
@@ -56,5 +99,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         ::TranslateMessage(&msg);
         ::DispatchMessageW(&msg);
     }
+    g_target.Reset();
+    g_factory.Reset();
     return 0;
 }

@@ -1,7 +1,10 @@
-// tarnvex.exe against a plain Win32 window program, both measured the same way in the
+// tarnvex.exe against a plain Win32 window program, all measured the same way in the
 // same run: the time from the start to the first complete paint (known pixels on the
 // screen, polled), the private memory after the idle span, and the CPU used while idle,
-// shown and hidden. Usage: tarnvex_bench [--idle-seconds=N] (default 60).
+// shown and hidden. The same plain window drawn through Direct2D is a second baseline: it
+// shows what Direct2D itself costs on this machine (under Wine, a software OpenGL
+// renderer), apart from what the program adds. Usage: tarnvex_bench [--idle-seconds=N]
+// (default 60).
 #include <windows.h>
 
 #include <psapi.h>
@@ -29,6 +32,7 @@ constexpr std::chrono::seconds kStartLimit{60};
 struct Program {
     const char* name;
     std::wstring path;
+    const wchar_t* arguments;
     const wchar_t* windowClass;
     // Where a click hides the window: the main window's close button.
     POINT hidePoint;
@@ -130,7 +134,7 @@ std::optional<Figures> Measure(const Program& program, std::chrono::seconds idle
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info = {};
-    std::wstring commandLine = L"\"" + program.path + L"\"";
+    std::wstring commandLine = L"\"" + program.path + L"\" " + program.arguments;
     const auto started = Clock::now();
     if (!::CreateProcessW(program.path.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                           &startup, &info)) {
@@ -181,14 +185,21 @@ std::optional<Figures> Measure(const Program& program, std::chrono::seconds idle
     return figures;
 }
 
-void Line(const char* what, double product, double baseline, const char* unit, const char* goal) {
-    std::printf("%-24s %10.2f %-3s  goal %-10s  baseline %10.2f %-3s  ", what, product, unit, goal, baseline, unit);
-    // A baseline that used nothing measurable has no ratio.
+// A baseline that used nothing measurable has no ratio.
+void Ratio(double product, double baseline) {
     if (baseline > 0) {
-        std::printf("ratio %6.2f\n", product / baseline);
+        std::printf("ratio %6.2f", product / baseline);
     } else {
-        std::printf("ratio    n/a\n");
+        std::printf("ratio    n/a");
     }
+}
+
+void Line(const char* what, double product, double plain, double direct2d, const char* unit, const char* goal) {
+    std::printf("%-22s %9.2f %-2s  goal %-8s  plain %8.2f  ", what, product, unit, goal, plain);
+    Ratio(product, plain);
+    std::printf("  Direct2D %8.2f  ", direct2d);
+    Ratio(product, direct2d);
+    std::printf("\n");
 }
 
 }  // namespace
@@ -200,17 +211,20 @@ int wmain(int argc, wchar_t** argv) {
             idle = std::chrono::seconds(std::wcstol(argv[i] + 15, nullptr, 10));
     }
     const std::wstring folder = utility::ufile::getExeDir();
-    const Program tarnvex{"tarnvex", folder + L"tarnvex.exe", L"TarnvexMainFrame", {1048, 28}, 1125};
-    const Program baseline{
-        "minimal window", folder + L"minimal_window.exe", L"TarnvexMinimalWindow", {1048, 28}, WM_CLOSE};
+    const Program tarnvex{"tarnvex", folder + L"tarnvex.exe", L"", L"TarnvexMainFrame", {1048, 28}, 1125};
+    const std::wstring minimal = folder + L"minimal_window.exe";
+    const Program plain{"minimal window", minimal, L"", L"TarnvexMinimalWindow", {1048, 28}, WM_CLOSE};
+    const Program direct2d{"Direct2D window", minimal, L"--direct2d", L"TarnvexMinimalWindow", {1048, 28}, WM_CLOSE};
     const std::optional<Figures> product = Measure(tarnvex, idle);
-    const std::optional<Figures> base = Measure(baseline, idle);
-    if (!product || !base) return 1;
-    std::printf("idle span %lld s; ratio = tarnvex / minimal window\n", static_cast<long long>(idle.count()));
-    Line("first complete paint", product->firstPaintMs, base->firstPaintMs, "ms", "1000 ms");
-    Line("private (pagefile)", product->pagefileMb, base->pagefileMb, "MB", "60 MB");
-    Line("private (Linux pages)", product->linuxPrivateMb, base->linuxPrivateMb, "MB", "60 MB");
-    Line("idle CPU, shown", product->cpuShownPercent, base->cpuShownPercent, "%", "0.5 %");
-    Line("idle CPU, hidden", product->cpuHiddenPercent, base->cpuHiddenPercent, "%", "0.5 %");
+    const std::optional<Figures> base = Measure(plain, idle);
+    const std::optional<Figures> drawn = Measure(direct2d, idle);
+    if (!product || !base || !drawn) return 1;
+    std::printf("idle span %lld s; ratio = tarnvex / baseline (plain window, Direct2D window)\n",
+                static_cast<long long>(idle.count()));
+    Line("first complete paint", product->firstPaintMs, base->firstPaintMs, drawn->firstPaintMs, "ms", "1000 ms");
+    Line("private (pagefile)", product->pagefileMb, base->pagefileMb, drawn->pagefileMb, "MB", "60 MB");
+    Line("private (Linux pages)", product->linuxPrivateMb, base->linuxPrivateMb, drawn->linuxPrivateMb, "MB", "60 MB");
+    Line("idle CPU, shown", product->cpuShownPercent, base->cpuShownPercent, drawn->cpuShownPercent, "%", "0.5 %");
+    Line("idle CPU, hidden", product->cpuHiddenPercent, base->cpuHiddenPercent, drawn->cpuHiddenPercent, "%", "0.5 %");
     return 0;
 }
