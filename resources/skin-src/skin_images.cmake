@@ -4,6 +4,7 @@ set(skin_svg_images
   img/accel_anim_bk
   img/accel_anim_ring
   img/accel_detail_bk
+  img/accel_report_thanks
   img/back_disabled
   img/back_hover
   img/back_normal
@@ -51,7 +52,19 @@ set(skin_svg_images
   img/search_no_content_icon
   img/search_tag_free
   img/search_tag_limited
+  img/star1_gray
+  img/star2_gray
+  img/star3_gray
+  img/star4_gray
+  img/star5_gray
   img/steam_left_top
   img/vip_entry)
 # Made by make_<name>.py with Debian's img2webp.
 set(skin_script_images img/flowing_border.webp img/stopping_accel.webp)
+# Made by make_report_images.py, with the same.
+set(skin_report_images
+  img/star1_emoji.webp
+  img/star2_emoji.webp
+  img/star3_emoji.webp
+  img/star4_emoji.webp
+  img/star5_emoji.webp)

@@ -3,6 +3,8 @@ set(skin_files
   acc_detail.xml
   accel_animation.xml
   accel_animation_min.xml
+  accel_report_popup1.xml
+  accel_report_popup2.xml
   categoryitem.xml
   embeddingwebdlg.xml
   float_accel_detail.xml

@@ -1,5 +1,7 @@
 #include "toolkit/core/dpi_scaling.h"
 
+#include <cmath>
+
 namespace Weft {
 
 namespace {
@@ -28,6 +30,12 @@ float GetDpiScale() {
 
 int ScaleValue(int value) {
     return g_dpiScaling ? static_cast<int>(static_cast<float>(value) * g_dpiScale) : value;
+}
+
+int UnscaleValue(int pixels) {
+    if (pixels <= 0) return 0;
+    if (!g_dpiScaling || g_dpiScale <= 0) return pixels;
+    return static_cast<int>(std::lround(static_cast<float>(pixels) / g_dpiScale));
 }
 
 RECT ScaleRect(const RECT& rect) {

@@ -14,6 +14,9 @@ float GetDpiScale();
 // The value times the scale, truncated toward zero, while scaling is on.
 int ScaleValue(int value);
 RECT ScaleRect(const RECT& rect);
+// Pixels back to layout units, rounded to the nearest: 0 for none or less, unchanged
+// while scaling is off or its scale is not positive.
+int UnscaleValue(int pixels);
 
 // The offset that markup font ids get while scaling is on.
 void SetToolkitSetting(int fontIdOffset);

@@ -29,10 +29,14 @@ int64_t SteadyNanoseconds() {
 
 }  // namespace
 
+std::unique_ptr<AnimationScheduler::Timer> AnimationScheduler::CreateMainThreadTimer() {
+    return std::make_unique<MainThreadTimer>();
+}
+
 AnimationScheduler& AnimationScheduler::Instance() {
     // Destroyed at exit: plain data of the UI thread; its timer is gone with the
     // main-thread timers by then.
-    static AnimationScheduler scheduler(std::make_unique<MainThreadTimer>(), &SteadyNanoseconds);
+    static AnimationScheduler scheduler(CreateMainThreadTimer(), &SteadyNanoseconds);
     return scheduler;
 }
 

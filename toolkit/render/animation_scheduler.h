@@ -39,6 +39,9 @@ public:
         virtual bool Start(uint32_t intervalMs, std::function<void()> callback) = 0;
         virtual void Cancel() = 0;
     };
+    // A timer on the foundation's main-thread timers; other repeating UI work steps
+    // through the same seam, so that its tests step it as they step the scheduler.
+    static std::unique_ptr<Timer> CreateMainThreadTimer();
     // Monotonic time in nanoseconds.
     using Clock = std::function<int64_t()>;
 

@@ -31,8 +31,8 @@ void prepareToolkit() {
 
 }  // namespace
 
-OverlayTestWindow::OverlayTestWindow(ControlFactory factory, bool overlayRoot)
-    : factory_(std::move(factory)), overlayRoot_(overlayRoot) {
+OverlayTestWindow::OverlayTestWindow(ControlFactory factory, bool overlayRoot, std::wstring layers)
+    : factory_(std::move(factory)), overlayRoot_(overlayRoot), layers_(std::move(layers)) {
     prepareToolkit();
     // Far from the window, so the system's own mouse messages stay out.
     ::SetCursorPos(1270, 790);
@@ -54,6 +54,7 @@ Weft::CWeftString OverlayTestWindow::GetSkinFile() {
         L"<Window size=\"1080,692\">"
         L"<VerticalLayout name=\"rootLayout\" bkcolor=\"#FF3070C0\">"
         L"<Button name=\"host_button\" float=\"true\" pos=\"500,330,580,360\" bkcolor=\"#FFE0E000\" />";
+    skin += layers_;
     if (overlayRoot_) {
         skin +=
             L"<VerticalLayout name=\"overlay_root\" float=\"true\" pos=\"0,0,1080,692\" bkcolor=\"#40000000\" "
@@ -114,7 +115,22 @@ void OverlayTestWindow::PressEscape() {
     PumpMessagesFor(std::chrono::milliseconds(0));
 }
 
+void OverlayTestWindow::SetMouseMoveFilter(std::function<void(LPARAM lParam)> filter) {
+    // Sent messages reach the window's filters, not its pre-translation ones.
+    if (!mouseMoveFilter_) m_pm.AddMessageFilter(this);
+    mouseMoveFilter_ = std::move(filter);
+}
+
+void OverlayTestWindow::MoveMouse(int x, int y) {
+    POINT screen = {x, y};
+    ::ClientToScreen(m_hWnd, &screen);
+    ::SetCursorPos(screen.x, screen.y);
+    ::SendMessageW(m_hWnd, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+    PumpMessagesFor(std::chrono::milliseconds(0));
+}
+
 LRESULT OverlayTestWindow::MessageHandler(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {
+    if (message == WM_MOUSEMOVE && mouseMoveFilter_) mouseMoveFilter_(lParam);
     // The main window's filter: Escape belongs to the overlay stack, open or not.
     if (message == WM_KEYDOWN && wParam == VK_ESCAPE) {
         OverlayDialogManager::GetInstance().HandleEscape();
@@ -130,6 +146,7 @@ Weft::CControlUI* OverlayTestWindow::CreateControl(const wchar_t* className) {
 
 void OverlayTestWindow::Notify(Weft::NotifyMessage& msg) {
     if (msg.sType == L"click" && msg.pSender != nullptr && msg.pSender->GetName() == L"host_button") ++hostClicks_;
+    if (notifyHook_) notifyHook_(msg);
     WindowImplBase::Notify(msg);
 }
 

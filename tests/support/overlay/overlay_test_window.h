@@ -29,7 +29,9 @@ public:
     using ControlFactory = std::function<Weft::CControlUI*(const wchar_t* className)>;
 
     // Without `overlayRoot` the skin lacks the container, as a broken main skin would.
-    explicit OverlayTestWindow(ControlFactory factory = nullptr, bool overlayRoot = true);
+    // `layers` is skin markup placed in the root before the overlay container, as the main
+    // skin places its own layers there.
+    explicit OverlayTestWindow(ControlFactory factory = nullptr, bool overlayRoot = true, std::wstring layers = {});
     ~OverlayTestWindow() override;
 
     // Clicks that reached the host's button.
@@ -53,6 +55,12 @@ public:
     void ClickCentre(Weft::CControlUI* control);
     // A key-down of Escape through the message loop's filters, dispatched when none took it.
     void PressEscape();
+    // The real cursor to the client point, and the move as the system sends it.
+    void MoveMouse(int x, int y);
+    // Sees every mouse move before the window's own handling, as the main window's filter does.
+    void SetMouseMoveFilter(std::function<void(LPARAM lParam)> filter);
+    // Sees every notification before the window's own table, as the main window's rows do.
+    void SetNotifyHook(std::function<void(Weft::NotifyMessage& msg)> hook) { notifyHook_ = std::move(hook); }
 
     // WindowImplBase.
     LRESULT MessageHandler(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) override;
@@ -68,6 +76,9 @@ protected:
 private:
     ControlFactory factory_;
     bool overlayRoot_;
+    std::wstring layers_;
+    std::function<void(LPARAM lParam)> mouseMoveFilter_;
+    std::function<void(Weft::NotifyMessage& msg)> notifyHook_;
     int hostClicks_ = 0;
     int keysReached_ = 0;
 };
