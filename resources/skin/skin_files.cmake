@@ -5,6 +5,7 @@ set(skin_files
   accel_animation_min.xml
   accel_report_popup1.xml
   accel_report_popup2.xml
+  bubble_advert_layer.xml
   categoryitem.xml
   embeddingwebdlg.xml
   float_accel_detail.xml
@@ -25,6 +26,7 @@ set(skin_files
   nodeselectiondlg.xml
   platformitem.xml
   platformselectdlg.xml
+  pop_advert_layer.xml
   regionitem.xml
   search_dropdown_item.xml
   search_dropdown_popup.xml

@@ -3,6 +3,7 @@
 #include <math.h>
 
 #include <memory>
+#include <utility>
 
 #include "foundation/task/main_thread.h"
 #include "toolkit/core/control.h"
@@ -71,7 +72,10 @@ TickResult MovementDecorate::OnTick(int64_t now) {
     const double progress = DecorateProgress(now, m_startTime, m_duration);
     if (progress >= 1.0) {
         PlaceAt(m_startLeft + m_dx, m_startTop + m_dy);
-        return FinishRun();
+        TickResult result = FinishRun();
+        result.onComplete = std::move(m_onComplete);
+        m_onComplete = nullptr;
+        return result;
     }
     const float eased = EvaluateEasing(m_easing, static_cast<float>(progress));
     PlaceAt(static_cast<int>(lroundf(static_cast<float>(m_dx) * eased + static_cast<float>(m_startLeft))),

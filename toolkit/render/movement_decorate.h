@@ -2,6 +2,8 @@
 
 #include <stdint.h>
 
+#include <functional>
+
 #include "toolkit/render/decorate.h"
 
 namespace Weft {
@@ -23,6 +25,9 @@ public:
     void Finish();
     // Takes effect with the next Finish or UpdatePosition.
     void SetOffset(int dx, int dy);
+    // Runs once, after the tick that reaches the end; a stopped run drops nothing and
+    // calls nothing, so a restarted run still ends in it.
+    void SetOnComplete(std::function<void()> onComplete) { m_onComplete = std::move(onComplete); }
     void Stop() override;
     TickResult OnTick(int64_t now) override;
     bool IsRunning() const { return m_running; }
@@ -36,6 +41,7 @@ private:
     int m_dy;
     uint32_t m_duration;
     int m_easing;
+    std::function<void()> m_onComplete;
 };
 
 }  // namespace Weft

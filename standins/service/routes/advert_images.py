@@ -3,6 +3,10 @@
   GET /img/adverts/<name>   the file <name> of advert_images/ (PNG or WebP; 501.webp
                             is animated, three frames); 404 for any other name
 
+Besides the fixtures' covers, flat pictures whose names say their size: banners of
+452 x 100 (banner_red.png, banner_green.png, banner_blue.png and banner_anim.webp,
+animated, yellow then cyan), bubbles (bubble_<w>x<h>.png) and pop_600x400.png.
+
 The pictures are tiny: made once with Debian's webp tools (cwebp -lossless,
 img2webp -lossless for the animated one) from plain PNGs.
 """

@@ -1,0 +1,116 @@
+#include "adverts/ui/pop_advert_handler.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "dialogs/kv_message_box.h"
+#include "dialogs/overlay_dialog_manager.h"
+#include "foundation/strings/strings.h"
+#include "tests/adverts/ui/advert_presenters_fixture.h"
+#include "tests/support/log_capture.h"
+#include "tests/support/standin_service.h"
+#include "tests/support/temp_folder.h"
+#include "toolkit/core/dpi_scaling.h"
+
+namespace Tarnvex::test {
+namespace {
+
+using nlohmann::json;
+using tarnvex::test::LogCapture;
+using tarnvex::test::ReadFileBytes;
+using toolkit_test::PixelSurface;
+
+constexpr uint32_t kPicture = 0xE0E0E0;
+
+class PopTest : public AdvertPresentersTest {
+protected:
+    void DeliverPops(const json& pops) { Deliver(pops, json::array(), json::array()); }
+    static json ThreePops() {
+        return json::array(
+            {Advert(11, "pop_600x400.png"), Advert(12, "pop_600x400.png"), Advert(13, "pop_600x400.png")});
+    }
+    PopAdvertHandler& Pop() { return *adverts().Pop(); }
+    const std::vector<AdvertWithPath>& Again() { return lists_.at(AdvertKind::Pop); }
+};
+
+TEST_F(PopTest, OnlyTheFirstAdvertShowsCentredOverTheDimmedWindowAndOnlyItIsRecorded) {
+    DeliverPops(ThreePops());
+    ASSERT_NE(Pop().Layer(), nullptr);
+    EXPECT_TRUE(OverlayDialogManager::GetInstance().IsOpen(Pop().Layer()));
+    window.Repaint();
+    const RECT picture = Find(L"pop_advert_image_btn")->GetPos();
+    EXPECT_EQ(picture.left, 240);
+    EXPECT_EQ(picture.top, 114);
+    EXPECT_EQ(picture.right - picture.left, 600);
+    EXPECT_EQ(picture.bottom - picture.top, 400);
+    PixelSurface surface(tarnvex::test::OverlayTestWindow::kWidth, tarnvex::test::OverlayTestWindow::kHeight);
+    window.Capture(surface, L"pop_advert");
+    EXPECT_EQ(surface.At(540, 314) & 0xFFFFFF, kPicture);
+    // The root's colour under two dimming layers.
+    const uint32_t dimmed = surface.At(20, 20);
+    EXPECT_LT(dimmed & 0xFF, 0xC0u / 2) << std::hex << dimmed;
+
+    // The first as delivered, in the order the pictures arrived.
+    const std::string text = json::parse(ReadFileBytes(DataFile(AdvertModel::kRecordsFileName))).dump();
+    for (const AdvertWithPath& item : lists_.at(AdvertKind::Pop)) {
+        const bool first = item.advert.id == lists_.at(AdvertKind::Pop).front().advert.id;
+        EXPECT_EQ(text.find(std::to_string(item.advert.id)) != std::string::npos, first) << text;
+    }
+}
+
+TEST_F(PopTest, EscapeClosesForNowAndTheCloseButtonForTheRun) {
+    DeliverPops(ThreePops());
+    window.ClickCentre(Find(L"pop_advert_image_btn"));
+    EXPECT_NE(Pop().Layer(), nullptr) << "a picture click leaves it open";
+
+    window.PressEscape();
+    EXPECT_EQ(Pop().Layer(), nullptr);
+    EXPECT_EQ(Find(L"pop_advert_root"), nullptr);
+    Pop().Update(Again());
+    ASSERT_NE(Pop().Layer(), nullptr);
+
+    window.ClickCentre(Find(L"pop_advert_close_btn"));
+    EXPECT_EQ(Pop().Layer(), nullptr);
+    EXPECT_TRUE(OverlayDialogManager::GetInstance().IsEmpty());
+    LogCapture log;
+    Pop().Update(Again());
+    EXPECT_EQ(Pop().Layer(), nullptr);
+    EXPECT_TRUE(log.contains(L"PopAdvertHandler::Update: Pop adverts closed this session, skipping display"));
+}
+
+TEST_F(PopTest, AtScaleOneAndAQuarterThePictureKeepsItsPixelSize) {
+    Weft::SetDpiScaling(true);
+    Weft::SetDpiScale(1.25f);
+    DeliverPops(ThreePops());
+    Weft::CControlUI* picture = Find(L"pop_advert_image_btn");
+    const int width = picture->GetFixedWidth();
+    const int height = picture->GetFixedHeight();
+    Weft::SetDpiScaling(false);
+    Weft::SetDpiScale(1.0f);
+    // Fixed sizes of 480 x 320 layout units, scaled back to the picture's pixels.
+    EXPECT_EQ(width, 600);
+    EXPECT_EQ(height, 400);
+}
+
+TEST_F(PopTest, DestroyingTheHandlerUnderAMessageBoxClosesItsEntryAndTheBoxStillWorks) {
+    DeliverPops(ThreePops());
+    std::vector<MessageBoxResult> results;
+    auto box = KvMessageBox::Create();
+    box->SetText(L"上面的对话框");
+    box->Show(true, [&results](MessageBoxResult result) { results.push_back(result); });
+    Weft::CControlUI* layer = Pop().Layer();
+    ASSERT_TRUE(OverlayDialogManager::GetInstance().IsOpen(layer));
+
+    wiring_.reset();
+    EXPECT_FALSE(OverlayDialogManager::GetInstance().IsOpen(layer));
+    EXPECT_EQ(Find(L"pop_advert_root"), nullptr);
+    window.Repaint();
+    window.PressEscape();
+    EXPECT_EQ(results, (std::vector<MessageBoxResult>{kMessageBoxCancel}));
+    EXPECT_TRUE(OverlayDialogManager::GetInstance().IsEmpty());
+}
+
+}  // namespace
+}  // namespace Tarnvex::test
