@@ -3,6 +3,7 @@
 #include <string>
 
 #include "accel/accel_error.h"
+#include "adverts/ui/main_frame_adverts.h"
 #include "api/biz_helper.h"
 #include "app/main_frame_dialogs.h"
 #include "app/search_dropdown.h"
@@ -27,7 +28,11 @@ constexpr int32_t kMessageBoxClose = 8;
 
 }  // namespace
 
-KvMainFrame::KvMainFrame(std::unique_ptr<MainFrameServices> services) : services_(std::move(services)) {
+KvMainFrame::KvMainFrame(std::unique_ptr<MainFrameServices> services)
+    : services_(std::move(services)),
+      adverts_(std::make_unique<Tarnvex::MainFrameAdverts>(&m_pm, [this]() -> Tarnvex::AdvertModel& {
+          return services_->Adverts();
+      })) {
     SetDpiMode(kDpiFixedSize);
     // A move to a monitor of another DPI rescales the whole tree.
     m_pm.SetDpiAwareness(1);
@@ -36,6 +41,8 @@ KvMainFrame::KvMainFrame(std::unique_ptr<MainFrameServices> services) : services
 KvMainFrame::~KvMainFrame() {
     UnregisterCallbacks();
     CancelPortraitDownload();
+    // Bubble, pop, banner, while the controls still exist.
+    adverts_.reset();
 }
 
 UINT KvMainFrame::GetShowInstanceMessage() {
@@ -92,6 +99,7 @@ void KvMainFrame::InitWindow() {
     InitAccountCallbacks();
     InitUpdateNotices();
 
+    InitAdvertHandlers();
     services_->StartMessageSlot();
     trayIcon_.Add(GetHWND());
     if (Weft::CControlUI* vip = m_pm.FindSharedName(L"btn_vip")) {
@@ -125,6 +133,13 @@ void KvMainFrame::ShowPrompt(const std::wstring& title,
 const Weft::NotifyTable* KvMainFrame::GetNotifyTable() const {
     static constexpr Weft::NotifyEntry entries[] = {
         Weft::OnNotifyRecord<&KvMainFrame::OnCloseClick>(L"click", L"closebtn"),
+        Weft::OnNotifyRecord<&KvMainFrame::OnBannerAdvertClick>(L"click", L"banner_advert_btn"),
+        Weft::OnNotifyRecord<&KvMainFrame::OnBannerPrevClick>(L"click", L"banner_prev_btn"),
+        Weft::OnNotifyRecord<&KvMainFrame::OnBannerNextClick>(L"click", L"banner_next_btn"),
+        Weft::OnNotifyRecord<&KvMainFrame::OnBubbleAdvertImageClick>(L"click", L"bubble_advert_image_btn"),
+        Weft::OnNotifyRecord<&KvMainFrame::OnBubbleAdvertCloseClick>(L"click", L"bubble_advert_close_btn"),
+        Weft::OnNotifyRecord<&KvMainFrame::OnPopAdvertImageClick>(L"click", L"pop_advert_image_btn"),
+        Weft::OnNotifyRecord<&KvMainFrame::OnPopAdvertCloseClick>(L"click", L"pop_advert_close_btn"),
         Weft::OnNotifyRecord<&KvMainFrame::OnOptionSelectChanged>(L"selectchanged", L""),
         Weft::NotifyEntry{},
     };
@@ -139,6 +154,7 @@ LRESULT KvMainFrame::MessageHandler(UINT message, WPARAM wParam, LPARAM lParam, 
         handled = true;
         return 0;
     }
+    if (message == WM_MOUSEMOVE) TrackBannerHover(lParam);
     const UINT showInstance = GetShowInstanceMessage();
     if (showInstance != 0 && message == showInstance) {
         if (::IsIconic(GetHWND())) ::ShowWindow(GetHWND(), SW_RESTORE);
@@ -280,6 +296,7 @@ void KvMainFrame::UnregisterCallbacks() {
     services_->RemoveUserListeners(kListenerName);
     services_->RemoveUpdateListener(kListenerName);
     services_->RemoveAccelerationEndListener(kIdleListenerName);
+    adverts_->UnregisterListeners();
     services_->HomeModels().RemoveCountListener(HomePageModels::Grid::MyGames, kListenerName);
     services_->HomeModels().RemoveCountListener(HomePageModels::Grid::Recommend, kListenerName);
     // The overlay dialogs are controls of this window: the stack lets go of them first.

@@ -21,6 +21,9 @@
 namespace Weft {
 class CControlUI;
 }
+namespace Tarnvex {
+class MainFrameAdverts;
+}
 class SearchDropdown;
 
 // The program's one main window, built from "kvmainframe.xml": fixed size, hidden to the
@@ -101,6 +104,16 @@ protected:
 
 private:
     void OnCloseClick(Weft::NotifyMessage& msg);
+    // The advert presenters and what feeds them (kv_main_frame_adverts.cpp).
+    void InitAdvertHandlers();
+    void TrackBannerHover(LPARAM lParam);
+    void OnBannerAdvertClick(Weft::NotifyMessage& msg);
+    void OnBannerPrevClick(Weft::NotifyMessage& msg);
+    void OnBannerNextClick(Weft::NotifyMessage& msg);
+    void OnBubbleAdvertImageClick(Weft::NotifyMessage& msg);
+    void OnBubbleAdvertCloseClick(Weft::NotifyMessage& msg);
+    void OnPopAdvertImageClick(Weft::NotifyMessage& msg);
+    void OnPopAdvertCloseClick(Weft::NotifyMessage& msg);
     // Options without a row of their own: the categories and the pop-up advert indicators.
     void OnOptionSelectChanged(Weft::NotifyMessage& msg);
     void OnCategoryItem(Weft::NotifyMessage& msg);
@@ -128,4 +141,5 @@ private:
     std::unique_ptr<SearchDropdown> searchDropdown_;
     CallbackLifetimeGate lifetimeGate_;
     std::unique_ptr<MainFrameServices> services_;
+    std::unique_ptr<Tarnvex::MainFrameAdverts> adverts_;
 };

@@ -63,6 +63,7 @@ public:
     void CancelDownload(uint64_t id) override { CachedDownloader::Instance().Cancel(id); }
 
     void StartMessageSlot() override { Tarnvex::MsgSlotModel::GetInstance(); }
+    Tarnvex::AdvertModel& Adverts() override { return Tarnvex::AdvertModel::GetInstance(); }
 
     bool QuitWhenClose() override { return SettingModel::GetInstance().GetSettings().quitWhenClose; }
 

@@ -7,6 +7,7 @@
 
 #include "accel/game_acceleration_model.h"
 #include "account/user_info_model.h"
+#include "adverts/advert_model.h"
 #include "app/home_page_models.h"
 #include "foundation/net/cached_downloader.h"
 #include "services/update_manager.h"
@@ -51,6 +52,8 @@ public:
 
     // The message slot's first use loads its shown ids and schedules its first fetch.
     virtual void StartMessageSlot() = 0;
+    // The advert model; its first use schedules its one fetch.
+    virtual Tarnvex::AdvertModel& Adverts() = 0;
 
     // The close button quits instead of hiding the window to the tray.
     virtual bool QuitWhenClose() = 0;

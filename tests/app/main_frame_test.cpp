@@ -146,11 +146,22 @@ public:
     }
     void CancelDownload(uint64_t id) override { seen_.Note(L"cancel download " + std::to_wstring(id)); }
     void StartMessageSlot() override { seen_.Note(L"message slot"); }
+    // A model whose fetch never comes.
+    Tarnvex::AdvertModel& Adverts() override {
+        if (!adverts_) {
+            seen_.Note(L"adverts");
+            adverts_ = std::make_unique<Tarnvex::AdvertModel>(
+                [](uint32_t, std::function<void()>) {}, [] { return int64_t{0}; },
+                [](Tarnvex::AdvertKind, Tarnvex::AdvertModel::ListReply) {}, CachedDownloader::Instance());
+        }
+        return *adverts_;
+    }
     bool QuitWhenClose() override { return seen_.quitWhenClose; }
     HomePageModels& HomeModels() override { return seen_.home; }
 
 private:
     Seen& seen_;
+    std::unique_ptr<Tarnvex::AdvertModel> adverts_;
 };
 
 // The stop overlay of the game list models' dialog interface.
@@ -377,6 +388,7 @@ TEST_F(MainFrameTest, TheSkinHoldsTheWindowsControlsAndPages) {
     EXPECT_FALSE(Visible()) << "created hidden";
     EXPECT_EQ(seen.Count(L"overlay bound"), 1u);
     EXPECT_EQ(seen.Count(L"message slot"), 1u);
+    EXPECT_EQ(seen.Count(L"adverts"), 1u) << "the presenters are made and the model with them";
     EXPECT_TRUE(frame->GetTrayIcon().IsAdded());
     ASSERT_TRUE(GetPromptHandler());
 }
