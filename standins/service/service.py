@@ -5,6 +5,8 @@ Listens on 127.0.0.1 with free ports chosen by the system:
   port          HTTPS with a certificate from the test CA (what local builds trust);
                 --port fixes it, for builds whose service hosts name that port
   http_port     with --http-port only: the same service over plain HTTP (the mock host)
+  web_port      with --web-port only: the same service over HTTPS for the Test web host,
+                where the requests for files the program's bundle lacks arrive
   foreign_port  the same service with a certificate from an unrelated CA
   stall_port    a port whose connections never complete (connect time-outs)
 and writes them, with the CA path and its own process id, to <state-dir>/service.json
@@ -82,18 +84,26 @@ def main():
     parser.add_argument("--ca-dir", required=True)
     parser.add_argument("--port", type=int, default=0)
     parser.add_argument("--http-port", type=int)
+    parser.add_argument("--web-port", type=int)
+    parser.add_argument("--web-origin", action="append", default=[],
+                        help="an origin whose pages may call the service (CORS); repeatable")
     args = parser.parse_args()
     ca_dir = pathlib.Path(args.ca_dir).resolve()
     state_dir = pathlib.Path(args.state_dir).resolve()
 
     router = Router(state_dir)
     load_routes(router, HERE / "routes")
-    handler = make_handler(router, Behaviour())
+    handler = make_handler(router, Behaviour(), args.web_origin)
     main_server = TlsServer(handler, ca_dir / "server.pem", ca_dir / "server.key", args.port)
     foreign_server = TlsServer(handler, ca_dir / "foreign-server.pem", ca_dir / "foreign-server.key")
     servers = [main_server, foreign_server]
+    http_server = web_server = None
     if args.http_port is not None:
-        servers.append(PlainServer(("127.0.0.1", args.http_port), handler))
+        http_server = PlainServer(("127.0.0.1", args.http_port), handler)
+        servers.append(http_server)
+    if args.web_port is not None:
+        web_server = TlsServer(handler, ca_dir / "server.pem", ca_dir / "server.key", args.web_port)
+        servers.append(web_server)
     stall = StallingPort()
     for server in servers:
         threading.Thread(target=server.serve_forever, daemon=True).start()
@@ -105,8 +115,10 @@ def main():
         "stall_port": stall.port,
         "ca": str(ca_dir / "ca.pem"),
     }
-    if args.http_port is not None:
-        info["http_port"] = servers[-1].server_address[1]
+    if http_server:
+        info["http_port"] = http_server.server_address[1]
+    if web_server:
+        info["web_port"] = web_server.server_address[1]
     state_dir.mkdir(parents=True, exist_ok=True)
     temporary = state_dir / "service.json.tmp"
     temporary.write_text(json.dumps(info, indent=1))

@@ -219,7 +219,10 @@ HRESULT Browser::Launch() {
     std::snprintf(scale, sizeof(scale), "%.4g", scale_);
     std::string browser = Quoted(settings_.browserPath) + " --remote-debugging-port=0 " +
                           Quoted("--user-data-dir=" + unixProfile) + " --force-device-scale-factor=" + scale +
-                          " --disable-site-isolation-trials --no-first-run --no-default-browser-check";
+                          " --disable-site-isolation-trials --no-first-run --no-default-browser-check"
+                          // The operator's real hosts are never reached from here: a name
+                          // that no test serves must fail, not leave the machine.
+                          " '--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1, EXCLUDE localhost'";
     if (!settings_.trustedKeyHashes.empty() && settings_.trustedKeyHashes.find('\'') == std::string::npos)
         browser += " " + Quoted("--ignore-certificate-errors-spki-list=" + settings_.trustedKeyHashes);
     for (const std::string& argument : arguments)

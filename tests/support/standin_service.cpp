@@ -78,6 +78,9 @@ std::string StandinService::ForeignBaseUrl() {
 std::string StandinService::PlainBaseUrl() {
     return "http://127.0.0.1:" + environment("TARNVEX_SERVICE_HTTP_PORT");
 }
+std::string StandinService::WebBaseUrl() {
+    return urlFor("TARNVEX_SERVICE_WEB_PORT");
+}
 std::string StandinService::StallingBaseUrl() {
     return urlFor("TARNVEX_SERVICE_STALL_PORT");
 }

@@ -26,6 +26,8 @@ public:
     static std::string ForeignBaseUrl();
     // http://127.0.0.1:<port> of the same service over plain HTTP.
     static std::string PlainBaseUrl();
+    // https://127.0.0.1:<port> of the same service where the Test web host points.
+    static std::string WebBaseUrl();
     // A port whose connection attempts never complete.
     static std::string StallingBaseUrl();
 

@@ -11,12 +11,13 @@ from .routing import Request, Response
 RANGE_PATTERN = re.compile(r"bytes=(\d+)-(\d*)")
 
 
-def make_handler(router, behaviour):
+def make_handler(router, behaviour, web_origins=()):
     class Handler(ServiceHandler):
         pass
 
     Handler.router = router
     Handler.behaviour = behaviour
+    Handler.web_origins = frozenset(origin.lower() for origin in web_origins)
     return Handler
 
 
@@ -24,6 +25,7 @@ class ServiceHandler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     router = None
     behaviour = None
+    web_origins = frozenset()
 
     def log_message(self, format, *args):  # noqa: A002 - quiet: tests read the record instead
         pass
@@ -49,6 +51,9 @@ class ServiceHandler(BaseHTTPRequestHandler):
         length = int(self.headers.get("Content-Length") or 0)
         body = self.rfile.read(length) if length > 0 else b""
         request = Request(self.command, self.path, list(self.headers.items()), body)
+        if request.method.upper() == "OPTIONS" and request.header("Access-Control-Request-Method"):
+            self._send(request, Response(204, b"", "text/plain", self._preflight_headers(request)), {})
+            return
         if request.path.startswith(CONTROL_PREFIX):
             self._send(request, handle_control(request, self.behaviour), {})
             return
@@ -76,9 +81,27 @@ class ServiceHandler(BaseHTTPRequestHandler):
                 flipped = bytes([response.body[middle] ^ 0xFF])
                 response.body = response.body[:middle] + flipped + response.body[middle + 1:]
         response.headers.extend(tuple(h) for h in rule.get("headers", []))
+        response.headers.extend(self._origin_headers(request))
         if rule.get("range", "honour") == "honour" and response.status == 200:
             response = _apply_range(request, response)
         self._send(request, response, rule.get("stream") or {})
+
+    def _origin_headers(self, request):
+        """Only the program's own web hosts may read answers from a page."""
+        origin = request.header("Origin")
+        if origin is None or origin.lower() not in self.web_origins:
+            return []
+        return [("Access-Control-Allow-Origin", origin), ("Vary", "Origin")]
+
+    def _preflight_headers(self, request):
+        headers = self._origin_headers(request)
+        if headers:
+            headers += [("Access-Control-Allow-Methods", "GET, POST, OPTIONS"),
+                        ("Access-Control-Allow-Headers", request.header("Access-Control-Request-Headers") or ""),
+                        ("Access-Control-Max-Age", "600")]
+            if request.header("Access-Control-Request-Private-Network"):
+                headers.append(("Access-Control-Allow-Private-Network", "true"))
+        return headers
 
     def _route(self, request):
         handler = self.router.resolve(request)
