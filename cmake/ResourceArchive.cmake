@@ -21,3 +21,16 @@ function(tarnvex_resource_archive library)
   set_source_files_properties(${rc} PROPERTIES OBJECT_DEPENDS ${arg_ARCHIVE})
   add_dependencies(${library} ${library}_archive)
 endfunction()
+
+# tarnvex_stage_files(FROM <folder> TO <folder> FILES <files>...)
+# Copies the listed files of one folder into the build folder that an archive packs, each
+# remade when its source changes.
+function(tarnvex_stage_files)
+  cmake_parse_arguments(PARSE_ARGV 0 arg "" "FROM;TO" "FILES")
+  foreach(file IN LISTS arg_FILES)
+    add_custom_command(OUTPUT ${arg_TO}/${file}
+      COMMAND ${CMAKE_COMMAND} -E copy ${arg_FROM}/${file} ${arg_TO}/${file}
+      DEPENDS ${arg_FROM}/${file}
+      VERBATIM)
+  endforeach()
+endfunction()

@@ -1,5 +1,10 @@
-# The files packed into the web bundle, relative to this folder.
+# The files packed into the web bundle, relative to this folder (the build adds
+# "assets/hosts.js").
 set(web_files
   index.html
   assets/app.js
-  assets/style.css)
+  assets/login.js
+  assets/account.js
+  assets/style.css
+  assets/vendor/blueimp-md5/md5.js
+  assets/vendor/blueimp-md5/LICENSE.txt)

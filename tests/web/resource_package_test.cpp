@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "api/api_endpoints.h"
+#include "foundation/strings/strings.h"
 #include "web/kv_web_view.h"
 
 namespace {
@@ -130,8 +132,21 @@ TEST(ResourcePackage, StreamOutlivesItsPackage) {
 TEST(ResourcePackage, TheProgramCarriesItsWebBundle) {
     ResourcePackage package;
     ASSERT_TRUE(package.OpenFromResource(L"host", kWebBundle));
-    EXPECT_NE(Served(package, L"host", L"index.html").find("/assets/app.js"), std::string::npos);
-    EXPECT_NE(Served(package, L"host", L"assets/app.js"), "<none>");
+    const std::string index = Served(package, L"host", L"index.html");
+    for (const char* script : {"/assets/hosts.js", "/assets/vendor/blueimp-md5/md5.js", "/assets/app.js",
+                               "/assets/login.js", "/assets/account.js"}) {
+        SCOPED_TRACE(script);
+        EXPECT_NE(index.find(script), std::string::npos);
+        EXPECT_NE(Served(package, L"host", utility::utf8ToWide(script + 1)), "<none>");
+    }
+    // The build writes the deployment's service hosts for the pages.
+    const std::string hosts = Served(package, L"host", L"assets/hosts.js");
+    for (korvane::ApiEnv env : {korvane::ApiEnv::Test, korvane::ApiEnv::Prod}) {
+        for (const char* service : {"usercenter", "biz"})
+            EXPECT_NE(hosts.find("'" + korvane::ApiEndpoints::GetServiceHost(env, service) + "'"), std::string::npos);
+    }
+    EXPECT_NE(Served(package, L"host", L"assets/vendor/blueimp-md5/LICENSE.txt").find("MIT License"),
+              std::string::npos);
 }
 
 TEST(WebResourceServing, RequestsResolveToPackagePaths) {
