@@ -76,6 +76,9 @@ public:
     void AddLoginRequiredListener(const std::wstring& name, LoginRequiredListener listener);
     void RemoveLoginRequiredListener(const std::wstring& name);
 
+    // Posts each login listener with the outcome of a login made elsewhere (the login page).
+    void NotifyLoginResult(bool loggedIn);
+
     // A non-empty uid means logged in.
     const UserInfo& GetCurrentUser() const;
     // The user read from the file, which the login restores.
@@ -88,7 +91,6 @@ public:
 private:
     void OnAutoLoginReply(const utility::RESTTaskResult& result);
     void SetAccount(const korvane::AccountInfoVo& account);
-    void NotifyLoginResult(bool loggedIn);
     void NotifyAccountChanged(const korvane::AccountInfoVo& account);
     void NotifyUserInfoChanged(const UserInfo& user);
 

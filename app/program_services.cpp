@@ -19,6 +19,7 @@
 #include "services/telemetry/report_user_source.h"
 #include "services/update_manager.h"
 #include "web/embedding_web_dialog.h"
+#include "web/login_dialog.h"
 #include "web/notice_box.h"
 
 namespace {
@@ -89,6 +90,7 @@ void InstallProgramServices() {
             if (callback) callback(result);
         });
     };
+    frameDialogs.showLogin = [] { LoginDialog::Show(nullptr); };
     // The web view's notices show as the main window's overlay message box once it
     // has installed its prompt handler.
     WeftEx::setNoticeBox([](const std::wstring& title, const std::wstring& text, int buttons) {
@@ -103,6 +105,7 @@ void InstallProgramServices() {
 void UninstallProgramServices() {
     CHECK_ON_MAIN_THREAD();
     MainFrameDialogs& frameDialogs = MainFrameDialogs::Registered();
+    frameDialogs.showLogin = nullptr;
     frameDialogs.showMessageBox = nullptr;
     frameDialogs.isOverlayOpen = nullptr;
     frameDialogs.escape = nullptr;

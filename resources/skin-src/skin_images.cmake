@@ -37,6 +37,7 @@ set(skin_svg_images
   img/icon_xbox
   img/limited_free
   img/limited_free_min
+  img/login_dialog_bk
   img/menu_help
   img/menu_hover
   img/menu_logout

@@ -19,6 +19,7 @@ set(skin_files
   helpdlg.xml
   kvmainframe.xml
   kvtitlebar.xml
+  login.xml
   mainmenu.xml
   messageboxex.xml
   multi_language.tsv

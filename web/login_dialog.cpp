@@ -1,0 +1,102 @@
+#include "web/login_dialog.h"
+
+#include <nlohmann/json.hpp>
+
+#include "account/user_info_model.h"
+#include "foundation/json/bounded_json.h"
+#include "foundation/strings/strings.h"
+#include "foundation/task/main_thread.h"
+#include "services/telemetry/report_helper.h"
+#include "web/kv_web_view.h"
+#include "web/web_page_setup.h"
+
+namespace {
+
+constexpr wchar_t kSkin[] = L"login.xml";
+constexpr wchar_t kViewName[] = L"loginview";
+constexpr wchar_t kLoginSucceededEvent[] = L"loginSucceeded";
+constexpr wchar_t kLoginFailedEvent[] = L"loginFailed";
+constexpr wchar_t kCloseWindowEvent[] = L"closeWindow";
+
+korvane::ReportHelper* g_reports = nullptr;
+
+void ReportLogin(const char* result, const char* reason) {
+    (g_reports ? *g_reports : korvane::ReportHelper::GetInstance()).ReportLoginResult("unknown", result, reason);
+}
+
+// The page's user must name who signed in: a record without a uid would be stored as a
+// logged-in user that no request can identify.
+bool HasUid(const nlohmann::json& user) {
+    const auto uid = user.find("uid");
+    return uid != user.end() && uid->is_string() && !uid->get_ref<const std::string&>().empty();
+}
+
+}  // namespace
+
+void LoginDialog::Show(OverlayCloseCallback onClose) {
+    CHECK_ON_MAIN_THREAD();
+    const auto dialog = std::make_shared<LoginDialog>();
+    dialog->root_ = OverlayDialogManager::GetInstance().ShowFromXml(
+        kSkin,
+        [onClose = std::move(onClose)](OverlayResult result) {
+            if (onClose) onClose(result);
+        },
+        /*escClosable=*/true, dialog);
+    if (WeftEx::KvWebView* view = dialog->FindWebView(kViewName)) SetUpPage(dialog, *view);
+}
+
+void LoginDialog::SetUpPage(const std::weak_ptr<LoginDialog>& dialog, WeftEx::KvWebView& view) {
+    WeftEx::WebPageSetup setup;
+    setup.path = L"/";
+    setup.productionAliasInTest = true;
+    for (const wchar_t* name : {kLoginSucceededEvent, kLoginFailedEvent, kCloseWindowEvent}) {
+        setup.events.emplace_back(name, [dialog, name](const std::wstring& data) {
+            const int outcome = OnLoginResult(name, data);
+            if (const std::shared_ptr<LoginDialog> open = dialog.lock()) open->Finish(outcome);
+        });
+    }
+    WeftEx::SetUpWebPage(view, setup);
+}
+
+void LoginDialog::Finish(int outcome) {
+    if (outcome != kUserStored && outcome != kCloseRequested) return;
+    if (WeftEx::KvWebView* view = FindWebView(kViewName)) view->SetVisible(false);
+    OverlayDialogManager::GetInstance().Close(root_, outcome == kUserStored ? kOverlayConfirm : kOverlayCancel);
+}
+
+int LoginDialog::OnLoginResult(const std::wstring& eventName, const std::wstring& data) {
+    CHECK_ON_MAIN_THREAD();
+    Tarnvex::UserInfoModel& users = Tarnvex::UserInfoModel::GetInstance();
+    if (eventName == kLoginSucceededEvent) {
+        const std::string text = utility::wideToUtf8(data);
+        const nlohmann::json user = utility::parseBoundedJsonOrDiscarded(text);
+        if (!user.is_object()) {
+            ReportLogin("FAIL", "json_process_failed");
+            return kLoginFailed;
+        }
+        if (!HasUid(user)) {
+            ReportLogin("FAIL", "missing_uid");
+            return kLoginFailed;
+        }
+        if (!users.ApplyUserJson(text)) {
+            ReportLogin("FAIL", "json_process_failed");
+            return kLoginFailed;
+        }
+        users.RefreshAccount();
+        users.NotifyLoginResult(true);
+        ReportLogin("SUCCESS", "");
+        return kUserStored;
+    }
+    if (eventName == kLoginFailedEvent) {
+        users.NotifyLoginResult(false);
+        ReportLogin("FAIL", "");
+        return kLoginFailed;
+    }
+    if (eventName == kCloseWindowEvent) return kCloseRequested;
+    return kNotLoginEvent;
+}
+
+void LoginDialog::UseReports(korvane::ReportHelper* reports) {
+    CHECK_ON_MAIN_THREAD();
+    g_reports = reports;
+}
