@@ -44,6 +44,7 @@ struct Figures {
     double pagefileMb = 0;
     double linuxPrivateMb = 0;
     double cpuShownPercent = 0;
+    double cpuShownSecondHalfPercent = 0;
     double cpuHiddenPercent = 0;
 };
 
@@ -160,9 +161,16 @@ std::optional<Figures> Measure(const Program& program, std::chrono::seconds idle
     const std::wstring linux = LinuxProcessFolder(program.path);
     if (linux.empty()) std::printf("%s: its Linux process was not found\n", program.name);
     const auto cpuSeconds = [&] { return linux.empty() ? CpuSeconds(process.get()) : LinuxCpuSeconds(linux); };
+    // The span's first half still holds what the start leaves to do after the first paint;
+    // the second half alone is the steady idle.
     const double shownCpu = cpuSeconds();
-    ::Sleep(static_cast<DWORD>(idle.count() * 1000));
-    figures.cpuShownPercent = (cpuSeconds() - shownCpu) * 100 / static_cast<double>(idle.count());
+    const DWORD halfSpanMs = static_cast<DWORD>(idle.count() * 500);
+    ::Sleep(halfSpanMs);
+    const double halfwayCpu = cpuSeconds();
+    ::Sleep(halfSpanMs);
+    const double endCpu = cpuSeconds();
+    figures.cpuShownPercent = (endCpu - shownCpu) * 100 / static_cast<double>(idle.count());
+    figures.cpuShownSecondHalfPercent = (endCpu - halfwayCpu) * 200 / static_cast<double>(idle.count());
     PROCESS_MEMORY_COUNTERS memory = {};
     memory.cb = sizeof(memory);
     ::GetProcessMemoryInfo(process.get(), &memory, sizeof(memory));
@@ -195,7 +203,7 @@ void Ratio(double product, double baseline) {
 }
 
 void Line(const char* what, double product, double plain, double direct2d, const char* unit, const char* goal) {
-    std::printf("%-22s %9.2f %-2s  goal %-8s  plain %8.2f  ", what, product, unit, goal, plain);
+    std::printf("%-25s %9.2f %-2s  goal %-8s  plain %8.2f  ", what, product, unit, goal, plain);
     Ratio(product, plain);
     std::printf("  Direct2D %8.2f  ", direct2d);
     Ratio(product, direct2d);
@@ -225,6 +233,8 @@ int wmain(int argc, wchar_t** argv) {
     Line("private (pagefile)", product->pagefileMb, base->pagefileMb, drawn->pagefileMb, "MB", "60 MB");
     Line("private (Linux pages)", product->linuxPrivateMb, base->linuxPrivateMb, drawn->linuxPrivateMb, "MB", "60 MB");
     Line("idle CPU, shown", product->cpuShownPercent, base->cpuShownPercent, drawn->cpuShownPercent, "%", "0.5 %");
+    Line("idle CPU, shown, 2nd half", product->cpuShownSecondHalfPercent, base->cpuShownSecondHalfPercent,
+         drawn->cpuShownSecondHalfPercent, "%", "0.5 %");
     Line("idle CPU, hidden", product->cpuHiddenPercent, base->cpuHiddenPercent, drawn->cpuHiddenPercent, "%", "0.5 %");
     return 0;
 }
