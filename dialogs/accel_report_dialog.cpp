@@ -98,7 +98,14 @@ AccelReportDialog& AccelReportDialog::GetInstance() {
     return dialog;
 }
 
-AccelReportDialog::AccelReportDialog(std::unique_ptr<AccelReportTimers> timers) : timers_(std::move(timers)) {}
+AccelReportDialog::AccelReportDialog(std::unique_ptr<AccelReportTimers> timers, ReportSink reports)
+    : timers_(std::move(timers)), reports_(std::move(reports)) {
+    if (!reports_) {
+        reports_ = [](const korvane::ReportEvents::BuiltEvent& event) {
+            korvane::ReportHelper::GetInstance().QueueEventAndCheckFlush(event.eventKey, event.properties);
+        };
+    }
+}
 
 Weft::CControlUI* AccelReportDialog::Find(const wchar_t* name) const {
     return manager_ == nullptr ? nullptr : manager_->FindSharedName(name);
@@ -353,9 +360,9 @@ void AccelReportDialog::SubmitProblems(int inlet) {
     std::wstring description = edit == nullptr ? std::wstring() : std::wstring(edit->GetText().GetData());
     if (description.size() < kMinDescriptionLength) description.resize(kMinDescriptionLength, L' ');
     if (rating_ > 0) {
-        korvane::ReportHelper::GetInstance().ReportAccelerationScore(
+        reports_(korvane::ReportEvents::AccelerationScore(
             rating_, context_.gameId, utility::wideToUtf8(context_.gameName), utility::wideToUtf8(context_.regionId),
-            utility::wideToUtf8(context_.regionName), context_.memberType, context_.engineType);
+            utility::wideToUtf8(context_.regionName), context_.memberType, context_.engineType));
     }
     const UserInfo& user = Tarnvex::UserInfoModel::GetInstance().GetCurrentUser();
     FeedbackRecord record;
@@ -372,17 +379,17 @@ void AccelReportDialog::SubmitProblems(int inlet) {
     const std::string issues = questionText(questionType_);
     const int length = static_cast<int>(description.size());
     // Only report events: the popups may be gone, or showing another sequence, by then.
-    FeedbackModel::submitFeedbackAsync(
-        record, [reportId, problemText, issues, length](bool success, int64_t feedbackId, const std::string& error) {
-            korvane::ReportHelper& reports = korvane::ReportHelper::GetInstance();
-            if (!success) {
-                reports.ReportFeedbackSubmitResult(reportId, "FAIL", error.empty() ? "Unknown error" : error);
-                return;
-            }
-            // A submission whose logs did not go up says so in its error text.
-            reports.ReportFeedbackSubmit(std::to_string(feedbackId), "加速结果", problemText, issues, "FALSE", length,
-                                         error.empty() ? "TRUE" : "FALSE");
-        });
+    FeedbackModel::submitFeedbackAsync(record, [reports = reports_, reportId, problemText, issues, length](
+                                                   bool success, int64_t feedbackId, const std::string& error) {
+        if (!success) {
+            reports(
+                korvane::ReportEvents::FeedbackSubmitResult(reportId, "FAIL", error.empty() ? "Unknown error" : error));
+            return;
+        }
+        // A submission whose logs did not go up says so in its error text.
+        reports(korvane::ReportEvents::FeedbackSubmit(std::to_string(feedbackId), "加速结果", problemText, issues,
+                                                      "FALSE", length, error.empty() ? "TRUE" : "FALSE"));
+    });
 }
 
 bool AccelReportDialog::OnCloseNotify(void* param) {

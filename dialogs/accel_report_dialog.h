@@ -8,6 +8,7 @@
 #include <string>
 
 #include "foundation/task/main_thread.h"
+#include "services/telemetry/report_events.h"
 
 namespace Weft {
 class CControlUI;
@@ -49,11 +50,16 @@ public:
     // From a rating to the thanks panel or the problem popup.
     static constexpr uint32_t kAfterRatingMs = 100;
 
+    // Where the telemetry events of a sequence go; any thread.
+    using ReportSink = std::function<void(const korvane::ReportEvents::BuiltEvent& event)>;
+
     // The program's popups. They live until the process ends by design: the main window's
     // posted stop listener reaches them at any time.
     static AccelReportDialog& GetInstance();
 
-    explicit AccelReportDialog(std::unique_ptr<AccelReportTimers> timers = AccelReportTimers::CreateDefault());
+    // Without a sink the events are queued with the program's report helper.
+    explicit AccelReportDialog(std::unique_ptr<AccelReportTimers> timers = AccelReportTimers::CreateDefault(),
+                               ReportSink reports = nullptr);
     AccelReportDialog(const AccelReportDialog&) = delete;
     AccelReportDialog& operator=(const AccelReportDialog&) = delete;
 
@@ -106,6 +112,7 @@ private:
     bool OnDescriptionNotify(void* param);
 
     std::unique_ptr<AccelReportTimers> timers_;
+    ReportSink reports_;
     Weft::CWindowManagerUI* manager_ = nullptr;
     bool initialised_ = false;
     AccelReportContext context_;

@@ -55,7 +55,9 @@ protected:
     ReportPopups() {
         auto stepped = std::make_unique<SteppedTimers>();
         timers = stepped.get();
-        dialog.emplace(std::move(stepped));
+        dialog.emplace(std::move(stepped), [events = events_](const korvane::ReportEvents::BuiltEvent& event) {
+            events->push_back(event);
+        });
         auto animation = std::make_unique<toolkit_test::FakeAnimationTimer>();
         animation_ = animation.get();
         Weft::AnimationScheduler::Instance().SetTimerAndClockForTesting(std::move(animation), [this] { return now_; });
@@ -123,6 +125,22 @@ protected:
         window.Repaint();
         RunPauses();
     }
+    // The sequence's events once the submission's answer has come.
+    std::vector<korvane::ReportEvents::BuiltEvent> WaitForAnswer() {
+        EXPECT_TRUE(PumpMessagesUntil([this] {
+            for (const auto& event : *events_) {
+                if (event.eventKey.rfind("FeedbackSubmit", 0) == 0) return true;
+            }
+            return false;
+        }));
+        return *events_;
+    }
+    static std::vector<std::string> Keys(const std::vector<korvane::ReportEvents::BuiltEvent>& events) {
+        std::vector<std::string> keys;
+        for (const auto& event : events)
+            keys.push_back(event.eventKey);
+        return keys;
+    }
     static std::vector<nlohmann::json> Submitted() {
         std::vector<nlohmann::json> records;
         for (const auto& request : StandinService::Requests(kFeedbackPath))
@@ -148,6 +166,8 @@ protected:
     OverlayTestWindow window{
         nullptr, true, L"<Include source=\"accel_report_popup1.xml\" /><Include source=\"accel_report_popup2.xml\" />"};
     SteppedTimers* timers = nullptr;
+    std::shared_ptr<std::vector<korvane::ReportEvents::BuiltEvent>> events_ =
+        std::make_shared<std::vector<korvane::ReportEvents::BuiltEvent>>();
     std::optional<AccelReportDialog> dialog;
     toolkit_test::FakeAnimationTimer* animation_ = nullptr;
     int64_t now_ = 5000 * kMs;
@@ -176,6 +196,7 @@ TEST_F(ReportPopups, TheBarShrinksWithTheTicksAndTheLastTickClosesUnratedWithOne
     EXPECT_EQ(records[0]["feedbackInlet"], 5);
     EXPECT_EQ(records[0]["gameName"], "测试游戏");
     EXPECT_TRUE(records[0]["isUploadLog"] == true || records[0]["isUploadLog"] == 1) << records[0]["isUploadLog"];
+    EXPECT_EQ(Keys(WaitForAnswer()), std::vector<std::string>{"FeedbackSubmit"}) << "unrated: no score";
 }
 
 TEST_F(ReportPopups, APointerOverThePopupHoldsTheCountdownFromTheTimeLeft) {
@@ -224,6 +245,13 @@ TEST_F(ReportPopups, AGoodRatingThanksAtOnceAndSubmitsOnce) {
     auto records = WaitForSubmissions(1);
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0]["feedbackInlet"], 2);
+    const auto events = WaitForAnswer();
+    ASSERT_EQ(Keys(events), (std::vector<std::string>{"AccelerationScore", "FeedbackSubmit"}));
+    EXPECT_EQ(events[0].properties["accel_score"], 4);
+    EXPECT_EQ(events[0].properties["game_id"], 31);
+    EXPECT_EQ(events[0].properties["game_name"], "测试游戏");
+    EXPECT_EQ(events[0].properties["region_name"], "全球服");
+    EXPECT_EQ(events[0].properties["engine_type"], "TARNVEX_ENGINE");
 
     Step(313);
     EXPECT_FALSE(dialog->IsShowing());
@@ -252,6 +280,39 @@ TEST_F(ReportPopups, APoorRatingAsksWhatWentWrongAndSendsTheChoiceAndText) {
     EXPECT_EQ(records[0]["questionType"], 3);
     EXPECT_EQ(records[0]["description"], "慢" + std::string(10, ' '));
     EXPECT_EQ(records[0]["feedbackInlet"], 2);
+    const auto events = WaitForAnswer();
+    ASSERT_EQ(Keys(events), (std::vector<std::string>{"AccelerationScore", "FeedbackSubmit"}));
+    const nlohmann::json& sent = events[1].properties;
+    EXPECT_EQ(sent["accel_issues"], "无法进入游戏;");
+    EXPECT_EQ(sent["feedback_length"], 11);
+    EXPECT_EQ(sent["feedback_source"], "加速结果");
+    EXPECT_EQ(sent["feedback_type"], "加速体验");
+    EXPECT_EQ(sent["has_log_files"], "TRUE");
+    EXPECT_NE(sent["feedback_id"], "0");
+}
+
+TEST_F(ReportPopups, ARefusedSubmissionIsReportedWithTheSequencesId) {
+    StandinService::AddRule({{"path", kFeedbackPath}, {"status", 500}});
+    Show();
+    window.ClickCentre(Find(L"arp1_close_btn"));
+    EXPECT_FALSE(dialog->IsShowing());
+    const auto events = WaitForAnswer();
+    ASSERT_EQ(Keys(events), std::vector<std::string>{"FeedbackSubmitResult"});
+    EXPECT_EQ(events[0].properties["feedback_result"], "FAIL");
+    // No one is signed in: an empty uid, then the local time.
+    EXPECT_EQ(events[0].properties["feedback_id"].get<std::string>().rfind("_20", 0), 0u) << events[0].properties;
+    EXPECT_FALSE(events[0].properties["error_message"].get<std::string>().empty());
+}
+
+TEST_F(ReportPopups, FeedbackWhoseLogsCouldNotGoUpSaysSo) {
+    StandinService::AddRule({{"method", "PUT"}, {"path", "/*"}, {"status", 403}});
+    Show();
+    ClickStar(5);
+    RunPauses();
+    ASSERT_EQ(WaitForSubmissions(1).size(), 1u);
+    const auto events = WaitForAnswer();
+    ASSERT_EQ(Keys(events), (std::vector<std::string>{"AccelerationScore", "FeedbackSubmit"}));
+    EXPECT_EQ(events[1].properties["has_log_files"], "FALSE");
 }
 
 TEST_F(ReportPopups, AStepOfAnEndedSequenceDoesNothing) {
