@@ -67,7 +67,10 @@ void ShortcutReader::GetShortcutsFromFolder(const std::wstring& folder,
         if (name == L"." || name == L"..") continue;
         const std::wstring full = folder + L"\\" + name;
         if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            GetShortcutsFromFolder(full, result);
+            // A junction or linked folder may lead back up the tree (Wine links the desktop
+            // to the home folder, whose drive links reach the root): it is not entered, as
+            // the folder watch does not enter it either.
+            if (!(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) GetShortcutsFromFolder(full, result);
         } else if (endsWithLnk(name)) {
             GameInfo record;
             if (ParseLinkFile(full, record)) {

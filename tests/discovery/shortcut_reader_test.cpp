@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/files/ufile.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/shortcut_folders.h"
@@ -50,6 +51,20 @@ TEST(ShortcutReader, ScansByFileNameWithTheLaterFolderWinning) {
     withoutDesktop[1].clear();
     EXPECT_EQ(ShortcutReader(withoutDesktop, [](uint32_t) {}).ScanAll().at(L"Steam.lnk").targetPath,
               L"C:\\user\\steam.exe");
+}
+
+TEST(ShortcutReader, ALinkedFolderIsNotEntered) {
+    const std::wstring loop = utility::ufile::getExeDir() + L"fixtures\\folder_loop";
+    ASSERT_NE(::GetFileAttributesW((loop + L"\\Vendor\\back").c_str()), INVALID_FILE_ATTRIBUTES);
+    // Each visit of the folder logs its broken shortcut once.
+    const std::wstring broken = loop + L"\\Vendor\\broken.lnk";
+    WriteFileBytes(broken, "not a shortcut");
+    LogCapture log;
+
+    const auto scanned = ShortcutReader({loop, L"", L"", L""}, [](uint32_t) {}).ScanAll();
+    ::DeleteFileW(broken.c_str());
+    EXPECT_TRUE(scanned.empty());
+    EXPECT_EQ(log.count(L"ShortcutReader: failed to parse .lnk file"), 1u);
 }
 
 TEST(ShortcutReader, ResolvesOneShortcutIntoACompleteRecord) {
