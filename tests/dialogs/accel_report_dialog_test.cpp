@@ -304,6 +304,23 @@ TEST_F(ReportPopups, ARefusedSubmissionIsReportedWithTheSequencesId) {
     EXPECT_FALSE(events[0].properties["error_message"].get<std::string>().empty());
 }
 
+TEST_F(ReportPopups, AStarPlaysItsEmojiUnderThePointerAndShowsItsFirstFrameAfter) {
+    Show();
+    const POINT star = Centre(L"arp1_star1");
+    const auto pixel = [&](const wchar_t* shot) {
+        PixelSurface surface(OverlayTestWindow::kWidth, OverlayTestWindow::kHeight);
+        window.Capture(surface, shot);
+        return surface.At(star.x, star.y) & 0xFFFFFF;
+    };
+    const uint32_t still = pixel(L"report_star_still");
+    EXPECT_EQ(still, 0xE04F4Fu);
+    window.MoveMouse(star.x, star.y);
+    FinishAnimations();
+    EXPECT_EQ(pixel(L"report_star_playing"), 0xF28B8Bu);
+    window.MoveMouse(star.x, 300);
+    EXPECT_EQ(pixel(L"report_star_left"), still);
+}
+
 TEST_F(ReportPopups, FeedbackWhoseLogsCouldNotGoUpSaysSo) {
     StandinService::AddRule({{"method", "PUT"}, {"path", "/*"}, {"status", 403}});
     Show();
