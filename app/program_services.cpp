@@ -4,12 +4,16 @@
 #include "adverts/advert_services.h"
 #include "api/biz_helper.h"
 #include "app/advert_game_activation.h"
+#include "app/kv_main_frame.h"
 #include "app/main_frame_dialogs.h"
 #include "app/program_discovery.h"
+#include "app/vostrel_impl.h"
 #include "app/vostrel_model.h"
 #include "dialogs/kv_message_box.h"
+#include "dialogs/notifier_window.h"
 #include "dialogs/overlay_dialog_manager.h"
 #include "dialogs/overlay_dialogs_install.h"
+#include "dialogs/splash_window.h"
 #include "foundation/log/log.h"
 #include "foundation/win/browser.h"
 #include "library/library_services.h"
@@ -17,9 +21,11 @@
 #include "library/ui/game_item_factory.h"
 #include "services/telemetry/acceleration_reports.h"
 #include "services/telemetry/report_user_source.h"
+#include "services/ui/update_dialog.h"
 #include "services/update_manager.h"
 #include "web/embedding_web_dialog.h"
 #include "web/login_dialog.h"
+#include "web/my_message_dialog.h"
 #include "web/notice_box.h"
 
 namespace {
@@ -53,6 +59,19 @@ ProgramLinkOpener& LinkOpener() {
     return *opener;
 }
 
+// Server messages open in the corner notifier.
+class CornerNotifier : public Tarnvex::MessageNotifier {
+public:
+    void Show(std::function<void()> onClosed, const std::wstring& title, const std::wstring& message) override {
+        NotifierWindow::Show(std::move(onClosed), title, message);
+    }
+};
+
+CornerNotifier& Notifier() {
+    static CornerNotifier* const notifier = new CornerNotifier();
+    return *notifier;
+}
+
 korvane::UserStoreReportSource& ReportUsers() {
     static korvane::UserStoreReportSource* const users =
         new korvane::UserStoreReportSource(Tarnvex::UserInfoModel::GetInstance());
@@ -80,6 +99,15 @@ void InstallProgramServices() {
     };
     frameDialogs.escape = [] { OverlayDialogManager::GetInstance().HandleEscape(); };
     frameDialogs.isOverlayOpen = [] { return !OverlayDialogManager::GetInstance().IsEmpty(); };
+    frameDialogs.showUpdate = &UpdateDialog::Show;
+    Tarnvex::SetMessageNotifier(&Notifier());
+    NotifierWindow::SetMessageCentreOpener([] { MyMessageDialog::Show(nullptr); });
+    // The splash hands over to the main window once that exists.
+    SplashWindow::SetMainWindowSource([]() -> HWND {
+        const KvMainFrame* frame = VostrelImpl::Instance()->mainFrame();
+        return frame != nullptr ? frame->GetHWND() : nullptr;
+    });
+    VostrelImpl::SetSplashFactory([]() -> Weft::CWindowWnd* { return SplashWindow::Show(); });
     frameDialogs.showMessageBox = [](const MainFrameDialogs::Box& box, MainFrameDialogs::MessageBoxCallback callback) {
         const std::shared_ptr<KvMessageBox> messageBox = KvMessageBox::Create();
         messageBox->SetTitle(box.title);
@@ -108,6 +136,11 @@ void UninstallProgramServices() {
     frameDialogs.showLogin = nullptr;
     frameDialogs.showMessageBox = nullptr;
     frameDialogs.isOverlayOpen = nullptr;
+    frameDialogs.showUpdate = nullptr;
+    Tarnvex::SetMessageNotifier(nullptr);
+    NotifierWindow::SetMessageCentreOpener(nullptr);
+    SplashWindow::SetMainWindowSource(nullptr);
+    VostrelImpl::SetSplashFactory(nullptr);
     frameDialogs.escape = nullptr;
     frameDialogs.initOverlay = nullptr;
     Tarnvex::LibraryServices::Registered().dialogs = nullptr;

@@ -2,7 +2,6 @@
 
 #include <winsock2.h>
 
-#include <mutex>
 #include <vector>
 
 #include "accel/remote_sdk_wrapper.h"
@@ -158,8 +157,7 @@ void VostrelImpl::showMainFrame() {
     if (mainFrame_ == nullptr) return;
     mainFrame_->ShowWindow(true, true);
     utility::bringWindowToFront(mainFrame_->GetHWND());
-    static std::once_flag firstFetch;
-    std::call_once(firstFetch, [] { Tarnvex::RecommendGameModel::GetInstance().FetchAll(); });
+    Tarnvex::RecommendGameModel::GetInstance().FetchAllOnce();
 }
 
 int VostrelImpl::entrance(HINSTANCE instance, const std::wstring& commandLine) {

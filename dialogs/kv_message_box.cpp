@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "dialogs/text_height.h"
 #include "foundation/task/main_thread.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/label.h"
 #include "toolkit/core/delegate.h"
-#include "toolkit/core/dpi_scaling.h"
 #include "toolkit/core/notify.h"
 #include "toolkit/core/window_manager.h"
 
@@ -39,13 +39,6 @@ bool onCloseBox(void* param) {
     return closeOn(param, kOverlayCloseBox);
 }
 
-// A length laid out at the current scale, back in skin units.
-int toSkinUnits(int scaled) {
-    if (scaled > 0 && Weft::IsDpiScaling() && Weft::GetDpiScale() > 0)
-        return static_cast<int>(scaled / Weft::GetDpiScale() + 0.5f);
-    return std::max(0, scaled);
-}
-
 }  // namespace
 
 std::shared_ptr<KvMessageBox> KvMessageBox::Create() {
@@ -73,19 +66,11 @@ void KvMessageBox::Show(bool escClosable, std::function<void(MessageBoxResult re
 }
 
 void KvMessageBox::Measure(const Weft::CControlUI* body) {
-    Weft::CWindowManagerUI* manager = OverlayDialogManager::GetInstance().GetPaintManager();
-    const SIZE available = {std::max(1, Weft::ScaleValue(kTextWidth)), Weft::ScaleValue(kMaxHeight)};
-    auto* label = new Weft::CLabelUI;
-    label->SetManager(manager, nullptr, false);
-    label->SetMultiLine(true);
-    label->SetFont(kTextFont);
-    label->SetLineSpacing(kLineSpacing);
-    if (!text_.empty()) label->SetText(text_.c_str());
-    contentHeight_ = toSkinUnits(label->EstimateSize(available).cy);
-    label->Delete();
+    contentHeight_ = MeasureTextHeight(OverlayDialogManager::GetInstance().GetPaintManager(), text_, kTextFont,
+                                       kLineSpacing, kTextWidth, kMaxHeight);
     // The box holds its whole column: an empty body keeps the skin's area, and a long text
     // is cut rather than pushing the buttons out of the box.
-    const int skinBody = body != nullptr ? toSkinUnits(body->GetFixedHeight()) : 0;
+    const int skinBody = body != nullptr ? ToSkinUnits(body->GetFixedHeight()) : 0;
     bodyHeight_ = std::min(kMaxBodyHeight, contentHeight_ > 0 ? contentHeight_ : skinBody);
     width_ = kBoxWidth;
     height_ = kFixedHeight + bodyHeight_;

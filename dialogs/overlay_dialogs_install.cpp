@@ -1,8 +1,8 @@
 #include "dialogs/overlay_dialogs_install.h"
 
 #include "dialogs/node_selection_dialog.h"
+#include "dialogs/real_name_auth_dialog.h"
 #include "dialogs/stop_accel_overlay.h"
-#include "foundation/log/log.h"
 #include "library/library_services.h"
 #include "services/feedback/feedback_model.h"
 
@@ -15,9 +15,7 @@ public:
                            std::function<void(bool confirmed, const RegionEntry& region)> callback) override {
         NodeSelectionDialog::Show(std::move(callback), game, initial);
     }
-    void ShowRealNameAuth() override {
-        ULOG(L"OverlayActivationDialogs::ShowRealNameAuth: no verification dialog in this build");
-    }
+    void ShowRealNameAuth() override { RealNameAuthDialog::Show(nullptr); }
     void ShowStopAccelOverlay(tarnvex::AccelError reason,
                               const std::wstring& text,
                               std::function<void()> continuation) override {

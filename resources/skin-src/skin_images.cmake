@@ -1,6 +1,7 @@
 # The skin's images made at build time, relative to the skin package's root.
 # Drawn from <name>.svg in this folder to <name>.png.
 set(skin_svg_images
+  img/about_text
   img/accel_anim_bk
   img/accel_anim_ring
   img/accel_detail_bk
@@ -38,6 +39,7 @@ set(skin_svg_images
   img/limited_free
   img/limited_free_min
   img/login_dialog_bk
+  img/logo
   img/menu_help
   img/menu_hover
   img/menu_logout
@@ -47,6 +49,8 @@ set(skin_svg_images
   img/min_hover
   img/min_normal
   img/not_login
+  img/option_checked
+  img/option_normal
   img/placeholder_bk
   img/search_hot_title
   img/search_more_right
@@ -59,6 +63,10 @@ set(skin_svg_images
   img/star4_gray
   img/star5_gray
   img/steam_left_top
+  img/switch_off
+  img/switch_on
+  img/update_decoration
+  img/version_bg
   img/vip_entry)
 # Made by make_<name>.py with Debian's img2webp.
 set(skin_script_images img/flowing_border.webp img/stopping_accel.webp)
@@ -69,3 +77,4 @@ set(skin_report_images
   img/star3_emoji.webp
   img/star4_emoji.webp
   img/star5_emoji.webp)
+# Made by make_splash_frames.py: splash/00001.png .. splash/00033.png, listed where they are made.

@@ -25,11 +25,17 @@ set(skin_files
   multi_language.tsv
   mymessage.xml
   nodeselectiondlg.xml
+  notifierwindow.xml
   platformitem.xml
   platformselectdlg.xml
   pop_advert_layer.xml
+  realnameauthdialog.xml
   regionitem.xml
   search_dropdown_item.xml
   search_dropdown_popup.xml
+  settingdlg.xml
+  splashwindow.xml
   stop_accel_overlay.xml
-  style.xml)
+  style.xml
+  update_item.xml
+  updatedialog.xml)

@@ -4,6 +4,7 @@
 
 #include "accel/acceleration_reporter.h"
 #include "adverts/advert_services.h"
+#include "app/main_frame_dialogs.h"
 #include "app/vostrel_model.h"
 #include "library/library_services.h"
 #include "library/prompt_handler.h"
@@ -29,6 +30,8 @@ TEST(ProgramServicesTest, EachSeamIsSetThenEmptied) {
     EXPECT_NE(Tarnvex::CurrentLinkOpener(), nullptr);
     EXPECT_NE(korvane::CurrentReportUserSource(), nullptr);
     EXPECT_NE(tarnvex::CurrentAccelerationReporter(), nullptr);
+    EXPECT_NE(Tarnvex::CurrentMessageNotifier(), nullptr);
+    EXPECT_TRUE(MainFrameDialogs::Registered().showUpdate);
 
     // Before the application model starts, discovery has nothing to offer.
     EXPECT_FALSE(Tarnvex::LibraryServices::Registered().discovery->HasShortcutManager());
@@ -58,6 +61,8 @@ TEST(ProgramServicesTest, EachSeamIsSetThenEmptied) {
     EXPECT_EQ(Tarnvex::CurrentLinkOpener(), nullptr);
     EXPECT_EQ(korvane::CurrentReportUserSource(), nullptr);
     EXPECT_EQ(tarnvex::CurrentAccelerationReporter(), nullptr);
+    EXPECT_EQ(Tarnvex::CurrentMessageNotifier(), nullptr);
+    EXPECT_FALSE(MainFrameDialogs::Registered().showUpdate);
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ namespace {
 
 using tarnvex::test::OverlayTestWindow;
 
-TEST(OverlayDialogsInstall, TheGameListsReachTheRegionChoiceAndTheStopOverlay) {
+TEST(OverlayDialogsInstall, TheGameListsReachTheRegionChoiceTheStopOverlayAndTheVerification) {
     tarnvex::test::ScopedMainThread mainThread;
     OverlayTestWindow window;
     tarnvex::test::FakeAcceleration model;
@@ -37,6 +37,11 @@ TEST(OverlayDialogsInstall, TheGameListsReachTheRegionChoiceAndTheStopOverlay) {
     EXPECT_TRUE(StopAccelOverlay::IsShowing());
     model.Complete();
     EXPECT_EQ(continued, 1);
+
+    dialogs->ShowRealNameAuth();
+    EXPECT_NE(window.Find(L"idcard_edit"), nullptr);
+    window.PressEscape();
+    EXPECT_TRUE(OverlayDialogManager::GetInstance().IsEmpty());
 
     Tarnvex::LibraryServices::Registered().dialogs = nullptr;
     SetDialogAcceleration(nullptr);

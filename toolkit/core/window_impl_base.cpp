@@ -286,8 +286,10 @@ LRESULT WindowImplBase::OnCreate(UINT, WPARAM, LPARAM, bool& /*handled*/) {
     ::SetWindowLongW(m_hWnd, GWL_STYLE, (style & ~WS_CAPTION) | WS_CLIPSIBLINGS | WS_CLIPCHILDREN);
     RECT client = {};
     ::GetClientRect(m_hWnd, &client);
+    // Wine activates a window on this call unless told not to; one that must never be activated is not.
+    const bool noActivate = (::GetWindowLongW(m_hWnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE) != 0;
     ::SetWindowPos(m_hWnd, nullptr, client.left, client.top, client.right - client.left, client.bottom - client.top,
-                   SWP_FRAMECHANGED);
+                   SWP_FRAMECHANGED | (noActivate ? SWP_NOACTIVATE | SWP_NOZORDER : 0));
     m_pm.Init(m_hWnd, nullptr);
     m_pm.AddPreMessageFilter(this);
     CLayoutBuilder builder;

@@ -12,11 +12,8 @@
 #include "toolkit/render/canvas_link_install.h"
 
 namespace tarnvex::test {
-namespace {
 
-// What the program's start-up gives every window: COM for the image decoders, the skin
-// package with its styles, the stock controls and the drawing link. Once per process.
-void prepareToolkit() {
+void PrepareTestToolkit() {
     static const bool prepared = [] {
         ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
         Weft::CWindowManagerUI::SetInstance(::GetModuleHandleW(nullptr));
@@ -29,11 +26,9 @@ void prepareToolkit() {
     (void)prepared;
 }
 
-}  // namespace
-
 OverlayTestWindow::OverlayTestWindow(ControlFactory factory, bool overlayRoot, std::wstring layers)
     : factory_(std::move(factory)), overlayRoot_(overlayRoot), layers_(std::move(layers)) {
-    prepareToolkit();
+    PrepareTestToolkit();
     // Far from the window, so the system's own mouse messages stay out.
     ::SetCursorPos(1270, 790);
     CreateDefault(nullptr, L"OverlayTestWindow", WS_POPUP | WS_VISIBLE, 0);

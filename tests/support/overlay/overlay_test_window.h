@@ -12,6 +12,10 @@
 
 namespace tarnvex::test {
 
+// What the program's start-up gives every window: COM for the image decoders, the skin
+// package with its styles, the stock controls and the drawing link. Once per process.
+void PrepareTestToolkit();
+
 // The main window as the overlay dialogs see it: 1080 x 692, a root of a known colour,
 // a button under the dialog area, "overlay_root" declared as the main skin declares it,
 // and Escape handed to the overlay stack before any other handling. It loads the
