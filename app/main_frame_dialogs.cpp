@@ -39,6 +39,14 @@ void MainFrameDialogs::ShowLogin() const {
     showLogin();
 }
 
+void MainFrameDialogs::ShowSettings(int tab) const {
+    if (!showSettings) {
+        ULOG(L"no settings dialog registered");
+        return;
+    }
+    showSettings(tab);
+}
+
 void MainFrameDialogs::ShowUpdate(const UpdateInfo& info) const {
     if (!showUpdate) {
         ULOG(L"no update dialog registered");

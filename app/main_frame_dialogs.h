@@ -34,6 +34,8 @@ struct MainFrameDialogs {
     // Shown over the main window, closed by Escape too.
     std::function<void(const Box& box, MessageBoxCallback callback)> showMessageBox;
     std::function<void()> showLogin;
+    // The settings centre on a tab: 0 system, 1 account, 2 about.
+    std::function<void(int tab)> showSettings;
     std::function<void(const UpdateInfo& info)> showUpdate;
     // A dialog is open over the window.
     std::function<bool()> isOverlayOpen;
@@ -47,6 +49,7 @@ struct MainFrameDialogs {
     void Escape() const;
     void ShowMessageBox(const Box& box, MessageBoxCallback callback) const;
     void ShowLogin() const;
+    void ShowSettings(int tab) const;
     void ShowUpdate(const UpdateInfo& info) const;
     // False without a stack.
     bool IsOverlayOpen() const;

@@ -13,6 +13,7 @@
 #include "dialogs/notifier_window.h"
 #include "dialogs/overlay_dialog_manager.h"
 #include "dialogs/overlay_dialogs_install.h"
+#include "dialogs/setting_dialog.h"
 #include "dialogs/splash_window.h"
 #include "foundation/log/log.h"
 #include "foundation/win/browser.h"
@@ -59,19 +60,6 @@ ProgramLinkOpener& LinkOpener() {
     return *opener;
 }
 
-// Server messages open in the corner notifier.
-class CornerNotifier : public Tarnvex::MessageNotifier {
-public:
-    void Show(std::function<void()> onClosed, const std::wstring& title, const std::wstring& message) override {
-        NotifierWindow::Show(std::move(onClosed), title, message);
-    }
-};
-
-CornerNotifier& Notifier() {
-    static CornerNotifier* const notifier = new CornerNotifier();
-    return *notifier;
-}
-
 korvane::UserStoreReportSource& ReportUsers() {
     static korvane::UserStoreReportSource* const users =
         new korvane::UserStoreReportSource(Tarnvex::UserInfoModel::GetInstance());
@@ -100,7 +88,8 @@ void InstallProgramServices() {
     frameDialogs.escape = [] { OverlayDialogManager::GetInstance().HandleEscape(); };
     frameDialogs.isOverlayOpen = [] { return !OverlayDialogManager::GetInstance().IsEmpty(); };
     frameDialogs.showUpdate = &UpdateDialog::Show;
-    Tarnvex::SetMessageNotifier(&Notifier());
+    frameDialogs.showSettings = [](int tab) { SettingDialog::Show(tab); };
+    Tarnvex::SetMessageNotifier(&NotifierWindow::AsMessageNotifier());
     NotifierWindow::SetMessageCentreOpener([] { MyMessageDialog::Show(nullptr); });
     // The splash hands over to the main window once that exists.
     SplashWindow::SetMainWindowSource([]() -> HWND {
@@ -137,6 +126,7 @@ void UninstallProgramServices() {
     frameDialogs.showMessageBox = nullptr;
     frameDialogs.isOverlayOpen = nullptr;
     frameDialogs.showUpdate = nullptr;
+    frameDialogs.showSettings = nullptr;
     Tarnvex::SetMessageNotifier(nullptr);
     NotifierWindow::SetMessageCentreOpener(nullptr);
     SplashWindow::SetMainWindowSource(nullptr);

@@ -15,7 +15,19 @@ std::function<void()>& messageCentreOpener() {
     return opener;
 }
 
+class CornerNotifier : public Tarnvex::MessageNotifier {
+public:
+    void Show(std::function<void()> onClosed, const std::wstring& title, const std::wstring& message) override {
+        NotifierWindow::Show(std::move(onClosed), title, message);
+    }
+};
+
 }  // namespace
+
+Tarnvex::MessageNotifier& NotifierWindow::AsMessageNotifier() {
+    static CornerNotifier* const notifier = new CornerNotifier();
+    return *notifier;
+}
 
 void NotifierWindow::SetMessageCentreOpener(std::function<void()> opener) {
     CHECK_ON_MAIN_THREAD();

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "adverts/advert_services.h"
 #include "toolkit/core/window_impl_base.h"
 
 namespace Weft {
@@ -21,6 +22,8 @@ public:
     // Each call opens a window of its own. The message's markup is dropped, its
     // entities are left as they are.
     static void Show(std::function<void()> completion, const std::wstring& title, const std::wstring& message);
+    // The corner notifier as the message-slot model reaches it; lives until the process ends.
+    static Tarnvex::MessageNotifier& AsMessageNotifier();
     // The message centre the title and the text open; registered at start-up. Without
     // one the click only closes the toast.
     static void SetMessageCentreOpener(std::function<void()> opener);

@@ -32,6 +32,7 @@ TEST(ProgramServicesTest, EachSeamIsSetThenEmptied) {
     EXPECT_NE(tarnvex::CurrentAccelerationReporter(), nullptr);
     EXPECT_NE(Tarnvex::CurrentMessageNotifier(), nullptr);
     EXPECT_TRUE(MainFrameDialogs::Registered().showUpdate);
+    EXPECT_TRUE(MainFrameDialogs::Registered().showSettings);
 
     // Before the application model starts, discovery has nothing to offer.
     EXPECT_FALSE(Tarnvex::LibraryServices::Registered().discovery->HasShortcutManager());
@@ -63,6 +64,7 @@ TEST(ProgramServicesTest, EachSeamIsSetThenEmptied) {
     EXPECT_EQ(tarnvex::CurrentAccelerationReporter(), nullptr);
     EXPECT_EQ(Tarnvex::CurrentMessageNotifier(), nullptr);
     EXPECT_FALSE(MainFrameDialogs::Registered().showUpdate);
+    EXPECT_FALSE(MainFrameDialogs::Registered().showSettings);
 }
 
 }  // namespace

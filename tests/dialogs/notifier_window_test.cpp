@@ -8,10 +8,15 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include "adverts/msg_slot_model.h"
+#include "foundation/files/app_paths.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/overlay/overlay_test_window.h"
 #include "tests/support/scoped_main_thread.h"
+#include "tests/support/standin_service.h"
+#include "tests/support/temp_folder.h"
 #include "toolkit/core/dpi_scaling.h"
 
 namespace {
@@ -31,6 +36,15 @@ std::vector<HWND> NotifierWindows() {
         },
         reinterpret_cast<LPARAM>(&found));
     return found;
+}
+
+// A press and release at the toast's client point, once its controls are laid out.
+void ClickToast(HWND window, int x, int y) {
+    ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    PumpMessagesUntil([&] { return !::GetUpdateRect(window, nullptr, FALSE); });
+    ::SendMessageW(window, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+    ::SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    ::SendMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
 }
 
 class Notifier : public ::testing::Test {
@@ -61,14 +75,7 @@ protected:
         }
         return shown_;
     }
-    // A press and release at the toast's client point, once its controls are laid out.
-    static void Click(HWND window, int x, int y) {
-        ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-        PumpMessagesUntil([&] { return !::GetUpdateRect(window, nullptr, FALSE); });
-        ::SendMessageW(window, WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
-        ::SendMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
-        ::SendMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
-    }
+    static void Click(HWND window, int x, int y) { ClickToast(window, x, y); }
 
     tarnvex::test::ScopedMainThread mainThread_;
     OverlayTestWindow host_;
@@ -185,6 +192,50 @@ TEST_F(Notifier, TwoCallsOpenTwoWindowsAtOnePlace) {
     ::GetWindowRect(second, &b);
     EXPECT_TRUE(::EqualRect(&a, &b));
     EXPECT_EQ(NotifierWindows().size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// The message-slot model's notices through the program's notifier, against the stand-in.
+class NotifierMessages : public tarnvex::test::StandinServiceTest {
+protected:
+    NotifierMessages() : dataFolder_(data_.path()) {
+        tarnvex::test::PrepareTestToolkit();
+        Tarnvex::SetMessageNotifier(&NotifierWindow::AsMessageNotifier());
+    }
+    ~NotifierMessages() override {
+        for (HWND window : NotifierWindows())
+            ::DestroyWindow(window);
+        Tarnvex::SetMessageNotifier(nullptr);
+    }
+
+    tarnvex::test::ScopedMainThread mainThread_;
+    tarnvex::test::TempFolder data_;
+    AppPaths::ScopedOverride dataFolder_;
+};
+
+TEST_F(NotifierMessages, TheServicesMessagesAppearOneAfterTheOther) {
+    nlohmann::json messages = nlohmann::json::array();
+    for (const int id : {9, 11})
+        messages.push_back({{"id", id}, {"msgTitle", "title " + std::to_string(id)}, {"msgContent", "<p>text</p>"}});
+    const nlohmann::json envelope = {{"code", 200}, {"msg", "success"}, {"data", messages}, {"time", 1797200000000}};
+    tarnvex::test::StandinService::AddRule(
+        {{"path", "/api/msg/msgSlotList"}, {"status", 200}, {"body", envelope.dump()}});
+    std::function<void()> fetch;
+    Tarnvex::MsgSlotModel model([&](uint32_t, std::function<void()> task) { fetch = std::move(task); });
+    ASSERT_TRUE(fetch);
+    fetch();
+    const std::wstring seen = data_.file(Tarnvex::MsgSlotModel::kFileName);
+    for (const char* shown : {"[9]", "[9,11]"}) {
+        ASSERT_TRUE(PumpMessagesUntil([] { return NotifierWindows().size() == 1; })) << shown;
+        const HWND window = NotifierWindows().front();
+        ClickToast(window, 360, 16);
+        EXPECT_TRUE(PumpMessagesUntil([&] { return tarnvex::test::ReadFileBytes(seen) == shown; })) << shown;
+        EXPECT_FALSE(::IsWindow(window));
+    }
+    EXPECT_TRUE(NotifierWindows().empty());
 }
 
 }  // namespace
