@@ -8,12 +8,14 @@
 #include <gtest/gtest.h>
 
 #include "dialogs/overlay_dialog_manager.h"
+#include "dialogs/text_height.h"
 #include "foundation/files/ufile.h"
 #include "services/update_manager.h"
 #include "tests/services/update_service_fixture.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/overlay/overlay_test_window.h"
 #include "toolkit/controls/container.h"
+#include "toolkit/core/dpi_scaling.h"
 #include "toolkit/core/window_manager.h"
 
 namespace {
@@ -123,6 +125,22 @@ TEST_F(UpdateDialogTest, AWrappingLineGetsTheHeightItNeeds) {
     const int wrapped = list->GetItemAtIndex(1)->GetFixedHeight();
     EXPECT_GT(one, 0);
     EXPECT_GE(wrapped, 2 * one - 2);
+}
+
+TEST(NoteHeight, AMeasuredHeightIsKeptInSkinUnits) {
+    const struct {
+        bool scaling;
+        float scale;
+        int measured, kept;
+    } cases[] = {
+        {false, 1.0f, 30, 30}, {true, 1.5f, 30, 20}, {true, 1.5f, 31, 21}, {true, 1.5f, 0, 0}, {false, 1.0f, -4, 0}};
+    for (const auto& c : cases) {
+        Weft::SetDpiScaling(c.scaling);
+        Weft::SetDpiScale(c.scale);
+        EXPECT_EQ(ToSkinUnits(c.measured), c.kept) << c.scale << " " << c.measured;
+    }
+    Weft::SetDpiScaling(false);
+    Weft::SetDpiScale(1.0f);
 }
 
 TEST_F(UpdateDialogTest, AForcedUpdateHasNoWayOutButTheButton) {
