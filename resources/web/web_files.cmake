@@ -5,6 +5,8 @@ set(web_files
   assets/app.js
   assets/login.js
   assets/account.js
+  assets/help.js
+  assets/messages.js
   assets/style.css
   assets/vendor/blueimp-md5/md5.js
   assets/vendor/blueimp-md5/LICENSE.txt)

@@ -1,6 +1,5 @@
 // The web dialogs on the overlay stack of the test window, their browser a recording fake.
 
-#include <cstdlib>
 #include <cwchar>
 #include <functional>
 #include <memory>
@@ -20,8 +19,8 @@
 #include "tests/support/scoped_main_thread.h"
 #include "tests/web/fake_web_message.h"
 #include "tests/web/fake_webview2.h"
+#include "tests/web/message_skin.h"
 #include "toolkit/controls/container.h"
-#include "toolkit/core/skin_resources.h"
 #include "web/embedding_web_dialog.h"
 #include "web/help_dialog.h"
 #include "web/my_message_dialog.h"
@@ -272,31 +271,8 @@ TEST_F(WebDialogs, TheMessageCentreOpensItsPageFromTheBundle) {
     EXPECT_EQ(Count(), 1);
 }
 
-// A skin with both optional buttons in place of the shipped one, while it lives.
-class SkinWithButtons {
-public:
-    SkinWithButtons() {
-        size_t size = 0;
-        void* bytes = Weft::ReadResourceFile(kName, &size);
-        shipped_.assign(static_cast<const char*>(bytes), size);
-        std::free(bytes);
-        const std::string skin =
-            "<?xml version=\"1.0\" encoding=\"utf-8\"?><Window size=\"520,420\">"
-            "<VerticalLayout width=\"520\" height=\"420\" bkcolor=\"#FF1E2127\">"
-            "<HorizontalLayout height=\"30\"><Button name=\"make_all_read_btn\" width=\"100\" bkcolor=\"#FF16D998\" />"
-            "<Control /><Button name=\"close_mymessage\" width=\"30\" bkcolor=\"#FF2B2E34\" /></HorizontalLayout>"
-            "<KvWebView name=\"webview_message\" /></VerticalLayout></Window>";
-        Weft::AddArchiveFile(kName, skin.data(), skin.size());
-    }
-    ~SkinWithButtons() { Weft::AddArchiveFile(kName, shipped_.data(), shipped_.size()); }
-
-private:
-    static constexpr wchar_t kName[] = L"mymessage.xml";
-    std::string shipped_;
-};
-
 TEST_F(WebDialogs, TheUnreadStateShowsTheMarkAllButtonWhichAsksThePage) {
-    SkinWithButtons skin;
+    webview_test::MessageSkinWithButtons skin;
     MyMessageDialog::Show(Counting());
     MakeReady();
     WeftEx::KvWebView* view = TopView(L"webview_message");

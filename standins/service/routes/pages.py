@@ -6,6 +6,9 @@ window.__APP_CONFIG and red ("no configuration") when not, tells its own server 
 forged "loginSucceeded" with the user below and a "closeWindow", as a hostile page
 reached by a link would. Tests load it in a web view and read the picture, the record and
 what the program did with the messages.
+
+GET /_pages/blank-link is a page whose one link, covering it, asks for a new window
+("_blank") on the probe at /_pages/after-blank-link.
 """
 
 import json
@@ -37,9 +40,23 @@ PROBE = """<!DOCTYPE html>
 """
 
 
+BLANK_LINK = """<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>link</title></head>
+<body style="margin:0">
+<a id="link" href="/_pages/after-blank-link" target="_blank"
+   style="display:block;width:100vw;height:100vh;background:#0000ff"></a>
+</body></html>
+"""
+
+
+def blank_link(request):
+    return Response(200, BLANK_LINK, "text/html; charset=utf-8")
+
+
 def probe(request):
     return Response(200, PROBE % json.dumps(FORGED_USER), "text/html; charset=utf-8")
 
 
 def register(router):
+    router.add("GET", "/_pages/blank-link", blank_link)
     router.add("GET", re.compile(r"/_pages/.*"), probe)

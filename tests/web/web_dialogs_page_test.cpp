@@ -1,0 +1,178 @@
+// The web dialogs with their pages in our stand-in browser, against the stand-in service:
+// input as window messages, pixels read back from the window.
+
+#include <windows.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "dialogs/overlay_dialog_manager.h"
+#include "foundation/strings/strings.h"
+#include "tests/support/message_pump.h"
+#include "tests/support/overlay/overlay_test_window.h"
+#include "tests/support/scoped_main_thread.h"
+#include "tests/support/standin_service.h"
+#include "tests/web/message_skin.h"
+#include "toolkit/controls/container.h"
+#include "web/embedding_web_dialog.h"
+#include "web/kv_web_view.h"
+#include "web/my_message_dialog.h"
+
+namespace {
+
+using tarnvex::test::OverlayTestWindow;
+using tarnvex::test::PumpMessagesUntil;
+using tarnvex::test::StandinService;
+
+constexpr DWORD kRow = 0x2B2E34;
+constexpr DWORD kPanel = 0x1E2127;
+// Where the message list's rows lie on the page (CSS pixels): 40 high from y 56.
+constexpr int kFirstRowTop = 56;
+constexpr int kRowHeight = 40;
+
+class WebDialogPages : public tarnvex::test::StandinServiceTest {
+protected:
+    void SetUp() override {
+        StandinServiceTest::SetUp();
+        window_ = std::make_unique<OverlayTestWindow>([](const wchar_t* className) -> Weft::CControlUI* {
+            return ::_wcsicmp(className, L"KvWebView") == 0 ? new WeftEx::KvWebView() : nullptr;
+        });
+    }
+    void TearDown() override {
+        window_.reset();
+        tarnvex::test::PumpMessagesFor(std::chrono::milliseconds(100));
+        StandinServiceTest::TearDown();
+    }
+
+    int Count() {
+        auto* container = static_cast<Weft::CContainerUI*>(window_->OverlayRoot()->QueryInterfaceByName(L"Container"));
+        return container->GetCount();
+    }
+    RECT PageOf(const wchar_t* name) {
+        window_->Repaint();
+        Weft::CControlUI* view = window_->Find(name);
+        return view != nullptr ? view->GetPos() : RECT{};
+    }
+    DWORD Pixel(int x, int y) const {
+        ::RedrawWindow(window_->GetHWND(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+        const HDC dc = ::GetDC(window_->GetHWND());
+        const COLORREF colour = ::GetPixel(dc, x, y);
+        ::ReleaseDC(window_->GetHWND(), dc);
+        return (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
+    }
+    // A click on the browser's window under the page point, as the system would post it.
+    void ClickPage(const RECT& page, POINT css) {
+        POINT point{page.left + css.x, page.top + css.y};
+        const HWND browser = ::ChildWindowFromPointEx(window_->GetHWND(), point, CWP_SKIPINVISIBLE);
+        ASSERT_NE(browser, window_->GetHWND());
+        ::MapWindowPoints(window_->GetHWND(), browser, &point, 1);
+        ::PostMessageW(browser, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(point.x, point.y));
+        ::PostMessageW(browser, WM_LBUTTONUP, 0, MAKELPARAM(point.x, point.y));
+    }
+    static int RowMiddle(int row) { return kFirstRowTop + row * kRowHeight + kRowHeight / 2; }
+    // The rows the page shows, counted down from the first until the panel shows through.
+    int RowsShown(const RECT& page) {
+        int rows = 0;
+        while (rows < 5 && Pixel(page.left + 30, page.top + RowMiddle(rows)) == kRow)
+            ++rows;
+        return rows;
+    }
+    // The ids of the last request to the path.
+    static nlohmann::json LastIds(const std::string& path) {
+        const nlohmann::json requests = StandinService::Requests(path);
+        if (requests.empty()) return nlohmann::json();
+        return nlohmann::json::parse(requests.back()["body"].get<std::string>())["ids"];
+    }
+    static bool Requested(const std::string& path, size_t count = 1) {
+        return PumpMessagesUntil([&] { return StandinService::Requests(path).size() >= count; });
+    }
+
+    tarnvex::test::ScopedMainThread mainThread_;
+    std::unique_ptr<OverlayTestWindow> window_;
+    int closed_ = 0;
+};
+
+TEST_F(WebDialogPages, TheWebHostsPageGetsTheConfigurationAndClosesTheEmbeddedDialog) {
+    EmbeddingWebDialog::Show([this] { ++closed_; }, utility::utf8ToWide(StandinService::WebBaseUrl()) + L"/_pages/ad");
+    ASSERT_TRUE(PumpMessagesUntil([this] { return closed_ == 1; })) << "the page's closeWindow never closed it";
+    EXPECT_EQ(Count(), 0);
+    ASSERT_TRUE(Requested("/_pages/verdict.txt"));
+    const nlohmann::json verdicts = StandinService::Requests("/_pages/verdict.txt");
+    EXPECT_NE(verdicts[0]["target"].get<std::string>().find("configuration=yes"), std::string::npos);
+}
+
+TEST_F(WebDialogPages, AnotherHostsPageGetsNeitherAndEscapeClosesIt) {
+    EmbeddingWebDialog::Show([this] { ++closed_; }, utility::utf8ToWide(StandinService::BaseUrl()) + L"/_pages/ad");
+    ASSERT_TRUE(Requested("/_pages/verdict.txt"));
+    EXPECT_NE(StandinService::Requests("/_pages/verdict.txt")[0]["target"].get<std::string>().find("configuration=no"),
+              std::string::npos);
+    tarnvex::test::PumpMessagesFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(Count(), 1) << "its closeWindow is not heard";
+    window_->PressEscape();
+    EXPECT_EQ(Count(), 0);
+    EXPECT_EQ(closed_, 1);
+}
+
+TEST_F(WebDialogPages, ALinkForANewWindowReplacesThePageInTheDialog) {
+    EmbeddingWebDialog::Show([this] { ++closed_; },
+                             utility::utf8ToWide(StandinService::WebBaseUrl()) + L"/_pages/blank-link");
+    ASSERT_TRUE(Requested("/_pages/blank-link"));
+    const RECT page = PageOf(L"webview_embedding");
+    // The link covers the page; the probe it opens closes the dialog from inside it.
+    ASSERT_TRUE(PumpMessagesUntil([&] {
+        if (closed_ == 0 && StandinService::Requests("/_pages/after-blank-link").empty()) ClickPage(page, {100, 100});
+        return closed_ == 1;
+    }));
+    EXPECT_FALSE(StandinService::Requests("/_pages/after-blank-link").empty());
+}
+
+TEST_F(WebDialogPages, MessagesAreReadAndDeletedAtTheServiceAndStaySoAfterAReopen) {
+    MyMessageDialog::Show(nullptr);
+    RECT page = PageOf(L"webview_message");
+    ASSERT_TRUE(PumpMessagesUntil([&] { return RowsShown(page) == 3; })) << "the three messages never showed";
+
+    // Opening the first, unread message reads it; the second one's button deletes it.
+    ClickPage(page, {60, RowMiddle(0)});
+    ASSERT_TRUE(Requested("/api/msg/read"));
+    EXPECT_EQ(LastIds("/api/msg/read"), nlohmann::json({9001}));
+    ASSERT_TRUE(Requested("/api/msg/msgSlotList", 2)) << "the list reloads after the change";
+    ASSERT_TRUE(PumpMessagesUntil([&] { return RowsShown(page) == 3; }));
+    ClickPage(page, {(page.right - page.left) - 48, RowMiddle(1)});
+    ASSERT_TRUE(Requested("/api/msg/delete"));
+    EXPECT_EQ(LastIds("/api/msg/delete"), nlohmann::json({9002}));
+    ASSERT_TRUE(PumpMessagesUntil([&] { return RowsShown(page) == 2; }));
+
+    window_->PressEscape();
+    EXPECT_EQ(Count(), 0);
+    const size_t lists = StandinService::Requests("/api/msg/msgSlotList").size();
+    MyMessageDialog::Show(nullptr);
+    page = PageOf(L"webview_message");
+    ASSERT_TRUE(Requested("/api/msg/msgSlotList", lists + 1));
+    ASSERT_TRUE(PumpMessagesUntil([&] { return RowsShown(page) == 2; })) << "the deletion survives";
+    EXPECT_EQ(Pixel(page.left + 30, page.top + RowMiddle(2)), kPanel);
+}
+
+TEST_F(WebDialogPages, TheMarkAllButtonFollowsTheUnreadStateAndReadsEverything) {
+    webview_test::MessageSkinWithButtons skin;
+    MyMessageDialog::Show([this] { ++closed_; });
+    Weft::CControlUI* markAll = window_->Find(L"make_all_read_btn");
+    ASSERT_NE(markAll, nullptr);
+    ASSERT_TRUE(PumpMessagesUntil([&] { return markAll->IsVisible(); })) << "two messages are unread";
+    // Pressed again while no request came: the browser's window may have taken the capture.
+    ASSERT_TRUE(PumpMessagesUntil([&] {
+        if (StandinService::Requests("/api/msg/read").empty()) window_->ClickCentre(markAll);
+        return !StandinService::Requests("/api/msg/read").empty();
+    }));
+    EXPECT_EQ(LastIds("/api/msg/read"), nlohmann::json({9001, 9003}));
+    ASSERT_TRUE(PumpMessagesUntil([&] { return !markAll->IsVisible(); })) << "nothing is unread any more";
+    window_->Repaint();
+    window_->ClickCentre(window_->Find(L"close_mymessage"));
+    EXPECT_EQ(Count(), 0);
+    EXPECT_EQ(closed_, 1);
+}
+
+}  // namespace
