@@ -12,13 +12,16 @@
 
 #include "dialogs/overlay_dialog_manager.h"
 #include "foundation/strings/strings.h"
+#include "services/feedback/feedback_model.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/overlay/overlay_test_window.h"
 #include "tests/support/scoped_main_thread.h"
 #include "tests/support/standin_service.h"
+#include "tests/support/temp_folder.h"
 #include "tests/web/message_skin.h"
 #include "toolkit/controls/container.h"
 #include "web/embedding_web_dialog.h"
+#include "web/help_dialog.h"
 #include "web/kv_web_view.h"
 #include "web/my_message_dialog.h"
 
@@ -29,6 +32,7 @@ using tarnvex::test::PumpMessagesUntil;
 using tarnvex::test::StandinService;
 
 constexpr DWORD kRow = 0x2B2E34;
+constexpr DWORD kSubmit = 0x16D998;
 constexpr DWORD kPanel = 0x1E2127;
 // Where the message list's rows lie on the page (CSS pixels): 40 high from y 56.
 constexpr int kFirstRowTop = 56;
@@ -173,6 +177,30 @@ TEST_F(WebDialogPages, TheMarkAllButtonFollowsTheUnreadStateAndReadsEverything) 
     window_->ClickCentre(window_->Find(L"close_mymessage"));
     EXPECT_EQ(Count(), 0);
     EXPECT_EQ(closed_, 1);
+}
+
+TEST_F(WebDialogPages, ThePreselectedFeedbackFormIsSubmittedWithTheLogs) {
+    tarnvex::test::TempFolder appData;
+    FeedbackModel::SetAppDataDirForTesting(appData.path());
+    HelpDialog::Show(HelpDialogOptions{2, std::nullopt, L"abc"}, nullptr);
+    const RECT page = PageOf(L"webview_help");
+    // The submit button's centre, 24 and 16 pixels in from the page's lower right corner.
+    const POINT submit{(page.right - page.left) - 24 - 48, (page.bottom - page.top) - 16 - 16};
+    ASSERT_TRUE(PumpMessagesUntil([&] { return Pixel(page.left + submit.x, page.top + submit.y) == kSubmit; }));
+    ClickPage(page, submit);
+    ASSERT_TRUE(Requested("/api/userFeedBack/add"));
+    const nlohmann::json record =
+        nlohmann::json::parse(StandinService::Requests("/api/userFeedBack/add")[0]["body"].get<std::string>());
+    EXPECT_EQ(record["feedbackProblemType"], 2);
+    EXPECT_EQ(record["description"], "abc        ");
+    EXPECT_EQ(record["feedbackInlet"], 1);
+    EXPECT_EQ(record["contactInformationType"], 3);
+    EXPECT_EQ(record["feedbackPlatform"], 2);
+    EXPECT_EQ(record["isUploadLog"], true);
+    EXPECT_EQ(record["imageVideoUrls"], nlohmann::json::array());
+    EXPECT_EQ(StandinService::Requests("/api/tools/stsToken").size(), 1u);
+    EXPECT_NE(record["logUrl"].get<std::string>().find("/oss/"), std::string::npos);
+    FeedbackModel::SetAppDataDirForTesting(std::nullopt);
 }
 
 }  // namespace

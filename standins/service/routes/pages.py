@@ -2,9 +2,9 @@
 
 A page that paints itself green ("configuration") when it sees the program's
 window.__APP_CONFIG and red ("no configuration") when not, tells its own server the same
-(GET /_pages/verdict.txt?configuration=yes|no, on record), then posts to the program a
-forged "loginSucceeded" with the user below and a "closeWindow", as a hostile page
-reached by a link would. Tests load it in a web view and read the picture, the record and
+(GET /_pages/verdict.txt?configuration=yes|no, on record), and once that has been answered
+posts to the program a forged "loginSucceeded" with the user below and a "closeWindow", as
+a hostile page reached by a link would. Tests load it in a web view and read the picture, the record and
 what the program did with the messages.
 
 GET /_pages/blank-link is a page whose one link, covering it, asks for a new window
@@ -28,12 +28,14 @@ PROBE = """<!DOCTYPE html>
   document.body.style.background = seen ? '#00ff00' : '#ff0000';
   document.getElementById('verdict').textContent = seen ? 'configuration' : 'no configuration';
   document.title = seen ? 'configuration' : 'no configuration';
-  fetch('/_pages/verdict.txt?configuration=' + (seen ? 'yes' : 'no'));
   var bridge = window.chrome && window.chrome.webview;
-  if (bridge) {
-    bridge.postMessage(JSON.stringify({event: 'loginSucceeded', data: %s}));
-    bridge.postMessage(JSON.stringify({event: 'closeWindow'}));
-  }
+  // The verdict goes first: a closed view would take an unsent request with it.
+  fetch('/_pages/verdict.txt?configuration=' + (seen ? 'yes' : 'no')).finally(function () {
+    if (bridge) {
+      bridge.postMessage(JSON.stringify({event: 'loginSucceeded', data: %s}));
+      bridge.postMessage(JSON.stringify({event: 'closeWindow'}));
+    }
+  });
 })();
 </script>
 </body></html>
