@@ -31,9 +31,9 @@ using tarnvex::test::OverlayTestWindow;
 using tarnvex::test::PumpMessagesUntil;
 using tarnvex::test::StandinService;
 
-constexpr DWORD kRow = 0x2B2E34;
-constexpr DWORD kSubmit = 0x16D998;
-constexpr DWORD kPanel = 0x1E2127;
+constexpr uint32_t kRow = 0x2B2E34;
+constexpr uint32_t kSubmit = 0x16D998;
+constexpr uint32_t kPanel = 0x1E2127;
 // Where the message list's rows lie on the page (CSS pixels): 40 high from y 56.
 constexpr int kFirstRowTop = 56;
 constexpr int kRowHeight = 40;
@@ -61,22 +61,8 @@ protected:
         Weft::CControlUI* view = window_->Find(name);
         return view != nullptr ? view->GetPos() : RECT{};
     }
-    DWORD Pixel(int x, int y) const {
-        ::RedrawWindow(window_->GetHWND(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-        const HDC dc = ::GetDC(window_->GetHWND());
-        const COLORREF colour = ::GetPixel(dc, x, y);
-        ::ReleaseDC(window_->GetHWND(), dc);
-        return (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
-    }
-    // A click on the browser's window under the page point, as the system would post it.
-    void ClickPage(const RECT& page, POINT css) {
-        POINT point{page.left + css.x, page.top + css.y};
-        const HWND browser = ::ChildWindowFromPointEx(window_->GetHWND(), point, CWP_SKIPINVISIBLE);
-        ASSERT_NE(browser, window_->GetHWND());
-        ::MapWindowPoints(window_->GetHWND(), browser, &point, 1);
-        ::PostMessageW(browser, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(point.x, point.y));
-        ::PostMessageW(browser, WM_LBUTTONUP, 0, MAKELPARAM(point.x, point.y));
-    }
+    uint32_t Pixel(int x, int y) { return window_->ShownPixel(x, y); }
+    void ClickPage(const RECT& page, POINT css) { window_->ClickChild({page.left + css.x, page.top + css.y}); }
     static int RowMiddle(int row) { return kFirstRowTop + row * kRowHeight + kRowHeight / 2; }
     // The rows the page shows, counted down from the first until the panel shows through.
     int RowsShown(const RECT& page) {

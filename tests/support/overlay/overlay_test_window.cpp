@@ -80,6 +80,22 @@ void OverlayTestWindow::Click(int x, int y) {
     PumpMessagesFor(std::chrono::milliseconds(0));
 }
 
+uint32_t OverlayTestWindow::ShownPixel(int x, int y) {
+    ::RedrawWindow(m_hWnd, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+    const HDC dc = ::GetDC(m_hWnd);
+    const COLORREF colour = ::GetPixel(dc, x, y);
+    ::ReleaseDC(m_hWnd, dc);
+    return (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
+}
+
+void OverlayTestWindow::ClickChild(POINT client) {
+    const HWND child = ::ChildWindowFromPointEx(m_hWnd, client, CWP_SKIPINVISIBLE);
+    if (child == nullptr || child == m_hWnd) return;
+    ::MapWindowPoints(m_hWnd, child, &client, 1);
+    ::PostMessageW(child, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(client.x, client.y));
+    ::PostMessageW(child, WM_LBUTTONUP, 0, MAKELPARAM(client.x, client.y));
+}
+
 Weft::CControlUI* OverlayTestWindow::Find(const wchar_t* name) {
     return m_pm.FindSubControlByName(OverlayRoot(), name);
 }

@@ -57,6 +57,11 @@ public:
     void Click(int x, int y);
     // A click at the centre of the control, laid out first.
     void ClickCentre(Weft::CControlUI* control);
+    // The colour shown at the client point, child windows (a browser's) included, as 0xRRGGBB.
+    uint32_t ShownPixel(int x, int y);
+    // A press and release posted to the child window (a browser's) under the client point,
+    // as the system would post them.
+    void ClickChild(POINT client);
     // A key-down of Escape through the message loop's filters, dispatched when none took it.
     void PressEscape();
     // The real cursor to the client point, and the move as the system sends it.
