@@ -33,6 +33,12 @@ std::string typeName(const char* const (&names)[6], int32_t type) {
     return type >= 1 && type <= 6 ? names[type - 1] : "未知";
 }
 
+korvane::ReportHelper* g_reports = nullptr;
+
+korvane::ReportHelper& Reports() {
+    return g_reports != nullptr ? *g_reports : korvane::ReportHelper::GetInstance();
+}
+
 bool closeOnClick(void* param) {
     if (static_cast<Weft::NotifyMessage*>(param)->sType == L"click")
         OverlayDialogManager::GetInstance().CloseTop(kOverlayCancel);
@@ -45,6 +51,11 @@ nlohmann::json parsePageData(const std::wstring& data) {
 }
 
 }  // namespace
+
+void HelpDialog::UseReports(korvane::ReportHelper* reports) {
+    CHECK_ON_MAIN_THREAD();
+    g_reports = reports;
+}
 
 std::string HelpDialog::ProblemTypeName(int32_t type) {
     return typeName(kProblemTypeNames, type);
@@ -130,7 +141,7 @@ void HelpDialog::OnReport(const std::wstring& data) {
         const nlohmann::json message = parsePageData(data);
         if (!message.is_object() || !message.contains("name") || !message.contains("params")) return;
         const std::string name = message.at("name").get<std::string>();
-        korvane::ReportHelper::GetInstance().QueueEventAndCheckFlush(name, message.at("params"));
+        Reports().QueueEventAndCheckFlush(name, message.at("params"));
         ULOG(L"HelpDialog: report event: %s", utility::utf8ToWide(name).c_str());
     } catch (const nlohmann::json::exception& e) {
         ULOG(L"HelpDialog: Failed to parse report message: %hs", e.what());
@@ -204,5 +215,5 @@ void HelpDialog::OnSubmitResult(const SubmitOutcome& outcome) {
         ULOG(L"HelpDialog: Failed to submit user feedback: %s", utility::utf8ToWide(outcome.error).c_str());
     }
     const korvane::ReportEvents::BuiltEvent event = SubmitReport(outcome);
-    korvane::ReportHelper::GetInstance().QueueEventAndCheckFlush(event.eventKey, event.properties);
+    Reports().QueueEventAndCheckFlush(event.eventKey, event.properties);
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "services/telemetry/report_events.h"
+#include "services/telemetry/report_helper.h"
 #include "web/overlay_web_dialog.h"
 
 // What an opener preselects in the feedback form; each may be absent.
@@ -54,6 +55,10 @@ public:
     static void OnSubmitResult(const SubmitOutcome& outcome);
     // FeedbackSubmit for a success, FeedbackSubmitResult for a failure.
     static korvane::ReportEvents::BuiltEvent SubmitReport(const SubmitOutcome& outcome);
+
+    // The report queue the page's reports and the submissions' outcomes go to: the
+    // program's, or a test's own; null restores the program's.
+    static void UseReports(korvane::ReportHelper* reports);
 
     // "未知" outside 1 to 6.
     static std::string ProblemTypeName(int32_t type);

@@ -4,6 +4,8 @@
 #include <windows.h>
 
 #include <chrono>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -11,8 +13,10 @@
 #include <nlohmann/json.hpp>
 
 #include "dialogs/overlay_dialog_manager.h"
+#include "foundation/files/app_paths.h"
 #include "foundation/strings/strings.h"
 #include "services/feedback/feedback_model.h"
+#include "tests/support/log_capture.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/overlay/overlay_test_window.h"
 #include "tests/support/scoped_main_thread.h"
@@ -167,7 +171,16 @@ TEST_F(WebDialogPages, TheMarkAllButtonFollowsTheUnreadStateAndReadsEverything) 
 
 TEST_F(WebDialogPages, ThePreselectedFeedbackFormIsSubmittedWithTheLogs) {
     tarnvex::test::TempFolder appData;
+    AppPaths::ScopedOverride dataFolder(appData.path());
     FeedbackModel::SetAppDataDirForTesting(appData.path());
+    std::function<void()> flush;
+    korvane::ReportHelper::Platform platform = korvane::ReportHelper::Platform::Default();
+    platform.startFlushTimer = [&flush](uint32_t, std::function<void()> expiry) { flush = std::move(expiry); };
+    platform.cancelFlushTimer = [&flush] { flush = nullptr; };
+    korvane::ReportHelper reports(platform);
+    reports.Initialize();
+    HelpDialog::UseReports(&reports);
+    tarnvex::test::LogCapture log;
     HelpDialog::Show(HelpDialogOptions{2, std::nullopt, L"abc"}, nullptr);
     const RECT page = PageOf(L"webview_help");
     // The submit button's centre, 24 and 16 pixels in from the page's lower right corner.
@@ -186,6 +199,26 @@ TEST_F(WebDialogPages, ThePreselectedFeedbackFormIsSubmittedWithTheLogs) {
     EXPECT_EQ(record["imageVideoUrls"], nlohmann::json::array());
     EXPECT_EQ(StandinService::Requests("/api/tools/stsToken").size(), 1u);
     EXPECT_NE(record["logUrl"].get<std::string>().find("/oss/"), std::string::npos);
+
+    // The outcome and the page's own report reach the collector.
+    ASSERT_TRUE(PumpMessagesUntil([&] { return log.contains(L"HelpDialog: User feedback submitted successfully"); }));
+    ASSERT_TRUE(flush);
+    const std::function<void()> expiry = std::move(flush);
+    expiry();
+    ASSERT_TRUE(Requested("/collection/upload"));
+    std::map<std::string, nlohmann::json> collected;
+    for (const nlohmann::json& upload : StandinService::Requests("/collection/upload"))
+        for (const nlohmann::json& event : nlohmann::json::parse(upload["body"].get<std::string>()))
+            collected[event["eventKey"]] = event["properties"];
+    EXPECT_TRUE(collected.count("HelpFeedbackSubmitClick"));
+    const nlohmann::json& submitted = collected["FeedbackSubmit"];
+    EXPECT_EQ(submitted["feedback_source"], "帮助与反馈");
+    EXPECT_EQ(submitted["feedback_type"], "缺少游戏/区服");
+    EXPECT_EQ(submitted["accel_issues"], "游戏卡顿");
+    EXPECT_EQ(submitted["has_screenshot"], "FALSE");
+    EXPECT_EQ(submitted["feedback_length"], 11);
+    EXPECT_EQ(submitted["has_log_files"], "TRUE");
+    HelpDialog::UseReports(nullptr);
     FeedbackModel::SetAppDataDirForTesting(std::nullopt);
 }
 
