@@ -31,10 +31,9 @@
 #include "tests/support/scoped_main_thread.h"
 #include "tests/support/standin_service.h"
 #include "tests/support/temp_folder.h"
+#include "tests/web/fake_web_message.h"
 #include "web/kv_web_view.h"
 #include "web/web_page_setup.h"
-#include "web/webview2/com_object.h"
-#include "web/webview2/com_string.h"
 
 namespace {
 
@@ -78,19 +77,10 @@ std::string Header(const json& request, const std::string& name) {
 }
 
 // A page message as the browser hands it over, from the page's own origin.
-class PageMessage final : public WeftEx::ComObject<ICoreWebView2WebMessageReceivedEventArgs> {
-public:
-    explicit PageMessage(std::wstring text) : text_(std::move(text)) {}
-    HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* source) override {
-        return WeftEx::CopyOutString(L"https://" + utility::utf8ToWide(TestWebHost()) + L"/", source);
-    }
-    HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* text) override {
-        return WeftEx::CopyOutString(text_, text);
-    }
-
-private:
-    std::wstring text_;
-};
+Microsoft::WRL::ComPtr<webview_test::FakeMessage> PageMessage(const std::wstring& text) {
+    return utility::makeComObject<webview_test::FakeMessage>(L"https://" + utility::utf8ToWide(TestWebHost()) + L"/",
+                                                             text);
+}
 
 class LoginDialogTest : public tarnvex::test::StandinServiceTest {
 protected:
@@ -137,30 +127,16 @@ protected:
         return static_cast<WeftEx::KvWebView*>(window_->Find(L"loginview"));
     }
 
-    DWORD Pixel(int x, int y) const {
-        ::RedrawWindow(window_->GetHWND(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
-        const HDC dc = ::GetDC(window_->GetHWND());
-        const COLORREF colour = ::GetPixel(dc, x, y);
-        ::ReleaseDC(window_->GetHWND(), dc);
-        return (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
-    }
-    DWORD PagePixel(POINT css) const { return Pixel(page_.x + css.x, page_.y + css.y); }
+    DWORD PagePixel(POINT css) const { return window_->ShownPixel(page_.x + css.x, page_.y + css.y); }
     bool WaitForPagePixel(POINT css, DWORD colour) {
         return PumpMessagesUntil([&] { return PagePixel(css) == colour; });
     }
 
     // Posts to the browser's window under the page point, as the system would.
     void PostToPage(POINT css, UINT message, WPARAM wParam) {
-        POINT point{page_.x + css.x, page_.y + css.y};
-        const HWND browser = ::ChildWindowFromPointEx(window_->GetHWND(), point, CWP_SKIPINVISIBLE);
-        ASSERT_NE(browser, window_->GetHWND());
-        ::MapWindowPoints(window_->GetHWND(), browser, &point, 1);
-        ::PostMessageW(browser, message, wParam, MAKELPARAM(point.x, point.y));
+        window_->PostToChild({page_.x + css.x, page_.y + css.y}, message, wParam);
     }
-    void ClickPage(POINT css) {
-        PostToPage(css, WM_LBUTTONDOWN, MK_LBUTTON);
-        PostToPage(css, WM_LBUTTONUP, 0);
-    }
+    void ClickPage(POINT css) { window_->ClickChild({page_.x + css.x, page_.y + css.y}); }
     void TypeInto(POINT field, const std::wstring& text) {
         ClickPage(field);
         for (wchar_t c : text)
@@ -322,10 +298,10 @@ TEST_F(LoginDialogTest, DialogSitsCentredWithItsImageAroundThePageAndAWrongCodeK
     EXPECT_EQ(CollectedLoginResults(), std::vector<std::string>{"FAIL"});
 
     // 572 x 342 centred: the dialog's image in the padding, the page's background inside.
-    EXPECT_EQ(Pixel(kDialogX + 8, kDialogY + kDialogH / 2), kBackgroundImage);
-    EXPECT_EQ(Pixel(kDialogX + kDialogW - 8, kDialogY + kDialogH / 2), kBackgroundImage);
-    EXPECT_NE(Pixel(kDialogX - 2, kDialogY + kDialogH / 2), kBackgroundImage);
-    EXPECT_EQ(Pixel(kDialogX + kDialogW / 2, kDialogY + kDialogH - 1), kBackgroundImage);
+    EXPECT_EQ(window_->ShownPixel(kDialogX + 8, kDialogY + kDialogH / 2), kBackgroundImage);
+    EXPECT_EQ(window_->ShownPixel(kDialogX + kDialogW - 8, kDialogY + kDialogH / 2), kBackgroundImage);
+    EXPECT_NE(window_->ShownPixel(kDialogX - 2, kDialogY + kDialogH / 2), kBackgroundImage);
+    EXPECT_EQ(window_->ShownPixel(kDialogX + kDialogW / 2, kDialogY + kDialogH - 1), kBackgroundImage);
     EXPECT_EQ(PagePixel({4, 200}), kPageBackground);
     EXPECT_EQ(PagePixel(kLoginButtonFace), kButton);
 }
@@ -382,8 +358,7 @@ TEST_F(LoginDialogTest, TheProductionHostIsServedFromTheBundleInTestOnly) {
 
 TEST_F(LoginDialogTest, ALoginArrivingAfterEscapeIsStoredAndReportedWithoutTheDialog) {
     WeftEx::KvWebView* view = ShowLogin();
-    auto message = utility::makeComObject<PageMessage>(L"{\"event\":\"loginSucceeded\",\"data\":" +
-                                                       std::wstring(kPhoneUser) + L"}");
+    auto message = PageMessage(L"{\"event\":\"loginSucceeded\",\"data\":" + std::wstring(kPhoneUser) + L"}");
     view->OnWebViewWebMessageReceived(message.Get());
     window_->PressEscape();  // runs the handler's task after the dialog has gone
     Drain();
@@ -396,7 +371,7 @@ TEST_F(LoginDialogTest, ALoginArrivingAfterEscapeIsStoredAndReportedWithoutTheDi
 TEST_F(LoginDialogTest, TheCloseTakesTheLoginDialogAndLeavesABoxPushedMeanwhile) {
     WeftEx::KvWebView* view = ShowLogin();
     Weft::CControlUI* loginRoot = view->GetParent();
-    auto message = utility::makeComObject<PageMessage>(L"{\"event\":\"closeWindow\"}");
+    auto message = PageMessage(L"{\"event\":\"closeWindow\"}");
     view->OnWebViewWebMessageReceived(message.Get());
     // A box arrives on top before the close task runs.
     const std::shared_ptr<KvMessageBox> box = KvMessageBox::Create();

@@ -88,12 +88,16 @@ uint32_t OverlayTestWindow::ShownPixel(int x, int y) {
     return (GetRValue(colour) << 16) | (GetGValue(colour) << 8) | GetBValue(colour);
 }
 
-void OverlayTestWindow::ClickChild(POINT client) {
+void OverlayTestWindow::PostToChild(POINT client, UINT message, WPARAM wParam) {
     const HWND child = ::ChildWindowFromPointEx(m_hWnd, client, CWP_SKIPINVISIBLE);
     if (child == nullptr || child == m_hWnd) return;
     ::MapWindowPoints(m_hWnd, child, &client, 1);
-    ::PostMessageW(child, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(client.x, client.y));
-    ::PostMessageW(child, WM_LBUTTONUP, 0, MAKELPARAM(client.x, client.y));
+    ::PostMessageW(child, message, wParam, MAKELPARAM(client.x, client.y));
+}
+
+void OverlayTestWindow::ClickChild(POINT client) {
+    PostToChild(client, WM_LBUTTONDOWN, MK_LBUTTON);
+    PostToChild(client, WM_LBUTTONUP, 0);
 }
 
 Weft::CControlUI* OverlayTestWindow::Find(const wchar_t* name) {

@@ -59,8 +59,10 @@ public:
     void ClickCentre(Weft::CControlUI* control);
     // The colour shown at the client point, child windows (a browser's) included, as 0xRRGGBB.
     uint32_t ShownPixel(int x, int y);
-    // A press and release posted to the child window (a browser's) under the client point,
-    // as the system would post them.
+    // A mouse or key message posted to the child window (a browser's) under the client
+    // point, as the system would post it; the point goes in lParam in the child's terms.
+    void PostToChild(POINT client, UINT message, WPARAM wParam);
+    // A press and release there.
     void ClickChild(POINT client);
     // A key-down of Escape through the message loop's filters, dispatched when none took it.
     void PressEscape();
