@@ -99,16 +99,23 @@ TEST_F(WebDialogPages, TheWebHostsPageGetsTheConfigurationAndClosesTheEmbeddedDi
     EXPECT_NE(verdicts[0]["target"].get<std::string>().find("configuration=yes"), std::string::npos);
 }
 
-TEST_F(WebDialogPages, AnotherHostsPageGetsNeitherAndEscapeClosesIt) {
-    EmbeddingWebDialog::Show([this] { ++closed_; }, utility::utf8ToWide(StandinService::BaseUrl()) + L"/_pages/ad");
-    ASSERT_TRUE(Requested("/_pages/verdict.txt"));
-    EXPECT_NE(StandinService::Requests("/_pages/verdict.txt")[0]["target"].get<std::string>().find("configuration=no"),
-              std::string::npos);
-    tarnvex::test::PumpMessagesFor(std::chrono::milliseconds(300));
-    EXPECT_EQ(Count(), 1) << "its closeWindow is not heard";
-    window_->PressEscape();
-    EXPECT_EQ(Count(), 0);
-    EXPECT_EQ(closed_, 1);
+TEST_F(WebDialogPages, OtherHostsPagesGetNeitherAndEscapeClosesThem) {
+    // The API's port, and plain http.
+    for (const std::string& base : {StandinService::BaseUrl(), StandinService::PlainBaseUrl()}) {
+        SCOPED_TRACE(base);
+        StandinService::Reset();
+        closed_ = 0;
+        EmbeddingWebDialog::Show([this] { ++closed_; }, utility::utf8ToWide(base) + L"/_pages/ad");
+        ASSERT_TRUE(Requested("/_pages/verdict.txt"));
+        EXPECT_NE(
+            StandinService::Requests("/_pages/verdict.txt")[0]["target"].get<std::string>().find("configuration=no"),
+            std::string::npos);
+        tarnvex::test::PumpMessagesFor(std::chrono::milliseconds(300));
+        EXPECT_EQ(Count(), 1) << "its closeWindow is not heard";
+        window_->PressEscape();
+        EXPECT_EQ(Count(), 0);
+        EXPECT_EQ(closed_, 1);
+    }
 }
 
 TEST_F(WebDialogPages, ALinkForANewWindowReplacesThePageInTheDialog) {
