@@ -280,6 +280,12 @@ HRESULT Browser::Launch() {
         [this](std::string text) {
             auto message = nlohmann::json::parse(text, nullptr, false);
             if (message.is_discarded()) return;
+            // Acknowledged here, as it arrives: the browser drops for good the pictures it takes
+            // while three are unacknowledged, and the owning thread may be busy for a while.
+            if (message.value("method", "") == "Page.screencastFrame")
+                Send("Page.screencastFrameAck",
+                     {{"sessionId", message.value("params", nlohmann::json::object()).value("sessionId", 0)}},
+                     message.value("sessionId", ""));
             Post([this, message = std::move(message)] { OnMessage(message); });
         },
         [this] {

@@ -534,6 +534,7 @@ void Page::OnEvent(const std::string& method, const json& params) {
         // The browser's own error page also loads: that is the end of a failed navigation.
         if (!StartsWithNoCase(mainUrl_, L"chrome-error:"))
             CompleteNavigation(true, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
+        RequestPicture();
     } else if (method == "Page.frameStoppedLoading") {
         if (params.value("frameId", "") != targetId_) {
             auto args = WeftEx::makeComObject<NavigationCompletedArgs>(true, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, 0);
@@ -568,24 +569,13 @@ void Page::OnEvent(const std::string& method, const json& params) {
 
 void Page::OnFrame(const json& params) {
     ++framesReceived_;
-    // The browser sends a picture only while fewer than this many are unacknowledged and
-    // drops the others for good: a page that then stops changing would keep its stale picture.
-    constexpr int kFramesTheBrowserLetsOut = 3;
-    if (++framesUnacknowledged_ >= kFramesTheBrowserLetsOut) framesMayBeLost_ = true;
-    std::weak_ptr<Page> weak = shared_from_this();
-    Send("Page.screencastFrameAck", {{"sessionId", params.value("sessionId", 0)}},
-         [weak](const json&, const std::string&) {
-             if (auto page = weak.lock()) page->OnFrameAcknowledged();
-         });
     ShowPicture(params.value("data", ""));
 }
 
-void Page::OnFrameAcknowledged() {
-    if (--framesUnacknowledged_ > 0 || !framesMayBeLost_ || closed_) return;
-    framesMayBeLost_ = false;
-    // The browser takes pictures again: one of the page as it is now replaces what was lost,
-    // unless a picture of the screencast, as new, came first. Not counted among the commands
-    // a navigation waits for: nothing may hold a navigation back.
+void Page::RequestPicture() {
+    // The screencast can leave a loaded page without its picture for good (seen under load):
+    // a screenshot, which makes the browser draw, stands in unless a newer picture came first.
+    // Not counted among the commands a navigation waits for: nothing may hold one back.
     const uint64_t seen = framesReceived_;
     std::weak_ptr<Page> weak = shared_from_this();
     browser_->Send("Page.captureScreenshot", {{"format", "png"}}, sessionId_,

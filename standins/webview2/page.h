@@ -80,7 +80,8 @@ private:
     void OnRequestPaused(const nlohmann::json& params);
     void OnBindingCalled(const nlohmann::json& params);
     void OnFrame(const nlohmann::json& params);
-    void OnFrameAcknowledged();
+    // Asks for a picture of the page as it is now.
+    void RequestPicture();
     // Shows a base64 PNG picture of the page.
     void ShowPicture(const std::string& data);
     void StartNavigation(UINT64 id, const std::wstring& uri, std::function<void(bool cancelled)> then);
@@ -123,8 +124,6 @@ private:
     utility::UniqueGdiObject<HBITMAP> frame_;
     SIZE frameSize_{};
     uint64_t framesReceived_ = 0;
-    int framesUnacknowledged_ = 0;  // received, their acknowledgement not yet answered
-    bool framesMayBeLost_ = false;
     wchar_t highSurrogate_ = 0;
 
     std::wstring mainUrl_;

@@ -358,9 +358,8 @@ TEST_F(WebView2Standin, AClickBecomesTheMainFramesMessageWithItsSource) {
 }
 
 // The browser sends a new picture only while fewer than three are unacknowledged and drops
-// the rest; the acknowledgements wait for this thread. The page changes its block many times
-// while the thread is held, ends red and then tells the service: the red picture was dropped
-// and must still come.
+// the rest for good. The page changes its block many times while this thread is held, ends
+// red and then tells the service: the red picture must still come.
 TEST_F(WebView2Standin, TheLastChangeShowsAfterTheBrowserDroppedItsPicture) {
     std::string reason;
     if (!tarnvex::test::StandinService::Locate(reason)) GTEST_SKIP() << reason;
