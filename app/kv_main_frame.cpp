@@ -8,6 +8,7 @@
 #include "app/main_frame_dialogs.h"
 #include "app/search_dropdown.h"
 #include "foundation/log/log.h"
+#include "foundation/task/event_bus.h"
 #include "foundation/task/main_thread.h"
 #include "library/library_services.h"
 #include "toolkit/core/control.h"
@@ -43,6 +44,13 @@ KvMainFrame::~KvMainFrame() {
     CancelPortraitDownload();
     // Bubble, pop, banner, while the controls still exist.
     adverts_.reset();
+}
+
+void KvMainFrame::CancelDetailDownloads() {
+    for (uint64_t* slot : {&posterDownload_, &backgroundDownload_}) {
+        if (*slot != 0) services_->CancelDownload(*slot);
+        *slot = 0;
+    }
 }
 
 UINT KvMainFrame::GetShowInstanceMessage() {
@@ -98,6 +106,7 @@ void KvMainFrame::InitWindow() {
     InitModelListeners();
     InitAccountCallbacks();
     InitUpdateNotices();
+    InitAccelerationListeners();
 
     InitAdvertHandlers();
     services_->StartMessageSlot();
@@ -141,6 +150,18 @@ const Weft::NotifyTable* KvMainFrame::GetNotifyTable() const {
         Weft::OnNotifyRecord<&KvMainFrame::OnPopAdvertImageClick>(L"click", L"pop_advert_image_btn"),
         Weft::OnNotifyRecord<&KvMainFrame::OnPopAdvertCloseClick>(L"click", L"pop_advert_close_btn"),
         Weft::OnNotifyRecord<&KvMainFrame::OnOptionSelectChanged>(L"selectchanged", L""),
+        Weft::OnNotifyRecord<&KvMainFrame::OnAccStartClick>(L"click", L"acc_start_btn"),
+        Weft::OnNotifyRecord<&KvMainFrame::OnAccStopClick>(L"click", L"acc_stop_btn"),
+        Weft::OnNotifyRecord<&KvMainFrame::OnAccCfgClick>(L"click", L"acc_cfg_btn"),
+        Weft::OnNotifyRecord<&KvMainFrame::OnStartTypeClick>(L"click", L"start_type_btn"),
+        Weft::OnNotifyRecord<&KvMainFrame::OnSetupClick>(L"click", L"setupBtn"),
+        Weft::OnNotifyRecord<&KvMainFrame::OnUserLogoClick>(L"click", L"user_logo"),
+        Weft::OnNotifyRecord<&KvMainFrame::OnBackClick>(L"click", L"backBtn"),
+        Weft::OnNotifyRecord<&KvMainFrame::OnFeedbackClick>(L"click", L"feedbackBtn"),
+        Weft::OnNotifyRecord<&KvMainFrame::OnHomeTabSelected>(L"selectchanged", L"opt_home_game"),
+        Weft::OnNotifyRecord<&KvMainFrame::OnRecommendTabSelected>(L"selectchanged", L"opt_recommend_game"),
+        Weft::OnNotifyRecord<&KvMainFrame::OnVipClick>(L"click", L"btn_vip"),
+        Weft::OnNotifyRecord<&KvMainFrame::OnVelto8Click>(L"click", L"btn_velto8"),
         Weft::NotifyEntry{},
     };
     static const Weft::NotifyTable table = {WindowImplBase::GetNotifyTable(), entries};
@@ -261,12 +282,7 @@ void KvMainFrame::RunWhenAccelerationIdle(tarnvex::AccelError reason,
         run();
     };
     services_->AddAccelerationEndListener(kIdleListenerName, runOnce);
-    Tarnvex::ActivationDialogs* dialogs = Tarnvex::LibraryServices::Registered().dialogs;
-    if (dialogs == nullptr) {
-        ULOG(L"no stop overlay registered; waiting for the acceleration to stop");
-        return;
-    }
-    dialogs->ShowStopAccelOverlay(reason, text, runOnce);
+    ShowStopOverlay(reason, text, runOnce);
 }
 
 void KvMainFrame::Quit() {
@@ -276,14 +292,25 @@ void KvMainFrame::Quit() {
 }
 
 void KvMainFrame::CancelPortraitDownload() {
+    CancelDetailDownloads();
     if (portraitDownload_ == 0) return;
     services_->CancelDownload(portraitDownload_);
     portraitDownload_ = 0;
 }
 
+LRESULT KvMainFrame::OnDpiChanged(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {
+    const LRESULT result = WindowImplBase::OnDpiChanged(message, wParam, lParam, handled);
+    if (handled) {
+        ResetBottomFlag();
+        ScheduleRelayout();
+    }
+    return result;
+}
+
 LRESULT KvMainFrame::OnDestroy(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {
     UnregisterCallbacks();
     CancelPortraitDownload();
+    services_->StopGatewayProbe();
     trayIcon_.Remove();
     ShowWindow(false);
     return WindowImplBase::OnDestroy(message, wParam, lParam, handled);
@@ -299,6 +326,12 @@ void KvMainFrame::UnregisterCallbacks() {
     adverts_->UnregisterListeners();
     services_->HomeModels().RemoveCountListener(HomePageModels::Grid::MyGames, kListenerName);
     services_->HomeModels().RemoveCountListener(HomePageModels::Grid::Recommend, kListenerName);
+    services_->SetAccelerationListeners(kListenerName, {});
+    EventBus::GetInstance().UnregisterServer(kEventServerName);
+    services_->Timers().StopRepeating(detailTimer_);
+    services_->Timers().StopRepeating(carouselTimer_);
+    // A relayout already waiting finds the generation moved on.
+    ++relayoutGeneration_;
     // The overlay dialogs are controls of this window: the stack lets go of them first.
     MainFrameDialogs::Registered().InitOverlay(nullptr, nullptr);
     // The handler calls into this frame.

@@ -8,19 +8,25 @@
 #include <string>
 #include <vector>
 
+#include "accel/accel_error.h"
+#include "accel/net_stats.h"
 #include "account/user_info.h"
 #include "api/business_records.h"
 #include "app/main_frame_services.h"
 #include "app/tray_icon.h"
 #include "foundation/task/callback_lifetime_gate.h"
+#include "foundation/task/main_thread.h"
 #include "library/prompt_handler.h"
 #include "services/update_info.h"
 #include "services/update_manager.h"
 #include "toolkit/core/window_impl_base.h"
 
+class NetDelayWavformCtrl;
 namespace Weft {
 class CControlUI;
-}
+class CHorizontalLayoutUI;
+class CLabelUI;
+}  // namespace Weft
 namespace Tarnvex {
 class MainFrameAdverts;
 }
@@ -38,6 +44,8 @@ public:
     static constexpr wchar_t kInstanceGuid[] = L"{7F9A2B1E-3C4D-4E6F-8A2B-0C1D2E3F4A5B}";
     static constexpr int kWidth = 1080;
     static constexpr int kHeight = 692;
+    // The event-bus server through which other parts move the window between pages.
+    static constexpr wchar_t kEventServerName[] = L"MainFrameEventServer";
     // The name of the frame's entries in the models' listener maps.
     static constexpr wchar_t kListenerName[] = L"KvMainFrame";
     // The acceleration-end listener that a wait for an idle model leaves behind.
@@ -82,6 +90,61 @@ public:
     void ExpandMyGames();
     void CollapseMyGames();
     bool IsMyGamesExpanded() const { return myGamesExpanded_; }
+    // The acceleration detail page follows the acceleration model.
+    void InitAccelerationListeners();
+    void OnAccelerationStarted(const GameInfo& game);
+    void OnAccelerationStartFailed(const GameInfo& game);
+    void OnAccelerationStopped(const GameInfo& game, tarnvex::AccelError reason, const AvgNetStats& stats);
+    void OnNetStat(const std::wstring& statText, int32_t delayMs);
+    void UiUpdateGameInfo(const GameInfo& game);
+    void ClearGameInfo();
+    void UpdateElapsedTime();
+    void OnMainFrameEvent(std::wstring payload);
+
+    // Page switches. Animated ones run one at a time with the window disabled; one more
+    // request waits, replacing an older waiting one.
+    void RunPageTransition(std::function<void()> body);
+    void EndPageTransition();
+    void ShowAccelDetailPage();
+    void ShowHomePage();
+    void ShowSearchResultPage();
+
+    // The commands of the detail page and the game's launch.
+    struct LaunchPlatform {
+        int32_t platform = 0;
+        std::wstring name;
+    };
+    // The installed launchers of the game's startup entries that may start it, each once,
+    // in the record's order.
+    static std::vector<LaunchPlatform> BuildLaunchPlatforms(const GameInfo& info, MainFrameServices& services);
+    // An existing file named by an absolute drive path and ending in .exe, .url or .lnk.
+    static bool IsValidLaunchPath(const std::wstring& path);
+    // What may reach the shell for a platform (0: a local file): "steam://run/" and
+    // digits for Steam, a URL of the platform's own protocol for the others.
+    static bool IsAllowedLaunchTarget(const std::wstring& target, int32_t platform);
+    bool OpenLaunchTarget(const std::wstring& target, int32_t platform);
+    bool LaunchTarget(const std::wstring& path, int32_t platform, const GameInfo& info);
+    bool LaunchByPlatform(const GameInfo& info, int32_t platform);
+    void ConfirmStopAcceleration();
+    void OnNodeSelected(bool ok, const RegionEntry& chosen, const RegionEntry& current, const GameInfo& info);
+    void StartGatewayProbe();
+    void DetachGatewayProbe();
+    void ShowGatewayDelay(const tarnvex::ProbeResult& result);
+
+    // Navigation.
+    void GoBack();
+    void OnMainMenuItem(const std::wstring& name, int index);
+    void ConfirmLogout();
+    void OnLogoutConfirmed(int32_t result);
+    void Logout();
+    void ResetBottomFlag();
+    // Of several requests within 16 ms only the last lays the window out again.
+    void ScheduleRelayout();
+    void ReapplyPageLayout();
+    // RFC 3986: unreserved characters kept, every other UTF-8 byte as %XX.
+    static std::wstring PercentEncode(const std::wstring& text);
+    // The partner portal's address for the user: the token, or "clear" when logged out.
+    static std::wstring BuildPartnerUrl(const std::wstring& base, const UserInfo& user);
 
     LRESULT MessageHandler(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) override;
     Weft::CControlUI* CreateControl(const wchar_t* className) override;
@@ -94,6 +157,7 @@ protected:
     Weft::CWeftString GetSkinFolder() override;
     Weft::CWeftString GetSkinFile() override;
     LRESULT OnDestroy(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) override;
+    LRESULT OnDpiChanged(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) override;
     LRESULT OnGetMinMaxInfo(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) override;
     LRESULT OnSysCommand(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) override;
     // Opens the my-games panel on a step towards the user and closes it on a quick
@@ -103,6 +167,13 @@ protected:
     const Weft::NotifyTable* GetNotifyTable() const override;
 
 private:
+    // The animated images of the detail page: played when it opens, stopped when cleared.
+    static constexpr const wchar_t* kDetailAnimations[] = {L"flowing_light", L"computer", L"router", L"server"};
+
+    static constexpr RECT kHomeGridPos = {74, 0, 1002, 404};
+    static constexpr RECT kHomeButtonsPos = {80, 418, 1000, 518};
+    using LaunchCallback = std::function<void(bool ok)>;
+
     void OnCloseClick(Weft::NotifyMessage& msg);
     // The advert presenters and what feeds them (kv_main_frame_adverts.cpp).
     void InitAdvertHandlers();
@@ -121,14 +192,76 @@ private:
     // The three home views, or none when one is missing.
     bool FindHomeViews(Weft::CControlUI* views[3]);
     void SetMyGameCountText(int32_t count);
+    void OnAccStartClick(Weft::NotifyMessage& msg);
+    void OnAccStopClick(Weft::NotifyMessage& msg);
+    void OnAccCfgClick(Weft::NotifyMessage& msg);
+    void OnStartTypeClick(Weft::NotifyMessage& msg);
+    void OnSetupClick(Weft::NotifyMessage& msg);
+    void OnUserLogoClick(Weft::NotifyMessage& msg);
+    void OnBackClick(Weft::NotifyMessage& msg);
+    void OnFeedbackClick(Weft::NotifyMessage& msg);
+    void OnHomeTabSelected(Weft::NotifyMessage& msg);
+    void OnRecommendTabSelected(Weft::NotifyMessage& msg);
+    void OnVipClick(Weft::NotifyMessage& msg);
+    void OnVelto8Click(Weft::NotifyMessage& msg);
+    // Every attempt after one click of the start button reports through one callback.
+    void OnLaunchResult(bool ok, const GameInfo& info, const std::shared_ptr<LaunchCallback>& callback);
+    void AskLaunchChoice(const GameInfo& info, const std::shared_ptr<LaunchCallback>& callback);
+    void ShowStopOverlay(tarnvex::AccelError reason, const std::wstring& text, std::function<void()> continuation);
+    void CloseAccDetailPage();
+    void MoveBottomFlag(Weft::CControlUI* from, Weft::CControlUI* to);
+    static void PlacePage(Weft::CControlUI* page, const RECT& pos, bool visible);
     // The user has chosen to leave: the loop ends, the window stays.
     void Quit();
+    // The portrait's download and the detail page's.
     void CancelPortraitDownload();
+    void CancelDetailDownloads();
+    void BindDetailControls();
+    void StartDetailDownload(uint64_t& slot, const std::wstring& url, bool poster);
+    void OnDetailDownload(uint64_t& slot,
+                          uint64_t id,
+                          bool poster,
+                          bool ok,
+                          const std::wstring& path,
+                          const std::wstring& url,
+                          const std::string& error);
+    void ShowNetworkKind(int kind, const std::wstring& regionName);
+    void OfferAccelReport(const GameInfo& game, const AvgNetStats& stats);
+    void OpenAccDetailPage();
+    void CompleteCloseAccDetailPage(Weft::CControlUI* detail, Weft::CControlUI* grid, Weft::CControlUI* buttons);
+    void SetRightPartImage(const std::wstring& image);
+    Weft::CControlUI* Find(const wchar_t* name);
+    // Until the search box lands its own reset, leaving the result page only forgets it.
+    void LeaveSearchResultPage();
 
     TrayIcon trayIcon_;
     Weft::CControlUI* userLogo_ = nullptr;
     Weft::CControlUI* backButton_ = nullptr;
     uint64_t portraitDownload_ = 0;
+
+    // The detail page.
+    NetDelayWavformCtrl* delayWave_ = nullptr;
+    Weft::CControlUI* latencyValue_ = nullptr;
+    Weft::CControlUI* elapsedTime_ = nullptr;
+    Weft::CControlUI* gameIcon_ = nullptr;
+    Weft::CControlUI* rightPart_ = nullptr;
+    Weft::CControlUI* netAndRegion_ = nullptr;
+    Weft::CControlUI* syncAccelContainer_ = nullptr;
+    Weft::CHorizontalLayoutUI* syncAccelIcons_ = nullptr;
+    Weft::CControlUI* localDelay_ = nullptr;
+    uint64_t posterDownload_ = 0;
+    uint64_t backgroundDownload_ = 0;
+    utility::MainThreadTimerKey detailTimer_;
+    std::wstring detailBackground_;
+
+    // Pages.
+    bool searchPageShown_ = false;
+    bool switchRunning_ = false;
+    std::function<void()> pendingSwitch_;
+    uint64_t relayoutGeneration_ = 0;
+    // The search box's placeholder timer.
+    utility::MainThreadTimerKey carouselTimer_;
+
     bool exiting_ = false;
     // The exit question is on screen.
     bool exitQuestionOpen_ = false;

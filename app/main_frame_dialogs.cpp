@@ -66,3 +66,47 @@ void MainFrameDialogs::PopIndicatorClicked(size_t index) const {
     }
     popIndicatorClicked(index);
 }
+
+void MainFrameDialogs::ShowAccelReport(const AccelReport& report) const {
+    if (!showAccelReport) {
+        ULOG(L"no acceleration report dialog registered: %s", report.gameName.c_str());
+        return;
+    }
+    showAccelReport(report);
+}
+
+void MainFrameDialogs::HideAccelReports() const {
+    if (hideAccelReports) hideAccelReports();
+}
+
+void MainFrameDialogs::ShowPlatformSelection(const korvane::GameListPcVo& game, PlatformCallback callback) const {
+    if (!showPlatformSelection) {
+        ULOG(L"no launch choice dialog registered: %s", game.gameName.c_str());
+        return;
+    }
+    showPlatformSelection(game, std::move(callback));
+}
+
+void MainFrameDialogs::ShowHelp(const HelpDialogOptions& options) const {
+    if (!showHelp) {
+        ULOG(L"no help dialog registered");
+        return;
+    }
+    showHelp(options);
+}
+
+void MainFrameDialogs::ShowMyMessages() const {
+    if (!showMyMessages) {
+        ULOG(L"no messages dialog registered");
+        return;
+    }
+    showMyMessages();
+}
+
+void MainFrameDialogs::LayoutTopOverlay() const {
+    if (!layoutTopOverlay) {
+        ULOG(L"no overlay dialog stack registered");
+        return;
+    }
+    layoutTopOverlay();
+}

@@ -5,7 +5,11 @@
 #include <functional>
 #include <string>
 
+#include "api/game_record.h"
 #include "services/update_info.h"
+#include "web/help_dialog.h"
+
+struct PlatformSelectionResult;
 
 namespace Weft {
 class CWindowManagerUI;
@@ -23,7 +27,19 @@ struct MainFrameDialogs {
         // Replaces the OK button's default text when not empty.
         std::wstring okText;
     };
+    // What the acceleration report popup shows of the acceleration that the user stopped.
+    struct AccelReport {
+        std::wstring gameName;
+        int32_t avgDelayMs = 0;
+        double avgLoss = 0.0;
+        int32_t gameRecordId = 0;
+        std::wstring regionId;
+        std::wstring regionName;
+        int32_t memberState = 0;
+        std::string engineTag;
+    };
     // 1 OK, 2 Cancel or Escape, 8 the close box.
+    static constexpr int32_t kOk = 1;
     using MessageBoxCallback = std::function<void(int32_t result)>;
 
     // Binds the overlay stack to the window's "overlay_root", with the window's builder
@@ -41,6 +57,16 @@ struct MainFrameDialogs {
     std::function<bool()> isOverlayOpen;
     // The pop-up advert's indicator of that index was picked.
     std::function<void(size_t index)> popIndicatorClicked;
+    std::function<void(const AccelReport& report)> showAccelReport;
+    std::function<void(const HelpDialogOptions& options)> showHelp;
+    std::function<void()> showMyMessages;
+    // Lays the top overlay dialog out again after the window's DPI changed.
+    std::function<void()> layoutTopOverlay;
+    // The launch choice; the callback runs when it closes (confirmed or not).
+    using PlatformCallback = std::function<void(const PlatformSelectionResult& result)>;
+    std::function<void(const korvane::GameListPcVo& game, PlatformCallback callback)> showPlatformSelection;
+    // Closes the report popups; every page switch calls it.
+    std::function<void()> hideAccelReports;
 
     // The program's set; lives until the process ends.
     static MainFrameDialogs& Registered();
@@ -54,4 +80,11 @@ struct MainFrameDialogs {
     // False without a stack.
     bool IsOverlayOpen() const;
     void PopIndicatorClicked(size_t index) const;
+    void ShowAccelReport(const AccelReport& report) const;
+    void ShowHelp(const HelpDialogOptions& options) const;
+    void ShowMyMessages() const;
+    void LayoutTopOverlay() const;
+    void ShowPlatformSelection(const korvane::GameListPcVo& game, PlatformCallback callback) const;
+    // Silent without a slot: then no popup can be showing.
+    void HideAccelReports() const;
 };

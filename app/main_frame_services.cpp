@@ -1,9 +1,23 @@
 #include "app/main_frame_services.h"
 
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <cwchar>
+
+#include "accel/game_region_cache.h"
 #include "adverts/msg_slot_model.h"
 #include "app/vostrel_model.h"
 #include "dialogs/setting_model.h"
+#include "discovery/game_platform_launcher.h"
 #include "discovery/shortcut_manager.h"
+#include "foundation/log/log.h"
+#include "foundation/net/network_info.h"
+#include "foundation/strings/strings.h"
+#include "foundation/win/browser.h"
+#include "library/library_services.h"
+#include "services/telemetry/report_helper.h"
 
 namespace {
 
@@ -62,12 +76,88 @@ public:
     }
     void CancelDownload(uint64_t id) override { CachedDownloader::Instance().Cancel(id); }
 
+    void SetAccelerationListeners(const std::wstring& name, AccelerationListeners listeners) override {
+        GameAccelerationModel& model = GameAccelerationModel::GetInstance();
+        model.AddNetStatListener(name, std::move(listeners.netStat));
+        model.AddStartedListener(name, std::move(listeners.started));
+        model.AddStartFailedListener(name, std::move(listeners.startFailed));
+        model.AddStoppedListener(name, std::move(listeners.stopped));
+    }
+    GameInfo GetCurrentGame() override { return GameAccelerationModel::GetInstance().GetCurrentGame(); }
+    RegionEntry GetCurrentRegion() override { return GameAccelerationModel::GetInstance().GetCurrentRegion(); }
+    int64_t GetElapsedSeconds() override { return GameAccelerationModel::GetInstance().GetElapsedSeconds(); }
+    bool StartAcceleration(const GameInfo& game, const RegionEntry& region) override {
+        return GameAccelerationModel::GetInstance().StartAcceleration(game.gameId, game, region, {}, {}, {}, {});
+    }
+
+    void SetGatewayProbeCallback(tarnvex::IcmpProbeManager::Callback callback) override {
+        tarnvex::IcmpProbeManager::GetInstance().StartGlobalProbe(std::move(callback));
+    }
+    void StopGatewayProbe() override { tarnvex::IcmpProbeManager::GetInstance().StopGlobalProbe(); }
+    tarnvex::ProbeResult GetLastProbeResult() override {
+        return tarnvex::IcmpProbeManager::GetInstance().GetLastResult();
+    }
+    int GetConnectionType() override { return static_cast<int>(NetworkInfo::GetConnectionType()); }
+
+    bool GetStartType(int32_t gameId, GameStartType& startType) override {
+        return GameStartTypeCache::Instance().Get(gameId, startType);
+    }
+    void SetGameRegion(int32_t gameId, const RegionEntry& region) override {
+        GameRegionCache::Instance().Set(gameId, region);
+    }
+    bool IsPlatformInstalled(int32_t platform) override {
+        return GamePlatformLauncher::GetInstance().IsInstalled(platform);
+    }
+    bool ShellOpen(const std::wstring& target) override {
+        SHELLEXECUTEINFOW info = {};
+        info.cbSize = sizeof(info);
+        info.fMask = SEE_MASK_FLAG_NO_UI;
+        info.lpFile = target.c_str();
+        info.nShow = SW_SHOWNORMAL;
+        if (::ShellExecuteExW(&info)) return true;
+        ULOG(L"ShellExecuteExW failed: %lu", ::GetLastError());
+        return false;
+    }
+    void ReportGameStart(const korvane::GameListPcVo& game, bool ok) override {
+        korvane::ReportHelper::GetInstance().ReportGameStart(game.id, utility::wideToUtf8(game.gameName),
+                                                             utility::wideToUtf8(game.packageId),
+                                                             ok ? "SUCCESS" : "FAIL", "");
+    }
+
+    Tarnvex::LibraryTimers& Timers() override { return *Tarnvex::LibraryServices::Registered().timers; }
+
+    // Kept for the process's run.
+    AccelReportDay LoadAccelReportDay() override { return reportDay_; }
+    void SaveAccelReportDay(const AccelReportDay& day) override { reportDay_ = day; }
+    std::wstring Today() override {
+        SYSTEMTIME now = {};
+        ::GetLocalTime(&now);
+        wchar_t text[16] = {};
+        std::swprintf(text, 16, L"%04u-%02u-%02u", now.wYear, now.wMonth, now.wDay);
+        return text;
+    }
+
+    void ClearUserInfo() override { users().ClearUserInfo(); }
+    void OpenUrl(const std::wstring& url) override { utility::openUrlInBrowser(url); }
+
+    void ReportLogoutClick() override {
+        korvane::ReportHelper::GetInstance().ReportSettingsClick("", "", "MainFrameMenu", "login_out");
+    }
+    void ReportLoginPageView() override {
+        korvane::ReportHelper::GetInstance().ReportLoginPageView(utility::wideToUtf8(L"点击登录按钮"));
+    }
+    void ReportDetailPageView() override { korvane::ReportHelper::GetInstance().ReportPageView(""); }
+    void SetReportNetworkWifi(bool wifi) override { korvane::ReportHelper::GetInstance().SetNetworkType(wifi); }
+    int32_t GetMemberState() override { return users().GetMemberState(); }
+
     void StartMessageSlot() override { Tarnvex::MsgSlotModel::GetInstance(); }
     Tarnvex::AdvertModel& Adverts() override { return Tarnvex::AdvertModel::GetInstance(); }
 
     bool QuitWhenClose() override { return SettingModel::GetInstance().GetSettings().quitWhenClose; }
 
 private:
+    AccelReportDay reportDay_;
+
     static Tarnvex::UserInfoModel& users() { return Tarnvex::UserInfoModel::GetInstance(); }
 };
 

@@ -4,13 +4,20 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "accel/game_acceleration_model.h"
+#include "accel/game_start_type_cache.h"
+#include "accel/icmp_probe_manager.h"
 #include "account/user_info_model.h"
 #include "adverts/advert_model.h"
 #include "app/home_page_models.h"
 #include "foundation/net/cached_downloader.h"
 #include "services/update_manager.h"
+
+namespace Tarnvex {
+class LibraryTimers;
+}
 
 // What the main window uses of the models, so that it runs against fakes in tests. The
 // program's set forwards to the process-wide models. UI thread, except where noted.
@@ -45,6 +52,64 @@ public:
     // Called each time an acceleration has ended: stopped, or failed while starting.
     virtual void AddAccelerationEndListener(const std::wstring& name, std::function<void()> listener) = 0;
     virtual void RemoveAccelerationEndListener(const std::wstring& name) = 0;
+
+    // The four event kinds of the acceleration model under one name; empty members
+    // remove the name's entry of that kind.
+    struct AccelerationListeners {
+        StartedListener started;
+        StartFailedListener startFailed;
+        StoppedListener stopped;
+        NetStatListener netStat;
+    };
+    virtual void SetAccelerationListeners(const std::wstring& name, AccelerationListeners listeners) = 0;
+    // The acceleration in progress; a default record and region when idle.
+    virtual GameInfo GetCurrentGame() = 0;
+    virtual RegionEntry GetCurrentRegion() = 0;
+    virtual int64_t GetElapsedSeconds() = 0;
+    virtual bool StartAcceleration(const GameInfo& game, const RegionEntry& region) = 0;
+
+    // The gateway probe; its callback runs on the probe's worker. An empty callback
+    // keeps the probe running for nobody.
+    virtual void SetGatewayProbeCallback(tarnvex::IcmpProbeManager::Callback callback) = 0;
+    virtual void StopGatewayProbe() = 0;
+    virtual tarnvex::ProbeResult GetLastProbeResult() = 0;
+    // 0 not determined, 1 wired, 2 wireless; asks the system, so never on the UI thread.
+    virtual int GetConnectionType() = 0;
+
+    // Game launch: the stored start type and region of a game by its server id, the
+    // installed launchers, and the shell's open of a target already checked.
+    virtual bool GetStartType(int32_t gameId, GameStartType& startType) = 0;
+    virtual void SetGameRegion(int32_t gameId, const RegionEntry& region) = 0;
+    virtual bool IsPlatformInstalled(int32_t platform) = 0;
+    virtual bool ShellOpen(const std::wstring& target) = 0;
+    virtual void ReportGameStart(const korvane::GameListPcVo& game, bool ok) = 0;
+
+    // Pool timers, UI-thread timers and pool tasks.
+    virtual Tarnvex::LibraryTimers& Timers() = 0;
+
+    // The games the acceleration report was offered for on one day.
+    struct AccelReportDay {
+        std::wstring date;
+        std::vector<int32_t> gameIds;
+    };
+    virtual AccelReportDay LoadAccelReportDay() = 0;
+    virtual void SaveAccelReportDay(const AccelReportDay& day) = 0;
+    // The local date, "YYYY-MM-DD".
+    virtual std::wstring Today() = 0;
+
+    // The user store's logout: the user and the account records are reset and saved.
+    virtual void ClearUserInfo() = 0;
+    // The system's browser.
+    virtual void OpenUrl(const std::wstring& url) = 0;
+
+    // Telemetry events of the main window.
+    virtual void ReportLogoutClick() = 0;
+    virtual void ReportLoginPageView() = 0;
+    // PageView of the detail page, without a game name.
+    virtual void ReportDetailPageView() = 0;
+    virtual void SetReportNetworkWifi(bool wifi) = 0;
+    // The member state of the signed-in account.
+    virtual int32_t GetMemberState() = 0;
 
     // Picture downloads; callbacks arrive on the UI thread.
     virtual uint64_t StartDownload(const std::wstring& url, CachedDownloader::Callback callback) = 0;

@@ -13,6 +13,7 @@
 #include "dialogs/notifier_window.h"
 #include "dialogs/overlay_dialog_manager.h"
 #include "dialogs/overlay_dialogs_install.h"
+#include "dialogs/platform_selection_dialog.h"
 #include "dialogs/setting_dialog.h"
 #include "dialogs/splash_window.h"
 #include "foundation/log/log.h"
@@ -25,6 +26,7 @@
 #include "services/ui/update_dialog.h"
 #include "services/update_manager.h"
 #include "web/embedding_web_dialog.h"
+#include "web/help_dialog.h"
 #include "web/login_dialog.h"
 #include "web/my_message_dialog.h"
 #include "web/notice_box.h"
@@ -97,6 +99,13 @@ void InstallProgramServices() {
         return frame != nullptr ? frame->GetHWND() : nullptr;
     });
     VostrelImpl::SetSplashFactory([]() -> Weft::CWindowWnd* { return SplashWindow::Show(); });
+    frameDialogs.layoutTopOverlay = [] { OverlayDialogManager::GetInstance().LayoutTop(); };
+    frameDialogs.showHelp = [](const HelpDialogOptions& options) { HelpDialog::Show(options, nullptr); };
+    frameDialogs.showMyMessages = [] { MyMessageDialog::Show(nullptr); };
+    frameDialogs.showPlatformSelection = [](const korvane::GameListPcVo& game,
+                                            MainFrameDialogs::PlatformCallback callback) {
+        PlatformSelectionDialog::Show(std::move(callback), game);
+    };
     frameDialogs.showMessageBox = [](const MainFrameDialogs::Box& box, MainFrameDialogs::MessageBoxCallback callback) {
         const std::shared_ptr<KvMessageBox> messageBox = KvMessageBox::Create();
         messageBox->SetTitle(box.title);
@@ -132,6 +141,10 @@ void UninstallProgramServices() {
     SplashWindow::SetMainWindowSource(nullptr);
     VostrelImpl::SetSplashFactory(nullptr);
     frameDialogs.escape = nullptr;
+    frameDialogs.layoutTopOverlay = nullptr;
+    frameDialogs.showHelp = nullptr;
+    frameDialogs.showMyMessages = nullptr;
+    frameDialogs.showPlatformSelection = nullptr;
     frameDialogs.initOverlay = nullptr;
     Tarnvex::LibraryServices::Registered().dialogs = nullptr;
     WeftEx::setNoticeBox(nullptr);

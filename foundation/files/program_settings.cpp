@@ -30,6 +30,8 @@ ProgramSettings ProgramSettings::LoadFrom(const std::wstring& iniPath) {
     readSetting(iniPath, L"userCenterSecret", settings.userCenterSecret);
     readSetting(iniPath, L"reportSigningKey", settings.reportSigningKey);
     readSetting(iniPath, L"probeFallbackAddress", settings.probeFallbackAddress);
+    readSetting(iniPath, L"partnerPortalBase", settings.partnerPortalBase);
+    readSetting(iniPath, L"vipInviteLink", settings.vipInviteLink);
     return settings;
 }
 

@@ -20,6 +20,11 @@ struct ProgramSettings {
     // The public address that latency probing echoes when it finds no router of its own,
     // and the target of the trace that looks for one (a public DNS resolver).
     std::string probeFallbackAddress = "223.5.5.5";
+    // The partner portal that the title bar's partner button opens with the user's token
+    // (https only).
+    std::string partnerPortalBase = "https://www.velto8.com";
+    // The invitation to the players' group behind the home page's VIP button (https only).
+    std::string vipInviteLink = "https://qm.qq.com/q/tarnvexvip";
 
     static ProgramSettings LoadFrom(const std::wstring& iniPath);
     // Loaded once per process.

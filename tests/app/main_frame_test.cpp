@@ -1,274 +1,6 @@
-#include <windows.h>
+#include "tests/app/main_frame_fixture.h"
 
-#include <algorithm>
-#include <cstdlib>
-#include <cstring>
-#include <map>
-#include <memory>
-#include <optional>
-#include <string>
-#include <thread>
-#include <vector>
-
-#include <gtest/gtest.h>
-
-#include "api/biz_helper.h"
-#include "app/home_page_models.h"
-#include "app/kv_main_frame.h"
-#include "app/main_frame_dialogs.h"
-#include "app/main_frame_services.h"
-#include "app/register_custom_controls.h"
-#include "foundation/files/ufile.h"
-#include "foundation/strings/strings.h"
-#include "library/library_services.h"
-#include "library/ui/game_grid_ui.h"
-#include "library/ui/game_item_ui.h"
-#include "tests/support/fake_animation_timer.h"
-#include "tests/support/log_capture.h"
-#include "tests/support/message_pump.h"
-// The pixels read back from a window, as the overlay dialogs' tests take them.
-#include "tests/support/overlay/overlay_test_window.h"
-#include "tests/support/scoped_main_thread.h"
-#include "tests/support/temp_folder.h"
-#include "toolkit/controls/container.h"
-#include "toolkit/controls/control_registry.h"
-#include "toolkit/controls/option.h"
-#include "toolkit/controls/tile_layout.h"
-#include "toolkit/core/control.h"
-#include "toolkit/core/dpi_scaling.h"
-#include "toolkit/core/skin_resources.h"
-#include "toolkit/core/window_manager.h"
-#include "toolkit/render/animation_scheduler.h"
-#include "toolkit/render/canvas_link_install.h"
-
-namespace {
-
-using Weft::CControlUI;
-
-using Grid = HomePageModels::Grid;
-
-// The home page's models: what was bound and listened to, and the data the page reads.
-class FakeHomeModels final : public HomePageModels {
-public:
-    // A grid with an adapter of its own is filled as its model would fill it.
-    void BindGrid(Grid grid, Tarnvex::IGameGrid* control) override {
-        bound[grid] = control;
-        const auto adapter = adapters.find(grid);
-        if (adapter == adapters.end()) return;
-        control->SetSingleRow(grid == Grid::Home);
-        control->SetAdapter(adapter->second);
-        control->Rebuild();
-    }
-    void AddCountListener(Grid grid,
-                          const std::wstring& name,
-                          Tarnvex::GameListModelBase::CountListener listener) override {
-        listeners[{grid, name}] = std::move(listener);
-    }
-    void RemoveCountListener(Grid grid, const std::wstring& name) override { removed.push_back({grid, name}); }
-    int32_t MyGameCount() override { return myGames; }
-    std::vector<korvane::GamePcRecommendCategoryPairVo> GetCategories() override { return categories; }
-    int32_t GetSelectedCategory() override { return selected; }
-    void SelectCategory(int32_t categoryId) override { selections.push_back(categoryId); }
-    int64_t NowNanoseconds() override { return now; }
-
-    void Notify(Grid grid, int32_t count) { listeners.at({grid, L"KvMainFrame"})(count); }
-
-    std::map<Grid, Tarnvex::IGameGrid*> bound;
-    std::map<Grid, std::shared_ptr<Tarnvex::IGameGridAdapter>> adapters;
-    std::map<std::pair<Grid, std::wstring>, Tarnvex::GameListModelBase::CountListener> listeners;
-    std::vector<std::pair<Grid, std::wstring>> removed;
-    int32_t myGames = 0;
-    std::vector<korvane::GamePcRecommendCategoryPairVo> categories;
-    int32_t selected = 0;
-    std::vector<int32_t> selections;
-    int64_t now = 0;
-};
-
-// What the fakes saw, kept by the test: the frame owns (and deletes) its services.
-struct Seen {
-    FakeHomeModels home;
-    std::vector<std::wstring> calls;
-    UserInfo user;
-    bool accelerating = false;
-    bool quitWhenClose = false;
-    std::optional<size_t> shortcuts;
-    std::map<std::wstring, std::function<void(bool)>> loginListeners;
-    std::map<std::wstring, Tarnvex::UserInfoModel::AccountListener> accountListeners;
-    std::map<std::wstring, Tarnvex::UserInfoModel::UserInfoListener> userInfoListeners;
-    std::map<std::wstring, Tarnvex::UserInfoModel::LoginRequiredListener> loginRequiredListeners;
-    UpdateManager::Listener updateListener;
-    std::function<void()> endListener;
-    std::map<uint64_t, CachedDownloader::Callback> downloads;
-    std::vector<std::wstring> downloadUrls;
-    uint64_t nextDownload = 0;
-
-    void Note(const std::wstring& call) { calls.push_back(call); }
-    size_t Count(const std::wstring& call) const { return std::count(calls.begin(), calls.end(), call); }
-};
-
-class FakeServices final : public MainFrameServices {
-public:
-    explicit FakeServices(Seen& seen) : seen_(seen) {}
-
-    std::optional<size_t> RecordedShortcutCount() override { return seen_.shortcuts; }
-    UserInfo GetCurrentUser() override { return seen_.user; }
-    void AddLoginListener(const std::wstring& name, Tarnvex::UserInfoModel::LoginListener listener) override {
-        seen_.loginListeners[name] = std::move(listener);
-    }
-    void AddAccountListener(const std::wstring& name, Tarnvex::UserInfoModel::AccountListener listener) override {
-        seen_.accountListeners[name] = std::move(listener);
-    }
-    void AddUserInfoListener(const std::wstring& name, Tarnvex::UserInfoModel::UserInfoListener listener) override {
-        seen_.userInfoListeners[name] = std::move(listener);
-    }
-    void AddLoginRequiredListener(const std::wstring& name,
-                                  Tarnvex::UserInfoModel::LoginRequiredListener listener) override {
-        seen_.loginRequiredListeners[name] = std::move(listener);
-    }
-    void RemoveUserListeners(const std::wstring& name) override { seen_.Note(L"remove user listeners " + name); }
-    void AddUpdateListener(const std::wstring& name, UpdateManager::Listener listener) override {
-        EXPECT_EQ(name, L"KvMainFrame");
-        seen_.updateListener = std::move(listener);
-    }
-    void RemoveUpdateListener(const std::wstring& name) override { seen_.Note(L"remove update listener " + name); }
-    bool IsAccelerating() override { return seen_.accelerating; }
-    void AddAccelerationEndListener(const std::wstring& name, std::function<void()> listener) override {
-        seen_.Note(L"add end listener " + name);
-        seen_.endListener = std::move(listener);
-    }
-    void RemoveAccelerationEndListener(const std::wstring& name) override {
-        seen_.Note(L"remove end listener " + name);
-    }
-    uint64_t StartDownload(const std::wstring& url, CachedDownloader::Callback callback) override {
-        seen_.downloads[++seen_.nextDownload] = std::move(callback);
-        seen_.downloadUrls.push_back(url);
-        return seen_.nextDownload;
-    }
-    void CancelDownload(uint64_t id) override { seen_.Note(L"cancel download " + std::to_wstring(id)); }
-    void StartMessageSlot() override { seen_.Note(L"message slot"); }
-    // A model whose fetch never comes.
-    Tarnvex::AdvertModel& Adverts() override {
-        if (!adverts_) {
-            seen_.Note(L"adverts");
-            adverts_ = std::make_unique<Tarnvex::AdvertModel>(
-                [](uint32_t, std::function<void()>) {}, [] { return int64_t{0}; },
-                [](Tarnvex::AdvertKind, Tarnvex::AdvertModel::ListReply) {}, CachedDownloader::Instance());
-        }
-        return *adverts_;
-    }
-    bool QuitWhenClose() override { return seen_.quitWhenClose; }
-    HomePageModels& HomeModels() override { return seen_.home; }
-
-private:
-    Seen& seen_;
-    std::unique_ptr<Tarnvex::AdvertModel> adverts_;
-};
-
-// The stop overlay of the game list models' dialog interface.
-class FakeStopOverlay final : public Tarnvex::ActivationDialogs {
-public:
-    struct Request {
-        tarnvex::AccelError reason;
-        std::wstring text;
-        std::function<void()> continuation;
-    };
-    void ShowNodeSelection(const GameInfo&,
-                           const RegionEntry&,
-                           std::function<void(bool, const RegionEntry&)>) override {}
-    void ShowRealNameAuth() override {}
-    void ShowStopAccelOverlay(tarnvex::AccelError reason,
-                              const std::wstring& text,
-                              std::function<void()> continuation) override {
-        requests.push_back({reason, text, std::move(continuation)});
-    }
-    void SubmitFeedback(const FeedbackRecord&) override {}
-
-    std::vector<Request> requests;
-};
-
-struct ShownBox {
-    MainFrameDialogs::Box box;
-    MainFrameDialogs::MessageBoxCallback callback;
-};
-
-// Takes WM_QUIT off the queue: whether the frame ended the loop.
-bool QuitPosted() {
-    MSG msg = {};
-    bool quit = false;
-    while (::PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE))
-        quit = true;
-    return quit;
-}
-
-class MainFrameTest : public ::testing::Test {
-protected:
-    MainFrameTest() {
-        // On the UI thread, which the member above makes this one.
-        static const bool toolkitReady = [] {
-            Weft::CWindowManagerUI::SetInstance(::GetModuleHandleW(nullptr));
-            Weft::InstallCanvasLink();
-            Weft::RegisterStockControls();
-            RegisterCustomControls();
-            Weft::LoadSkinArchiveResource(Weft::kSkinArchiveResourceId, L"multi_language.tsv");
-            return true;
-        }();
-        (void)toolkitReady;
-        MainFrameDialogs& dialogs = MainFrameDialogs::Registered();
-        dialogs.initOverlay = [this](Weft::CWindowManagerUI* manager, Weft::IDialogBuilderCallback*) {
-            seen.Note(manager != nullptr ? L"overlay bound" : L"overlay emptied");
-        };
-        dialogs.escape = [this] { seen.Note(L"escape"); };
-        dialogs.showMessageBox = [this](const MainFrameDialogs::Box& box,
-                                        MainFrameDialogs::MessageBoxCallback callback) {
-            boxes.push_back({box, std::move(callback)});
-        };
-        dialogs.showLogin = [this] { seen.Note(L"login dialog"); };
-        dialogs.showUpdate = [this](const UpdateInfo&) { seen.Note(L"update dialog"); };
-        dialogs.isOverlayOpen = [this] { return overlayOpen; };
-        dialogs.popIndicatorClicked = [this](size_t index) { popIndicators.push_back(index); };
-        Tarnvex::LibraryServices::Registered().dialogs = &stopOverlay;
-        QuitPosted();
-    }
-
-    ~MainFrameTest() override {
-        if (frame != nullptr && ::IsWindow(window)) ::DestroyWindow(window);
-        MainFrameDialogs::Registered() = MainFrameDialogs();
-        Tarnvex::LibraryServices::Registered().dialogs = nullptr;
-        QuitPosted();
-    }
-
-    void Create() {
-        frame = new KvMainFrame(std::make_unique<FakeServices>(seen));
-        window = frame->CreateDefault(
-            nullptr, L"澜岳加速器",
-            WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX, 0);
-        ASSERT_NE(window, nullptr);
-    }
-    CControlUI* Find(const wchar_t* name) { return frame->GetManager().FindSharedName(name); }
-    void Click(const wchar_t* name) {
-        CControlUI* control = Find(name);
-        ASSERT_NE(control, nullptr) << name;
-        frame->GetManager().SendNotify(control, L"click");
-    }
-    bool Visible() const { return ::IsWindowVisible(window) != FALSE; }
-    std::wstring LogoImage() { return Find(L"user_logo")->GetBkImage().GetData(); }
-    std::wstring LogoTip() { return Find(L"user_logo")->GetToolTip().GetData(); }
-    // Answers the newest message box.
-    void Answer(int32_t result) {
-        ASSERT_FALSE(boxes.empty());
-        const MainFrameDialogs::MessageBoxCallback callback = boxes.back().callback;
-        if (callback) callback(result);
-    }
-
-    tarnvex::test::ScopedMainThread mainThread;
-    Seen seen;
-    FakeStopOverlay stopOverlay;
-    std::vector<ShownBox> boxes;
-    bool overlayOpen = false;
-    std::vector<size_t> popIndicators;
-    KvMainFrame* frame = nullptr;
-    HWND window = nullptr;
-};
+namespace main_frame_test {
 
 // The first case of the program, and its first row, see the exiting flag still clear: it
 // is never cleared once set.
@@ -388,6 +120,7 @@ TEST_F(MainFrameTest, TheSkinHoldsTheWindowsControlsAndPages) {
     EXPECT_FALSE(Visible()) << "created hidden";
     EXPECT_EQ(seen.Count(L"overlay bound"), 1u);
     EXPECT_EQ(seen.Count(L"message slot"), 1u);
+    EXPECT_EQ(seen.Count(L"adverts"), 1u) << "the presenters are made and the model with them";
     EXPECT_EQ(seen.Count(L"adverts"), 1u) << "the presenters are made and the model with them";
     EXPECT_TRUE(frame->GetTrayIcon().IsAdded());
     ASSERT_TRUE(GetPromptHandler());
@@ -524,7 +257,8 @@ TEST_F(MainFrameTest, TeardownRunsOnceInOrder) {
     ::DestroyWindow(window);
     EXPECT_EQ(seen.calls, (std::vector<std::wstring>{
                               L"remove user listeners KvMainFrame", L"remove update listener KvMainFrame",
-                              L"remove end listener KvMainFrame_Idle", L"overlay emptied", L"cancel download 1"}));
+                              L"remove end listener KvMainFrame_Idle", L"remove acceleration listeners KvMainFrame",
+                              L"overlay emptied", L"cancel download 1", L"stop probe"}));
     EXPECT_FALSE(GetPromptHandler());
     // The frame is gone: a listener it left behind finds the gate closed.
     seen.loginListeners[L"KvMainFrame"](true);
@@ -717,13 +451,9 @@ TEST(MainFrameDialogsTest, AnEmptySlotLogsOneLine) {
     EXPECT_TRUE(log.contains(L"no message box registered: the text"));
 }
 
-}  // namespace
+}  // namespace main_frame_test
 
-namespace {
-
-std::wstring Text(CControlUI* control) {
-    return control->GetText().GetData();
-}
+namespace main_frame_test {
 
 TEST_F(MainFrameTest, TheGridsAreBoundAndTheMyGamesCountFollowsItsModel) {
     seen.home.myGames = 3;
@@ -927,9 +657,9 @@ TEST_F(MainFrameWheelTest, OnlyAQuickSecondStepAwayClosesThePanel) {
     EXPECT_FALSE(frame->IsMyGamesExpanded());
 }
 
-}  // namespace
+}  // namespace main_frame_test
 
-namespace {
+namespace main_frame_test {
 
 // Idle tiles whose covers are solid-colour bitmaps in a test folder, one colour per game.
 class CoverTiles final : public Tarnvex::IGameGridAdapter, public Weft::GameTileServices {
@@ -1115,4 +845,4 @@ TEST_F(MainFrameTilesTest, AStepAwayWhileTheGridIsScrolledDownResetsTheTiming) {
     EXPECT_FALSE(frame->IsMyGamesExpanded());
 }
 
-}  // namespace
+}  // namespace main_frame_test

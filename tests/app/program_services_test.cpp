@@ -33,6 +33,10 @@ TEST(ProgramServicesTest, EachSeamIsSetThenEmptied) {
     EXPECT_NE(Tarnvex::CurrentMessageNotifier(), nullptr);
     EXPECT_TRUE(MainFrameDialogs::Registered().showUpdate);
     EXPECT_TRUE(MainFrameDialogs::Registered().showSettings);
+    const MainFrameDialogs& dialogs = MainFrameDialogs::Registered();
+    for (bool set : {static_cast<bool>(dialogs.layoutTopOverlay), static_cast<bool>(dialogs.showPlatformSelection),
+                     static_cast<bool>(dialogs.showHelp), static_cast<bool>(dialogs.showMyMessages)})
+        EXPECT_TRUE(set);
 
     // Before the application model starts, discovery has nothing to offer.
     EXPECT_FALSE(Tarnvex::LibraryServices::Registered().discovery->HasShortcutManager());
@@ -65,6 +69,8 @@ TEST(ProgramServicesTest, EachSeamIsSetThenEmptied) {
     EXPECT_EQ(Tarnvex::CurrentMessageNotifier(), nullptr);
     EXPECT_FALSE(MainFrameDialogs::Registered().showUpdate);
     EXPECT_FALSE(MainFrameDialogs::Registered().showSettings);
+    EXPECT_FALSE(dialogs.layoutTopOverlay || dialogs.showPlatformSelection || dialogs.showHelp ||
+                 dialogs.showMyMessages);
 }
 
 }  // namespace

@@ -1,0 +1,17 @@
+#pragma once
+
+namespace Weft {
+class CControlUI;
+}
+
+// The option (tab) state of a control found by name. In their own unit because the
+// button's image kinds and the decorates' image kinds cannot meet in one.
+namespace option_access {
+
+// False for a null control or one that is not an option.
+bool IsSelected(Weft::CControlUI* control);
+// Selects with notification: "selectchanged" arrives before the call returns, and only
+// when the state changes.
+void Select(Weft::CControlUI* control);
+
+}  // namespace option_access
