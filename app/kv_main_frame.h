@@ -94,7 +94,7 @@ public:
     void InitAccelerationListeners();
     void OnAccelerationStarted(const GameInfo& game);
     void OnAccelerationStartFailed(const GameInfo& game);
-    void OnAccelerationStopped(const GameInfo& game, tarnvex::AccelError reason, const AvgNetStats& stats);
+    void OnAccelerationStopped(const GameInfo& game, tarnvex::AccelError reason);
     void OnNetStat(const std::wstring& statText, int32_t delayMs);
     void UiUpdateGameInfo(const GameInfo& game);
     void ClearGameInfo();
@@ -226,7 +226,7 @@ private:
                           const std::wstring& url,
                           const std::string& error);
     void ShowNetworkKind(int kind, const std::wstring& regionName);
-    void OfferAccelReport(const GameInfo& game, const AvgNetStats& stats);
+    void OfferAccelReport(const GameInfo& game);
     void OpenAccDetailPage();
     void CompleteCloseAccDetailPage(Weft::CControlUI* detail, Weft::CControlUI* grid, Weft::CControlUI* buttons);
     void SetRightPartImage(const std::wstring& image);

@@ -76,9 +76,9 @@ void KvMainFrame::InitAccelerationListeners() {
         if (inside) OnAccelerationStartFailed(game);
     };
     listeners.stopped = [this, gate](const GameInfo& game, tarnvex::AccelError reason, const std::wstring&, uint64_t,
-                                     const AvgNetStats& stats) {
+                                     const AvgNetStats&) {
         const CallbackLifetimeGate::Guard inside = gate.TryEnter();
-        if (inside) OnAccelerationStopped(game, reason, stats);
+        if (inside) OnAccelerationStopped(game, reason);
     };
     services_->SetAccelerationListeners(kListenerName, std::move(listeners));
     EventBus::GetInstance().RegisterServer(kEventServerName, [this, gate](std::wstring payload) {
@@ -106,34 +106,24 @@ void KvMainFrame::OnAccelerationStartFailed(const GameInfo&) {
     GoBack();
 }
 
-void KvMainFrame::OnAccelerationStopped(const GameInfo& game, tarnvex::AccelError reason, const AvgNetStats& stats) {
+void KvMainFrame::OnAccelerationStopped(const GameInfo& game, tarnvex::AccelError reason) {
     OnAccelerationStartFailed(game);
-    if (reason == tarnvex::AccelError::UserStop) OfferAccelReport(game, stats);
+    if (reason == tarnvex::AccelError::UserStop) OfferAccelReport(game);
 }
 
-void KvMainFrame::OfferAccelReport(const GameInfo& game, const AvgNetStats& stats) {
+void KvMainFrame::OfferAccelReport(const GameInfo& game) {
     const int32_t id = game.internalId;
-    MainFrameServices::AccelReportDay day;
-    if (id > 0) {
-        day = services_->LoadAccelReportDay();
-        const std::wstring today = services_->Today();
-        if (day.date != today) day = {today, {}};
-        if (std::find(day.gameIds.begin(), day.gameIds.end(), id) != day.gameIds.end()) return;
-    }
-    MainFrameDialogs::AccelReport report;
+    if (id > 0 && services_->WasReportOfferedToday(id)) return;
+    AccelReportContext report;
     report.gameName = game.detail.gameName;
-    report.avgDelayMs = stats.avgLatencyMs ? static_cast<int32_t>(*stats.avgLatencyMs) : 0;
-    report.avgLoss = stats.avgPacketLoss.value_or(0.0);
-    report.gameRecordId = game.detail.id;
+    report.gameId = game.detail.id;
     const RegionEntry region = services_->GetCurrentRegion();
     report.regionId = region.regionId;
     report.regionName = region.regionName;
-    report.memberState = services_->GetMemberState();
-    report.engineTag = kEngineTag;
-    if (id > 0) {
-        day.gameIds.push_back(id);
-        services_->SaveAccelReportDay(day);
-    }
+    report.memberType = services_->GetMemberState();
+    report.engineType = kEngineTag;
+    // A game without a server id is asked about every time.
+    if (id > 0) services_->MarkReportOfferedToday(id);
     utility::postToMainThread([this, gate = lifetimeGate_, report] {
         const CallbackLifetimeGate::Guard inside = gate.TryEnter();
         if (!inside || exiting_) return;

@@ -67,7 +67,7 @@ void MainFrameDialogs::PopIndicatorClicked(size_t index) const {
     popIndicatorClicked(index);
 }
 
-void MainFrameDialogs::ShowAccelReport(const AccelReport& report) const {
+void MainFrameDialogs::ShowAccelReport(const AccelReportContext& report) const {
     if (!showAccelReport) {
         ULOG(L"no acceleration report dialog registered: %s", report.gameName.c_str());
         return;

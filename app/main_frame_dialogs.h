@@ -6,6 +6,7 @@
 #include <string>
 
 #include "api/game_record.h"
+#include "dialogs/accel_report_dialog.h"
 #include "services/update_info.h"
 #include "web/help_dialog.h"
 
@@ -27,17 +28,6 @@ struct MainFrameDialogs {
         // Replaces the OK button's default text when not empty.
         std::wstring okText;
     };
-    // What the acceleration report popup shows of the acceleration that the user stopped.
-    struct AccelReport {
-        std::wstring gameName;
-        int32_t avgDelayMs = 0;
-        double avgLoss = 0.0;
-        int32_t gameRecordId = 0;
-        std::wstring regionId;
-        std::wstring regionName;
-        int32_t memberState = 0;
-        std::string engineTag;
-    };
     // 1 OK, 2 Cancel or Escape, 8 the close box.
     static constexpr int32_t kOk = 1;
     using MessageBoxCallback = std::function<void(int32_t result)>;
@@ -57,7 +47,7 @@ struct MainFrameDialogs {
     std::function<bool()> isOverlayOpen;
     // The pop-up advert's indicator of that index was picked.
     std::function<void(size_t index)> popIndicatorClicked;
-    std::function<void(const AccelReport& report)> showAccelReport;
+    std::function<void(const AccelReportContext& report)> showAccelReport;
     std::function<void(const HelpDialogOptions& options)> showHelp;
     std::function<void()> showMyMessages;
     // Lays the top overlay dialog out again after the window's DPI changed.
@@ -80,7 +70,7 @@ struct MainFrameDialogs {
     // False without a stack.
     bool IsOverlayOpen() const;
     void PopIndicatorClicked(size_t index) const;
-    void ShowAccelReport(const AccelReport& report) const;
+    void ShowAccelReport(const AccelReportContext& report) const;
     void ShowHelp(const HelpDialogOptions& options) const;
     void ShowMyMessages() const;
     void LayoutTopOverlay() const;

@@ -9,6 +9,7 @@
 #include "accel/game_region_cache.h"
 #include "adverts/msg_slot_model.h"
 #include "app/vostrel_model.h"
+#include "dialogs/accel_report_store.h"
 #include "dialogs/setting_model.h"
 #include "discovery/game_platform_launcher.h"
 #include "discovery/shortcut_manager.h"
@@ -126,15 +127,16 @@ public:
 
     Tarnvex::LibraryTimers& Timers() override { return *Tarnvex::LibraryServices::Registered().timers; }
 
-    // Kept for the process's run.
-    AccelReportDay LoadAccelReportDay() override { return reportDay_; }
-    void SaveAccelReportDay(const AccelReportDay& day) override { reportDay_ = day; }
-    std::wstring Today() override {
-        SYSTEMTIME now = {};
-        ::GetLocalTime(&now);
-        wchar_t text[16] = {};
-        std::swprintf(text, 16, L"%04u-%02u-%02u", now.wYear, now.wMonth, now.wDay);
-        return text;
+    bool WasReportOfferedToday(int32_t gameId) override {
+        AccelReportStore& store = AccelReportStore::GetInstance();
+        store.Load();
+        return store.IsShownToday(gameId);
+    }
+    void MarkReportOfferedToday(int32_t gameId) override {
+        AccelReportStore& store = AccelReportStore::GetInstance();
+        store.Load();
+        store.MarkShownToday(gameId);
+        store.Save();
     }
 
     void ClearUserInfo() override { users().ClearUserInfo(); }
@@ -156,8 +158,6 @@ public:
     bool QuitWhenClose() override { return SettingModel::GetInstance().GetSettings().quitWhenClose; }
 
 private:
-    AccelReportDay reportDay_;
-
     static Tarnvex::UserInfoModel& users() { return Tarnvex::UserInfoModel::GetInstance(); }
 };
 

@@ -87,15 +87,9 @@ public:
     // Pool timers, UI-thread timers and pool tasks.
     virtual Tarnvex::LibraryTimers& Timers() = 0;
 
-    // The games the acceleration report was offered for on one day.
-    struct AccelReportDay {
-        std::wstring date;
-        std::vector<int32_t> gameIds;
-    };
-    virtual AccelReportDay LoadAccelReportDay() = 0;
-    virtual void SaveAccelReportDay(const AccelReportDay& day) = 0;
-    // The local date, "YYYY-MM-DD".
-    virtual std::wstring Today() = 0;
+    // The once-a-day record of the games whose report was offered.
+    virtual bool WasReportOfferedToday(int32_t gameId) = 0;
+    virtual void MarkReportOfferedToday(int32_t gameId) = 0;
 
     // The user store's logout: the user and the account records are reset and saved.
     virtual void ClearUserInfo() = 0;

@@ -86,7 +86,13 @@ void InstallProgramServices() {
     MainFrameDialogs& frameDialogs = MainFrameDialogs::Registered();
     frameDialogs.initOverlay = [](Weft::CWindowManagerUI* manager, Weft::IDialogBuilderCallback* builder) {
         OverlayDialogManager::GetInstance().Init(manager, builder);
+        // The report popups are layers of the same window.
+        if (manager != nullptr) AccelReportDialog::GetInstance().Init(manager);
     };
+    frameDialogs.showAccelReport = [](const AccelReportContext& report) {
+        AccelReportDialog::GetInstance().ShowPopup1(report);
+    };
+    frameDialogs.hideAccelReports = [] { AccelReportDialog::GetInstance().HideAll(); };
     frameDialogs.escape = [] { OverlayDialogManager::GetInstance().HandleEscape(); };
     frameDialogs.isOverlayOpen = [] { return !OverlayDialogManager::GetInstance().IsEmpty(); };
     frameDialogs.showUpdate = &UpdateDialog::Show;
@@ -146,6 +152,8 @@ void UninstallProgramServices() {
     frameDialogs.showMyMessages = nullptr;
     frameDialogs.showPlatformSelection = nullptr;
     frameDialogs.initOverlay = nullptr;
+    frameDialogs.showAccelReport = nullptr;
+    frameDialogs.hideAccelReports = nullptr;
     Tarnvex::LibraryServices::Registered().dialogs = nullptr;
     WeftEx::setNoticeBox(nullptr);
     korvane::BizHelper::SetUserUpdateChecker(nullptr);

@@ -189,40 +189,34 @@ TEST_F(MainFrameTest, NetworkKindsNameTheConnection) {
 
 TEST_F(MainFrameTest, TheReportIsOfferedOncePerGameAndDay) {
     Create();
-    AvgNetStats stats;
-    stats.avgLatencyMs = 42;
-    stats.avgPacketLoss = 1.5;
     seen.currentRegion = {L"12", L"华东", L"east", {}};
     seen.memberState = 2;
     const auto stop = [&](int32_t id, tarnvex::AccelError reason) {
         const size_t before = reports.size();
-        seen.accel.stopped(MakeGame(id, L"G" + std::to_wstring(id)), reason, L"", 5, stats);
+        seen.accel.stopped(MakeGame(id, L"G" + std::to_wstring(id)), reason, L"", 5, AvgNetStats{});
         tarnvex::test::PumpMessagesFor(std::chrono::milliseconds(50));
         return reports.size() - before;
     };
     EXPECT_EQ(stop(5, tarnvex::AccelError::UserStop), 1u);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].gameName, L"G5");
-    EXPECT_EQ(reports[0].avgDelayMs, 42);
-    EXPECT_DOUBLE_EQ(reports[0].avgLoss, 1.5);
+    EXPECT_EQ(reports[0].gameId, 5);
     EXPECT_EQ(reports[0].regionId, L"12");
-    EXPECT_EQ(reports[0].memberState, 2);
-    EXPECT_EQ(reports[0].engineTag, "TARNVEX_ENGINE");
-    EXPECT_EQ(seen.reportDay.date, L"2026-12-14");
+    EXPECT_EQ(reports[0].regionName, L"华东");
+    EXPECT_EQ(reports[0].memberType, 2);
+    EXPECT_EQ(reports[0].engineType, "TARNVEX_ENGINE");
     EXPECT_EQ(stop(5, tarnvex::AccelError::UserStop), 0u) << "same game, same day";
     EXPECT_EQ(stop(6, tarnvex::AccelError::EngineStopped), 0u) << "not a user stop";
     EXPECT_EQ(stop(0, tarnvex::AccelError::UserStop), 1u) << "no id: every time";
     EXPECT_EQ(stop(0, tarnvex::AccelError::UserStop), 1u);
-    seen.today = L"2026-12-15";
-    EXPECT_EQ(stop(5, tarnvex::AccelError::UserStop), 1u) << "the next day";
-    EXPECT_EQ(seen.reportDay.gameIds, std::vector<int32_t>{5});
+    EXPECT_EQ(seen.offeredToday, std::vector<int32_t>{5});
 
     // The user confirms leaving while the stop is under way.
     seen.accelerating = true;
     frame->ConfirmExit();
     Answer(1);
     EXPECT_EQ(stop(7, tarnvex::AccelError::UserStop), 0u) << "the user is leaving";
-    EXPECT_EQ(seen.reportDay.gameIds, (std::vector<int32_t>{5, 7})) << "recorded all the same";
+    EXPECT_EQ(seen.offeredToday, (std::vector<int32_t>{5, 7})) << "recorded all the same";
 }
 
 TEST_F(MainFrameTest, TheEventServerMovesThePages) {

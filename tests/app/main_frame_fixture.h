@@ -121,8 +121,7 @@ struct Seen {
     std::vector<std::wstring> opened;
     bool openSucceeds = true;
     std::vector<std::pair<int32_t, bool>> gameStarts;
-    MainFrameServices::AccelReportDay reportDay;
-    std::wstring today = L"2026-12-14";
+    std::vector<int32_t> offeredToday;
     std::vector<std::wstring> urls;
     std::vector<bool> networkWifi;
     int32_t memberState = 0;
@@ -278,9 +277,10 @@ public:
         seen_.gameStarts.emplace_back(game.id, ok);
     }
     Tarnvex::LibraryTimers& Timers() override { return timers_; }
-    AccelReportDay LoadAccelReportDay() override { return seen_.reportDay; }
-    void SaveAccelReportDay(const AccelReportDay& day) override { seen_.reportDay = day; }
-    std::wstring Today() override { return seen_.today; }
+    bool WasReportOfferedToday(int32_t gameId) override {
+        return std::find(seen_.offeredToday.begin(), seen_.offeredToday.end(), gameId) != seen_.offeredToday.end();
+    }
+    void MarkReportOfferedToday(int32_t gameId) override { seen_.offeredToday.push_back(gameId); }
     void ClearUserInfo() override {
         seen_.Note(L"clear user");
         seen_.user = UserInfo();
@@ -363,7 +363,7 @@ protected:
         dialogs.showUpdate = [this](const UpdateInfo&) { seen.Note(L"update dialog"); };
         dialogs.isOverlayOpen = [this] { return overlayOpen; };
         dialogs.popIndicatorClicked = [this](size_t index) { popIndicators.push_back(index); };
-        dialogs.showAccelReport = [this](const MainFrameDialogs::AccelReport& report) { reports.push_back(report); };
+        dialogs.showAccelReport = [this](const AccelReportContext& report) { reports.push_back(report); };
         dialogs.hideAccelReports = [this] { seen.Note(L"hide reports"); };
         dialogs.showPlatformSelection = [this](const korvane::GameListPcVo& game,
                                                MainFrameDialogs::PlatformCallback callback) {
@@ -416,7 +416,7 @@ protected:
     tarnvex::test::ScopedMainThread mainThread;
     Seen seen;
     FakeTimers timers;
-    std::vector<MainFrameDialogs::AccelReport> reports;
+    std::vector<AccelReportContext> reports;
     std::vector<std::pair<int32_t, MainFrameDialogs::PlatformCallback>> platformDialogs;
     FakeStopOverlay stopOverlay;
     std::vector<ShownBox> boxes;
