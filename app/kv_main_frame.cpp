@@ -162,6 +162,7 @@ const Weft::NotifyTable* KvMainFrame::GetNotifyTable() const {
         Weft::OnNotifyRecord<&KvMainFrame::OnRecommendTabSelected>(L"selectchanged", L"opt_recommend_game"),
         Weft::OnNotifyRecord<&KvMainFrame::OnVipClick>(L"click", L"btn_vip"),
         Weft::OnNotifyRecord<&KvMainFrame::OnVelto8Click>(L"click", L"btn_velto8"),
+        Weft::OnNotifyRecord<&KvMainFrame::OnMyGameClick>(L"click", L"btn_my_game"),
         Weft::NotifyEntry{},
     };
     static const Weft::NotifyTable table = {WindowImplBase::GetNotifyTable(), entries};

@@ -200,6 +200,7 @@ private:
     void OnUserLogoClick(Weft::NotifyMessage& msg);
     void OnBackClick(Weft::NotifyMessage& msg);
     void OnFeedbackClick(Weft::NotifyMessage& msg);
+    void OnMyGameClick(Weft::NotifyMessage& msg);
     void OnHomeTabSelected(Weft::NotifyMessage& msg);
     void OnRecommendTabSelected(Weft::NotifyMessage& msg);
     void OnVipClick(Weft::NotifyMessage& msg);

@@ -141,6 +141,12 @@ void KvMainFrame::OnBackClick(Weft::NotifyMessage&) {
 }
 
 void KvMainFrame::GoBack() {
+    if (myGamesExpanded_) {
+        // Only the panel closes; the page stays.
+        CollapseMyGames();
+        if (backButton_ != nullptr) backButton_->SetEnabled(false);
+        return;
+    }
     if (backButton_ != nullptr) backButton_->SetEnabled(false);
     option_access::Select(Find(L"opt_home_game"));
     Weft::CControlUI* search = Find(L"search_result_page");
@@ -206,6 +212,14 @@ void KvMainFrame::OnRecommendTabSelected(Weft::NotifyMessage& msg) {
     for (const wchar_t* name : {L"my_game", L"search_result_page", L"acc_detail"}) {
         if (Weft::CControlUI* page = Find(name)) page->SetVisible(false);
     }
+}
+
+void KvMainFrame::OnMyGameClick(Weft::NotifyMessage&) {
+    if (services_->HomeModels().MyGameCount() > 0) {
+        ExpandMyGames();
+        return;
+    }
+    option_access::Select(Find(L"opt_recommend_game"));
 }
 
 void KvMainFrame::OnFeedbackClick(Weft::NotifyMessage&) {

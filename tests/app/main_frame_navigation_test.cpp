@@ -140,6 +140,29 @@ TEST_F(MainFrameTest, TabsAndBackMoveBetweenPages) {
     EXPECT_EQ(Find(L"home_game_grid")->GetAlpha(), 255);
 }
 
+TEST_F(MainFrameTest, MyGamesOpensThePanelOrTheGamesTab) {
+    Create();
+    frame->ShowWindow(true, false);
+    Click(L"btn_my_game");
+    EXPECT_FALSE(frame->IsMyGamesExpanded());
+    EXPECT_TRUE(Find(L"recommend_game")->IsVisible()) << "no games of one's own: the games tab";
+
+    frame->GoBack();
+    ASSERT_TRUE(tarnvex::test::PumpMessagesUntil([&] { return ::IsWindowEnabled(window) != FALSE; }));
+    seen.home.myGames = 2;
+    Click(L"btn_my_game");
+    EXPECT_TRUE(frame->IsMyGamesExpanded());
+    EXPECT_TRUE(Find(L"backBtn")->IsEnabled());
+    // Back closes the panel once it has finished opening, and nothing else.
+    ASSERT_TRUE(tarnvex::test::PumpMessagesUntil([&] {
+        Click(L"backBtn");
+        return !frame->IsMyGamesExpanded();
+    }));
+    EXPECT_TRUE(::IsWindowEnabled(window)) << "no page transition";
+    EXPECT_FALSE(Find(L"backBtn")->IsEnabled());
+    EXPECT_TRUE(Find(L"home_game_grid")->IsVisible());
+}
+
 TEST_F(MainFrameTest, DpiChangesWithin16MsRelayOutOnce) {
     Create();
     frame->ScheduleRelayout();
