@@ -9,8 +9,6 @@
 #include "toolkit/render/movement_decorate.h"
 
 // The my-games panel that slides over the home row, and the wheel rule that moves it.
-// A file apart from the category bar: the option and decorate headers each declare an
-// image-kind enumeration of their own.
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "toolkit/core/notify.h"
 #include "toolkit/core/window_manager.h"
 #include "toolkit/render/canvas.h"
+#include "toolkit/render/decorate.h"
 
 namespace Weft {
 
@@ -66,22 +67,22 @@ void CButtonUI::SetEnabled(bool enabled) {
 }
 
 ImageDrawInfo* CButtonUI::GetBkImageInfo(int kind) {
-    switch (kind) {
-        case kImageFore:
+    switch (static_cast<ImageKind>(kind)) {
+        case ImageKind::ForeImage:
             return &m_foreImage;
-        case kImageNormal:
+        case ImageKind::NormalImage:
             return &m_normalImage;
-        case kImageHot:
+        case ImageKind::HotImage:
             return &m_hotImage;
-        case kImagePushed:
+        case ImageKind::PushedImage:
             return &m_pushedImage;
-        case kImageFocused:
+        case ImageKind::FocusedImage:
             return &m_focusedImage;
-        case kImageDisabled:
+        case ImageKind::DisabledImage:
             return &m_disabledImage;
-        case kImageHotFore:
+        case ImageKind::HotForeImage:
             return &m_hotForeImage;
-        case kImageStandard:
+        case ImageKind::StandardImage:
             return &m_standardImage;
         default:
             return CLabelUI::GetBkImageInfo(kind);

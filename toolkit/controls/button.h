@@ -6,25 +6,6 @@
 
 namespace Weft {
 
-// The image records a control answers GetBkImageInfo with, each named after
-// its attribute; other values ask for the background image.
-enum ImageKind : int {
-    kImageFore = 1,
-    kImageNormal = 2,
-    kImageHot = 3,
-    kImagePushed = 4,
-    kImageFocused = 5,
-    kImageDisabled = 6,
-    kImageHotFore = 7,
-    kImageStandard = 8,
-    kImageSelected = 9,
-    kImageSelectedHot = 10,
-    kImageSelectedDisabled = 11,
-    kImageThumb = 12,
-    kImageThumbHot = 13,
-    kImageThumbPushed = 14,
-};
-
 // The push button: hot, pushed, focused and disabled looks (colours, a chain
 // of state images with an optional cross-fade between normal and hot, a fore
 // and a red-dot image, state text colours). A press captures it and the
