@@ -107,6 +107,7 @@ void KvMainFrame::InitWindow() {
     InitAccountCallbacks();
     InitUpdateNotices();
     InitAccelerationListeners();
+    InitSearchBox();
 
     InitAdvertHandlers();
     services_->StartMessageSlot();
@@ -163,10 +164,19 @@ const Weft::NotifyTable* KvMainFrame::GetNotifyTable() const {
         Weft::OnNotifyRecord<&KvMainFrame::OnVipClick>(L"click", L"btn_vip"),
         Weft::OnNotifyRecord<&KvMainFrame::OnVelto8Click>(L"click", L"btn_velto8"),
         Weft::OnNotifyRecord<&KvMainFrame::OnMyGameClick>(L"click", L"btn_my_game"),
+        Weft::OnNotifyRecord<&KvMainFrame::OnSearchCarouselClick>(L"click", L"searchCarouselBtn"),
+        Weft::OnNotifyRecord<&KvMainFrame::ClearSearch>(L"click", L"clearSearchBtn"),
+        Weft::OnNotifyRecord<&KvMainFrame::OnSearchResultTellClick>(L"click", L"search_result_tell_btn"),
         Weft::NotifyEntry{},
     };
     static const Weft::NotifyTable table = {WindowImplBase::GetNotifyTable(), entries};
     return &table;
+}
+
+void KvMainFrame::Notify(Weft::NotifyMessage& msg) {
+    // The search box and its drop-down come before the notify table.
+    if (HandleSearchNotify(msg)) return;
+    WindowImplBase::Notify(msg);
 }
 
 LRESULT KvMainFrame::MessageHandler(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {
@@ -312,6 +322,9 @@ LRESULT KvMainFrame::OnDestroy(UINT message, WPARAM wParam, LPARAM lParam, bool&
     UnregisterCallbacks();
     CancelPortraitDownload();
     services_->StopGatewayProbe();
+    HideDropdown();
+    CancelKillFocusTask();
+    CancelSearchDebounce();
     trayIcon_.Remove();
     ShowWindow(false);
     return WindowImplBase::OnDestroy(message, wParam, lParam, handled);

@@ -26,6 +26,7 @@ namespace Weft {
 class CControlUI;
 class CHorizontalLayoutUI;
 class CLabelUI;
+class CSimpleEdit;
 }  // namespace Weft
 namespace Tarnvex {
 class MainFrameAdverts;
@@ -90,6 +91,7 @@ public:
     void ExpandMyGames();
     void CollapseMyGames();
     bool IsMyGamesExpanded() const { return myGamesExpanded_; }
+    SearchDropdown* GetSearchDropdown() const { return searchDropdown_.get(); }
     // The acceleration detail page follows the acceleration model.
     void InitAccelerationListeners();
     void OnAccelerationStarted(const GameInfo& game);
@@ -146,6 +148,7 @@ public:
     // The partner portal's address for the user: the token, or "clear" when logged out.
     static std::wstring BuildPartnerUrl(const std::wstring& base, const UserInfo& user);
 
+    void Notify(Weft::NotifyMessage& msg) override;
     LRESULT MessageHandler(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) override;
     Weft::CControlUI* CreateControl(const wchar_t* className) override;
 
@@ -232,8 +235,46 @@ private:
     void CompleteCloseAccDetailPage(Weft::CControlUI* detail, Weft::CControlUI* grid, Weft::CControlUI* buttons);
     void SetRightPartImage(const std::wstring& image);
     Weft::CControlUI* Find(const wchar_t* name);
-    // Until the search box lands its own reset, leaving the result page only forgets it.
+    // The search box, its drop-down, its placeholder and the result page.
+    MainFrameSearch& Search();
+    std::wstring SearchText() const;
+    void InitSearchBox();
+    bool HandleSearchNotify(Weft::NotifyMessage& msg);
+    void OnSearchTextChanged();
+    void OnSearchSetFocus();
+    void OnSearchKillFocus();
+    void OnSearchReturn();
+    void OnSearchCarouselClick(Weft::NotifyMessage& msg);
+    void ClearSearch(Weft::NotifyMessage& msg);
+    void OnSearchResultTellClick(Weft::NotifyMessage& msg);
+    void OpenFeedbackWithKeyword(const std::wstring& text);
+    void OnDropdownRowClick(int32_t gameId);
+    void OnDropdownMoreClick();
+    void OnDropdownTellClick();
+    void OpenSearchResultPage(const std::wstring& keyword);
     void LeaveSearchResultPage();
+    void HideDropdown();
+    void PlaceDropdown();
+    void PlaceDropdownIfVisible();
+    void CancelKillFocusTask();
+    void CancelSearchDebounce();
+    void ShowDropdownOnFocus();
+    void HideDropdownIfIdle();
+    void ShowTrendingDropdown();
+    // An answer for Enter pressed before the answer for the text had come decides it.
+    void RequestDropdownSearch(const std::wstring& keyword, bool fromReturn = false);
+    void ShowDropdownRows(const std::wstring& title, const std::vector<int32_t>& ids, bool hasMore);
+    void ShowDropdownEmpty();
+    void SetCarouselWords(const std::vector<int32_t>& ids);
+    void RestartCarousel();
+    void StopCarousel();
+    void OnCarouselTick();
+    std::wstring GetCarouselWord();
+    void UpdateCarouselButton();
+    void UpdateClearButton();
+    void ApplySearchRegionBorder();
+    void ResetSearch();
+    void SetSearchResultCount(int32_t count);
 
     TrayIcon trayIcon_;
     Weft::CControlUI* userLogo_ = nullptr;
@@ -260,8 +301,25 @@ private:
     bool switchRunning_ = false;
     std::function<void()> pendingSwitch_;
     uint64_t relayoutGeneration_ = 0;
-    // The search box's placeholder timer.
+    // The search box.
+    Weft::CSimpleEdit* searchBox_ = nullptr;
+    Weft::CControlUI* searchRegion_ = nullptr;
+    Weft::CControlUI* carouselButton_ = nullptr;
+    Weft::CControlUI* clearButton_ = nullptr;
+    std::vector<int32_t> dropdownIds_;
+    bool hasMore_ = false;
+    uint64_t killFocusTask_ = 0;
+    uint64_t debounceTask_ = 0;
+    uint64_t killFocusGeneration_ = 0;
+    uint64_t textGeneration_ = 0;
     utility::MainThreadTimerKey carouselTimer_;
+    std::vector<int32_t> carouselIds_;
+    uint32_t carouselIndex_ = 0;
+    bool searchFocused_ = false;
+    // Set while the window itself writes the box's text, whose change notice arrives inside the write.
+    bool suppressTextChanged_ = false;
+    std::wstring lastShownText_;
+    int64_t lastShownTime_ = 0;
 
     bool exiting_ = false;
     // The exit question is on screen.

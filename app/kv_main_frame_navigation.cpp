@@ -272,5 +272,6 @@ void KvMainFrame::ScheduleRelayout() {
 
 void KvMainFrame::ReapplyPageLayout() {
     ResetBottomFlag();
+    PlaceDropdownIfVisible();
     MainFrameDialogs::Registered().LayoutTopOverlay();
 }

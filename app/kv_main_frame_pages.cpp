@@ -178,8 +178,3 @@ void KvMainFrame::CompleteCloseAccDetailPage(Weft::CControlUI* detail,
         if (page == nullptr || Weft::FadeDecorate::StartFade(page, 0, 255, kFadeOutMs, kEaseOut, one) == nullptr) one();
     }
 }
-
-void KvMainFrame::LeaveSearchResultPage() {
-    if (!searchPageShown_) return;
-    searchPageShown_ = false;
-}

@@ -12,6 +12,7 @@
 #include "account/user_info_model.h"
 #include "adverts/advert_model.h"
 #include "app/home_page_models.h"
+#include "app/main_frame_search.h"
 #include "foundation/net/cached_downloader.h"
 #include "services/update_manager.h"
 
@@ -119,4 +120,6 @@ public:
 
     // The game list models behind the home page.
     virtual HomePageModels& HomeModels() { return HomePageModels::Program(); }
+    // The search model behind the search box.
+    virtual MainFrameSearch& Search() { return MainFrameSearch::Program(); }
 };

@@ -91,9 +91,77 @@ public:
     int64_t now = 0;
 };
 
+// The search model's answers under the test's hand: each request waits for Reply.
+class FakeSearch final : public MainFrameSearch {
+public:
+    struct Request {
+        std::wstring what;
+        Callback callback;
+    };
+    void FetchTrending(Callback callback) override { requests.push_back({L"trending", std::move(callback)}); }
+    void SearchFirstPage(const std::wstring& keyword, Callback callback) override {
+        requests.push_back({L"first " + keyword, std::move(callback)});
+    }
+    void SearchAllPages(const std::wstring& keyword, Callback callback) override {
+        requests.push_back({L"all " + keyword, std::move(callback)});
+    }
+    void CancelKeywordSearch() override { ++keywordCancels; }
+    void CancelAll() override { ++allCancels; }
+    std::wstring GetKeyword() override { return keyword; }
+    std::vector<int32_t> GetTrendingList() override { return trending; }
+    std::vector<int32_t> GetCarouselIds() override { return carousel; }
+    std::wstring GetCarouselName(int32_t gameId) override {
+        const auto found = names.find(gameId);
+        return found != names.end() ? found->second : L"";
+    }
+    std::vector<int32_t> GetDropdownIds() override { return dropdown; }
+    bool HasMore() override { return hasMore; }
+    int32_t GetResultCount() override { return resultCount; }
+    GameInfo BuildGameInfoById(int32_t gameId) override {
+        GameInfo game;
+        game.detail.id = gameId;
+        game.detail.gameName = L"Game " + std::to_wstring(gameId);
+        return game;
+    }
+    void ActivateGameById(int32_t gameId) override { activated.push_back(gameId); }
+    int64_t NowNanoseconds() override { return now; }
+
+    // Answers the oldest request still waiting that starts with the text.
+    bool Reply(const std::wstring& what, bool applied) {
+        for (auto it = requests.begin(); it != requests.end(); ++it) {
+            if (it->what.rfind(what, 0) != 0) continue;
+            const Callback callback = std::move(it->callback);
+            requests.erase(it);
+            if (callback) callback(applied);
+            return true;
+        }
+        return false;
+    }
+    std::vector<std::wstring> Waiting() const {
+        std::vector<std::wstring> waiting;
+        for (const Request& request : requests)
+            waiting.push_back(request.what);
+        return waiting;
+    }
+
+    std::vector<Request> requests;
+    int keywordCancels = 0;
+    int allCancels = 0;
+    std::wstring keyword;
+    std::vector<int32_t> trending;
+    std::vector<int32_t> carousel;
+    std::map<int32_t, std::wstring> names;
+    std::vector<int32_t> dropdown;
+    bool hasMore = false;
+    int32_t resultCount = 0;
+    std::vector<int32_t> activated;
+    int64_t now = 1'000'000'000;
+};
+
 // What the fakes saw, kept by the test: the frame owns (and deletes) its services.
 struct Seen {
     FakeHomeModels home;
+    FakeSearch search;
     std::vector<std::wstring> calls;
     UserInfo user;
     bool accelerating = false;
@@ -233,6 +301,7 @@ public:
     }
     bool QuitWhenClose() override { return seen_.quitWhenClose; }
     HomePageModels& HomeModels() override { return seen_.home; }
+    MainFrameSearch& Search() override { return seen_.search; }
 
     void SetAccelerationListeners(const std::wstring& name, AccelerationListeners listeners) override {
         EXPECT_EQ(name, L"KvMainFrame");
