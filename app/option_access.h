@@ -4,8 +4,8 @@ namespace Weft {
 class CControlUI;
 }
 
-// The option (tab) state of a control found by name. In their own unit because the
-// button's image kinds and the decorates' image kinds cannot meet in one.
+// The option (tab) state of a control found by name, for the window's handlers that
+// hold only a control pointer.
 namespace option_access {
 
 // False for a null control or one that is not an option.
