@@ -138,6 +138,11 @@ TEST_F(SearchBoxTest, EnterFollowsTheAnswerForTheText) {
             << c.what;
         EXPECT_EQ(seen.Count(L"help 2 ab"), c.feedback ? 1u : 0u) << c.what;
         EXPECT_EQ(Find(L"search_result_page")->IsVisible(), c.resultPage) << c.what;
+        if (c.resultPage) {
+            seen.search.resultCount = 7;
+            ASSERT_TRUE(seen.search.Reply(L"all ab", true)) << c.what;
+            EXPECT_EQ(Text(L"search_result_keyword"), L"<r>共</r><c #16D998>7</c><r>个游戏</r>") << c.what;
+        }
         ::DestroyWindow(window);
     }
 }
