@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cwchar>
 
+#include "adverts/ui/main_frame_adverts.h"
 #include "app/kv_main_frame.h"
 #include "app/main_frame_dialogs.h"
 #include "foundation/log/log.h"
@@ -155,5 +156,5 @@ void KvMainFrame::OnPopAdvertIndicator(Weft::NotifyMessage& msg) {
         return;
     }
     ULOG(L"OnPopAdvertIndicator: Indicator clicked for index %zu", static_cast<size_t>(index));
-    MainFrameDialogs::Registered().PopIndicatorClicked(index);
+    if (Tarnvex::PopAdvertHandler* pop = adverts_->Pop()) pop->OnIndicatorClicked(index);
 }

@@ -59,14 +59,6 @@ bool MainFrameDialogs::IsOverlayOpen() const {
     return isOverlayOpen && isOverlayOpen();
 }
 
-void MainFrameDialogs::PopIndicatorClicked(size_t index) const {
-    if (!popIndicatorClicked) {
-        ULOG(L"no pop-up advert handler registered");
-        return;
-    }
-    popIndicatorClicked(index);
-}
-
 void MainFrameDialogs::ShowAccelReport(const AccelReportContext& report) const {
     if (!showAccelReport) {
         ULOG(L"no acceleration report dialog registered: %s", report.gameName.c_str());

@@ -45,8 +45,6 @@ struct MainFrameDialogs {
     std::function<void(const UpdateInfo& info)> showUpdate;
     // A dialog is open over the window.
     std::function<bool()> isOverlayOpen;
-    // The pop-up advert's indicator of that index was picked.
-    std::function<void(size_t index)> popIndicatorClicked;
     std::function<void(const AccelReportContext& report)> showAccelReport;
     std::function<void(const HelpDialogOptions& options)> showHelp;
     std::function<void()> showMyMessages;
@@ -69,7 +67,6 @@ struct MainFrameDialogs {
     void ShowUpdate(const UpdateInfo& info) const;
     // False without a stack.
     bool IsOverlayOpen() const;
-    void PopIndicatorClicked(size_t index) const;
     void ShowAccelReport(const AccelReportContext& report) const;
     void ShowHelp(const HelpDialogOptions& options) const;
     void ShowMyMessages() const;

@@ -431,7 +431,6 @@ protected:
         dialogs.showLogin = [this] { seen.Note(L"login dialog"); };
         dialogs.showUpdate = [this](const UpdateInfo&) { seen.Note(L"update dialog"); };
         dialogs.isOverlayOpen = [this] { return overlayOpen; };
-        dialogs.popIndicatorClicked = [this](size_t index) { popIndicators.push_back(index); };
         dialogs.showAccelReport = [this](const AccelReportContext& report) { reports.push_back(report); };
         dialogs.hideAccelReports = [this] { seen.Note(L"hide reports"); };
         dialogs.showPlatformSelection = [this](const korvane::GameListPcVo& game,
@@ -492,7 +491,6 @@ protected:
     KvMainFrame* frame = nullptr;
     HWND window = nullptr;
     bool overlayOpen = false;
-    std::vector<size_t> popIndicators;
 };
 
 }  // namespace main_frame_test

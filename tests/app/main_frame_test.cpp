@@ -537,22 +537,27 @@ TEST_F(MainFrameTest, TheCategoryBarFollowsTheCategories) {
 TEST_F(MainFrameTest, PopAdvertIndicatorsPassTheirIndex) {
     tarnvex::test::LogCapture log;
     Create();
+    // The window's pop-up handler holds no advert here, so it names each index it is handed.
     const struct {
         const wchar_t* name;
         const wchar_t* userData;
-        std::vector<size_t> passed;
+        const wchar_t* handed;
     } cases[] = {
-        {L"pop_indicator_0", L"3", {3}}, {L"pop_indicator_1", L" 12x", {12}},
-        {L"pop_indicator_2", L"x", {}},  {L"pop_indicator_3", L"99999999999999999999999", {}},
-        {L"other_option", L"4", {}},
+        {L"pop_indicator_0", L"3", L"3"},    {L"pop_indicator_1", L" 12x", L"12"},
+        {L"pop_indicator_2", L"x", nullptr}, {L"pop_indicator_3", L"99999999999999999999999", nullptr},
+        {L"other_option", L"4", nullptr},
     };
+    const std::wstring kHanded = L"PopAdvertHandler::OnIndicatorClicked: Invalid index ";
     for (const auto& c : cases) {
-        popIndicators.clear();
+        const size_t before = log.count(kHanded);
         CControlUI indicator;
         indicator.SetName(c.name);
         indicator.SetUserData(c.userData);
         frame->GetManager().SendNotify(&indicator, L"selectchanged");
-        EXPECT_EQ(popIndicators, c.passed) << std::wstring(c.name);
+        EXPECT_EQ(log.count(kHanded), before + (c.handed != nullptr ? 1 : 0)) << std::wstring(c.name);
+        if (c.handed != nullptr) {
+            EXPECT_TRUE(log.contains(kHanded + c.handed)) << std::wstring(c.name);
+        }
     }
     EXPECT_TRUE(log.contains(L"OnPopAdvertIndicator: Failed to parse index from x"));
     EXPECT_TRUE(log.contains(L"OnPopAdvertIndicator: Indicator clicked for index 12"));
