@@ -20,11 +20,15 @@ TEST_F(MainFrameTest, TheMenuOpensUnderTheSetupButton) {
     const RECT& button = Find(L"setupBtn")->GetPos();
     POINT expected = {button.left, button.bottom};
     ::ClientToScreen(window, &expected);
-    Click(L"setupBtn");
+    // The menu closes when it loses the focus, which another test program's window may take
+    // at any time: the click is repeated until the menu is seen with its place.
     HWND menu = nullptr;
-    ASSERT_TRUE(tarnvex::test::PumpMessagesUntil([&] { return (menu = FindMenuWindow()) != nullptr; }));
     RECT placed = {};
-    ::GetWindowRect(menu, &placed);
+    const auto shown = [&] { return (menu = FindMenuWindow()) != nullptr && ::GetWindowRect(menu, &placed); };
+    ASSERT_TRUE(tarnvex::test::PumpMessagesUntil([&] {
+        Click(L"setupBtn");
+        return tarnvex::test::PumpMessagesUntil(shown, std::chrono::milliseconds(1000));
+    }));
     EXPECT_EQ(placed.left, expected.x - Weft::ScaleValue(60));
     EXPECT_EQ(placed.top, expected.y + Weft::ScaleValue(10));
     ::DestroyWindow(menu);
