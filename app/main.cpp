@@ -3,5 +3,9 @@
 #include "app/vostrel_impl.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
-    return VostrelImpl::Instance()->entrance(instance, ::GetCommandLineW());
+    const int code = VostrelImpl::Instance()->entrance(instance, ::GetCommandLineW());
+    // The orderly shutdown is done and the log is closed, but pool workers and downloads may
+    // still run: the process ends them before anything else, instead of letting the static
+    // destructors that a return would run free what those threads still use.
+    ::ExitProcess(static_cast<UINT>(code));
 }
