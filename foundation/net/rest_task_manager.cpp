@@ -94,7 +94,8 @@ public:
         std::condition_variable wake;
         std::vector<std::thread> workers;
         const int32_t workerLimit;
-        std::atomic<int32_t> busy{0};
+        // Workers in a transfer; guarded by mutex.
+        int32_t busy = 0;
         bool stopping = false;
     };
     using DomainPtr = std::shared_ptr<DomainQ>;
@@ -118,7 +119,10 @@ public:
         std::lock_guard lock(domain->mutex);
         if (domain->stopping) return;
         const auto workerCount = static_cast<int32_t>(domain->workers.size());
-        const bool backlog = static_cast<int32_t>(domain->queue.size()) > domain->busy.load();
+        // Only a worker not in a transfer can take a queued task; comparing the queue with
+        // the busy ones instead left tasks queued behind long transfers below the limit.
+        const int32_t idle = workerCount - domain->busy;
+        const bool backlog = static_cast<int32_t>(domain->queue.size()) > idle;
         if (workerCount == 0 || (backlog && workerCount < domain->workerLimit)) {
             domain->workers.emplace_back(&Impl::WorkerLoop, this, domain);
         }
@@ -197,8 +201,9 @@ public:
                 task = domain->queue.top();
                 domain->queue.pop();
                 defaults = domain->defaultHeaders;
+                // Under the lock with the pop, so that no count sees the task in neither place.
+                ++domain->busy;
             }
-            ++domain->busy;
 
             RESTTaskResult result;
             result.taskId = task->id;
@@ -219,8 +224,8 @@ public:
             {
                 std::lock_guard lock(domain->mutex);
                 domain->tasksById.erase(task->id);
+                --domain->busy;
             }
-            --domain->busy;
         }
     }
 

@@ -107,10 +107,18 @@ TEST_F(RESTTaskManagerTest, TasksOfOneHostAreTakenByPriorityThenQueueOrder) {
 
 TEST_F(RESTTaskManagerTest, AHostRunsUpToFourTransfersAtOnce) {
     StandinService::AddRule({{"path", "/busy"}, {"hold", "busy"}});
-    auto host = Host(manager_);
-    for (int i = 0; i < 5; ++i)
+    // Held transfers must outlast the waits below: one that timed out would free its worker.
+    RESTTaskManager manager(RESTTaskManager::Limits{.totalTimeout = std::chrono::minutes(5)});
+    struct ReleaseAtEnd {
+        ~ReleaseAtEnd() { StandinService::Release("busy"); }
+    } releaseBeforeTheManagerJoins;
+    auto host = Host(manager);
+    // Each request arrives while those before it are held, as requests of a busy program do.
+    for (int i = 0; i < 4; ++i) {
         host.Get("/busy?" + std::to_string(i), {}, 0, results_.Collect("busy"));
-    EXPECT_TRUE(StandinService::WaitForWaiting("busy", 4));
+        ASSERT_TRUE(StandinService::WaitForWaiting("busy", i + 1)) << "request " << i << " never started";
+    }
+    host.Get("/busy?4", {}, 0, results_.Collect("busy"));
     EXPECT_EQ(StandinService::Requests("/busy").size(), 4u);
     StandinService::Release("busy");
     EXPECT_TRUE(results_.WaitFor(5));
