@@ -221,7 +221,7 @@ TEST_F(BizOperationsTest, GetGameRecommendAdvertListReadsGames) {
         [](auto callback) { return BizHelper::GetGameRecommendAdvertList(callback); });
     ExpectRequest("/api/advert/getGameRemandAdvertList", "POST", "");
     ASSERT_TRUE(d.ok) << d.error;
-    EXPECT_THAT(IdsOf(d.response.data), ElementsAre(1016, 1015, 1005, 1022, 1019, 1030));
+    EXPECT_THAT(IdsOf(d.response.data), ElementsAre(1042, 1016, 1015, 1005, 1022, 1019, 1030));
 }
 
 TEST_F(BizOperationsTest, GetPcGameDetailBatchSendsTheIdsAsAnArray) {

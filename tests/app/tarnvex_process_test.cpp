@@ -2,11 +2,7 @@
 // and the system would drive it: its window, a second instance, the tray, the exit.
 #include <windows.h>
 
-#include <tlhelp32.h>
-
 #include <chrono>
-#include <map>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,178 +10,21 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "foundation/files/ufile.h"
 #include "foundation/win/win_handle.h"
-#include "tests/support/child_process.h"
+#include "tests/support/program_driver.h"
 #include "tests/support/registry_writes.h"
 #include "tests/support/standin_service.h"
-#include "tests/support/start_retry.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr wchar_t kMainFrameClass[] = L"TarnvexMainFrame";
-constexpr UINT kExitCommand = 1125;
-
-std::wstring ProgramPath() {
-    return utility::ufile::getExeDir() + L"tarnvex.exe";
-}
-
-std::wstring LogPath() {
-    return utility::ufile::getAppDataDir() + L"\\Tarnvex\\log\\tarnvex.log";
-}
-
-// Polls until the condition holds or the patience has passed.
-template <typename Condition>
-bool Eventually(Condition condition) {
-    const auto end = std::chrono::steady_clock::now() + tarnvex::test::kPatience;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        ::Sleep(50);
-    }
-    return true;
-}
-
-// The log as UTF-8 text from an offset on: the lines this run wrote. Read beside a
-// running program's writer, which shares the file.
-std::string LogSince(uint64_t offset) {
-    const utility::UniqueHandle file(::CreateFileW(LogPath().c_str(), GENERIC_READ,
-                                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    std::string text;
-    char buffer[65536];
-    DWORD read = 0;
-    while (file && ::ReadFile(file.get(), buffer, sizeof(buffer), &read, nullptr) && read > 0)
-        text.append(buffer, read);
-    return offset <= text.size() ? text.substr(static_cast<size_t>(offset)) : text;
-}
-
-uint64_t LogSize() {
-    uint64_t size = 0;
-    return utility::ufile::getFileSize(LogPath(), size) ? size : 0;
-}
-
-std::string Utf8(const std::wstring& text) {
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(size > 0 ? size - 1 : 0), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, out.data(), size, nullptr, nullptr);
-    return out;
-}
-
-// Whether the texts appear in this order.
-bool InOrder(const std::string& log, const std::vector<std::string>& texts) {
-    size_t at = 0;
-    for (const std::string& text : texts) {
-        at = log.find(text, at);
-        if (at == std::string::npos) return false;
-        at += text.size();
-    }
-    return true;
-}
-
-bool EngineHostRunning() {
-    const utility::UniqueHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    PROCESSENTRY32W entry = {};
-    entry.dwSize = sizeof(entry);
-    for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more; more = ::Process32NextW(snapshot.get(), &entry)) {
-        if (_wcsicmp(entry.szExeFile, L"enginehost.exe") == 0) return true;
-    }
-    return false;
-}
-
-// Clicks the client point until the condition holds: the window lays its controls out
-// with its first paint, which may come after it shows.
-template <typename Condition>
-bool ClickUntil(HWND window, POINT point, Condition condition) {
-    const LPARAM at = MAKELPARAM(point.x, point.y);
-    const auto end = std::chrono::steady_clock::now() + tarnvex::test::kPatience;
-    while (std::chrono::steady_clock::now() < end) {
-        ::PostMessageW(window, WM_MOUSEMOVE, 0, at);
-        ::PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, at);
-        ::PostMessageW(window, WM_LBUTTONUP, 0, at);
-        for (int i = 0; i < 10; ++i) {
-            if (condition()) return true;
-            ::Sleep(50);
-        }
-    }
-    return condition();
-}
-
-// The colour the screen shows at a client point of the window.
-COLORREF ScreenColour(HWND window, POINT point) {
-    ::ClientToScreen(window, &point);
-    const HDC screen = ::GetDC(nullptr);
-    const COLORREF colour = ::GetPixel(screen, point.x, point.y);
-    ::ReleaseDC(nullptr, screen);
-    return colour;
-}
-
-SIZE WindowSize(HWND window) {
-    RECT rect = {};
-    ::GetWindowRect(window, &rect);
-    return {rect.right - rect.left, rect.bottom - rect.top};
-}
-
-// The running program: started as the Run value starts it (the quoted path alone) or
-// with arguments, in a folder of the test's choice.
-class Program {
-public:
-    explicit Program(const std::wstring& commandLine, const std::wstring& folder = L"") {
-        std::wstring line = commandLine;
-        std::optional<bool> started = tarnvex::test::StartWithRetries([&]() -> std::optional<bool> {
-            STARTUPINFOW startup = {};
-            startup.cb = sizeof(startup);
-            PROCESS_INFORMATION info = {};
-            if (!::CreateProcessW(ProgramPath().c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                  folder.empty() ? nullptr : folder.c_str(), &startup, &info)) {
-                return std::nullopt;
-            }
-            process_.reset(info.hProcess);
-            ::CloseHandle(info.hThread);
-            return true;
-        });
-        EXPECT_TRUE(started.has_value()) << ::GetLastError();
-    }
-    ~Program() {
-        if (process_ && ::WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) {
-            ::TerminateProcess(process_.get(), 1);
-            ::WaitForSingleObject(process_.get(), 5000);
-        }
-    }
-
-    static std::wstring Quoted() { return L"\"" + ProgramPath() + L"\""; }
-
-    // The shown main window, or null.
-    static HWND ShownWindow() {
-        HWND window = nullptr;
-        Eventually([&] {
-            window = ::FindWindowW(kMainFrameClass, nullptr);
-            return window != nullptr && ::IsWindowVisible(window);
-        });
-        return window != nullptr && ::IsWindowVisible(window) ? window : nullptr;
-    }
-
-    std::optional<DWORD> WaitForExit() {
-        if (!process_ || ::WaitForSingleObject(process_.get(), static_cast<DWORD>(tarnvex::test::kPatience.count())) !=
-                             WAIT_OBJECT_0) {
-            return std::nullopt;
-        }
-        DWORD code = 0;
-        ::GetExitCodeProcess(process_.get(), &code);
-        return code;
-    }
-
-private:
-    utility::UniqueHandle process_;
-};
-
-// Ends the program through its tray menu's exit command; nothing is accelerated.
-void ExitThroughTheMenu(Program& program, HWND window) {
-    ::PostMessageW(window, kExitCommand, 0, 0);
-    EXPECT_EQ(program.WaitForExit(), std::optional<DWORD>(0));
-}
+using tarnvex::test::Eventually;
+using tarnvex::test::InOrder;
+using tarnvex::test::LogSince;
+using tarnvex::test::Program;
+using tarnvex::test::ScreenColour;
+using tarnvex::test::WindowSize;
 
 // Garbage in every state file of the program's data folder, those there and those the
 // program looks for; the earlier contents come back at the end, so that later tests
@@ -193,62 +32,29 @@ void ExitThroughTheMenu(Program& program, HWND window) {
 class GarbageStateFiles {
 public:
     GarbageStateFiles() {
-        const std::wstring folder = utility::ufile::getAppDataDir() + L"\\Tarnvex\\";
-        ::CreateDirectoryW(folder.c_str(), nullptr);
-        std::vector<std::wstring> names = {L"userinfo.data",     L"sid",
-                                           L"sign.data",         L"gamelist.data",
-                                           L"game_regions.data", L"game_start_types.data",
-                                           L"suppressed.data",   L"report_cache.data",
-                                           L"update_info.json",  L"desktop.data",
-                                           L"steam.data",        L"recent_default.data"};
-        WIN32_FIND_DATAW found = {};
-        const utility::UniqueFindHandle search(::FindFirstFileW((folder + L"*").c_str(), &found));
-        for (BOOL more = search.valid(); more; more = ::FindNextFileW(search.get(), &found)) {
-            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) names.push_back(found.cFileName);
-        }
-        for (const std::wstring& name : names) {
-            const std::wstring path = folder + name;
-            if (saved_.count(path) != 0) continue;
-            std::string bytes;
-            saved_[path] = utility::ufile::readAll(path, bytes) ? std::optional<std::string>(bytes) : std::nullopt;
+        for (const std::wstring& path : saved_.paths())
             tarnvex::test::WriteFileBytes(path, std::string(kGarbage, sizeof(kGarbage) - 1));
-        }
     }
-    ~GarbageStateFiles() {
-        for (const auto& [path, bytes] : saved_) {
-            if (bytes) {
-                tarnvex::test::WriteFileBytes(path, *bytes);
-            } else {
-                ::DeleteFileW(path.c_str());
-            }
-        }
-    }
-    GarbageStateFiles(const GarbageStateFiles&) = delete;
-    GarbageStateFiles& operator=(const GarbageStateFiles&) = delete;
 
 private:
     static constexpr char kGarbage[] = "\x01\xFF garbage{[\"\0\x7F";
-    std::map<std::wstring, std::optional<std::string>> saved_;
+    const tarnvex::test::SavedStateFiles saved_{{L"userinfo.data", L"sid", L"sign.data", L"gamelist.data",
+                                                 L"game_regions.data", L"game_start_types.data", L"suppressed.data",
+                                                 L"report_cache.data", L"update_info.json", L"desktop.data",
+                                                 L"steam.data", L"recent_default.data"}};
 };
 
 class TarnvexProcessTest : public ::testing::Test {
 protected:
-    static void AddNoUpdateRule() {
-        tarnvex::test::StandinService::AddRule(
-            {{"path", "/api/start/pcVersion"},
-             {"status", 200},
-             {"body", R"({"code":200,"msg":"success","data":{"latestVersion":"1.2.25","hasNewVersion":2,)"
-                      R"("forceUpdate":2,"content":"","packageUrl":"","packageMd5":""},"time":0})"}});
-    }
     void SetUp() override {
-        ASSERT_EQ(::FindWindowW(kMainFrameClass, nullptr), nullptr) << "another instance runs";
+        ASSERT_EQ(::FindWindowW(tarnvex::test::kMainFrameClass, nullptr), nullptr) << "another instance runs";
         // The program's start-up checks for updates; our installer changes nothing, so the
         // service says there is no new version, or the next start would run the installer.
         std::string reason;
         ASSERT_TRUE(tarnvex::test::StandinService::Locate(reason)) << reason;
         tarnvex::test::StandinService::Reset();
-        AddNoUpdateRule();
-        logStart = LogSize();
+        tarnvex::test::AddNoUpdateRule();
+        logStart = tarnvex::test::LogSize();
     }
     void TearDown() override { tarnvex::test::StandinService::Reset(); }
     uint64_t logStart = 0;
@@ -269,8 +75,8 @@ int CALLBACK CountFamily(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM coun
 }
 
 TEST(TarnvexResourcesTest, TheIconTheEmbeddedFontAndTheManifest) {
-    const utility::UniqueModule program(
-        ::LoadLibraryExW(ProgramPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
+    const utility::UniqueModule program(::LoadLibraryExW(tarnvex::test::ProgramPath().c_str(), nullptr,
+                                                         LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
     ASSERT_TRUE(program);
     const HICON icon = static_cast<HICON>(::LoadImageW(program.get(), MAKEINTRESOURCEW(107), IMAGE_ICON, 16, 16, 0));
     EXPECT_NE(icon, nullptr);
@@ -316,7 +122,7 @@ TEST_F(TarnvexProcessTest, TheWindowShowsAtItsFixedSizeAndTheExitStopsInOrder) {
     })) << std::hex
         << ScreenColour(window, {400, 48}) << " " << ScreenColour(window, {20, 600});
 
-    ExitThroughTheMenu(program, window);
+    program.ExitThroughTheMenu(window);
     const std::string log = LogSince(logStart);
     EXPECT_TRUE(InOrder(log, {"****** Tarnvex start ******", "cmd:", "VostrelImpl: No pending update at startup",
                               "run single instance check", "run CoInitialize", "init socket (WSAStartup)",
@@ -326,27 +132,20 @@ TEST_F(TarnvexProcessTest, TheWindowShowsAtItsFixedSizeAndTheExitStopsInOrder) {
     EXPECT_TRUE(InOrder(log, {"loop end", "Stopping model managers...", "Model managers stopped.",
                               "cleanup socket (WSACleanup)", "run CoUninitialize"}))
         << log;
-    EXPECT_FALSE(EngineHostRunning());
+    EXPECT_FALSE(tarnvex::test::EngineHostRunning());
 }
 
 TEST_F(TarnvexProcessTest, AStoredUserIsSignedInAndItsPortraitShows) {
-    // The demo sign-in of scripts/run, whose stored user the program's automatic login takes.
-    tarnvex::test::ChildProcess login(utility::ufile::getExeDir() + L"demo_login.exe", {L"lanjing", L"Blue-Whale-7"});
-    ASSERT_EQ(login.WaitForExit(), std::optional<unsigned long>(0));
-    tarnvex::test::StandinService::Reset();
-    AddNoUpdateRule();
-    // A first start: the session id the tool received is forgotten, so the program asks for one.
-    ::DeleteFileW((utility::ufile::getAppDataDir() + L"\\Tarnvex\\sid").c_str());
+    // The demo sign-in of scripts/run; the session id it received is forgotten, so the
+    // program asks for one.
+    ASSERT_NO_FATAL_FAILURE(tarnvex::test::SignInStoredUser());
 
     Program program(Program::Quoted() + L" --env=Test");
     const HWND window = Program::ShownWindow();
     ASSERT_NE(window, nullptr);
     // The fixture user's portrait: one flat colour, listed beside the test programs.
-    std::string colours;
-    ASSERT_TRUE(utility::ufile::readAll(utility::ufile::getExeDir() + L"standin_image_colours.json", colours));
-    const std::string hex = nlohmann::json::parse(colours)["users"]["10086001"].get<std::string>();
-    const unsigned long rgb = std::stoul(hex.substr(1), nullptr, 16);
-    const COLORREF portrait = RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+    const COLORREF portrait =
+        tarnvex::test::ColourOfHex(tarnvex::test::StandinPictureColours()["users"]["10086001"].get<std::string>());
     const POINT logoCentre = {916, 28};
     EXPECT_TRUE(Eventually([&] { return ScreenColour(window, logoCentre) == portrait; }))
         << std::hex << ScreenColour(window, logoCentre) << " wanted " << portrait;
@@ -361,7 +160,7 @@ TEST_F(TarnvexProcessTest, AStoredUserIsSignedInAndItsPortraitShows) {
         }
         return false;
     })) << "the automatic login";
-    ExitThroughTheMenu(program, window);
+    program.ExitThroughTheMenu(window);
 }
 
 TEST_F(TarnvexProcessTest, TheHomeRowShowsTheCoversOfTheRecommendedGames) {
@@ -370,20 +169,17 @@ TEST_F(TarnvexProcessTest, TheHomeRowShowsTheCoversOfTheRecommendedGames) {
     ASSERT_NE(window, nullptr);
     // With no recent or local game, my games are the service's recommendations, and the
     // home row shows the first four; each cover is one flat colour the service lists.
-    std::string colours;
-    ASSERT_TRUE(utility::ufile::readAll(utility::ufile::getExeDir() + L"standin_image_colours.json", colours));
-    const nlohmann::json games = nlohmann::json::parse(colours)["games"];
+    const nlohmann::json games = tarnvex::test::StandinPictureColours()["games"];
     const struct {
         const char* id;
         POINT coverCentre;
-    } tiles[] = {{"1016", {189, 226}}, {"1015", {423, 226}}, {"1005", {657, 226}}, {"1022", {891, 226}}};
+    } tiles[] = {{"1042", {189, 226}}, {"1016", {423, 226}}, {"1015", {657, 226}}, {"1005", {891, 226}}};
     for (const auto& tile : tiles) {
-        const unsigned long rgb = std::stoul(games[tile.id].get<std::string>().substr(1), nullptr, 16);
-        const COLORREF cover = RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+        const COLORREF cover = tarnvex::test::ColourOfHex(games[tile.id].get<std::string>());
         EXPECT_TRUE(Eventually([&] { return ScreenColour(window, tile.coverCentre) == cover; }))
             << tile.id << ": " << std::hex << ScreenColour(window, tile.coverCentre) << " wanted " << cover;
     }
-    ExitThroughTheMenu(program, window);
+    program.ExitThroughTheMenu(window);
 }
 
 TEST_F(TarnvexProcessTest, ASecondInstanceBringsTheHiddenWindowBack) {
@@ -392,7 +188,7 @@ TEST_F(TarnvexProcessTest, ASecondInstanceBringsTheHiddenWindowBack) {
     ASSERT_NE(window, nullptr);
     // The close button hides the window to the tray (quitWhenClose is off by default).
     const POINT closeButton = {1048, 28};
-    ASSERT_TRUE(ClickUntil(window, closeButton, [&] { return !::IsWindowVisible(window); }));
+    ASSERT_TRUE(tarnvex::test::ClickUntil(window, closeButton, [&] { return !::IsWindowVisible(window); }));
 
     Program second(Program::Quoted());
     EXPECT_EQ(second.WaitForExit(), std::optional<DWORD>(0));
@@ -402,11 +198,11 @@ TEST_F(TarnvexProcessTest, ASecondInstanceBringsTheHiddenWindowBack) {
     EXPECT_TRUE(Eventually([&] { return ::GetForegroundWindow() == window; }));
 
     // The tray icon's left click shows it too.
-    ASSERT_TRUE(ClickUntil(window, closeButton, [&] { return !::IsWindowVisible(window); }));
+    ASSERT_TRUE(tarnvex::test::ClickUntil(window, closeButton, [&] { return !::IsWindowVisible(window); }));
     ::PostMessageW(window, ::RegisterWindowMessageW(L"VOSTREL_TRAYICON_MESSAGE"), 1, WM_LBUTTONUP);
     EXPECT_TRUE(Eventually([&] { return ::IsWindowVisible(window) != FALSE; }));
 
-    ExitThroughTheMenu(program, window);
+    program.ExitThroughTheMenu(window);
     // The log is read once its writer has gone.
     const std::string log = LogSince(logStart);
     EXPECT_TRUE(InOrder(log, {"run single instance check", "run single instance check"})) << log;
@@ -417,9 +213,9 @@ TEST_F(TarnvexProcessTest, StartedAsTheRunValueStartsIt) {
     Program program(Program::Quoted(), elsewhere.path());
     const HWND window = Program::ShownWindow();
     ASSERT_NE(window, nullptr);
-    ExitThroughTheMenu(program, window);
+    program.ExitThroughTheMenu(window);
     const std::string log = LogSince(logStart);
-    EXPECT_NE(log.find("cmd:" + Utf8(Program::Quoted()) + "\r\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("cmd:" + tarnvex::test::Utf8(Program::Quoted()) + "\r\n"), std::string::npos) << log;
 }
 
 TEST_F(TarnvexProcessTest, AtOneHundredFiftyPercentTheWindowGrows) {
@@ -436,7 +232,7 @@ TEST_F(TarnvexProcessTest, AtOneHundredFiftyPercentTheWindowGrows) {
     const SIZE size = WindowSize(window);
     EXPECT_EQ(size.cx, 1620);
     EXPECT_EQ(size.cy, 1038);
-    ExitThroughTheMenu(program, window);
+    program.ExitThroughTheMenu(window);
     EXPECT_NE(LogSince(logStart).find("it is a large streen"), std::string::npos);
 }
 
@@ -461,7 +257,7 @@ TEST_F(TarnvexProcessTest, GarbageStateAndAFailingServiceLeaveTheWindowSignedOut
             tarnvex::test::StandinService::AddRule(
                 {{"path", routes}, {"status", service.status}, {"body", service.body}});
         }
-        const uint64_t logFrom = LogSize();
+        const uint64_t logFrom = tarnvex::test::LogSize();
         Program program(Program::Quoted() + L" --env=Test");
         const HWND window = Program::ShownWindow();
         ASSERT_NE(window, nullptr);
@@ -473,7 +269,7 @@ TEST_F(TarnvexProcessTest, GarbageStateAndAFailingServiceLeaveTheWindowSignedOut
             return log.find("GetAllPcGames failed") != std::string::npos &&
                    log.find("GetAllPcGameSignatures failed") != std::string::npos;
         })) << LogSince(logFrom);
-        ExitThroughTheMenu(program, window);
+        program.ExitThroughTheMenu(window);
     }
 }
 

@@ -1,0 +1,114 @@
+#include "tests/e2e/e2e_fixture.h"
+
+#include <objbase.h>
+
+#include <cstdio>
+#include <sstream>
+
+#include "discovery/game_platform_launcher.h"
+#include "foundation/files/ufile.h"
+#include "tests/support/standin_service.h"
+#include "tests/support/temp_folder.h"
+
+namespace tarnvex::e2e {
+namespace {
+
+constexpr int32_t kFirstPlatform = 1;
+constexpr int32_t kLastPlatform = 8;
+
+std::wstring RecordPath() {
+    return utility::ufile::getExeDir() + L"launch_recorder.txt";
+}
+
+std::wstring Wide(const std::string& text) {
+    return std::wstring(text.begin(), text.end());
+}
+
+}  // namespace
+
+RecordingLauncher::RecordingLauncher() {
+    ::DeleteFileW(RecordPath().c_str());
+    const std::wstring command = L"\"" + utility::ufile::getExeDir() + L"launch_recorder.exe\" \"%1\"";
+    for (int32_t platform = kFirstPlatform; platform <= kLastPlatform; ++platform) {
+        protocols_.push_back(
+            std::make_unique<test::ScopedUrlProtocol>(GamePlatformLauncher::ProtocolName(platform), command));
+    }
+}
+
+RecordingLauncher::~RecordingLauncher() {
+    ::DeleteFileW(RecordPath().c_str());
+}
+
+std::vector<std::string> RecordingLauncher::Received() const {
+    std::vector<std::string> lines;
+    std::string bytes;
+    if (!utility::ufile::readAll(RecordPath(), bytes)) return lines;
+    std::istringstream text(bytes);
+    for (std::string line; std::getline(text, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+void EndToEndTest::SetUp() {
+    // The pictures are written through WIC.
+    static const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    (void)com;
+    ASSERT_EQ(::FindWindowW(test::kMainFrameClass, nullptr), nullptr) << "another instance runs";
+    std::string reason;
+    ASSERT_TRUE(test::StandinService::Locate(reason)) << reason;
+    test::StandinService::Reset();
+    state_ = std::make_unique<test::SavedStateFiles>();
+    ASSERT_NO_FATAL_FAILURE(test::SignInStoredUser());
+    // The pop-up advert would dim the window over every step after the first.
+    test::StandinService::AddRule({{"path", "/api/advert/getPopAdvertList"},
+                                   {"status", 200},
+                                   {"body", R"({"code":200,"msg":"success","data":[],"time":0})"}});
+    launcher_ = std::make_unique<RecordingLauncher>();
+    logStart_ = test::LogSize();
+}
+
+void EndToEndTest::TearDown() {
+    if (program_ && program_->running() && window_ != nullptr) program_->ExitThroughTheMenu(window_);
+    program_.reset();
+    launcher_.reset();
+    state_.reset();
+    test::StandinService::Reset();
+}
+
+void EndToEndTest::StartProgram() {
+    program_ = std::make_unique<test::Program>(test::Program::Quoted() + L" --env=Test");
+    window_ = test::Program::ShownWindow();
+    ASSERT_NE(window_, nullptr);
+    const COLORREF picture = test::ColourOfHex(test::StandinPictureColours()["users"][kUserId].get<std::string>());
+    ASSERT_TRUE(ShowsEventually("signed_in", kUserPicture, picture));
+}
+
+std::unique_ptr<toolkit_test::PixelSurface> EndToEndTest::Shot(const std::string& step) {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    char number[8] = {};
+    std::snprintf(number, sizeof(number), "%02d", ++shots_);
+    const std::string name =
+        "e2e_" + std::string(test->test_suite_name()) + "_" + test->name() + "_" + number + "_" + step;
+    return test::ShotOfWindow(window_, Wide(name));
+}
+
+bool EndToEndTest::ShowsEventually(const std::string& step, POINT point, COLORREF colour) {
+    const bool shown = test::Eventually([&] { return test::ScreenColour(window_, point) == colour; });
+    Shot(step);
+    EXPECT_TRUE(shown) << step << " at " << point.x << "," << point.y << ": " << std::hex
+                       << test::ScreenColour(window_, point) << " wanted " << colour;
+    return shown;
+}
+
+COLORREF EndToEndTest::GameColour(int gameId) {
+    return test::ColourOfHex(test::StandinPictureColours()["games"][std::to_string(gameId)].get<std::string>());
+}
+
+std::vector<nlohmann::json> EndToEndTest::RequestBodies(const std::string& path) {
+    std::vector<nlohmann::json> bodies;
+    for (const auto& request : test::StandinService::Requests(path))
+        bodies.push_back(nlohmann::json::parse(request["body"].get<std::string>(), nullptr, false));
+    return bodies;
+}
+
+}  // namespace tarnvex::e2e

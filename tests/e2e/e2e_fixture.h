@@ -1,0 +1,81 @@
+#pragma once
+
+// The real program, signed in, against the stand-in service, with the recording launcher
+// registered for every game platform's protocol. Each test starts the program once, takes a
+// picture of each step and leaves the program's data folder, the registry and the service
+// as it found them.
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "tests/support/program_driver.h"
+#include "tests/support/registry_writes.h"
+
+namespace tarnvex::e2e {
+
+// launch_recorder.exe beside the test, registered for each platform's URL protocol under
+// HKLM\Software\Classes, which is where the shell and the program's launcher check look.
+class RecordingLauncher {
+public:
+    RecordingLauncher();
+    ~RecordingLauncher();
+    RecordingLauncher(const RecordingLauncher&) = delete;
+    RecordingLauncher& operator=(const RecordingLauncher&) = delete;
+
+    // The arguments the launcher received so far, one per start and argument.
+    std::vector<std::string> Received() const;
+
+private:
+    std::vector<std::unique_ptr<test::ScopedUrlProtocol>> protocols_;
+};
+
+class EndToEndTest : public ::testing::Test {
+protected:
+    // The signed-in fixture user.
+    static constexpr char kUserId[] = "10086001";
+    // My games as the service recommends them; the first is free, needs no region and
+    // starts through Steam as "730".
+    static constexpr int kMyGames[] = {1042, 1016, 1015, 1005};
+    static constexpr int kFreeGame = 1042;
+    // The centre of the user's picture in the title bar.
+    static constexpr POINT kUserPicture = {916, 28};
+
+    void SetUp() override;
+    void TearDown() override;
+
+    // The centre of the cover of a home page tile in the first row.
+    static POINT HomeTile(int column) { return {189 + 234 * column, 226}; }
+
+    // Starts the program and waits until its window shows the signed-in user's picture.
+    void StartProgram();
+    // What the window shows now, kept as "e2e_<test>_<nn>_<step>.png" under "pixels".
+    std::unique_ptr<toolkit_test::PixelSurface> Shot(const std::string& step);
+    // Waits until the window shows the colour at the client point; a picture of the moment
+    // is kept under the step's name either way.
+    bool ShowsEventually(const std::string& step, POINT point, COLORREF colour);
+    // The flat colour of a game's pictures in the stand-in service.
+    static COLORREF GameColour(int gameId);
+    // The bodies of the requests the service received for the path, parsed.
+    static std::vector<nlohmann::json> RequestBodies(const std::string& path);
+
+    HWND window() const { return window_; }
+    test::Program& program() { return *program_; }
+    const RecordingLauncher& launcher() const { return *launcher_; }
+    uint64_t logStart() const { return logStart_; }
+
+private:
+    std::unique_ptr<test::SavedStateFiles> state_;
+    std::unique_ptr<RecordingLauncher> launcher_;
+    std::unique_ptr<test::Program> program_;
+    HWND window_ = nullptr;
+    uint64_t logStart_ = 0;
+    int shots_ = 0;
+};
+
+}  // namespace tarnvex::e2e
