@@ -177,6 +177,8 @@ TEST_F(MainFrameTest, AFailedLaunchOffersTheChoiceAgain) {
 
 TEST_F(MainFrameTest, StopAndRegionSwitchFollowTheModel) {
     enum class Button { Stop, Region };
+    // When the acceleration ends on its own while the user still decides.
+    enum class Ends { Never, BeforeTheChoice, BeforeTheBox };
     const RegionEntry east = {L"1", L"华东", L"east", {}};
     const RegionEntry south = {L"2", L"华南", L"south", {}};
     const struct {
@@ -189,6 +191,7 @@ TEST_F(MainFrameTest, StopAndRegionSwitchFollowTheModel) {
         size_t overlays;
         tarnvex::AccelError reason;
         const wchar_t* text;
+        Ends ends;
     } cases[] = {
         {"stop while idle: the box and the overlay",
          Button::Stop,
@@ -198,7 +201,8 @@ TEST_F(MainFrameTest, StopAndRegionSwitchFollowTheModel) {
          1,
          1,
          tarnvex::AccelError::UserStop,
-         L"用户主动停止加速"},
+         L"用户主动停止加速",
+         Ends::Never},
         {"stop while accelerating",
          Button::Stop,
          true,
@@ -207,15 +211,38 @@ TEST_F(MainFrameTest, StopAndRegionSwitchFollowTheModel) {
          1,
          1,
          tarnvex::AccelError::UserStop,
-         L"用户主动停止加速"},
-        {"stop cancelled", Button::Stop, true, {}, true, 2, 0, {}, L""},
-        {"stop box closed", Button::Stop, true, {}, true, 8, 0, {}, L""},
-        {"region while idle: only stored", Button::Region, false, south, true, 0, 0, {}, L""},
-        {"same region: only stored", Button::Region, true, east, true, 0, 0, {}, L""},
-        {"region dialog cancelled", Button::Region, true, south, false, 0, 0, {}, L""},
+         L"用户主动停止加速",
+         Ends::Never},
+        {"stop cancelled", Button::Stop, true, {}, true, 2, 0, {}, L"", Ends::Never},
+        {"stop box closed", Button::Stop, true, {}, true, 8, 0, {}, L"", Ends::Never},
+        {"stop confirmed after the acceleration ended: the overlay has nothing to stop",
+         Button::Stop,
+         true,
+         {},
+         true,
+         1,
+         1,
+         tarnvex::AccelError::UserStop,
+         L"用户主动停止加速",
+         Ends::BeforeTheBox},
+        {"region while idle: only stored", Button::Region, false, south, true, 0, 0, {}, L"", Ends::Never},
+        {"same region: only stored", Button::Region, true, east, true, 0, 0, {}, L"", Ends::Never},
+        {"region dialog cancelled", Button::Region, true, south, false, 0, 0, {}, L"", Ends::Never},
         {"other region confirmed", Button::Region, true, south, true, 1, 1, tarnvex::AccelError::SwitchRegion,
-         L"切换节点"},
-        {"other region, switch cancelled", Button::Region, true, south, true, 2, 0, {}, L""},
+         L"切换节点", Ends::Never},
+        {"other region, switch cancelled", Button::Region, true, south, true, 2, 0, {}, L"", Ends::Never},
+        {"region chosen after the acceleration ended: only stored",
+         Button::Region,
+         true,
+         south,
+         true,
+         0,
+         0,
+         {},
+         L"",
+         Ends::BeforeTheChoice},
+        {"switch confirmed after the acceleration ended: nothing restarts", Button::Region, true, south, true, 1, 1,
+         tarnvex::AccelError::SwitchRegion, L"切换节点", Ends::BeforeTheBox},
     };
     for (const auto& c : cases) {
         Create();
@@ -224,21 +251,28 @@ TEST_F(MainFrameTest, StopAndRegionSwitchFollowTheModel) {
         seen.currentGame = Accelerated({});
         seen.storedRegions.clear();
         seen.starts.clear();
+        const auto end = [&] {
+            seen.accelerating = false;
+            seen.accel.stopped(seen.currentGame, tarnvex::AccelError::EngineStopped, L"", 5, AvgNetStats{});
+        };
         if (c.button == Button::Stop) {
             Click(L"acc_stop_btn");
             ASSERT_EQ(boxes.size(), 1u) << c.what;
             EXPECT_EQ(boxes[0].box.title, L"确认停止");
             EXPECT_EQ(boxes[0].box.content, L"停止加速可能导致游戏重连，是否停止加速？");
+            if (c.ends == Ends::BeforeTheBox) end();
             Answer(c.answer);
         } else {
             Click(L"acc_cfg_btn");
             ASSERT_EQ(stopOverlay.regionDialogs.size(), 1u) << c.what;
             EXPECT_EQ(stopOverlay.regionDialogs[0].first.regionId, L"1");
+            if (c.ends == Ends::BeforeTheChoice) end();
             stopOverlay.regionDialogs[0].second(c.confirmed, c.chosen);
             EXPECT_EQ(seen.storedRegions.size(), c.confirmed ? 1u : 0u) << c.what << ": stored in every case";
             if (c.answer != 0) {
                 ASSERT_EQ(boxes.size(), 1u) << c.what;
                 EXPECT_EQ(boxes[0].box.title, L"确认切换");
+                if (c.ends == Ends::BeforeTheBox) end();
                 Answer(c.answer);
             } else {
                 EXPECT_TRUE(boxes.empty()) << c.what;
@@ -249,11 +283,13 @@ TEST_F(MainFrameTest, StopAndRegionSwitchFollowTheModel) {
             EXPECT_EQ(stopOverlay.requests[0].reason, c.reason) << c.what;
             EXPECT_EQ(stopOverlay.requests[0].text, c.text) << c.what;
             // The overlay runs the continuation only after a real stop.
-            stopOverlay.requests[0].continuation();
+            if (c.ends == Ends::Never) stopOverlay.requests[0].continuation();
             if (c.button == Button::Region) {
-                ASSERT_EQ(seen.starts.size(), 1u) << c.what;
-                EXPECT_EQ(seen.starts[0].first.detail.id, 9);
-                EXPECT_EQ(seen.starts[0].second.regionId, L"2");
+                ASSERT_EQ(seen.starts.size(), c.ends == Ends::Never ? 1u : 0u) << c.what;
+                if (!seen.starts.empty()) {
+                    EXPECT_EQ(seen.starts[0].first.detail.id, 9);
+                    EXPECT_EQ(seen.starts[0].second.regionId, L"2");
+                }
             } else {
                 EXPECT_FALSE(Find(L"backBtn")->IsEnabled()) << c.what << ": back home";
             }

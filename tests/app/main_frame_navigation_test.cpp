@@ -1,3 +1,4 @@
+#include "app/kv_menu_wnd.h"
 #include "foundation/files/program_settings.h"
 #include "tests/app/main_frame_fixture.h"
 #include "toolkit/controls/option.h"
@@ -12,27 +13,64 @@ HWND FindMenuWindow() {
 
 }  // namespace
 
-TEST_F(MainFrameTest, TheMenuOpensUnderTheSetupButton) {
+TEST_F(MainFrameTest, TheMenuOpensUnderTheSetupButtonOrAtTheCursor) {
     seen.user.uid = L"u1";
     Create();
     frame->ShowWindow(true, false);
     ASSERT_TRUE(tarnvex::test::PumpMessagesUntil([&] { return Find(L"setupBtn")->GetPos().right > 0; }));
-    const RECT& button = Find(L"setupBtn")->GetPos();
-    POINT expected = {button.left, button.bottom};
-    ::ClientToScreen(window, &expected);
-    // The menu closes when it loses the focus, which another test program's window may take
-    // at any time: the click is repeated until the menu is seen with its place.
-    HWND menu = nullptr;
-    RECT placed = {};
-    const auto shown = [&] { return (menu = FindMenuWindow()) != nullptr && ::GetWindowRect(menu, &placed); };
-    ASSERT_TRUE(tarnvex::test::PumpMessagesUntil([&] {
-        Click(L"setupBtn");
-        return tarnvex::test::PumpMessagesUntil(shown, std::chrono::milliseconds(1000));
-    }));
-    EXPECT_EQ(placed.left, expected.x - Weft::ScaleValue(60));
-    EXPECT_EQ(placed.top, expected.y + Weft::ScaleValue(10));
-    ::DestroyWindow(menu);
-    tarnvex::test::PumpMessagesUntil([] { return FindMenuWindow() == nullptr; });
+    CControlUI* setup = Find(L"setupBtn");
+    // Once the skin's button is gone, the click comes from a control of that name the
+    // window does not hold.
+    CControlUI stray;
+    stray.SetName(L"setupBtn");
+    for (const bool present : {true, false}) {
+        if (!present) {
+            ASSERT_TRUE(frame->GetManager().RenameControl(setup, L"setupBtnGone"));
+        }
+        ASSERT_EQ(Find(L"setupBtn") != nullptr, present);
+        const auto click = [&] {
+            Weft::NotifyMessage msg;
+            msg.sType = L"click";
+            msg.pSender = present ? setup : &stray;
+            frame->Notify(msg);
+        };
+        const auto expectedAt = [&](const RECT& placed, POINT cursor) {
+            POINT at = cursor;
+            if (present) {
+                at = {setup->GetPos().left, setup->GetPos().bottom};
+                ::ClientToScreen(window, &at);
+            }
+            at = {at.x - Weft::ScaleValue(60), at.y + Weft::ScaleValue(10)};
+            MONITORINFO monitor = {};
+            monitor.cbSize = sizeof(monitor);
+            ::GetMonitorInfoW(::MonitorFromPoint(at, MONITOR_DEFAULTTONEAREST), &monitor);
+            const RECT rect =
+                KvMenuWnd::PlaceRect(at, SIZE{placed.right - placed.left, placed.bottom - placed.top}, monitor.rcWork);
+            return POINT{rect.left, rect.top};
+        };
+        // The menu closes when it loses the focus, which another test program's window may take
+        // at any time, and another program may move the cursor: the click is repeated until the
+        // menu is seen with its place while the cursor stayed where it was.
+        HWND menu = nullptr;
+        RECT placed = {};
+        POINT cursor = {};
+        const auto shown = [&] { return (menu = FindMenuWindow()) != nullptr && ::GetWindowRect(menu, &placed); };
+        ASSERT_TRUE(tarnvex::test::PumpMessagesUntil([&] {
+            ::GetCursorPos(&cursor);
+            click();
+            const bool seenOpen = tarnvex::test::PumpMessagesUntil(shown, std::chrono::milliseconds(1000));
+            POINT now = {};
+            ::GetCursorPos(&now);
+            if (seenOpen && (now.x == cursor.x && now.y == cursor.y)) return true;
+            if (seenOpen) ::DestroyWindow(menu);
+            return false;
+        })) << present;
+        const POINT expected = expectedAt(placed, cursor);
+        EXPECT_EQ(placed.left, expected.x) << present;
+        EXPECT_EQ(placed.top, expected.y) << present;
+        ::DestroyWindow(menu);
+        tarnvex::test::PumpMessagesUntil([] { return FindMenuWindow() == nullptr; });
+    }
 }
 
 TEST_F(MainFrameTest, MenuActionsRunAfterTheMenuIsGone) {

@@ -173,8 +173,64 @@ TEST_F(SearchBoxTest, ThePlaceholderCyclesThroughTwoOrMoreWords) {
             timers.repeating.begin()->second.callback();
             EXPECT_EQ(std::wstring(button->GetText().GetData()), L"七");
         }
+        // Enter on the empty box searches for the placeholder's word, and does nothing without one.
+        Focus();
+        seen.search.requests.clear();
+        ::SendMessageW(window, WM_KEYDOWN, VK_RETURN, 0);
+        EXPECT_EQ(seen.search.Waiting(),
+                  c.ids.empty() ? std::vector<std::wstring>{} : std::vector<std::wstring>{L"all 七"})
+            << c.ids.size();
+        EXPECT_EQ(Find(L"search_result_page")->IsVisible(), !c.ids.empty()) << c.ids.size();
         ::DestroyWindow(window);
     }
+}
+
+TEST_F(SearchBoxTest, ThePlaceholderAndTheClearButtonFillAndEmptyTheBox) {
+    seen.search.names = {{7, L"七"}, {8, L"八"}};
+    Open();
+    seen.search.carousel = {7, 8};
+    ASSERT_TRUE(seen.search.Reply(L"trending", true));
+    ASSERT_TRUE(Find(L"searchCarouselBtn")->IsVisible());
+    EXPECT_FALSE(Find(L"clearSearchBtn")->IsVisible());
+
+    // The placeholder's word becomes the text, written by the frame and not taken as typing,
+    // and its result page opens.
+    Click(L"searchCarouselBtn");
+    EXPECT_EQ(Text(box), L"七");
+    EXPECT_FALSE(Find(L"searchCarouselBtn")->IsVisible());
+    EXPECT_TRUE(Find(L"clearSearchBtn")->IsVisible());
+    EXPECT_TRUE(Find(L"search_result_page")->IsVisible());
+    EXPECT_EQ(seen.search.Waiting(), std::vector<std::wstring>{L"all 七"});
+    EXPECT_EQ(timers.Pending(250), 0u);
+    EXPECT_TRUE(timers.repeating.empty()) << "the placeholder rests on the result page";
+
+    // Leaving the result page empties the box and the placeholder cycles again.
+    Click(L"backBtn");
+    EXPECT_EQ(Text(box), L"");
+    EXPECT_TRUE(Find(L"searchCarouselBtn")->IsVisible());
+    EXPECT_FALSE(Find(L"clearSearchBtn")->IsVisible());
+    EXPECT_EQ(timers.repeating.size(), 1u);
+
+    // The clear button empties the box and gives it the focus; the typing's wait is dropped
+    // and the trending games show 300 ms later.
+    Focus();
+    Type(L"ab");
+    EXPECT_TRUE(Find(L"clearSearchBtn")->IsVisible());
+    Unfocus();
+    seen.search.requests.clear();
+    seen.search.trending = {5};
+    Click(L"clearSearchBtn");
+    EXPECT_EQ(Text(box), L"");
+    EXPECT_FALSE(Find(L"clearSearchBtn")->IsVisible());
+    EXPECT_FALSE(Find(L"searchCarouselBtn")->IsVisible()) << "the box has the focus";
+    EXPECT_EQ(frame->GetManager().GetFocus(), box);
+    EXPECT_EQ(timers.Pending(250), 0u);
+    EXPECT_EQ(timers.Pending(300), 1u);
+    seen.search.requests.clear();
+    Elapse(300);
+    EXPECT_EQ(seen.search.Waiting(), std::vector<std::wstring>{L"trending"});
+    ASSERT_TRUE(seen.search.Reply(L"trending", true));
+    EXPECT_TRUE(DropdownShown());
 }
 
 TEST_F(SearchBoxTest, TheDropdownStaysUnderTheBoxAfterARelayout) {
