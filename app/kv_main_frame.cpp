@@ -283,17 +283,20 @@ void KvMainFrame::RunWhenAccelerationIdle(tarnvex::AccelError reason,
         action();
         return;
     }
-    // Whichever comes first runs the action; the other finds it gone.
-    auto pending = std::make_shared<std::function<void()>>(std::move(action));
-    auto runOnce = [pending, gate = lifetimeGate_] {
+    // The overlay drops this request while another stop runs, and the model keeps one end
+    // listener of this name: every action asked for until the end waits in one list, and
+    // whichever end comes first runs them all in the order the user asked for them.
+    idleActions_.push_back(std::move(action));
+    auto runWaiting = [this, gate = lifetimeGate_] {
         const CallbackLifetimeGate::Guard inside = gate.TryEnter();
-        if (!inside || !*pending) return;
-        const std::function<void()> run = std::move(*pending);
-        *pending = nullptr;
-        run();
+        if (!inside) return;
+        std::vector<std::function<void()>> waiting;
+        waiting.swap(idleActions_);
+        for (const std::function<void()>& run : waiting)
+            run();
     };
-    services_->AddAccelerationEndListener(kIdleListenerName, runOnce);
-    ShowStopOverlay(reason, text, runOnce);
+    services_->AddAccelerationEndListener(kIdleListenerName, runWaiting);
+    ShowStopOverlay(reason, text, runWaiting);
 }
 
 void KvMainFrame::Quit() {

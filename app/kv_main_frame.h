@@ -69,7 +69,7 @@ public:
     void ConfirmExit();
     // Runs the action once the acceleration model is idle: at once when it is, else when
     // the stop overlay has stopped the acceleration or at the model's next stopped event,
-    // whichever comes first (a start that fails ends it too).
+    // whichever comes first (a start that fails ends it too), after the actions already waiting.
     void RunWhenAccelerationIdle(tarnvex::AccelError reason, const std::wstring& text, std::function<void()> action);
     void UnregisterCallbacks();
     void OnTrayIconMessage(LPARAM lParam, bool& handled);
@@ -322,6 +322,8 @@ private:
     int64_t lastShownTime_ = 0;
 
     bool exiting_ = false;
+    // What the user confirmed while a game was accelerated, waiting for the acceleration's end.
+    std::vector<std::function<void()>> idleActions_;
     // The exit question is on screen.
     bool exitQuestionOpen_ = false;
     bool tornDown_ = false;

@@ -98,18 +98,20 @@ TEST_F(MainFrameTest, MenuActionsRunAfterTheMenuIsGone) {
 }
 
 TEST_F(MainFrameTest, LogoutWaitsForTheStop) {
-    enum class Model { Idle, Accelerating, StopRunning, Cancel };
+    enum class Model { Idle, Accelerating, StopRunning, StopRunningThenMore, Cancel };
     const struct {
         const char* what;
         Model model;
-    } cases[] = {{"idle", Model::Idle},
-                 {"accelerating: after the overlay's stop", Model::Accelerating},
-                 {"a stop already running: at its end", Model::StopRunning},
-                 {"cancelled", Model::Cancel}};
+    } cases[] = {
+        {"idle", Model::Idle},
+        {"accelerating: after the overlay's stop", Model::Accelerating},
+        {"a stop already running: at its end", Model::StopRunning},
+        {"a stop already running, then another wait for it: both at its end, in order", Model::StopRunningThenMore},
+        {"cancelled", Model::Cancel}};
     for (const auto& c : cases) {
         seen.user.uid = L"u1";
         Create();
-        seen.accelerating = c.model == Model::Accelerating || c.model == Model::StopRunning;
+        seen.accelerating = c.model != Model::Idle && c.model != Model::Cancel;
         seen.calls.clear();
         frame->ConfirmLogout();
         Answer(c.model == Model::Cancel ? 2 : 1);
@@ -118,6 +120,11 @@ TEST_F(MainFrameTest, LogoutWaitsForTheStop) {
             EXPECT_EQ(stopOverlay.requests[0].reason, tarnvex::AccelError::Logout);
             EXPECT_EQ(stopOverlay.requests[0].text, L"退出登录");
             EXPECT_EQ(seen.Count(L"clear user"), 0u) << c.what << ": not before the stop";
+            if (c.model == Model::StopRunningThenMore) {
+                frame->RunWhenAccelerationIdle(tarnvex::AccelError::AppExit, L"应用退出",
+                                               [this] { seen.Note(L"after the logout"); });
+                ASSERT_EQ(stopOverlay.requests.size(), 2u) << c.what;
+            }
             seen.accelerating = false;
             // The overlay drops its continuation when a stop already runs.
             if (c.model == Model::Accelerating) stopOverlay.requests[0].continuation();
@@ -126,6 +133,10 @@ TEST_F(MainFrameTest, LogoutWaitsForTheStop) {
         const size_t expected = c.model == Model::Cancel ? 0u : 1u;
         EXPECT_EQ(seen.Count(L"clear user"), expected) << c.what;
         EXPECT_EQ(seen.Count(L"report logout"), expected) << c.what;
+        if (c.model == Model::StopRunningThenMore) {
+            EXPECT_EQ(std::vector<std::wstring>(seen.calls.end() - 3, seen.calls.end()),
+                      (std::vector<std::wstring>{L"clear user", L"report logout", L"after the logout"}));
+        }
         ::DestroyWindow(window);
         boxes.clear();
         stopOverlay.requests.clear();
