@@ -175,6 +175,10 @@ void KvMainFrame::CompleteCloseAccDetailPage(Weft::CControlUI* detail,
         if (inside && ++*done == 2) EndPageTransition();
     };
     for (Weft::CControlUI* page : {grid, buttons}) {
-        if (page == nullptr || Weft::FadeDecorate::StartFade(page, 0, 255, kFadeOutMs, kEaseOut, one) == nullptr) one();
+        if (page != nullptr && Weft::FadeDecorate::StartFade(page, 0, 255, kFadeOutMs, kEaseOut, one) != nullptr)
+            continue;
+        // A control without room for one more animation is shown at once, not left transparent.
+        if (page != nullptr) page->SetAlpha(255);
+        one();
     }
 }

@@ -1,4 +1,6 @@
 #include <cmath>
+#include <memory>
+#include <string>
 
 #include "app/accel_detail_text.h"
 #include "foundation/task/event_bus.h"
@@ -6,6 +8,7 @@
 #include "toolkit/controls/label.h"
 #include "toolkit/controls/net_delay_wavform.h"
 #include "toolkit/controls/option.h"
+#include "toolkit/core/control_decorate.h"
 
 namespace main_frame_test {
 
@@ -21,6 +24,19 @@ GameInfo MakeGame(int32_t id, const std::wstring& name) {
     game.detail.icon = L"http://example.test/" + name + L"-poster.png";
     game.detail.pcBackgroundImg = L"http://example.test/" + name + L"-bk.png";
     return game;
+}
+
+// Takes one of a control's places for animations, so that a full control refuses a fade.
+class IdleDecorate final : public Weft::CControlDecorate {
+public:
+    void Stop() override {}
+};
+
+void FillWithDecorates(CControlUI* control) {
+    for (int i = 0; i < 16; ++i) {
+        auto decorate = std::make_unique<IdleDecorate>();
+        if (control->SetDecorate((L"idle" + std::to_wstring(i)).c_str(), decorate.get())) decorate.release();
+    }
 }
 
 tarnvex::ProbeResult Probe(int32_t status, uint64_t rttMs) {
@@ -274,6 +290,25 @@ TEST_F(MainFrameTest, PageSwitchesRunOneAtATime) {
     EXPECT_TRUE(::IsWindowEnabled(window));
     tarnvex::test::PumpMessagesFor(std::chrono::milliseconds(50));
     EXPECT_EQ(ran.size(), 2u);
+}
+
+TEST_F(MainFrameTest, APageThatCannotFadeShowsAtOnce) {
+    Create();
+    frame->ShowWindow(true, false);
+    const auto settled = [&] { return ::IsWindowEnabled(window) != FALSE; };
+    FillWithDecorates(Find(L"acc_detail"));
+    frame->ShowAccelDetailPage();
+    ASSERT_TRUE(tarnvex::test::PumpMessagesUntil([&] { return Find(L"acc_detail")->IsVisible() && settled(); }));
+    EXPECT_EQ(Find(L"acc_detail")->GetAlpha(), 255);
+
+    FillWithDecorates(Find(L"home_game_grid"));
+    FillWithDecorates(Find(L"home_btn_area"));
+    Click(L"backBtn");
+    ASSERT_TRUE(tarnvex::test::PumpMessagesUntil([&] { return !Find(L"acc_detail")->IsVisible() && settled(); }));
+    for (const wchar_t* name : {L"home_game_grid", L"home_btn_area"}) {
+        EXPECT_TRUE(Find(name)->IsVisible()) << name;
+        EXPECT_EQ(Find(name)->GetAlpha(), 255) << name;
+    }
 }
 
 }  // namespace main_frame_test
