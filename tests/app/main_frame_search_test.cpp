@@ -1,5 +1,6 @@
 #include "app/search_dropdown.h"
 #include "tests/app/main_frame_fixture.h"
+#include "toolkit/controls/list.h"
 #include "toolkit/controls/simple_edit.h"
 
 namespace main_frame_test {
@@ -231,6 +232,47 @@ TEST_F(SearchBoxTest, ThePlaceholderAndTheClearButtonFillAndEmptyTheBox) {
     EXPECT_EQ(seen.search.Waiting(), std::vector<std::wstring>{L"trending"});
     ASSERT_TRUE(seen.search.Reply(L"trending", true));
     EXPECT_TRUE(DropdownShown());
+}
+
+TEST_F(SearchBoxTest, TheDropdownsButtonsActOnTheText) {
+    Open();
+    Focus();
+    Type(L"ab");
+    Elapse(250);
+    seen.search.keyword = L"ab";
+    seen.search.dropdown = {5, 6};
+    seen.search.hasMore = true;
+    ASSERT_TRUE(seen.search.Reply(L"first ab", true));
+    ASSERT_TRUE(DropdownShown());
+    // Focused again: the answer for the text shows again, asked for or held.
+    const auto showAgain = [&] {
+        Unfocus();
+        Focus();
+        seen.search.Reply(L"first ab", true);
+        return DropdownShown();
+    };
+
+    Click(L"search_dropdown_tell_btn");
+    EXPECT_EQ(seen.Count(L"help 2 ab"), 1u) << "the feedback dialog with the text";
+    EXPECT_FALSE(DropdownShown());
+
+    ASSERT_TRUE(showAgain());
+    frame->GetManager().SendNotify(frame->GetSearchDropdown()->GetList()->GetItemAtIndex(0), L"itemclick");
+    EXPECT_EQ(seen.search.activated, std::vector<int32_t>{5});
+    EXPECT_FALSE(DropdownShown());
+
+    ASSERT_TRUE(showAgain());
+    seen.search.requests.clear();
+    Click(L"search_dropdown_more_btn");
+    EXPECT_TRUE(Find(L"search_result_page")->IsVisible());
+    EXPECT_EQ(seen.search.Waiting(), std::vector<std::wstring>{L"all ab"});
+    seen.search.resultCount = 9;
+    ASSERT_TRUE(seen.search.Reply(L"all ab", true));
+    EXPECT_FALSE(DropdownShown());
+    EXPECT_EQ(Text(L"search_result_keyword"), L"<r>共</r><c #16D998>9</c><r>个游戏</r>");
+
+    Click(L"search_result_tell_btn");
+    EXPECT_EQ(seen.Count(L"help 2 ab"), 2u);
 }
 
 TEST_F(SearchBoxTest, TheDropdownStaysUnderTheBoxAfterARelayout) {
