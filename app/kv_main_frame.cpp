@@ -186,7 +186,11 @@ LRESULT KvMainFrame::MessageHandler(UINT message, WPARAM wParam, LPARAM lParam, 
         handled = true;
         return 0;
     }
-    if (message == WM_MOUSEMOVE) TrackBannerHover(lParam);
+    if (message == WM_MOUSEMOVE) {
+        TrackBannerHover(lParam);
+        MainFrameDialogs::Registered().MoveOverAccelReports(static_cast<short>(LOWORD(lParam)),
+                                                            static_cast<short>(HIWORD(lParam)));
+    }
     const UINT showInstance = GetShowInstanceMessage();
     if (showInstance != 0 && message == showInstance) {
         if (::IsIconic(GetHWND())) ::ShowWindow(GetHWND(), SW_RESTORE);

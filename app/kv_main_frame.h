@@ -96,7 +96,7 @@ public:
     void InitAccelerationListeners();
     void OnAccelerationStarted(const GameInfo& game);
     void OnAccelerationStartFailed(const GameInfo& game);
-    void OnAccelerationStopped(const GameInfo& game, tarnvex::AccelError reason);
+    void OnAccelerationStopped(const GameInfo& game, tarnvex::AccelError reason, const AvgNetStats& averages);
     void OnNetStat(const std::wstring& statText, int32_t delayMs);
     void UiUpdateGameInfo(const GameInfo& game);
     void ClearGameInfo();
@@ -194,6 +194,8 @@ private:
     void OnPopAdvertIndicator(Weft::NotifyMessage& msg);
     // The three home views, or none when one is missing.
     bool FindHomeViews(Weft::CControlUI* views[3]);
+    // A relayout puts the open my-games panel back where its slide ends.
+    void RestoreExpandedMyGames();
     void SetMyGameCountText(int32_t count);
     void OnAccStartClick(Weft::NotifyMessage& msg);
     void OnAccStopClick(Weft::NotifyMessage& msg);
@@ -230,7 +232,7 @@ private:
                           const std::wstring& url,
                           const std::string& error);
     void ShowNetworkKind(int kind, const std::wstring& regionName);
-    void OfferAccelReport(const GameInfo& game);
+    void OfferAccelReport(const GameInfo& game, const AvgNetStats& averages);
     void OpenAccDetailPage();
     void CompleteCloseAccDetailPage(Weft::CControlUI* detail, Weft::CControlUI* grid, Weft::CControlUI* buttons);
     void SetRightPartImage(const std::wstring& image);

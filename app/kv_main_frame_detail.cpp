@@ -76,9 +76,9 @@ void KvMainFrame::InitAccelerationListeners() {
         if (inside) OnAccelerationStartFailed(game);
     };
     listeners.stopped = [this, gate](const GameInfo& game, tarnvex::AccelError reason, const std::wstring&, uint64_t,
-                                     const AvgNetStats&) {
+                                     const AvgNetStats& averages) {
         const CallbackLifetimeGate::Guard inside = gate.TryEnter();
-        if (inside) OnAccelerationStopped(game, reason);
+        if (inside) OnAccelerationStopped(game, reason, averages);
     };
     services_->SetAccelerationListeners(kListenerName, std::move(listeners));
     EventBus::GetInstance().RegisterServer(kEventServerName, [this, gate](std::wstring payload) {
@@ -106,16 +106,18 @@ void KvMainFrame::OnAccelerationStartFailed(const GameInfo&) {
     GoBack();
 }
 
-void KvMainFrame::OnAccelerationStopped(const GameInfo& game, tarnvex::AccelError reason) {
+void KvMainFrame::OnAccelerationStopped(const GameInfo& game, tarnvex::AccelError reason, const AvgNetStats& averages) {
     OnAccelerationStartFailed(game);
-    if (reason == tarnvex::AccelError::UserStop) OfferAccelReport(game);
+    if (reason == tarnvex::AccelError::UserStop) OfferAccelReport(game, averages);
 }
 
-void KvMainFrame::OfferAccelReport(const GameInfo& game) {
+void KvMainFrame::OfferAccelReport(const GameInfo& game, const AvgNetStats& averages) {
     const int32_t id = game.internalId;
     if (id > 0 && services_->WasReportOfferedToday(id)) return;
     AccelReportContext report;
     report.gameName = game.detail.gameName;
+    report.avgDelayMs = static_cast<int32_t>(averages.avgLatencyMs.value_or(0));
+    report.avgLoss = averages.avgPacketLoss.value_or(0.0);
     report.gameId = game.detail.id;
     const RegionEntry region = services_->GetCurrentRegion();
     report.regionId = region.regionId;

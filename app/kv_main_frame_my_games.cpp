@@ -84,6 +84,20 @@ void KvMainFrame::CollapseMyGames() {
     myGamesExpanded_ = false;
 }
 
+void KvMainFrame::RestoreExpandedMyGames() {
+    Weft::CControlUI* views[3] = {};
+    if (!myGamesExpanded_ || !FindHomeViews(views)) return;
+    for (Weft::CControlUI* view : views) {
+        Weft::MovementDecorate::StopOnControl(view);
+        view->SetVisible(true);
+    }
+    Place(views, kPanelPlaces);
+    if (backButton_ != nullptr) backButton_->SetEnabled(true);
+    // A step towards closing that came before the relayout no longer counts.
+    lastWheelUpTime_ = 0;
+    m_pm.InvalidateAll();
+}
+
 LRESULT KvMainFrame::OnMouseWheel(UINT, WPARAM wParam, LPARAM lParam, bool& handled) {
     handled = false;
     if (!::IsWindowEnabled(GetHWND()) || MainFrameDialogs::Registered().IsOverlayOpen()) return 0;

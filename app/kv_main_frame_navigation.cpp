@@ -272,6 +272,9 @@ void KvMainFrame::ScheduleRelayout() {
 
 void KvMainFrame::ReapplyPageLayout() {
     ResetBottomFlag();
+    RestoreExpandedMyGames();
     PlaceDropdownIfVisible();
-    MainFrameDialogs::Registered().LayoutTopOverlay();
+    const MainFrameDialogs& dialogs = MainFrameDialogs::Registered();
+    dialogs.RelayoutAccelReports();
+    dialogs.LayoutTopOverlay();
 }

@@ -71,6 +71,14 @@ void MainFrameDialogs::HideAccelReports() const {
     if (hideAccelReports) hideAccelReports();
 }
 
+void MainFrameDialogs::MoveOverAccelReports(int x, int y) const {
+    if (moveOverAccelReports) moveOverAccelReports(x, y);
+}
+
+void MainFrameDialogs::RelayoutAccelReports() const {
+    if (relayoutAccelReports) relayoutAccelReports();
+}
+
 void MainFrameDialogs::ShowPlatformSelection(const korvane::GameListPcVo& game, PlatformCallback callback) const {
     if (!showPlatformSelection) {
         ULOG(L"no launch choice dialog registered: %s", game.gameName.c_str());

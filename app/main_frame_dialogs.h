@@ -55,6 +55,12 @@ struct MainFrameDialogs {
     std::function<void(const korvane::GameListPcVo& game, PlatformCallback callback)> showPlatformSelection;
     // Closes the report popups; every page switch calls it.
     std::function<void()> hideAccelReports;
+    // The pointer moved to (x, y) in the window's client area: a report popup that shows
+    // holds its countdown while the pointer is over it.
+    std::function<void(int x, int y)> moveOverAccelReports;
+    // After a relayout a showing report popup redraws its countdown bar and measures the
+    // pointer again.
+    std::function<void()> relayoutAccelReports;
 
     // The program's set; lives until the process ends.
     static MainFrameDialogs& Registered();
@@ -74,4 +80,6 @@ struct MainFrameDialogs {
     void ShowPlatformSelection(const korvane::GameListPcVo& game, PlatformCallback callback) const;
     // Silent without a slot: then no popup can be showing.
     void HideAccelReports() const;
+    void MoveOverAccelReports(int x, int y) const;
+    void RelayoutAccelReports() const;
 };

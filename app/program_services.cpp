@@ -93,6 +93,11 @@ void InstallProgramServices() {
         AccelReportDialog::GetInstance().ShowPopup1(report);
     };
     frameDialogs.hideAccelReports = [] { AccelReportDialog::GetInstance().HideAll(); };
+    frameDialogs.moveOverAccelReports = [](int x, int y) {
+        AccelReportDialog& reports = AccelReportDialog::GetInstance();
+        if (reports.IsShowing()) reports.OnMouseMove(x, y);
+    };
+    frameDialogs.relayoutAccelReports = [] { AccelReportDialog::GetInstance().OnLayoutChanged(); };
     frameDialogs.escape = [] { OverlayDialogManager::GetInstance().HandleEscape(); };
     frameDialogs.isOverlayOpen = [] { return !OverlayDialogManager::GetInstance().IsEmpty(); };
     frameDialogs.showUpdate = &UpdateDialog::Show;
@@ -154,6 +159,8 @@ void UninstallProgramServices() {
     frameDialogs.initOverlay = nullptr;
     frameDialogs.showAccelReport = nullptr;
     frameDialogs.hideAccelReports = nullptr;
+    frameDialogs.moveOverAccelReports = nullptr;
+    frameDialogs.relayoutAccelReports = nullptr;
     Tarnvex::LibraryServices::Registered().dialogs = nullptr;
     WeftEx::setNoticeBox(nullptr);
     korvane::BizHelper::SetUserUpdateChecker(nullptr);

@@ -18,6 +18,9 @@ class CWindowManagerUI;
 // One finished acceleration, as the main window's stop listener fills it.
 struct AccelReportContext {
     std::wstring gameName;
+    // The acceleration's averages: 0 when none was measured; the loss in percent.
+    int32_t avgDelayMs = 0;
+    double avgLoss = 0.0;
     int gameId = 0;
     std::wstring regionId;
     std::wstring regionName;

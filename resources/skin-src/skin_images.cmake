@@ -70,11 +70,18 @@ set(skin_svg_images
   img/vip_entry)
 # Made by make_<name>.py with Debian's img2webp.
 set(skin_script_images img/flowing_border.webp img/stopping_accel.webp)
-# Made by make_report_images.py, with the same.
+# Made by make_<group>_images.py, with the same, for each group: the rating stars ...
 set(skin_report_images
   img/star1_emoji.webp
   img/star2_emoji.webp
   img/star3_emoji.webp
   img/star4_emoji.webp
   img/star5_emoji.webp)
+# ... and the detail page's way from the computer to the server.
+set(skin_detail_images
+  img/detail_computer.webp
+  img/detail_flowing_light.webp
+  img/detail_router.webp
+  img/detail_server.webp)
+set(skin_image_groups report detail)
 # Made by make_splash_frames.py: splash/00001.png .. splash/00033.png, listed where they are made.

@@ -207,15 +207,17 @@ TEST_F(MainFrameTest, TheReportIsOfferedOncePerGameAndDay) {
     Create();
     seen.currentRegion = {L"12", L"华东", L"east", {}};
     seen.memberState = 2;
-    const auto stop = [&](int32_t id, tarnvex::AccelError reason) {
+    const auto stop = [&](int32_t id, tarnvex::AccelError reason, AvgNetStats averages = {}) {
         const size_t before = reports.size();
-        seen.accel.stopped(MakeGame(id, L"G" + std::to_wstring(id)), reason, L"", 5, AvgNetStats{});
+        seen.accel.stopped(MakeGame(id, L"G" + std::to_wstring(id)), reason, L"", 5, averages);
         tarnvex::test::PumpMessagesFor(std::chrono::milliseconds(50));
         return reports.size() - before;
     };
-    EXPECT_EQ(stop(5, tarnvex::AccelError::UserStop), 1u);
+    EXPECT_EQ(stop(5, tarnvex::AccelError::UserStop, AvgNetStats{48, 1.5}), 1u);
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0].gameName, L"G5");
+    EXPECT_EQ(reports[0].avgDelayMs, 48);
+    EXPECT_EQ(reports[0].avgLoss, 1.5);
     EXPECT_EQ(reports[0].gameId, 5);
     EXPECT_EQ(reports[0].regionId, L"12");
     EXPECT_EQ(reports[0].regionName, L"华东");
@@ -224,6 +226,8 @@ TEST_F(MainFrameTest, TheReportIsOfferedOncePerGameAndDay) {
     EXPECT_EQ(stop(5, tarnvex::AccelError::UserStop), 0u) << "same game, same day";
     EXPECT_EQ(stop(6, tarnvex::AccelError::EngineStopped), 0u) << "not a user stop";
     EXPECT_EQ(stop(0, tarnvex::AccelError::UserStop), 1u) << "no id: every time";
+    EXPECT_EQ(reports.back().avgDelayMs, 0) << "nothing measured";
+    EXPECT_EQ(reports.back().avgLoss, 0.0);
     EXPECT_EQ(stop(0, tarnvex::AccelError::UserStop), 1u);
     EXPECT_EQ(seen.offeredToday, std::vector<int32_t>{5});
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -404,6 +405,17 @@ inline bool QuitPosted() {
     while (::PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE))
         quit = true;
     return quit;
+}
+
+// The program's own animation timer and clock, after a test that put fakes in their place
+// has closed its window: a later test's animations must not run on a stopped fake.
+inline void RestoreAnimationTimer() {
+    Weft::AnimationScheduler::Instance().SetTimerAndClockForTesting(
+        Weft::AnimationScheduler::CreateMainThreadTimer(), [] {
+            return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                       std::chrono::steady_clock::now().time_since_epoch())
+                .count();
+        });
 }
 
 class MainFrameTest : public ::testing::Test {

@@ -1,4 +1,6 @@
 #include "tests/app/main_frame_fixture.h"
+#include "toolkit/core/image_decoder.h"
+#include "toolkit/render/movement_decorate.h"
 
 namespace main_frame_test {
 
@@ -415,27 +417,52 @@ std::optional<SIZE> PngSize(const unsigned char* bytes, size_t size) {
 }
 
 TEST_F(MainFrameTest, ThePicturesOfTheTitleBarAccountAreaAndDetailPageAreInTheSkin) {
+    Create();
     const struct {
-        const wchar_t* name;
+        std::wstring name;
         LONG width;
         LONG height;
+        bool animated;
     } pictures[] = {
-        {L"img/back_normal.png", 32, 32},        {L"img/back_hover.png", 32, 32},
-        {L"img/back_disabled.png", 32, 32},      {L"img/clear_search.png", 24, 24},
-        {L"img/menu_normal.png", 20, 20},        {L"img/menu_hover.png", 20, 20},
-        {L"img/min_normal.png", 20, 20},         {L"img/min_hover.png", 20, 20},
-        {L"img/close_normal.png", 20, 20},       {L"img/close_hover.png", 20, 20},
-        {L"img/not_login.png", 32, 32},          {L"img/default_head_normal.png", 32, 32},
-        {L"img/accel_detail_bk.png", 1080, 636},
+        {L"img/back_normal.png", 32, 32, false},
+        {L"img/back_hover.png", 32, 32, false},
+        {L"img/back_disabled.png", 32, 32, false},
+        {L"img/clear_search.png", 24, 24, false},
+        {L"img/menu_normal.png", 20, 20, false},
+        {L"img/menu_hover.png", 20, 20, false},
+        {L"img/min_normal.png", 20, 20, false},
+        {L"img/min_hover.png", 20, 20, false},
+        {L"img/close_normal.png", 20, 20, false},
+        {L"img/close_hover.png", 20, 20, false},
+        {L"img/not_login.png", 32, 32, false},
+        {L"img/default_head_normal.png", 32, 32, false},
+        {L"img/accel_detail_bk.png", 1080, 636, false},
+        // The detail page's way to the server, each picture the size of its control.
+        {BkImage(L"computer"), 48, 48, true},
+        {BkImage(L"flowing_light"), 60, 12, true},
+        {BkImage(L"router"), 48, 48, true},
+        {BkImage(L"server"), 48, 48, true},
     };
     for (const auto& picture : pictures) {
+        const std::string what = utility::wideToUtf8(picture.name);
+        if (picture.animated) {
+            std::unique_ptr<Weft::ImageData, void (*)(Weft::ImageData*)> image(
+                Weft::CImageDecoder::LoadImageData(picture.name.c_str(), nullptr, 0, true, 0),
+                [](Weft::ImageData* data) { Weft::FreeImageData(data, true); });
+            ASSERT_NE(image, nullptr) << what;
+            EXPECT_TRUE(image->animated) << what;
+            EXPECT_GE(image->frames.GetSize(), 2) << what;
+            EXPECT_EQ(image->width, picture.width) << what;
+            EXPECT_EQ(image->height, picture.height) << what;
+            continue;
+        }
         size_t size = 0;
-        std::unique_ptr<void, decltype(&free)> bytes(Weft::ReadResourceFile(picture.name, &size), &free);
-        ASSERT_NE(bytes, nullptr) << utility::wideToUtf8(picture.name);
+        std::unique_ptr<void, decltype(&free)> bytes(Weft::ReadResourceFile(picture.name.c_str(), &size), &free);
+        ASSERT_NE(bytes, nullptr) << what;
         const std::optional<SIZE> drawn = PngSize(static_cast<const unsigned char*>(bytes.get()), size);
-        ASSERT_TRUE(drawn.has_value()) << utility::wideToUtf8(picture.name);
-        EXPECT_EQ(drawn->cx, picture.width) << utility::wideToUtf8(picture.name);
-        EXPECT_EQ(drawn->cy, picture.height) << utility::wideToUtf8(picture.name);
+        ASSERT_TRUE(drawn.has_value()) << what;
+        EXPECT_EQ(drawn->cx, picture.width) << what;
+        EXPECT_EQ(drawn->cy, picture.height) << what;
     }
 }
 
@@ -571,6 +598,11 @@ protected:
         timer_ = timer.get();
         Weft::AnimationScheduler::Instance().SetTimerAndClockForTesting(std::move(timer), [this] { return clock_; });
     }
+    ~MainFrameWheelTest() override {
+        if (frame != nullptr && ::IsWindow(window)) ::DestroyWindow(window);
+        frame = nullptr;
+        RestoreAnimationTimer();
+    }
 
     void Open() {
         Create();
@@ -658,6 +690,46 @@ TEST_F(MainFrameWheelTest, OnlyAQuickSecondStepAwayClosesThePanel) {
 
     // A step away from the user with the panel closed does nothing.
     seen.home.now = 1240 * kMs;
+    Wheel(120);
+    EXPECT_FALSE(frame->IsMyGamesExpanded());
+}
+
+TEST_F(MainFrameWheelTest, ARelayoutPutsTheOpenPanelBackAndForgetsAHalfGesture) {
+    seen.home.myGames = 2;
+    Open();
+    Wheel(-120);
+    FinishMovements();
+    constexpr int64_t kMs = 1'000'000;
+    seen.home.now = 1000 * kMs;
+    Wheel(120);
+    ASSERT_TRUE(frame->IsMyGamesExpanded()) << "one step away: a quick second one would close the panel";
+    // The views are left astray, sliding and faded, as a DPI change may leave them.
+    const wchar_t* const views[] = {L"home_game_grid", L"home_btn_area", L"my_game"};
+    for (const wchar_t* name : views) {
+        CControlUI* view = Find(name);
+        view->SetAlpha(0);
+        view->SetVisible(false);
+        Weft::MovementDecorate* movement = Weft::MovementDecorate::Find(view);
+        ASSERT_NE(movement, nullptr) << utility::wideToUtf8(name);
+        movement->SetOffset(0, 50);
+        movement->UpdatePosition();
+    }
+    Find(L"backBtn")->SetEnabled(false);
+
+    frame->ReapplyPageLayout();
+    FinishMovements();
+    EXPECT_EQ(Top(L"home_game_grid"), -404);
+    EXPECT_EQ(Top(L"home_btn_area"), 718);
+    EXPECT_EQ(Top(L"my_game"), 6);
+    for (const wchar_t* name : views) {
+        EXPECT_EQ(Find(name)->GetAlpha(), 255) << utility::wideToUtf8(name);
+        EXPECT_TRUE(Find(name)->IsVisible()) << utility::wideToUtf8(name);
+    }
+    EXPECT_TRUE(Find(L"backBtn")->IsEnabled());
+    seen.home.now = 1010 * kMs;
+    Wheel(120);
+    EXPECT_TRUE(frame->IsMyGamesExpanded()) << "the step before the relayout no longer counts";
+    seen.home.now = 1020 * kMs;
     Wheel(120);
     EXPECT_FALSE(frame->IsMyGamesExpanded());
 }

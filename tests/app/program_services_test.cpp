@@ -36,7 +36,8 @@ TEST(ProgramServicesTest, EachSeamIsSetThenEmptied) {
     const MainFrameDialogs& dialogs = MainFrameDialogs::Registered();
     for (bool set : {static_cast<bool>(dialogs.layoutTopOverlay), static_cast<bool>(dialogs.showPlatformSelection),
                      static_cast<bool>(dialogs.showHelp), static_cast<bool>(dialogs.showMyMessages),
-                     static_cast<bool>(dialogs.showAccelReport), static_cast<bool>(dialogs.hideAccelReports)})
+                     static_cast<bool>(dialogs.showAccelReport), static_cast<bool>(dialogs.hideAccelReports),
+                     static_cast<bool>(dialogs.moveOverAccelReports), static_cast<bool>(dialogs.relayoutAccelReports)})
         EXPECT_TRUE(set);
 
     // Before the application model starts, discovery has nothing to offer.
@@ -71,7 +72,8 @@ TEST(ProgramServicesTest, EachSeamIsSetThenEmptied) {
     EXPECT_FALSE(MainFrameDialogs::Registered().showUpdate);
     EXPECT_FALSE(MainFrameDialogs::Registered().showSettings);
     EXPECT_FALSE(dialogs.layoutTopOverlay || dialogs.showPlatformSelection || dialogs.showHelp ||
-                 dialogs.showMyMessages || dialogs.showAccelReport || dialogs.hideAccelReports);
+                 dialogs.showMyMessages || dialogs.showAccelReport || dialogs.hideAccelReports ||
+                 dialogs.moveOverAccelReports || dialogs.relayoutAccelReports);
 }
 
 }  // namespace
