@@ -43,16 +43,16 @@ public:
         : folders_(folders), epicFolder_(epicFolder) {}
 
     std::unique_ptr<ShortcutManager> MakeShortcutManager() override {
-        return std::make_unique<ShortcutManager>(folders_.folders(), [](uint32_t) {});
+        return std::make_unique<ShortcutManager>(folders_.folders(), tarnvex::test::WaitForFilesInPlace);
     }
     std::unique_ptr<SteamMonitor> MakeSteamMonitor() override {
         SteamMonitor::Options options;
         options.registryLocations = {};
-        options.sleep = [](uint32_t) {};
+        options.sleep = tarnvex::test::WaitForFilesInPlace;
         return std::make_unique<SteamMonitor>(options);
     }
     std::unique_ptr<EPICMonitor> MakeEpicMonitor() override {
-        return std::make_unique<EPICMonitor>(epicFolder_, [](uint32_t) {});
+        return std::make_unique<EPICMonitor>(epicFolder_, tarnvex::test::WaitForFilesInPlace);
     }
     void PublishEnvironment(ApiEnv env) override { published.push_back(env); }
     void StartRepeating(utility::MainThreadTimerKey&, uint32_t intervalMs, std::function<void()> callback) override {

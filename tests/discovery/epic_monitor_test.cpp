@@ -40,7 +40,7 @@ protected:
         tarnvex::test::PlaceFileBytes(staging_, path, text);
     }
     std::unique_ptr<EPICMonitor> Make() {
-        auto monitor = std::make_unique<EPICMonitor>(folder(), [](uint32_t) {});
+        auto monitor = std::make_unique<EPICMonitor>(folder(), tarnvex::test::WaitForFilesInPlace);
         monitor->SetChangeListener(
             L"LocalGameModel", {[this](const std::wstring&, const GameInfo& g) { added_.push_back(g.linkName); },
                                 [this](const std::wstring&, const GameInfo& g) { removed_.push_back(g.linkName); }});

@@ -38,7 +38,7 @@ struct Heard {
 class ShortcutManagerTest : public ::testing::Test {
 protected:
     std::unique_ptr<ShortcutManager> Make() {
-        auto manager = std::make_unique<ShortcutManager>(folders_.folders(), [](uint32_t) {});
+        auto manager = std::make_unique<ShortcutManager>(folders_.folders(), tarnvex::test::WaitForFilesInPlace);
         manager->SetChangeListener(
             L"LocalGameModel", [this](const GameInfo& g) { heard_.added.push_back(g.linkName + L"=" + g.targetPath); },
             [this](const GameInfo& g) { heard_.removed.push_back(g.linkPath); },

@@ -34,7 +34,7 @@ TEST(ShortcutReader, ScansByFileNameWithTheLaterFolderWinning) {
     WriteFileBytes(folders.commonStartMenu(L"readme.txt"), "text");
     LogCapture log;
 
-    ShortcutReader reader(folders.folders(), [](uint32_t) {});
+    ShortcutReader reader(folders.folders(), tarnvex::test::WaitForFilesInPlace);
     auto scanned = reader.ScanAll();
     ASSERT_EQ(scanned.size(), 3u);
     EXPECT_EQ(scanned.at(L"Steam.lnk").targetPath, L"C:\\common\\steam.exe");
@@ -49,7 +49,7 @@ TEST(ShortcutReader, ScansByFileNameWithTheLaterFolderWinning) {
 
     ShortcutReader::Folders withoutDesktop = folders.folders();
     withoutDesktop[1].clear();
-    EXPECT_EQ(ShortcutReader(withoutDesktop, [](uint32_t) {}).ScanAll().at(L"Steam.lnk").targetPath,
+    EXPECT_EQ(ShortcutReader(withoutDesktop, tarnvex::test::WaitForFilesInPlace).ScanAll().at(L"Steam.lnk").targetPath,
               L"C:\\user\\steam.exe");
 }
 
@@ -61,7 +61,7 @@ TEST(ShortcutReader, ALinkedFolderIsNotEntered) {
     WriteFileBytes(broken, "not a shortcut");
     LogCapture log;
 
-    const auto scanned = ShortcutReader({loop, L"", L"", L""}, [](uint32_t) {}).ScanAll();
+    const auto scanned = ShortcutReader({loop, L"", L"", L""}, tarnvex::test::WaitForFilesInPlace).ScanAll();
     ::DeleteFileW(broken.c_str());
     EXPECT_TRUE(scanned.empty());
     EXPECT_EQ(log.count(L"ShortcutReader: failed to parse .lnk file"), 1u);
@@ -142,7 +142,7 @@ TEST(ShortcutReader, WatchReportsRemovalsRenamesAndGivesUpOnUnreadableFiles) {
     EXPECT_EQ(reports.sleeps, (std::vector<uint32_t>(6, 100)));
     EXPECT_FALSE(reports.Has(L"added " + folders.startMenu(L"Broken.lnk") + L" "));
 
-    ShortcutReader idle(ShortcutReader::Folders{}, [](uint32_t) {});
+    ShortcutReader idle(ShortcutReader::Folders{}, tarnvex::test::WaitForFilesInPlace);
     idle.StartWatch();
     EXPECT_TRUE(idle.ScanAll().empty()) << "empty folders are neither scanned nor watched";
 }

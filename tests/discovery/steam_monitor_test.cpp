@@ -74,7 +74,7 @@ protected:
     std::unique_ptr<SteamMonitor> Make() {
         SteamMonitor::Options options;
         options.registryLocations = {{HKEY_CURRENT_USER, kRegistryKey}};
-        options.sleep = [](uint32_t) {};
+        options.sleep = tarnvex::test::WaitForFilesInPlace;
         auto monitor = std::make_unique<SteamMonitor>(options);
         monitor->SetChangeListener(L"LocalGameModel",
                                    {[this](const std::wstring&, const GameInfo& g) { added_.push_back(g); },

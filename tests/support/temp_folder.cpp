@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <stdexcept>
 
 namespace tarnvex::test {
@@ -15,6 +16,15 @@ namespace {
 void removeTree(const std::wstring& path) {
     std::error_code ignored;
     std::filesystem::remove_all(L"\\\\?\\" + path, ignored);
+}
+
+// Held while a file is written or moved in.
+std::mutex fileWrites;
+
+void writeBytes(const std::wstring& path, const std::string& bytes) {
+    std::ofstream out(std::filesystem::path(path), std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write test file");
 }
 
 }  // namespace
@@ -51,16 +61,20 @@ std::string ReadFileBytes(const std::wstring& path) {
 }
 
 void WriteFileBytes(const std::wstring& path, const std::string& bytes) {
-    std::ofstream out(std::filesystem::path(path), std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write test file");
+    std::lock_guard<std::mutex> lock(fileWrites);
+    writeBytes(path, bytes);
 }
 
 void PlaceFileBytes(const TempFolder& staging, const std::wstring& path, const std::string& bytes) {
+    std::lock_guard<std::mutex> lock(fileWrites);
     const std::wstring staged = staging.file(L"staged");
-    WriteFileBytes(staged, bytes);
+    writeBytes(staged, bytes);
     if (!::MoveFileExW(staged.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING))
         throw std::runtime_error("cannot move test file");
+}
+
+void WaitForFilesInPlace(uint32_t /*milliseconds*/) {
+    std::lock_guard<std::mutex> lock(fileWrites);
 }
 
 }  // namespace tarnvex::test
