@@ -15,6 +15,8 @@ namespace {
 
 constexpr int32_t kFirstPlatform = 1;
 constexpr int32_t kLastPlatform = 8;
+// The confirming button of the question the exit asks while a game is accelerated.
+constexpr POINT kExitConfirmButton = {459, 402};
 
 std::wstring RecordPath() {
     return utility::ufile::getExeDir() + L"launch_recorder.txt";
@@ -68,7 +70,7 @@ void EndToEndTest::SetUp() {
 }
 
 void EndToEndTest::TearDown() {
-    if (program_ && program_->running() && window_ != nullptr) program_->ExitThroughTheMenu(window_);
+    if (program_ && program_->running() && window_ != nullptr) ExitProgram();
     program_.reset();
     launcher_.reset();
     state_.reset();
@@ -81,6 +83,16 @@ void EndToEndTest::StartProgram() {
     ASSERT_NE(window_, nullptr);
     const COLORREF picture = test::ColourOfHex(test::StandinPictureColours()["users"][kUserId].get<std::string>());
     ASSERT_TRUE(ShowsEventually("signed_in", kUserPicture, picture));
+}
+
+void EndToEndTest::ExitProgram() {
+    ::PostMessageW(window_, test::kExitCommand, 0, 0);
+    const auto ended = [&] { return !program_->running(); };
+    if (!test::Eventually(ended, std::chrono::seconds(3))) {
+        Shot("exit_question");
+        test::ClickUntil(window_, kExitConfirmButton, ended, std::chrono::seconds(3));
+    }
+    EXPECT_EQ(program_->WaitForExit(), std::optional<DWORD>(0));
 }
 
 std::unique_ptr<toolkit_test::PixelSurface> EndToEndTest::Shot(const std::string& step) {

@@ -54,6 +54,9 @@ protected:
 
     // Starts the program and waits until its window shows the signed-in user's picture.
     void StartProgram();
+    // Ends the program through the tray menu's exit command, confirming the question an
+    // acceleration raises; the exit code must be 0.
+    void ExitProgram();
     // What the window shows now, kept as "e2e_<test>_<nn>_<step>.png" under "pixels".
     std::unique_ptr<toolkit_test::PixelSurface> Shot(const std::string& step);
     // Waits until the window shows the colour at the client point; a picture of the moment
