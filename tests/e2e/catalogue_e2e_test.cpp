@@ -16,6 +16,7 @@ constexpr COLORREF kDropdown = RGB(0x1B, 0x1E, 0x24);
 constexpr COLORREF kSelectedCategory = RGB(0x16, 0xD9, 0x98);
 constexpr COLORREF kCategory = RGB(0x24, 0x27, 0x2C);
 constexpr COLORREF kTypedText = RGB(0xFF, 0xFF, 0xFF);
+constexpr COLORREF kPage = RGB(0x14, 0x16, 0x1A);
 constexpr POINT kGamesTab = {344, 16};
 constexpr POINT kBackButton = {36, 28};
 constexpr POINT kSearchBox = {520, 28};
@@ -27,9 +28,9 @@ constexpr POINT kFirstRowCover = {478, 102};
 constexpr POINT kBelowOneRow = {600, 170};
 constexpr RECT kResultHeader = {80, 56, 400, 96};
 
-// A tile's cover centre in the first row of the games tab's or the result page's grid.
-POINT PageTile(int column) {
-    return {164 + 188 * column, 223};
+// A tile's cover centre in the games tab's or the result page's grid, five to a row.
+POINT PageTile(int index) {
+    return {164 + 188 * (index % 5), 223 + 336 * (index / 5)};
 }
 // A point of the category option's background, left of its text.
 POINT CategoryOption(int index) {
@@ -76,11 +77,14 @@ TEST_F(CatalogueTest, HomeGamesTabSearchAndBack) {
         return !bodies.empty() && bodies.back()["keyword"] == "ar";
     }));
     test::PostKey(window(), VK_RETURN);
-    const int matches[] = {1007, 1012, 1014, 1024};
-    for (int column = 0; column < 4; ++column)
-        ShowsEventually("result_page", PageTile(column), GameColour(matches[column]));
+    const int matches[] = {1007, 1012, 1014, 1024, 1031, 1034, 1041};
+    for (int index = 0; index < 7; ++index)
+        ShowsEventually("result_page", PageTile(index), GameColour(matches[index]));
     const auto result = Shot("result_page_count");
     EXPECT_GT(test::CountColour(*result, kSelectedCategory, kResultHeader), 0) << "the count in green";
+    const POINT afterLast = PageTile(7);
+    EXPECT_EQ(test::CountColour(*result, kPage, {afterLast.x, afterLast.y, afterLast.x + 1, afterLast.y + 1}), 1)
+        << "seven games";
     for (const nlohmann::json& body : RequestBodies("/api/pcGame/searchMore"))
         EXPECT_TRUE(body["keyword"] == "Dota" || body["keyword"] == "ar") << body.dump();
 

@@ -81,6 +81,9 @@ void EndToEndTest::StartProgram() {
     program_ = std::make_unique<test::Program>(test::Program::Quoted() + L" --env=Test");
     window_ = test::Program::ShownWindow();
     ASSERT_NE(window_, nullptr);
+    // Other test programs' windows share the display: the pictures and pixel checks read
+    // the screen, where this window must stay on top.
+    ::SetWindowPos(window_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     const COLORREF picture = test::ColourOfHex(test::StandinPictureColours()["users"][kUserId].get<std::string>());
     ASSERT_TRUE(ShowsEventually("signed_in", kUserPicture, picture));
 }
