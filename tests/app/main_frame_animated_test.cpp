@@ -1,8 +1,11 @@
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "dialogs/accel_report_dialog.h"
 #include "tests/app/main_frame_fixture.h"
@@ -24,15 +27,43 @@ struct SteppedTimers final : AccelReportTimers {
     void RunLater(uint32_t, std::function<void()>) override {}
 };
 
-// The main window with report popups of its own skin, wired as the program wires them,
-// and its animations on a fake timer and clock.
-class MainFrameReportTest : public MainFrameTest {
+// The main window with its animations on a fake timer and clock.
+class AnimatedMainFrameTest : public MainFrameTest {
 protected:
-    MainFrameReportTest() {
+    AnimatedMainFrameTest() {
         auto animation = std::make_unique<toolkit_test::FakeAnimationTimer>();
         animation_ = animation.get();
         Weft::AnimationScheduler::Instance().SetTimerAndClockForTesting(std::move(animation),
                                                                         [this] { return clock_; });
+    }
+    ~AnimatedMainFrameTest() override {
+        if (frame != nullptr && ::IsWindow(window)) ::DestroyWindow(window);
+        frame = nullptr;
+        RestoreAnimationTimer();
+    }
+
+    // One animation step a second later: a running slide or fade ends, a picture that
+    // plays shows its next frame.
+    void Step() {
+        clock_ += 1'000'000'000;
+        if (animation_->running) animation_->callback();
+    }
+    static GameInfo Game() {
+        GameInfo game;
+        game.internalId = 5;
+        game.detail.id = 5;
+        game.detail.gameName = L"G5";
+        return game;
+    }
+
+    toolkit_test::FakeAnimationTimer* animation_ = nullptr;
+    int64_t clock_ = 1'000'000'000;
+};
+
+// The main window with report popups of its own skin, wired as the program wires them.
+class MainFrameReportTest : public AnimatedMainFrameTest {
+protected:
+    MainFrameReportTest() {
         auto stepped = std::make_unique<SteppedTimers>();
         ticks = stepped.get();
         popups.emplace(std::move(stepped), [](const korvane::ReportEvents::BuiltEvent&) {});
@@ -52,22 +83,16 @@ protected:
         if (frame != nullptr && ::IsWindow(window)) ::DestroyWindow(window);
         frame = nullptr;
         popups.reset();
-        RestoreAnimationTimer();
     }
 
     // A stop the user asked for, and the rating popup laid out in the shown window.
     void ShowReport() {
         Create();
         frame->ShowWindow(true, false);
-        GameInfo game;
-        game.internalId = 5;
-        game.detail.id = 5;
-        game.detail.gameName = L"G5";
-        seen.accel.stopped(game, tarnvex::AccelError::UserStop, L"", 5, AvgNetStats{});
+        seen.accel.stopped(Game(), tarnvex::AccelError::UserStop, L"", 5, AvgNetStats{});
         // The way home runs to its end.
         ASSERT_TRUE(tarnvex::test::PumpMessagesUntil([&] {
-            clock_ += 1'000'000'000;
-            if (animation_->running) animation_->callback();
+            Step();
             return ::IsWindowEnabled(window) && popups->IsShowing() && Find(L"accel_report_popup1")->GetPos().right > 0;
         }));
     }
@@ -102,8 +127,6 @@ protected:
 
     SteppedTimers* ticks = nullptr;
     std::optional<AccelReportDialog> popups;
-    toolkit_test::FakeAnimationTimer* animation_ = nullptr;
-    int64_t clock_ = 1'000'000'000;
 };
 
 }  // namespace
@@ -150,6 +173,37 @@ TEST_F(MainFrameReportTest, ARelayoutRedrawsTheBarAndMeasuresThePointerAgain) {
     const int expected = static_cast<int>(std::lround(background->GetWidth() * left / AccelReportDialog::kCountdownMs));
     EXPECT_GT(expected, 0);
     EXPECT_NEAR(foreground->GetFixedWidth(), expected, 1);
+}
+
+TEST_F(AnimatedMainFrameTest, TheDetailPagesPicturesPlayWhileItShows) {
+    Create();
+    frame->ShowWindow(true, false);
+    seen.accel.started(Game());
+    const wchar_t* const names[] = {L"computer", L"flowing_light", L"router", L"server"};
+    const auto picture = [&](const wchar_t* name) { return Find(name)->GetBkImageInfo(0)->image; };
+    ASSERT_TRUE(tarnvex::test::PumpMessagesUntil([&] {
+        Step();
+        return Find(L"acc_detail")->IsVisible() && ::IsWindowEnabled(window) &&
+               std::all_of(std::begin(names), std::end(names), [&](const wchar_t* name) { return picture(name); });
+    }));
+    const auto frames = [&] {
+        std::vector<int> shown;
+        for (const wchar_t* name : names)
+            shown.push_back(picture(name)->frameIndex);
+        return shown;
+    };
+    for (const wchar_t* name : names)
+        EXPECT_TRUE(picture(name)->animated) << utility::wideToUtf8(name);
+    std::vector<int> before = frames();
+    Step();
+    std::vector<int> after = frames();
+    for (size_t i = 0; i < std::size(names); ++i)
+        EXPECT_NE(after[i], before[i]) << utility::wideToUtf8(names[i]) << " plays while the page shows";
+
+    seen.accel.stopped(Game(), tarnvex::AccelError::EngineStopped, L"", 5, AvgNetStats{});
+    before = frames();
+    Step();
+    EXPECT_EQ(frames(), before) << "stopped with the page's content";
 }
 
 }  // namespace main_frame_test
