@@ -12,19 +12,14 @@
 namespace tarnvex::e2e {
 namespace {
 
-constexpr COLORREF kDropdown = RGB(0x1B, 0x1E, 0x24);
 constexpr COLORREF kSelectedCategory = RGB(0x16, 0xD9, 0x98);
 constexpr COLORREF kCategory = RGB(0x24, 0x27, 0x2C);
 constexpr COLORREF kTypedText = RGB(0xFF, 0xFF, 0xFF);
 constexpr COLORREF kPage = RGB(0x14, 0x16, 0x1A);
 constexpr POINT kGamesTab = {344, 16};
 constexpr POINT kBackButton = {36, 28};
-constexpr POINT kSearchBox = {520, 28};
 constexpr RECT kSearchText = {454, 14, 676, 42};
-// Inside the drop-down, right of its rows, in its top padding.
-constexpr POINT kDropdownPadding = {740, 60};
-// The first row's cover and, below a single row, the page again.
-constexpr POINT kFirstRowCover = {478, 102};
+// Below a single row of the drop-down, the page again.
 constexpr POINT kBelowOneRow = {600, 170};
 constexpr RECT kResultHeader = {80, 56, 400, 96};
 
@@ -59,8 +54,7 @@ TEST_F(CatalogueTest, HomeGamesTabSearchAndBack) {
     }
 
     // Typing: the drop-down under the box, one search for the final text.
-    ASSERT_TRUE(test::ClickUntil(window(), kSearchBox,
-                                 [&] { return test::ScreenColour(window(), kDropdownPadding) == kDropdown; }));
+    ASSERT_TRUE(FocusSearchBox());
     Shot("search_focused");
     test::PostText(window(), L"Dota");
     EXPECT_TRUE(ShowsEventually("search_dropdown", kFirstRowCover, GameColour(1002)));

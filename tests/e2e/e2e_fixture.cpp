@@ -2,6 +2,7 @@
 
 #include <objbase.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 
@@ -88,6 +89,11 @@ void EndToEndTest::StartProgram() {
     ASSERT_TRUE(ShowsEventually("signed_in", kUserPicture, picture));
 }
 
+bool EndToEndTest::FocusSearchBox() {
+    return test::ClickUntil(window_, kSearchBox,
+                            [&] { return test::ScreenColour(window_, kDropdownPadding) == kDropdown; });
+}
+
 void EndToEndTest::ExitProgram() {
     ::PostMessageW(window_, test::kExitCommand, 0, 0);
     const auto ended = [&] { return !program_->running(); };
@@ -102,8 +108,9 @@ std::unique_ptr<toolkit_test::PixelSurface> EndToEndTest::Shot(const std::string
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     char number[8] = {};
     std::snprintf(number, sizeof(number), "%02d", ++shots_);
-    const std::string name =
-        "e2e_" + std::string(test->test_suite_name()) + "_" + test->name() + "_" + number + "_" + step;
+    std::string name = "e2e_" + std::string(test->test_suite_name()) + "_" + test->name() + "_" + number + "_" + step;
+    // Parameterised tests' names hold slashes.
+    std::replace(name.begin(), name.end(), '/', '_');
     return test::ShotOfWindow(window_, Wide(name));
 }
 

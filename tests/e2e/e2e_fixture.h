@@ -49,11 +49,20 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // The search box, its drop-down's colour, a point inside the drop-down right of its rows,
+    // in its top padding, and the first row's cover.
+    static constexpr POINT kSearchBox = {520, 28};
+    static constexpr COLORREF kDropdown = RGB(0x1B, 0x1E, 0x24);
+    static constexpr POINT kDropdownPadding = {740, 60};
+    static constexpr POINT kFirstRowCover = {478, 102};
+
     // The centre of the cover of a home page tile in the first row.
     static POINT HomeTile(int column) { return {189 + 234 * column, 226}; }
 
     // Starts the program and waits until its window shows the signed-in user's picture.
     void StartProgram();
+    // Clicks the search box until its drop-down shows.
+    bool FocusSearchBox();
     // Ends the program through the tray menu's exit command, confirming the question an
     // acceleration raises; the exit code must be 0.
     void ExitProgram();

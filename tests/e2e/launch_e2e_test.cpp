@@ -1,5 +1,5 @@
-// Launching the accelerated game: the detail page's start button hands the game's Steam
-// address to the platform's launcher, and the attempt is reported.
+// Launching the accelerated game: the detail page's start button hands the game's address to
+// its platform's launcher, a target of the wrong kind to nobody, and each attempt is reported.
 #include <windows.h>
 
 #include <chrono>
@@ -19,6 +19,9 @@ namespace {
 constexpr POINT kStartButtonCorner = {100, 605};
 constexpr COLORREF kStartButtonColour = RGB(0x16, 0xD9, 0x98);
 constexpr POINT kStartButton = {180, 622};
+// Above the title of a message box in the window's middle, and the box's colour.
+constexpr POINT kMessageBoxPadding = {540, 256};
+constexpr COLORREF kMessageBox = RGB(0x1E, 0x21, 0x27);
 
 // The GameStart events the collector received.
 std::vector<nlohmann::json> GameStartEvents() {
@@ -33,14 +36,20 @@ std::vector<nlohmann::json> GameStartEvents() {
     return events;
 }
 
-class LaunchTest : public EndToEndTest {};
+class LaunchTest : public EndToEndTest {
+protected:
+    // Waits for the detail page that a click at the point opens.
+    void OpenDetailPageAt(POINT point) {
+        ASSERT_TRUE(test::ClickUntil(
+            window(), point, [&] { return test::ScreenColour(window(), kStartButtonCorner) == kStartButtonColour; }));
+        Shot("detail_page");
+    }
+};
 
 TEST_F(LaunchTest, TheStartButtonOpensTheGameThroughSteam) {
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     ASSERT_TRUE(ShowsEventually("home", HomeTile(0), GameColour(kFreeGame)));
-    ASSERT_TRUE(test::ClickUntil(
-        window(), HomeTile(0), [&] { return test::ScreenColour(window(), kStartButtonCorner) == kStartButtonColour; }));
-    Shot("detail_page");
+    ASSERT_NO_FATAL_FAILURE(OpenDetailPageAt(HomeTile(0)));
 
     // Starting a process through the shell takes a while under Wine: each press gets time.
     ASSERT_TRUE(test::ClickUntil(
@@ -58,6 +67,52 @@ TEST_F(LaunchTest, TheStartButtonOpensTheGameThroughSteam) {
     ExitProgram();
     EXPECT_TRUE(test::Eventually([] { return !test::EngineHostRunning(); })) << "the helper is left";
 }
+
+// Games found through the search box, each with the one platform entry of its own kind.
+struct SearchedGame {
+    const char* name;
+    int gameId;
+    const wchar_t* keyword;
+    // What the platform's launcher receives; nothing when the target is refused.
+    const char* launched;
+    const char* result;
+};
+
+class LaunchSearchedGameTest : public LaunchTest, public ::testing::WithParamInterface<SearchedGame> {};
+
+TEST_P(LaunchSearchedGameTest, TheStartButtonHandsOnlyItsOwnKindOfTarget) {
+    const SearchedGame& game = GetParam();
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_TRUE(FocusSearchBox());
+    test::PostText(window(), game.keyword);
+    ASSERT_TRUE(ShowsEventually("found", kFirstRowCover, GameColour(game.gameId)));
+    ASSERT_NO_FATAL_FAILURE(OpenDetailPageAt(kFirstRowCover));
+
+    test::PostClick(window(), kStartButton);
+    ASSERT_TRUE(test::Eventually([] { return !GameStartEvents().empty(); }, std::chrono::seconds(40)));
+    Shot("started");
+    const std::vector<nlohmann::json> starts = GameStartEvents();
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0]["properties"]["gamestart_result"], game.result);
+    EXPECT_EQ(starts[0]["properties"]["game_id"], game.gameId);
+    if (*game.launched != '\0') {
+        EXPECT_TRUE(test::Eventually([&] { return !launcher().Received().empty(); }));
+        EXPECT_EQ(launcher().Received(), std::vector<std::string>{game.launched});
+    } else {
+        EXPECT_TRUE(test::Eventually(
+            [&] { return test::LogSince(logStart()).find("refused launch target") != std::string::npos; }));
+        EXPECT_TRUE(launcher().Received().empty());
+        EXPECT_TRUE(ShowsEventually("failure_box", kMessageBoxPadding, kMessageBox));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Platforms,
+    LaunchSearchedGameTest,
+    ::testing::Values(SearchedGame{"Epic", 1044, L"Frost", "com.epicgames.launcher://apps/FrostRift?action=launch",
+                                   "SUCCESS"},
+                      SearchedGame{"SteamIdWithABlank", 1050, L"Bent", "", "FAIL"}),
+    [](const ::testing::TestParamInfo<SearchedGame>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tarnvex::e2e
