@@ -243,29 +243,33 @@ void SteamMonitor::OnCandidateChanged(const Watched& root,
     // The manifests' library is the watched one, whatever the folder's spelling.
     AddWatch(root.steamFolder, path, ManifestCallback({root.steamFolder, root.library, path}),
              L"SteamMonitor: Failed to add DirectoryMonitor for candidate %s");
-    SeedLibrary(root.library, root.steamFolder);
+    // A folder moved in is reported while its mover still holds it, and the listing is
+    // refused until the move has finished.
+    if (!RetryAddedFile(options_.sleep, [&] { return SeedLibrary(root.library, root.steamFolder); }))
+        ULOG(L"SteamMonitor: could not list the manifests of %s", path.c_str());
 }
 
-void SteamMonitor::SeedLibrary(const std::wstring& library, const std::wstring& steamFolder) {
+bool SteamMonitor::SeedLibrary(const std::wstring& library, const std::wstring& steamFolder) {
     try {
-        ScanAppManifestsAndSeed(library, steamFolder);
+        return ScanAppManifestsAndSeed(library, steamFolder);
     } catch (const std::exception& e) {
         ULOG(L"SteamMonitor: exception while ScanAppManifestsAndSeed for %s: %s", library.c_str(),
              utility::utf8ToWide(e.what()).c_str());
     } catch (...) {
         ULOG(L"SteamMonitor: unknown exception while ScanAppManifestsAndSeed for %s", library.c_str());
     }
+    return true;
 }
 
-void SteamMonitor::ScanAppManifestsAndSeed(const std::wstring& library, const std::wstring& steamFolder) {
+bool SteamMonitor::ScanAppManifestsAndSeed(const std::wstring& library, const std::wstring& steamFolder) {
     {
         std::lock_guard<std::mutex> lock(stateMutex_);
-        if (!started_) return;
+        if (!started_) return true;
     }
     const std::wstring steamapps = library + L"\\steamapps";
     WIN32_FIND_DATAW data{};
     utility::UniqueFindHandle find(::FindFirstFileW((steamapps + L"\\appmanifest_*.acf").c_str(), &data));
-    if (!find) return;
+    if (!find) return ::GetLastError() != ERROR_SHARING_VIOLATION;
     unsigned added = 0;
     do {
         const std::wstring manifest = steamapps + L"\\" + data.cFileName;
@@ -298,6 +302,7 @@ void SteamMonitor::ScanAppManifestsAndSeed(const std::wstring& library, const st
     find.reset();
     if (added > 0) scheduler_.RequestSave();
     ULOG(L"SteamMonitor: ScanAppManifestsAndSeed for %s added=%u games", library.c_str(), added);
+    return true;
 }
 
 SteamMonitor::ManifestPathInfo SteamMonitor::ParseManifestPath(const std::wstring& path,

@@ -145,8 +145,9 @@ private:
                             const std::wstring& path,
                             DirectoryMonitor::EntryKind kind,
                             DirectoryMonitor::ChangeAction action);
-    void SeedLibrary(const std::wstring& library, const std::wstring& steamFolder);
-    void ScanAppManifestsAndSeed(const std::wstring& library, const std::wstring& steamFolder);
+    // False when the manifests' folder could not be listed because another program holds it.
+    bool SeedLibrary(const std::wstring& library, const std::wstring& steamFolder);
+    bool ScanAppManifestsAndSeed(const std::wstring& library, const std::wstring& steamFolder);
     void OnSteamDirChanged(const Watched& watched,
                            const std::wstring& path,
                            DirectoryMonitor::EntryKind kind,

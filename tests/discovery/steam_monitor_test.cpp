@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 
 #include "foundation/files/app_paths.h"
 #include "foundation/strings/strings.h"
+#include "foundation/win/win_handle.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/registry_writes.h"
@@ -71,10 +73,10 @@ protected:
     void place(const std::wstring& path, const std::string& text) {
         tarnvex::test::PlaceFileBytes(staging_, path, text);
     }
-    std::unique_ptr<SteamMonitor> Make() {
+    std::unique_ptr<SteamMonitor> Make(DiscoverySleep sleep = tarnvex::test::WaitForFilesInPlace) {
         SteamMonitor::Options options;
         options.registryLocations = {{HKEY_CURRENT_USER, kRegistryKey}};
-        options.sleep = tarnvex::test::WaitForFilesInPlace;
+        options.sleep = std::move(sleep);
         auto monitor = std::make_unique<SteamMonitor>(options);
         monitor->SetChangeListener(L"LocalGameModel",
                                    {[this](const std::wstring&, const GameInfo& g) { added_.push_back(g); },
@@ -143,7 +145,7 @@ TEST_F(SteamMonitorTest, SeedsWatchesAndFollowsManifestsAcrossLibraries) {
     TempFolder made;
     ::CreateDirectoryW(made.file(L"SteamApps").c_str(), nullptr);
     WriteFileBytes(made.file(L"SteamApps\\appmanifest_400.acf"), manifestText("400", "Dir400"));
-    ASSERT_TRUE(::MoveFileW(made.file(L"SteamApps").c_str(), (bareLibrary() + L"\\SteamApps").c_str()));
+    tarnvex::test::MoveInPlace(made.file(L"SteamApps"), bareLibrary() + L"\\SteamApps");
     ASSERT_TRUE(PumpMessagesUntil([&] { return added_.size() == 4; }));
     EXPECT_EQ(added_.back().gameId, L"400");
     place(bareLibrary() + L"\\SteamApps\\appmanifest_500.acf", manifestText("500", "Dir500"));
@@ -152,6 +154,35 @@ TEST_F(SteamMonitorTest, SeedsWatchesAndFollowsManifestsAcrossLibraries) {
     monitor->Stop();
     EXPECT_TRUE(log.contains(L"SteamMonitor: Stopped"));
     EXPECT_TRUE(monitor->GetAllGames().empty());
+}
+
+// The move of a folder is reported while the mover still holds the folder, which refuses
+// a listing until then.
+TEST_F(SteamMonitorTest, AFolderMovedInIsSeededOnceItsMoverLetsGo) {
+    TempFolder made;
+    ::CreateDirectoryW(made.file(L"steamapps").c_str(), nullptr);
+    WriteFileBytes(made.file(L"steamapps\\appmanifest_400.acf"), manifestText("400", "Dir400"));
+    utility::UniqueHandle mover(::CreateFileW(made.file(L"steamapps").c_str(), DELETE | SYNCHRONIZE,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    ASSERT_TRUE(mover);
+    LogCapture log;
+    std::atomic<bool> moving{false};
+    std::atomic<int> sleeps{0};
+    auto monitor = Make([&](uint32_t) {
+        // The first listing is refused; the mover lets go before the second.
+        if (moving && ++sleeps == 2) mover.reset();
+    });
+    monitor->Start();
+    // The start's save has had its sleep: the sleeps that follow are the listing's.
+    ASSERT_TRUE(PumpMessagesUntil([&] { return log.contains(L"SteamMonitor: SaveToDisk complete"); }));
+    moving = true;
+    ASSERT_TRUE(::MoveFileW(made.file(L"steamapps").c_str(), (bareLibrary() + L"\\steamapps").c_str()));
+    ASSERT_TRUE(PumpMessagesUntil([&] { return added_.size() == 1; }));
+    EXPECT_EQ(added_[0].gameId, L"400");
+    EXPECT_EQ(added_[0].libraryRoot, bareLibrary());
+    EXPECT_FALSE(log.contains(L"SteamMonitor: could not list the manifests of"));
+    monitor->Stop();
 }
 
 TEST_F(SteamMonitorTest, ALibraryAddedBetweenTwoStartsIsWatchedAtTheSecond) {

@@ -27,6 +27,11 @@ void writeBytes(const std::wstring& path, const std::string& bytes) {
     if (!out) throw std::runtime_error("cannot write test file");
 }
 
+void moveIn(const std::wstring& from, const std::wstring& to) {
+    if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING))
+        throw std::runtime_error("cannot move test file");
+}
+
 }  // namespace
 
 TempFolder::TempFolder()
@@ -69,8 +74,12 @@ void PlaceFileBytes(const TempFolder& staging, const std::wstring& path, const s
     std::lock_guard<std::mutex> lock(fileWrites);
     const std::wstring staged = staging.file(L"staged");
     writeBytes(staged, bytes);
-    if (!::MoveFileExW(staged.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING))
-        throw std::runtime_error("cannot move test file");
+    moveIn(staged, path);
+}
+
+void MoveInPlace(const std::wstring& from, const std::wstring& to) {
+    std::lock_guard<std::mutex> lock(fileWrites);
+    moveIn(from, to);
 }
 
 void WaitForFilesInPlace(uint32_t /*milliseconds*/) {

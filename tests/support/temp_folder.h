@@ -29,8 +29,10 @@ void WriteFileBytes(const std::wstring& path, const std::string& bytes);
 // Writes the bytes in the staging folder, then moves them to the path in one step,
 // so that a folder watcher never meets a half-written file.
 void PlaceFileBytes(const TempFolder& staging, const std::wstring& path, const std::string& bytes);
+// Moves a finished file or folder to the path, replacing a file there.
+void MoveInPlace(const std::wstring& from, const std::wstring& to);
 // The sleep to give code that retries a file another program has just added: returns once
-// no WriteFileBytes or PlaceFileBytes call is still writing or moving a file. A folder
+// no WriteFileBytes, PlaceFileBytes or MoveInPlace call is still writing or moving a file. A folder
 // watcher hears of a file while its writer or mover still holds it open, and retries that
 // did not wait for that would all meet the file locked.
 void WaitForFilesInPlace(uint32_t milliseconds);
