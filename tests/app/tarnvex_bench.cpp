@@ -18,6 +18,7 @@
 
 #include "foundation/files/ufile.h"
 #include "foundation/win/win_handle.h"
+#include "tests/support/program_driver.h"
 
 namespace {
 
@@ -47,14 +48,6 @@ struct Figures {
     double cpuShownSecondHalfPercent = 0;
     double cpuHiddenPercent = 0;
 };
-
-COLORREF ScreenColour(HWND window, POINT point) {
-    ::ClientToScreen(window, &point);
-    const HDC screen = ::GetDC(nullptr);
-    const COLORREF colour = ::GetPixel(screen, point.x, point.y);
-    ::ReleaseDC(nullptr, screen);
-    return colour;
-}
 
 double CpuSeconds(HANDLE process) {
     FILETIME created, exited, kernel, user;
@@ -147,8 +140,9 @@ std::optional<Figures> Measure(const Program& program, std::chrono::seconds idle
     HWND window = nullptr;
     const bool painted = Within(kStartLimit, [&] {
         window = ::FindWindowW(program.windowClass, nullptr);
-        return window != nullptr && ::IsWindowVisible(window) && ScreenColour(window, kTitlePoint) == kTitleBar &&
-               ScreenColour(window, kPagePoint) == kPage;
+        return window != nullptr && ::IsWindowVisible(window) &&
+               tarnvex::test::ScreenColour(window, kTitlePoint) == kTitleBar &&
+               tarnvex::test::ScreenColour(window, kPagePoint) == kPage;
     });
     if (!painted) {
         std::printf("%s: no complete paint within %lld s\n", program.name, static_cast<long long>(kStartLimit.count()));
