@@ -47,11 +47,13 @@ TEST_F(CatalogueTest, HomeGamesTabSearchAndBack) {
     const int firstCategory[] = {1001, 1002, 1003, 1004};
     for (int column = 0; column < 4; ++column)
         ShowsEventually("games_tab", PageTile(column), GameColour(firstCategory[column]));
-    const auto tab = Shot("games_tab_categories");
-    for (int index = 1; index < 8; ++index) {
-        const POINT at = CategoryOption(index);
-        EXPECT_EQ(test::CountColour(*tab, kCategory, {at.x, at.y, at.x + 1, at.y + 1}), 1) << "category " << index;
-    }
+    EXPECT_TRUE(test::Eventually([&] {
+        for (int index = 1; index < 8; ++index) {
+            if (test::ScreenColour(window(), CategoryOption(index)) != kCategory) return false;
+        }
+        return true;
+    })) << "seven more categories, not chosen";
+    Shot("games_tab_categories");
 
     // Typing: the drop-down under the box, one search for the final text.
     ASSERT_TRUE(FocusSearchBox());
@@ -74,11 +76,11 @@ TEST_F(CatalogueTest, HomeGamesTabSearchAndBack) {
     const int matches[] = {1007, 1012, 1014, 1024, 1031, 1034, 1041};
     for (int index = 0; index < 7; ++index)
         ShowsEventually("result_page", PageTile(index), GameColour(matches[index]));
-    const auto result = Shot("result_page_count");
-    EXPECT_GT(test::CountColour(*result, kSelectedCategory, kResultHeader), 0) << "the count in green";
-    const POINT afterLast = PageTile(7);
-    EXPECT_EQ(test::CountColour(*result, kPage, {afterLast.x, afterLast.y, afterLast.x + 1, afterLast.y + 1}), 1)
-        << "seven games";
+    EXPECT_TRUE(test::Eventually([&] {
+        return test::CountColour(*test::ShotOfWindow(window(), L""), kSelectedCategory, kResultHeader) > 0;
+    })) << "the count in green";
+    EXPECT_TRUE(test::Eventually([&] { return test::ScreenColour(window(), PageTile(7)) == kPage; })) << "seven games";
+    Shot("result_page_count");
     for (const nlohmann::json& body : RequestBodies("/api/pcGame/searchMore"))
         EXPECT_TRUE(body["keyword"] == "Dota" || body["keyword"] == "ar") << body.dump();
 
@@ -86,10 +88,9 @@ TEST_F(CatalogueTest, HomeGamesTabSearchAndBack) {
     ASSERT_TRUE(test::ClickUntil(window(), kBackButton,
                                  [&] { return test::ScreenColour(window(), HomeTile(0)) == GameColour(kFreeGame); }));
     EXPECT_TRUE(test::Eventually([&] {
-        return test::CountColour(*test::ShotOfWindow(window(), L"e2e_back_probe"), kTypedText, kSearchText) == 0;
-    }));
-    const auto back = Shot("back_home");
-    EXPECT_EQ(test::CountColour(*back, kTypedText, kSearchText), 0) << "the box is empty";
+        return test::CountColour(*test::ShotOfWindow(window(), L""), kTypedText, kSearchText) == 0;
+    })) << "the box is empty";
+    Shot("back_home");
 }
 
 }  // namespace

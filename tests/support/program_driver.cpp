@@ -128,7 +128,7 @@ std::unique_ptr<toolkit_test::PixelSurface> ShotOfWindow(HWND window, const std:
     ::BitBlt(shot->dc(), 0, 0, client.right, client.bottom, screen, origin.x, origin.y, SRCCOPY);
     ::ReleaseDC(nullptr, screen);
     shot->MakeOpaque();
-    shot->SavePng(name);
+    if (!name.empty()) shot->SavePng(name);
     return shot;
 }
 

@@ -85,7 +85,8 @@ COLORREF ColourOfHex(const std::string& hex);
 nlohmann::json StandinPictureColours();
 
 // What the screen shows over the window's client area now, left as "<name>.png" under
-// "pixels" beside the test program. Pixels are 0xFFRRGGBB, in client coordinates.
+// "pixels" beside the test program unless the name is empty. Pixels are 0xFFRRGGBB, in
+// client coordinates.
 std::unique_ptr<toolkit_test::PixelSurface> ShotOfWindow(HWND window, const std::wstring& name);
 // Pixels of exactly that colour inside the region.
 int CountColour(const toolkit_test::PixelSurface& shot, COLORREF colour, const RECT& region);
