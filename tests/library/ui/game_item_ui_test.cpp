@@ -240,6 +240,20 @@ TEST_F(GameItemTest, ClicksAreRoutedByPointerAndBySkinName) {
                                                L"detail", L"tool 3"}));
 }
 
+TEST_F(GameItemTest, APressInTheHoveredCoversMiddleReachesItsAccelerateLayer) {
+    for (const bool compact : {false, true}) {
+        SCOPED_TRACE(compact ? "compact" : "full");
+        CGameItemUI* tile = Tile(Game(5), compact);
+        const POINT middle = compact ? POINT{84, 127} : POINT{115, 170};
+        Enter(tile, middle);
+        ASSERT_EQ(tile->GetViewState(), 1);
+        root_->SetPos(RECT{0, 0, 800, 600}, false);
+        tile->SetPos(tile->GetPos(), false);
+        EXPECT_EQ(manager_.FindControlAt(middle), tile->GetToolbarView().background);
+        root_->Remove(tile, false);
+    }
+}
+
 TEST_F(GameItemTest, StopAsksThenStopsBehindTheOverlayAndALateCompletionDoesNothing) {
     struct Asked {
         std::wstring title, text;
