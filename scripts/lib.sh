@@ -129,7 +129,18 @@ start_wineserver() {
   "$wine" cmd /c exit >/dev/null 2>&1 </dev/null || true
 }
 
+# A caller that sets show_on_caller_display (scripts/run) keeps a display it already has, so
+# the program shows where the user looks; tests always get a display of their own.
+caller_display_usable() {
+  [ -n "${show_on_caller_display:-}" ] && [ -n "${DISPLAY:-}" ] || return 1
+  case "$DISPLAY" in
+    :*) local number="${DISPLAY#:}"; [ -S "/tmp/.X11-unix/X${number%%.*}" ] ;;
+    *) return 0 ;;
+  esac
+}
+
 start_display() {
+  if caller_display_usable; then return; fi
   local fdfile
   fdfile=$(mktemp)
   Xvfb -displayfd 3 -screen 0 1280x800x24 +extension GLX +render -noreset -nolisten tcp \
