@@ -75,6 +75,7 @@ ensure_wineprefix() {
     "$wineserver" -w
   fi
   register_prefix_fonts
+  quiet_crash_debugger
 }
 
 # Wine makes the user's Desktop, Documents and the like symbolic links to $HOME. The program
@@ -85,8 +86,24 @@ ensure_wineprefix() {
 detach_home_folders() {
   local link
   for link in "$WINEPREFIX"/drive_c/users/*/*; do
-    [ -L "$link" ] || continue
+    [ -L "$link" ] && [ "$(basename "$link")" != Temp ] || continue
     rm -f "$link" && mkdir -p "$link"
+  done
+}
+
+# Wine's server keeps records of the folders it watches by inode number, and some outlive
+# their folders (the inner folders of a recursive watch that has ended). A folder that ext4
+# later gives such a freed number is never watched: a test watching it loses its changes.
+# tmpfs never hands a number out twice, so the temporary folder, where the tests make the
+# folders they watch, is a link to one.
+temp_on_tmpfs() {
+  [ -d /dev/shm ] && [ -w /dev/shm ] || return 0
+  local target temp
+  target="/dev/shm/tarnvex-temp-$(printf '%s' "$WINEPREFIX" | sha1sum | cut -c1-12)"
+  mkdir -p "$target"
+  for temp in "$WINEPREFIX"/drive_c/users/*/Temp; do
+    [ -e "$temp" ] && [ "$(readlink "$temp")" != "$target" ] || continue
+    rm -rf "$temp" && ln -s "$target" "$temp"
   done
 }
 
@@ -94,16 +111,12 @@ detach_home_folders() {
 # missing family draws nothing. The tests rely on these faces (tests/toolkit/render/prefix_fonts.h):
 # Tahoma (regular and bold) from Wine's fonts, and WenQuanYi Micro Hei for Chinese text, which
 # also stands in for the families the skin names.
-prefix_fonts_version=1
 register_prefix_fonts() {
-  local marker="$WINEPREFIX/tarnvex-fonts" fonts="$WINEPREFIX/drive_c/windows/Fonts"
-  [ "$(cat "$marker" 2>/dev/null)" = "$prefix_fonts_version" ] && return 0
-  say "registering fonts in the Wine prefix"
+  local fonts="$WINEPREFIX/drive_c/windows/Fonts"
   mkdir -p "$fonts"
-  cp /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf \
+  cp -u /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf \
      /usr/share/fonts/truetype/wqy/wqy-microhei.ttc "$fonts/"
-  local reg="$WINEPREFIX/tarnvex-fonts.reg"
-  cat > "$reg" <<'REG'
+  import_prefix_registry tarnvex-fonts 1 "registering fonts in the Wine prefix" <<'REG'
 REGEDIT4
 
 [HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\Fonts]
@@ -115,10 +128,31 @@ REGEDIT4
 "Microsoft YaHei"="WenQuanYi Micro Hei"
 "Microsoft YaHei UI"="WenQuanYi Micro Hei"
 REG
+}
+
+# A crashed program makes winedbg show its crash dialog when there is a display, and nobody
+# closes it: the test's output stayed open until CTest's timeout. Without the dialog winedbg
+# writes the backtrace into the test's output and ends the process at once.
+quiet_crash_debugger() {
+  import_prefix_registry tarnvex-debugger 1 "turning off the crash dialog in the Wine prefix" <<'REG'
+REGEDIT4
+
+[HKEY_CURRENT_USER\Software\Wine\WineDbg]
+"ShowCrashDialog"=dword:00000000
+REG
+}
+
+# import_prefix_registry <name> <version> <message>: imports the registry text on standard
+# input unless <prefix>/<name> says this version is in already.
+import_prefix_registry() {
+  local marker="$WINEPREFIX/$1" reg="$WINEPREFIX/$1.reg"
+  [ "$(cat "$marker" 2>/dev/null)" = "$2" ] && return 0
+  say "$3"
+  cat > "$reg"
   "$wine" regedit /S "Z:${reg//\//\\}" >/dev/null 2>&1
   # The server this started has no display; the tests must get a new one that has.
   "$wineserver" -w
-  echo "$prefix_fonts_version" > "$marker"
+  echo "$2" > "$marker"
 }
 
 # A persistent wineserver and one warm-up process make each later process start in a
@@ -160,6 +194,7 @@ start_test_environment() {
   start_display
   start_wineserver
   detach_home_folders
+  temp_on_tmpfs
   if [ -x "$repo/standins/service/ctl" ]; then
     # ctl has said why on its error output; every test would fail without the service.
     local exports
