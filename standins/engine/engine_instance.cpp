@@ -121,7 +121,9 @@ void EngineInstance::runTask(const std::string& taskId, const std::string& taskC
     do {
         const ProbeResult probe = MeasureTcpConnect(*target, kProbeTimeout);
         losses.Add(!probe.ok);
-        callbacks_.onNetStat(callbacks_.user, losses.Text().c_str(), probe.delayMs);
+        const std::string loss = losses.Text();
+        log_.Write("task %s net stat delay=%d loss=%s", taskId.c_str(), probe.delayMs, loss.c_str());
+        callbacks_.onNetStat(callbacks_.user, loss.c_str(), probe.delayMs);
         for (DWORD processId : processes.NewProcesses()) {
             const int32_t gameId = callbacks_.onProcessMatch(callbacks_.user, static_cast<int32_t>(processId));
             if (gameId > 0) log_.Write("process %lu belongs to game %d", processId, gameId);

@@ -11,7 +11,10 @@ Listens on 127.0.0.1 with free ports chosen by the system:
   stall_port    a port whose connections never complete (connect time-outs)
 and writes them, with the CA path and its own process id, to <state-dir>/service.json
 once every listener is up. Routes come from routes/*.py (see standin/routing.py);
-tests steer and inspect it through /_control/ (see standin/control.py).
+tests steer and inspect it through /_control/ (see standin/control.py). Two actions of
+its own close the HTTPS port for a while, as if the service had stopped:
+  POST /_control/pause?seconds=N  closes it for at most N seconds (asked on that port)
+  POST /_control/resume           opens it again (asked on any other port)
 """
 
 import argparse
@@ -29,8 +32,10 @@ HERE = pathlib.Path(__file__).resolve().parent
 sys.path.insert(0, str(HERE))
 
 from standin.behaviour import Behaviour  # noqa: E402
+from standin.control import add_action  # noqa: E402
 from standin.handler import make_handler  # noqa: E402
-from standin.routing import Router  # noqa: E402
+from standin.pausable import PausableServer  # noqa: E402
+from standin.routing import Response, Router  # noqa: E402
 from standin.stall import StallingPort  # noqa: E402
 
 CONNECTION_TIMEOUT_SECONDS = 180
@@ -70,6 +75,16 @@ class PlainServer(ThreadingHTTPServer):
         return accept_connection(self.socket)
 
 
+def pause(server, query):
+    server.pause(float(query["seconds"]))
+    return Response.json({"ok": True})
+
+
+def resume(server):
+    server.resume()
+    return Response.json({"ok": True})
+
+
 def load_routes(router, folder):
     for path in sorted(folder.glob("*.py")):
         spec = importlib.util.spec_from_file_location(f"routes.{path.stem}", path)
@@ -94,9 +109,12 @@ def main():
     router = Router(state_dir)
     load_routes(router, HERE / "routes")
     handler = make_handler(router, Behaviour(), args.web_origin)
-    main_server = TlsServer(handler, ca_dir / "server.pem", ca_dir / "server.key", args.port)
+    main_server = PausableServer(
+        lambda port: TlsServer(handler, ca_dir / "server.pem", ca_dir / "server.key", port), args.port)
+    add_action("POST", "pause", lambda query: pause(main_server, query))
+    add_action("POST", "resume", lambda query: resume(main_server))
     foreign_server = TlsServer(handler, ca_dir / "foreign-server.pem", ca_dir / "foreign-server.key")
-    servers = [main_server, foreign_server]
+    servers = [foreign_server]
     http_server = web_server = None
     if args.http_port is not None:
         http_server = PlainServer(("127.0.0.1", args.http_port), handler)
@@ -110,7 +128,7 @@ def main():
 
     info = {
         "pid": os.getpid(),
-        "port": main_server.server_address[1],
+        "port": main_server.port,
         "foreign_port": foreign_server.server_address[1],
         "stall_port": stall.port,
         "ca": str(ca_dir / "ca.pem"),

@@ -114,9 +114,13 @@ TEST_F(EngineHostTest, StartReportsSuccessStatisticsAndStop) {
 
     std::optional<std::string> stat = session_.NextMessageOf(pipe_event::kOnNetStat);
     ASSERT_TRUE(stat.has_value());
+    std::smatch delay;
     EXPECT_TRUE(std::regex_match(
-        *stat, std::regex(R"(\{"data":\{"delay":[1-9][0-9]*,"handle":5,"stat":"0\.00%"\},"event":"OnNetStat"\})")))
+        *stat, delay,
+        std::regex(R"(\{"data":\{"delay":([1-9][0-9]*),"handle":5,"stat":"0\.00%"\},"event":"OnNetStat"\})")))
         << *stat;
+    // The engine logs each figure before it reports it.
+    EXPECT_THAT(engineLog(), ::testing::HasSubstr("task task-1 net stat delay=" + delay[1].str() + " loss=0.00%\r\n"));
 
     ASSERT_TRUE(session_.Send(pipe_event::kStop, InstanceHandleData{5}));
     EXPECT_EQ(session_.NextMessageOf(pipe_event::kOnStop),

@@ -39,10 +39,13 @@ const std::vector<char>& testCaPem() {
     return pem;
 }
 
-nlohmann::json control(const char* method, const std::string& action, const std::string& body = "") {
+nlohmann::json controlAt(const std::string& base,
+                         const char* method,
+                         const std::string& action,
+                         const std::string& body = "") {
     static const auto testCa = std::make_shared<const utility::CaBundle::Holder>(testCaPem());
     const utility::rest::TransferRequest request{
-        StandinService::BaseUrl() + "/_control/" + action, method, body, {}, kControlTimeout, kControlTimeout};
+        base + "/_control/" + action, method, body, {}, kControlTimeout, kControlTimeout};
     std::string answer;
     std::string error;
     const int32_t status = utility::rest::performTransfer(request, testCa, answer, error);
@@ -51,6 +54,10 @@ nlohmann::json control(const char* method, const std::string& action, const std:
                                  std::to_string(status) + " " + answer);
     }
     return nlohmann::json::parse(answer);
+}
+
+nlohmann::json control(const char* method, const std::string& action, const std::string& body = "") {
+    return controlAt(StandinService::BaseUrl(), method, action, body);
 }
 
 }  // namespace
@@ -103,6 +110,15 @@ nlohmann::json StandinService::Inspect(const std::string& action) {
 
 void StandinService::Release(const std::string& gate) {
     control("POST", "release?gate=" + gate);
+}
+
+void StandinService::StopMainPort(std::chrono::seconds most) {
+    control("POST", "pause?seconds=" + std::to_string(most.count()));
+}
+
+// The closed port cannot take the request.
+void StandinService::RestartMainPort() {
+    controlAt(PlainBaseUrl(), "POST", "resume");
 }
 
 bool StandinService::WaitForWaiting(const std::string& gate, int count, std::chrono::milliseconds limit) {

@@ -39,6 +39,11 @@ public:
     static void Release(const std::string& gate);
     // GET /_control/<action> (with its query), for actions that route modules add.
     static nlohmann::json Inspect(const std::string& action);
+    // Closes the HTTPS port, where the program's business host points, as if the service
+    // had stopped: connection attempts are refused until RestartMainPort, or until `most`
+    // has passed should the test never get there. The record and rules are kept.
+    static void StopMainPort(std::chrono::seconds most);
+    static void RestartMainPort();
     // Waits until at least count requests wait at the gate; false when the limit passed.
     static bool WaitForWaiting(const std::string& gate,
                                int count,
