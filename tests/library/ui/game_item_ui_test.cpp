@@ -254,6 +254,41 @@ TEST_F(GameItemTest, APressInTheHoveredCoversMiddleReachesItsAccelerateLayer) {
     }
 }
 
+// Presses as the window receives them: the skin's layers decide which control takes each.
+TEST_F(GameItemTest, PressesOnTheHoverToolbarReachItsControls) {
+    const struct {
+        POINT at;
+        const wchar_t* heard;
+    } cases[] = {
+        {{20, 20}, L"click 5"},   // the cover's corner
+        {{55, 314}, L"click 5"},  // the accelerate strip
+        {{124, 314}, L"tool 1"},  // the node button beside it
+    };
+    // The window's hit test starts at the root.
+    root_->SetPos(RECT{0, 0, 800, 600}, false);
+    for (const auto& c : cases) {
+        CGameItemUI* tile = Tile(Game(5));
+        std::vector<std::wstring> seen;
+        tile->SetClickCallback(
+            [&](const GameInfo& game) { seen.push_back(L"click " + std::to_wstring(game.detail.id)); });
+        tile->SetToolbarCallback([&](const GameInfo&, Tarnvex::ToolbarCommand command) {
+            seen.push_back(L"tool " + std::to_wstring(command));
+        });
+        Enter(tile, {100, 100});
+        ASSERT_TRUE(Shown(tile->GetToolbarView()));
+        // Laid out again, as the paint after the toolbar showed would.
+        tile->SetPos(tile->GetPos(), false);
+        LRESULT result = 0;
+        const LPARAM at = MAKELPARAM(c.at.x, c.at.y);
+        for (const auto& [message, keys] :
+             {std::pair<UINT, WPARAM>{WM_MOUSEMOVE, 0}, std::pair<UINT, WPARAM>{WM_LBUTTONDOWN, MK_LBUTTON},
+              std::pair<UINT, WPARAM>{WM_LBUTTONUP, 0}})
+            manager_.MessageHandler(message, keys, at, result);
+        EXPECT_EQ(seen, std::vector<std::wstring>{c.heard}) << c.at.x << "," << c.at.y;
+        root_->Remove(tile, false);
+    }
+}
+
 TEST_F(GameItemTest, StopAsksThenStopsBehindTheOverlayAndALateCompletionDoesNothing) {
     struct Asked {
         std::wstring title, text;
