@@ -16,8 +16,6 @@ namespace {
 
 constexpr int32_t kFirstPlatform = 1;
 constexpr int32_t kLastPlatform = 8;
-// The confirming button of the question the exit asks while a game is accelerated.
-constexpr POINT kExitConfirmButton = {459, 402};
 
 std::wstring RecordPath() {
     return utility::ufile::getExeDir() + L"launch_recorder.txt";
@@ -99,7 +97,7 @@ void EndToEndTest::ExitProgram() {
     const auto ended = [&] { return !program_->running(); };
     if (!test::Eventually(ended, std::chrono::seconds(3))) {
         Shot("exit_question");
-        test::ClickUntil(window_, kExitConfirmButton, ended, std::chrono::seconds(3));
+        test::ClickUntil(window_, kQuestionConfirmButton, ended, std::chrono::seconds(3));
     }
     EXPECT_EQ(program_->WaitForExit(), std::optional<DWORD>(0));
 }
@@ -124,6 +122,17 @@ bool EndToEndTest::ShowsEventually(const std::string& step, POINT point, COLORRE
 
 COLORREF EndToEndTest::GameColour(int gameId) {
     return test::ColourOfHex(test::StandinPictureColours()["games"][std::to_string(gameId)].get<std::string>());
+}
+
+std::vector<nlohmann::json> EndToEndTest::CollectedEvents(const std::string& eventKey) {
+    std::vector<nlohmann::json> events;
+    for (const nlohmann::json& batch : RequestBodies("/collection/upload")) {
+        if (!batch.is_array()) continue;
+        for (const nlohmann::json& event : batch) {
+            if (event.value("eventKey", "") == eventKey) events.push_back(event);
+        }
+    }
+    return events;
 }
 
 std::vector<nlohmann::json> EndToEndTest::RequestBodies(const std::string& path) {

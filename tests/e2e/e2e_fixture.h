@@ -45,6 +45,11 @@ protected:
     static constexpr int kFreeGame = 1042;
     // The centre of the user's picture in the title bar.
     static constexpr POINT kUserPicture = {916, 28};
+    // The confirming button of a question (the message box over the window's middle), and a
+    // point of its panel with the panel's colour, which tell that it is shown.
+    static constexpr POINT kQuestionConfirmButton = {459, 402};
+    static constexpr POINT kQuestionPanel = {380, 262};
+    static constexpr COLORREF kQuestionPanelColour = RGB(0x1E, 0x21, 0x27);
 
     void SetUp() override;
     void TearDown() override;
@@ -75,6 +80,8 @@ protected:
     static COLORREF GameColour(int gameId);
     // The bodies of the requests the service received for the path, parsed.
     static std::vector<nlohmann::json> RequestBodies(const std::string& path);
+    // The events of that kind the collector received, oldest first.
+    static std::vector<nlohmann::json> CollectedEvents(const std::string& eventKey);
 
     HWND window() const { return window_; }
     test::Program& program() { return *program_; }

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include "tests/e2e/e2e_fixture.h"
-#include "tests/support/standin_service.h"
 
 namespace tarnvex::e2e {
 namespace {
@@ -22,19 +21,6 @@ constexpr POINT kStartButton = {180, 622};
 // Above the title of a message box in the window's middle, and the box's colour.
 constexpr POINT kMessageBoxPadding = {540, 256};
 constexpr COLORREF kMessageBox = RGB(0x1E, 0x21, 0x27);
-
-// The GameStart events the collector received.
-std::vector<nlohmann::json> GameStartEvents() {
-    std::vector<nlohmann::json> events;
-    for (const auto& request : test::StandinService::Requests("/collection/upload")) {
-        const nlohmann::json batch = nlohmann::json::parse(request["body"].get<std::string>(), nullptr, false);
-        if (!batch.is_array()) continue;
-        for (const nlohmann::json& event : batch) {
-            if (event.value("eventKey", "") == "GameStart") events.push_back(event);
-        }
-    }
-    return events;
-}
 
 class LaunchTest : public EndToEndTest {
 protected:
@@ -58,8 +44,8 @@ TEST_F(LaunchTest, TheStartButtonOpensTheGameThroughSteam) {
     EXPECT_EQ(launcher().Received(), std::vector<std::string>{"steam://run/730"});
 
     // Reported once the batch goes out, at the latest a quarter of a minute later.
-    ASSERT_TRUE(test::Eventually([] { return !GameStartEvents().empty(); }, std::chrono::seconds(40)));
-    const std::vector<nlohmann::json> starts = GameStartEvents();
+    ASSERT_TRUE(test::Eventually([] { return !CollectedEvents("GameStart").empty(); }, std::chrono::seconds(40)));
+    const std::vector<nlohmann::json> starts = CollectedEvents("GameStart");
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(starts[0]["properties"]["gamestart_result"], "SUCCESS");
     EXPECT_EQ(starts[0]["properties"]["game_id"], kFreeGame);
@@ -89,9 +75,9 @@ TEST_P(LaunchSearchedGameTest, TheStartButtonHandsOnlyItsOwnKindOfTarget) {
     ASSERT_NO_FATAL_FAILURE(OpenDetailPageAt(kFirstRowCover));
 
     test::PostClick(window(), kStartButton);
-    ASSERT_TRUE(test::Eventually([] { return !GameStartEvents().empty(); }, std::chrono::seconds(40)));
+    ASSERT_TRUE(test::Eventually([] { return !CollectedEvents("GameStart").empty(); }, std::chrono::seconds(40)));
     Shot("started");
-    const std::vector<nlohmann::json> starts = GameStartEvents();
+    const std::vector<nlohmann::json> starts = CollectedEvents("GameStart");
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(starts[0]["properties"]["gamestart_result"], game.result);
     EXPECT_EQ(starts[0]["properties"]["game_id"], game.gameId);

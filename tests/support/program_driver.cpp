@@ -26,8 +26,8 @@ std::wstring LogPath() {
     return ProgramDataFolder() + L"log\\tarnvex.log";
 }
 
-std::string LogSince(uint64_t offset) {
-    const utility::UniqueHandle file(::CreateFileW(LogPath().c_str(), GENERIC_READ,
+std::string FileSince(const std::wstring& path, uint64_t offset) {
+    const utility::UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ,
                                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     std::string text;
@@ -38,9 +38,17 @@ std::string LogSince(uint64_t offset) {
     return offset <= text.size() ? text.substr(static_cast<size_t>(offset)) : text;
 }
 
-uint64_t LogSize() {
+uint64_t FileSize(const std::wstring& path) {
     uint64_t size = 0;
-    return utility::ufile::getFileSize(LogPath(), size) ? size : 0;
+    return utility::ufile::getFileSize(path, size) ? size : 0;
+}
+
+std::string LogSince(uint64_t offset) {
+    return FileSince(LogPath(), offset);
+}
+
+uint64_t LogSize() {
+    return FileSize(LogPath());
 }
 
 bool InOrder(const std::string& log, const std::vector<std::string>& texts) {
@@ -60,14 +68,19 @@ std::string Utf8(const std::wstring& text) {
     return out;
 }
 
-bool EngineHostRunning() {
+std::vector<DWORD> EngineHosts() {
+    std::vector<DWORD> ids;
     const utility::UniqueHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     PROCESSENTRY32W entry = {};
     entry.dwSize = sizeof(entry);
     for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more; more = ::Process32NextW(snapshot.get(), &entry)) {
-        if (_wcsicmp(entry.szExeFile, L"enginehost.exe") == 0) return true;
+        if (_wcsicmp(entry.szExeFile, L"enginehost.exe") == 0) ids.push_back(entry.th32ProcessID);
     }
-    return false;
+    return ids;
+}
+
+bool EngineHostRunning() {
+    return !EngineHosts().empty();
 }
 
 void PostClick(HWND window, POINT point) {

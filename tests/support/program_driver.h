@@ -46,11 +46,15 @@ bool Eventually(Condition condition, std::chrono::milliseconds patience = kPatie
 // running program's writer, which shares the file.
 std::string LogSince(uint64_t offset);
 uint64_t LogSize();
+// The same for any file another process writes while the test reads.
+std::string FileSince(const std::wstring& path, uint64_t offset);
+uint64_t FileSize(const std::wstring& path);
 // Whether the texts appear in this order.
 bool InOrder(const std::string& log, const std::vector<std::string>& texts);
 std::string Utf8(const std::wstring& text);
 
-// Whether any "enginehost.exe" runs in the prefix.
+// The "enginehost.exe" processes running in the prefix, and whether there is any.
+std::vector<DWORD> EngineHosts();
 bool EngineHostRunning();
 
 // A press and release at the client point, posted as the system posts them, with the
