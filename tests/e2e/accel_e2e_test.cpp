@@ -165,6 +165,11 @@ protected:
         ASSERT_NO_FATAL_FAILURE(EndToEndTest::SetUp());
         engineLogStart_ = EngineLogSize();
     }
+    // A case that failed while the service's port was closed leaves it open for the next.
+    void TearDown() override {
+        test::StandinService::RestartMainPort();
+        EndToEndTest::TearDown();
+    }
 
     std::unique_ptr<toolkit_test::PixelSurface> Look() { return test::ShotOfWindow(window(), L"e2e_accel_look"); }
 
