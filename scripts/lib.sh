@@ -110,13 +110,16 @@ temp_on_tmpfs() {
 # Wine here brings no fonts of its own into a prefix: without registered faces, text in a
 # missing family draws nothing. The tests rely on these faces (tests/toolkit/render/prefix_fonts.h):
 # Tahoma (regular and bold) from Wine's fonts, and WenQuanYi Micro Hei for Chinese text, which
-# also stands in for the families the skin names.
+# also stands in for the families the skin names. GDI reads the stand-ins from FontSubstitutes;
+# Wine's DirectWrite ignores that key and reads Wine's own Replacements, and its fallback for
+# Chinese characters in any other family (Tahoma, the program's embedded font) asks for the
+# "Noto Sans CJK" families: without them Chinese text draws as boxes.
 register_prefix_fonts() {
   local fonts="$WINEPREFIX/drive_c/windows/Fonts"
   mkdir -p "$fonts"
   cp -u /usr/share/wine/fonts/tahoma.ttf /usr/share/wine/fonts/tahomabd.ttf \
      /usr/share/fonts/truetype/wqy/wqy-microhei.ttc "$fonts/"
-  import_prefix_registry tarnvex-fonts 1 "registering fonts in the Wine prefix" <<'REG'
+  import_prefix_registry tarnvex-fonts 2 "registering fonts in the Wine prefix" <<'REG'
 REGEDIT4
 
 [HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\Fonts]
@@ -127,6 +130,14 @@ REGEDIT4
 [HKEY_LOCAL_MACHINE\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes]
 "Microsoft YaHei"="WenQuanYi Micro Hei"
 "Microsoft YaHei UI"="WenQuanYi Micro Hei"
+
+[HKEY_CURRENT_USER\Software\Wine\Fonts\Replacements]
+"Microsoft YaHei"="WenQuanYi Micro Hei"
+"Microsoft YaHei UI"="WenQuanYi Micro Hei"
+"Noto Sans CJK SC"="WenQuanYi Micro Hei"
+"Noto Sans CJK TC"="WenQuanYi Micro Hei"
+"Noto Sans CJK JP"="WenQuanYi Micro Hei"
+"Noto Sans CJK KR"="WenQuanYi Micro Hei"
 REG
 }
 

@@ -50,19 +50,21 @@ void ComputeLineMetrics(IDWriteTextFormat* format, const wchar_t* face, float* s
     const DWRITE_FONT_WEIGHT weight = format->GetFontWeight();
     const DWRITE_FONT_STRETCH stretch = format->GetFontStretch();
     const DWRITE_FONT_STYLE style = format->GetFontStyle();
-    const std::wstring key = std::wstring(face) + L"_" + std::to_wstring(weight) + L"_" + std::to_wstring(stretch) +
-                             L"_" + std::to_wstring(style);
-    auto& cache = LineMetricsCache();
-    if (const auto cached = cache.find(key); cached != cache.end()) {
-        apply(cached->second);
-        return;
-    }
     UINT32 index = 0;
     BOOL exists = FALSE;
     if (FAILED(collection->FindFamilyName(face, &index, &exists))) return;
     if (!exists) {
         *spacing = RoundHalfAway(1.275f * size);
         *baseline = RoundHalfAway(size);
+        return;
+    }
+    // A family of the in-memory fonts may share its name with an installed one, whose design differs.
+    const bool inMemory = GetMemoryFontCollection(face).Get() == collection.Get();
+    const std::wstring key = std::wstring(inMemory ? L"memory:" : L"") + face + L"_" + std::to_wstring(weight) + L"_" +
+                             std::to_wstring(stretch) + L"_" + std::to_wstring(style);
+    auto& cache = LineMetricsCache();
+    if (const auto cached = cache.find(key); cached != cache.end()) {
+        apply(cached->second);
         return;
     }
     ComPtr<IDWriteFontFamily> family;

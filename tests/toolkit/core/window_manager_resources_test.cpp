@@ -167,23 +167,36 @@ ComPtr<IDWriteTextFormat> Format(const wchar_t* face, float size, IDWriteFontCol
 }
 
 TEST_F(WindowResources, LineMetricsComeFromTheRangeOneFaceDesign) {
+    // Where the family is looked up: the installed fonts, a collection without
+    // it, or the in-memory fonts once the range-1 design is added to them.
+    enum class Source { kInstalled, kWithoutTheFamily, kMemory };
     struct Case {
         const wchar_t* face;
         float size;
-        bool memoryFont;
+        Source source;
         float spacing, baseline;
-    } cases[] = {{L"Tahoma", 20, false, 20, 16},
+    } cases[] = {{L"Tahoma", 20, Source::kInstalled, 20, 16},
                  // The range-1 face when no font of the family is there.
-                 {L"Microsoft YaHei UI", 14, false, 18, 14},
+                 {L"Microsoft YaHei UI", 14, Source::kWithoutTheFamily, 18, 14},
                  // 1000 units per em, ascent 800, descent 200, line gap 100.
-                 {L"Microsoft YaHei UI", 20, true, 22, 16}};
+                 {L"Microsoft YaHei UI", 20, Source::kMemory, 22, 16}};
+    // An installed face of the same name (the test prefix has a stand-in),
+    // measured first, must not lend its design to the in-memory one.
+    float installedSpacing = 0;
+    float installedBaseline = 0;
+    Weft::ComputeLineMetrics(Format(L"Microsoft YaHei UI", 20, nullptr).Get(), L"Microsoft YaHei UI", &installedSpacing,
+                             &installedBaseline);
+    Weft::MemoryFontCollection otherFace;
+    const std::string otherBytes = tarnvex::test::ReadFileBytes(ImageFixture(L"memory_font.ttf"));
+    ASSERT_TRUE(otherFace.AddFont(L"other", otherBytes.data(), otherBytes.size()));
     for (const Case& c : cases) {
-        if (c.memoryFont) {
+        ComPtr<IDWriteFontCollection> collection;
+        if (c.source == Source::kWithoutTheFamily) collection = otherFace.GetCollection(nullptr);
+        if (c.source == Source::kMemory) {
             const std::string bytes = tarnvex::test::ReadFileBytes(ImageFixture(L"range_one_font.ttf"));
             Weft::AddMemoryFont(c.face, bytes.data(), bytes.size());
+            collection = Weft::GetMemoryFontCollection(c.face);
         }
-        const ComPtr<IDWriteFontCollection> collection =
-            c.memoryFont ? Weft::GetMemoryFontCollection(c.face) : ComPtr<IDWriteFontCollection>();
         const ComPtr<IDWriteTextFormat> format = Format(c.face, c.size, collection.Get());
         ASSERT_NE(format.Get(), nullptr);
         float spacing = 0;

@@ -1,6 +1,9 @@
 #include "toolkit/core/memory_font_collection.h"
 
+#include <algorithm>
+#include <atomic>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +13,7 @@
 #include "tests/toolkit/core/fixture_paths.h"
 #include "tests/toolkit/render/pixel_surface.h"
 #include "tests/toolkit/render/prefix_fonts.h"
+#include "toolkit/core/font_info.h"
 #include "toolkit/core/graphics_factories.h"
 #include "toolkit/core/window_manager.h"
 
@@ -147,6 +151,87 @@ TEST(MemoryFonts, TextDrawsFromAFaceThePrefixLacks) {
     memory->FindFamilyName(kMemoryOnlyFace, &index, &exists);
     EXPECT_TRUE(exists);
     EXPECT_GT(InkedPixels(memory.Get()), 20);
+}
+
+// Keeps the glyph indices a layout draws; index 0 is the missing-glyph box.
+class GlyphRecorder final : public IDWriteTextRenderer {
+public:
+    std::vector<UINT16> glyphs;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+        if (iid != __uuidof(IUnknown) && iid != __uuidof(IDWritePixelSnapping) &&
+            iid != __uuidof(IDWriteTextRenderer)) {
+            *object = nullptr;
+            return E_NOINTERFACE;
+        }
+        *object = static_cast<IDWriteTextRenderer*>(this);
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_references; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --m_references;
+        if (left == 0) delete this;
+        return left;
+    }
+    HRESULT STDMETHODCALLTYPE IsPixelSnappingDisabled(void*, BOOL* disabled) override {
+        *disabled = FALSE;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetCurrentTransform(void*, DWRITE_MATRIX* transform) override {
+        *transform = DWRITE_MATRIX{1, 0, 0, 1, 0, 0};
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetPixelsPerDip(void*, FLOAT* pixels) override {
+        *pixels = 1;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE DrawGlyphRun(void*,
+                                           FLOAT,
+                                           FLOAT,
+                                           DWRITE_MEASURING_MODE,
+                                           const DWRITE_GLYPH_RUN* run,
+                                           const DWRITE_GLYPH_RUN_DESCRIPTION*,
+                                           IUnknown*) override {
+        glyphs.insert(glyphs.end(), run->glyphIndices, run->glyphIndices + run->glyphCount);
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE DrawUnderline(void*, FLOAT, FLOAT, const DWRITE_UNDERLINE*, IUnknown*) override {
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE DrawStrikethrough(void*, FLOAT, FLOAT, const DWRITE_STRIKETHROUGH*, IUnknown*) override {
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE
+    DrawInlineObject(void*, FLOAT, FLOAT, IDWriteInlineObject*, BOOL, BOOL, IUnknown*) override {
+        return S_OK;
+    }
+
+private:
+    std::atomic<ULONG> m_references{1};
+};
+
+// Chinese names fill the program's lists whatever face the skin names: the
+// skin's Chinese families, the toolkit's default range, a Latin face and a face only
+// in memory must all end in real glyphs, through the family or through
+// DirectWrite's fallback, never in boxes.
+TEST(MemoryFonts, ChineseTextFindsGlyphsInEveryFace) {
+    tarnvex::test::ScopedMainThread mainThread;
+    const std::string bytes = FontBytes();
+    Weft::AddMemoryFont(kMemoryOnlyFace, bytes.data(), bytes.size());
+    static constexpr wchar_t kText[] = L"\x4E2D\x6587\x6E38\x620F";
+    for (const wchar_t* face : {L"Microsoft YaHei", Weft::CWindowManagerUI::GetFontRangeFace(1),
+                                toolkit_test::kPrefixLatinFace, kMemoryOnlyFace}) {
+        const ComPtr<IDWriteTextFormat> format = Weft::MakeTextFormat(
+            Weft::GetDWriteFactory().Get(), face, DWRITE_FONT_WEIGHT_NORMAL, false, 16.0f, L"zh-cn");
+        ASSERT_NE(format.Get(), nullptr) << face;
+        ComPtr<IDWriteTextLayout> layout;
+        ASSERT_HRESULT_SUCCEEDED(Weft::GetDWriteFactory()->CreateTextLayout(kText, 4, format.Get(), 200, 40, &layout));
+        const ComPtr<GlyphRecorder> recorder = utility::makeComObject<GlyphRecorder>();
+        ASSERT_HRESULT_SUCCEEDED(layout->Draw(nullptr, recorder.Get(), 0, 0));
+        ASSERT_EQ(recorder->glyphs.size(), 4u) << face;
+        EXPECT_EQ(std::count(recorder->glyphs.begin(), recorder->glyphs.end(), 0), 0) << face << ": boxes";
+    }
 }
 
 }  // namespace
