@@ -27,9 +27,10 @@ constexpr RECT kResultHeader = {80, 56, 400, 96};
 POINT PageTile(int index) {
     return {164 + 188 * (index % 5), 223 + 336 * (index / 5)};
 }
-// A point of the category option's background, left of its text.
+// A point of the category option's background above its text, which a long name centred in
+// the option may spread over its whole width.
 POINT CategoryOption(int index) {
-    return {86 + 136 * index, 72};
+    return {86 + 136 * index, 60};
 }
 
 class CatalogueTest : public EndToEndTest {};
