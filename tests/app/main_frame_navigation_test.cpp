@@ -49,11 +49,13 @@ TEST_F(MainFrameTest, TheMenuOpensUnderTheSetupButtonOrAtTheCursor) {
             return POINT{rect.left, rect.top};
         };
         // The menu closes when it loses the focus, which another test program's window may take
-        // at any time, and another program may move the cursor: the click is repeated until the
-        // menu is seen with its place while the cursor stayed where it was.
+        // at any time, and another program may move the cursor, even away and back while the
+        // click reads it: the click is repeated until the menu is seen at its place for a cursor
+        // that stayed where it was; a menu placed wrongly never is.
         HWND menu = nullptr;
         RECT placed = {};
         POINT cursor = {};
+        POINT expected = {};
         const auto shown = [&] { return (menu = FindMenuWindow()) != nullptr && ::GetWindowRect(menu, &placed); };
         ASSERT_TRUE(tarnvex::test::PumpMessagesUntil([&] {
             ::GetCursorPos(&cursor);
@@ -61,13 +63,15 @@ TEST_F(MainFrameTest, TheMenuOpensUnderTheSetupButtonOrAtTheCursor) {
             const bool seenOpen = tarnvex::test::PumpMessagesUntil(shown, std::chrono::milliseconds(1000));
             POINT now = {};
             ::GetCursorPos(&now);
-            if (seenOpen && (now.x == cursor.x && now.y == cursor.y)) return true;
-            if (seenOpen) ::DestroyWindow(menu);
+            if (!seenOpen) return false;
+            expected = expectedAt(placed, cursor);
+            if (now.x == cursor.x && now.y == cursor.y && placed.left == expected.x && placed.top == expected.y)
+                return true;
+            ::DestroyWindow(menu);
             return false;
-        })) << present;
-        const POINT expected = expectedAt(placed, cursor);
-        EXPECT_EQ(placed.left, expected.x) << present;
-        EXPECT_EQ(placed.top, expected.y) << present;
+        })) << present
+            << ": last placed at " << placed.left << "," << placed.top << ", expected " << expected.x << ","
+            << expected.y;
         ::DestroyWindow(menu);
         tarnvex::test::PumpMessagesUntil([] { return FindMenuWindow() == nullptr; });
     }
