@@ -52,12 +52,12 @@ TEST_F(PopTest, OnlyTheFirstAdvertShowsCentredOverTheDimmedWindowAndOnlyItIsReco
     const uint32_t dimmed = surface.At(20, 20);
     EXPECT_LT(dimmed & 0xFF, 0xC0u / 2) << std::hex << dimmed;
 
-    // The first as delivered, in the order the pictures arrived.
-    const std::string text = json::parse(ReadFileBytes(DataFile(AdvertModel::kRecordsFileName))).dump();
-    for (const AdvertWithPath& item : lists_.at(AdvertKind::Pop)) {
-        const bool first = item.advert.id == lists_.at(AdvertKind::Pop).front().advert.id;
-        EXPECT_EQ(text.find(std::to_string(item.advert.id)) != std::string::npos, first) << text;
-    }
+    // The first as delivered, in the order the pictures arrived. Ids are compared as
+    // numbers: a timestamp's digits can hold an id's.
+    const json records = json::parse(ReadFileBytes(DataFile(AdvertModel::kRecordsFileName)));
+    ASSERT_EQ(records.size(), 1u) << records.dump();
+    EXPECT_EQ(records.at(0).at("advertId").get<int32_t>(), lists_.at(AdvertKind::Pop).front().advert.id)
+        << records.dump();
 }
 
 TEST_F(PopTest, EscapeClosesForNowAndTheCloseButtonForTheRun) {
