@@ -9,6 +9,7 @@
 
 #include "dialogs/accel_report_dialog.h"
 #include "tests/app/main_frame_fixture.h"
+#include "tests/support/shared_pointer.h"
 
 namespace main_frame_test {
 
@@ -107,14 +108,9 @@ protected:
     bool PlaceCursor(POINT at) {
         POINT screen = at;
         ::ClientToScreen(window, &screen);
-        ::SetCursorPos(screen.x, screen.y);
-        const auto there = [&] {
-            POINT cursor = {};
-            return ::GetCursorPos(&cursor) && cursor.x == screen.x && cursor.y == screen.y;
-        };
-        if (!tarnvex::test::PumpMessagesUntil(there, std::chrono::milliseconds(1000))) return false;
+        if (!tarnvex::test::PlacePointer(screen)) return false;
         tarnvex::test::PumpMessagesFor(std::chrono::milliseconds(200));
-        return there();
+        return tarnvex::test::PointerAt(screen);
     }
     // A pointer move to a client point, handed on as the program's message loop does.
     void MoveMouse(POINT at) {

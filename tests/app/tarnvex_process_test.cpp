@@ -53,7 +53,7 @@ protected:
         std::string reason;
         ASSERT_TRUE(tarnvex::test::StandinService::Locate(reason)) << reason;
         tarnvex::test::StandinService::Reset();
-        tarnvex::test::AddNoUpdateRule();
+        tarnvex::test::OfferNoUpdate();
         logStart = tarnvex::test::LogSize();
     }
     void TearDown() override { tarnvex::test::StandinService::Reset(); }

@@ -248,7 +248,8 @@ std::vector<std::wstring> SavedStateFiles::paths() const {
     return paths;
 }
 
-void AddNoUpdateRule() {
+void OfferNoUpdate() {
+    ::DeleteFileW((ProgramDataFolder() + L"update_info.json").c_str());
     StandinService::AddRule(
         {{"path", "/api/start/pcVersion"},
          {"status", 200},
@@ -260,7 +261,7 @@ void SignInStoredUser() {
     ChildProcess login(utility::ufile::getExeDir() + L"demo_login.exe", {L"lanjing", L"Blue-Whale-7"});
     ASSERT_EQ(login.WaitForExit(), std::optional<unsigned long>(0));
     StandinService::Reset();
-    AddNoUpdateRule();
+    OfferNoUpdate();
     ::DeleteFileW((ProgramDataFolder() + L"sid").c_str());
 }
 

@@ -133,12 +133,14 @@ private:
     std::map<std::wstring, std::optional<std::string>> saved_;
 };
 
-// The stand-in service says there is no new version: our installer changes nothing, so
-// an offered update would run it at every start.
-void AddNoUpdateRule();
+// The program's start runs no installer: the stand-in service says there is no new version
+// (our installer changes nothing, so an offered update would run it at every start), and an
+// update left pending in the data folder by an earlier run (scripts/run --offer-update) is
+// forgotten.
+void OfferNoUpdate();
 // Signs the fixture user in with scripts/run's demo tool, whose stored user the program's
 // automatic login takes, then forgets the session id, as on a first start. Leaves the
-// service reset with the no-update rule.
+// service reset, offering no update.
 void SignInStoredUser();
 
 }  // namespace tarnvex::test

@@ -10,6 +10,7 @@
 
 #include "tests/support/message_pump.h"
 #include "tests/support/scoped_main_thread.h"
+#include "tests/support/shared_pointer.h"
 #include "tests/toolkit/core/test_container.h"
 #include "tests/toolkit/core/test_window.h"
 #include "toolkit/core/control.h"
@@ -350,10 +351,17 @@ TEST_F(WindowInput, SetCursorReachesOnlyControlsThatAskForIt) {
     for (const Case& c : cases) {
         POINT screen = c.cursor;
         ::ClientToScreen(window.hwnd(), &screen);
-        ::SetCursorPos(screen.x, screen.y);
-        Send(WM_SETCURSOR, reinterpret_cast<WPARAM>(window.hwnd()), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+        // The window reads the pointer: a try counts only if it stayed where it was put.
+        const size_t before = log.lines.size();
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            log.lines.resize(before);
+            if (!tarnvex::test::PlacePointer(screen)) continue;
+            Send(WM_SETCURSOR, reinterpret_cast<WPARAM>(window.hwnd()), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+            if (tarnvex::test::PointerAt(screen)) break;
+        }
         EXPECT_EQ(log.lines.size(), c.lines) << c.cursor.x;
     }
+    ASSERT_FALSE(log.lines.empty());
     EXPECT_EQ(log.lines.front().rfind("C:setcursor@C/", 0), 0u);
 }
 
