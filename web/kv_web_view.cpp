@@ -157,7 +157,7 @@ void KvWebView::CreateWebViewEnvironmentIfNeeded() {
         browserFolder.clear();
     }
 
-    ComPtr<ICoreWebView2EnvironmentOptions> options = makeComObject<EnvironmentOptions>();
+    ComPtr<ICoreWebView2EnvironmentOptions> options = utility::makeComObject<EnvironmentOptions>();
     options->put_AdditionalBrowserArguments(kBrowserArguments);
     ULOG(L"KvWebView: WebView2 additional browser arguments applied: %s\n", kBrowserArguments);
 

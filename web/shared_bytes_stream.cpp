@@ -4,13 +4,13 @@
 #include <cstring>
 #include <utility>
 
-#include "web/webview2/com_object.h"
+#include "foundation/win/com_object.h"
 
 namespace WeftEx {
 
 namespace {
 
-class SharedBytesStream final : public ComObject<IStream, ISequentialStream> {
+class SharedBytesStream final : public utility::ComObject<IStream, ISequentialStream> {
 public:
     SharedBytesStream(SharedBytes bytes, ULONGLONG position) : bytes_(std::move(bytes)), position_(position) {}
 
@@ -90,7 +90,7 @@ public:
     }
     HRESULT STDMETHODCALLTYPE Clone(IStream** copy) override {
         if (copy == nullptr) return STG_E_INVALIDPOINTER;
-        *copy = makeComObject<SharedBytesStream>(bytes_, position_).Detach();
+        *copy = utility::makeComObject<SharedBytesStream>(bytes_, position_).Detach();
         return S_OK;
     }
 
@@ -102,7 +102,7 @@ private:
 }  // namespace
 
 Microsoft::WRL::ComPtr<IStream> MakeSharedBytesStream(SharedBytes bytes) {
-    return makeComObject<SharedBytesStream>(std::move(bytes), 0);
+    return utility::makeComObject<SharedBytesStream>(std::move(bytes), 0);
 }
 
 }  // namespace WeftEx

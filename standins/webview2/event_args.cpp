@@ -138,7 +138,7 @@ HRESULT STDMETHODCALLTYPE WebResourceRequestedArgs::GetDeferral(ICoreWebView2Def
     if (deferral == nullptr) return E_POINTER;
     ++deferrals_;
     Microsoft::WRL::ComPtr<WebResourceRequestedArgs> self(this);
-    auto made = WeftEx::makeComObject<Deferral>([self] {
+    auto made = utility::makeComObject<Deferral>([self] {
         if (--self->deferrals_ == 0 && self->handlersDone_) self->CompleteOnce();
     });
     *deferral = made.Detach();

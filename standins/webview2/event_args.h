@@ -10,7 +10,7 @@
 
 #include <wrl/client.h>
 
-#include "web/webview2/com_object.h"
+#include "foundation/win/com_object.h"
 #include "web/webview2/com_string.h"
 #include "web/webview2/webview2_api.h"
 
@@ -21,7 +21,7 @@ using WeftEx::CopyOutString;
 // A BOOL out-parameter.
 HRESULT CopyOutBool(bool value, BOOL* out);
 
-class NavigationStartingArgs final : public WeftEx::ComObject<ICoreWebView2NavigationStartingEventArgs> {
+class NavigationStartingArgs final : public utility::ComObject<ICoreWebView2NavigationStartingEventArgs> {
 public:
     NavigationStartingArgs(std::wstring uri, UINT64 id) : uri_(std::move(uri)), id_(id) {}
     HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override { return CopyOutString(uri_, uri); }
@@ -38,7 +38,7 @@ private:
     bool cancel_ = false;
 };
 
-class NavigationCompletedArgs final : public WeftEx::ComObject<ICoreWebView2NavigationCompletedEventArgs> {
+class NavigationCompletedArgs final : public utility::ComObject<ICoreWebView2NavigationCompletedEventArgs> {
 public:
     NavigationCompletedArgs(bool success, COREWEBVIEW2_WEB_ERROR_STATUS status, UINT64 id)
         : success_(success), status_(status), id_(id) {}
@@ -52,7 +52,7 @@ private:
     UINT64 id_;
 };
 
-class WebMessageArgs final : public WeftEx::ComObject<ICoreWebView2WebMessageReceivedEventArgs> {
+class WebMessageArgs final : public utility::ComObject<ICoreWebView2WebMessageReceivedEventArgs> {
 public:
     // json: the message as JSON; text: the message when it was a string.
     WebMessageArgs(std::wstring source, std::wstring json, std::optional<std::wstring> text)
@@ -67,7 +67,7 @@ private:
     std::optional<std::wstring> text_;
 };
 
-class NewWindowArgs final : public WeftEx::ComObject<ICoreWebView2NewWindowRequestedEventArgs> {
+class NewWindowArgs final : public utility::ComObject<ICoreWebView2NewWindowRequestedEventArgs> {
 public:
     NewWindowArgs(std::wstring uri, bool userInitiated) : uri_(std::move(uri)), userInitiated_(userInitiated) {}
     HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* uri) override { return CopyOutString(uri_, uri); }
@@ -81,7 +81,7 @@ private:
     bool handled_ = false;
 };
 
-class WebResourceRequest final : public WeftEx::ComObject<ICoreWebView2WebResourceRequest> {
+class WebResourceRequest final : public utility::ComObject<ICoreWebView2WebResourceRequest> {
 public:
     WebResourceRequest(std::wstring uri, std::wstring method, std::string body)
         : uri_(std::move(uri)), method_(std::move(method)), body_(std::move(body)) {}
@@ -95,7 +95,7 @@ private:
     std::string body_;
 };
 
-class WebResourceResponse final : public WeftEx::ComObject<ICoreWebView2WebResourceResponse> {
+class WebResourceResponse final : public utility::ComObject<ICoreWebView2WebResourceResponse> {
 public:
     WebResourceResponse(IStream* content, int status, std::wstring reason, std::wstring headers)
         : content_(content), status_(status), reason_(std::move(reason)), headers_(std::move(headers)) {}
@@ -119,7 +119,7 @@ private:
     std::wstring headers_;
 };
 
-class Deferral final : public WeftEx::ComObject<ICoreWebView2Deferral> {
+class Deferral final : public utility::ComObject<ICoreWebView2Deferral> {
 public:
     explicit Deferral(std::function<void()> complete) : complete_(std::move(complete)) {}
     HRESULT STDMETHODCALLTYPE Complete() override;
@@ -128,7 +128,7 @@ private:
     std::function<void()> complete_;
 };
 
-class WebResourceRequestedArgs final : public WeftEx::ComObject<ICoreWebView2WebResourceRequestedEventArgs> {
+class WebResourceRequestedArgs final : public utility::ComObject<ICoreWebView2WebResourceRequestedEventArgs> {
 public:
     WebResourceRequestedArgs(Microsoft::WRL::ComPtr<WebResourceRequest> request,
                              COREWEBVIEW2_WEB_RESOURCE_CONTEXT context,

@@ -42,7 +42,7 @@ CreateCoreWebView2EnvironmentWithOptions(PCWSTR /*browserExecutableFolder*/,
         ::CoTaskMemFree(text);
     }
     std::shared_ptr<Browser> browser = Browser::Acquire(userDataFolder != nullptr ? userDataFolder : L"", arguments);
-    auto environment = WeftEx::makeComObject<webview2_standin::Environment>(browser);
+    auto environment = utility::makeComObject<webview2_standin::Environment>(browser);
     ComPtr<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler> held(handler);
     browser->WhenReady(
         [held, environment](HRESULT result) { held->Invoke(result, SUCCEEDED(result) ? environment.Get() : nullptr); });

@@ -17,7 +17,7 @@ Environment::CreateCoreWebView2Controller(HWND parentWindow,
             held->Invoke(FAILED(result) ? result : E_FAIL, nullptr);
             return;
         }
-        auto controller = WeftEx::makeComObject<Controller>(std::move(page));
+        auto controller = utility::makeComObject<Controller>(std::move(page));
         held->Invoke(S_OK, controller.Get());
     });
     return S_OK;
@@ -29,8 +29,8 @@ HRESULT STDMETHODCALLTYPE Environment::CreateWebResourceResponse(IStream* conten
                                                                  LPCWSTR headers,
                                                                  ICoreWebView2WebResourceResponse** response) {
     if (response == nullptr) return E_POINTER;
-    *response = WeftEx::makeComObject<WebResourceResponse>(content, statusCode, reasonPhrase ? reasonPhrase : L"",
-                                                           headers ? headers : L"")
+    *response = utility::makeComObject<WebResourceResponse>(content, statusCode, reasonPhrase ? reasonPhrase : L"",
+                                                            headers ? headers : L"")
                     .Detach();
     return S_OK;
 }
@@ -58,7 +58,7 @@ HRESULT STDMETHODCALLTYPE Settings::put_IsWebMessageEnabled(BOOL value) {
 
 CoreWebView::CoreWebView(std::shared_ptr<Page> page) : page_(std::move(page)) {
     page_->SetSender(this);
-    settings_ = WeftEx::makeComObject<Settings>(page_);
+    settings_ = utility::makeComObject<Settings>(page_);
 }
 
 CoreWebView::~CoreWebView() {
@@ -155,7 +155,7 @@ CoreWebView::AddWebResourceRequestedFilterWithRequestSourceKinds(LPCWSTR uri,
 }
 
 Controller::Controller(std::shared_ptr<Page> page)
-    : page_(std::move(page)), webView_(WeftEx::makeComObject<CoreWebView>(page_)) {}
+    : page_(std::move(page)), webView_(utility::makeComObject<CoreWebView>(page_)) {}
 
 Controller::~Controller() {
     page_->Close();

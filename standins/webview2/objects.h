@@ -6,14 +6,14 @@
 
 #include <wrl/client.h>
 
+#include "foundation/win/com_object.h"
 #include "standins/webview2/browser.h"
 #include "standins/webview2/page.h"
-#include "web/webview2/com_object.h"
 #include "web/webview2/webview2_api.h"
 
 namespace webview2_standin {
 
-class Environment final : public WeftEx::ComObject<ICoreWebView2Environment> {
+class Environment final : public utility::ComObject<ICoreWebView2Environment> {
 public:
     explicit Environment(std::shared_ptr<Browser> browser) : browser_(std::move(browser)) {}
     HRESULT STDMETHODCALLTYPE
@@ -29,7 +29,8 @@ private:
     std::shared_ptr<Browser> browser_;
 };
 
-class Settings final : public WeftEx::ComObject<ICoreWebView2Settings3, ICoreWebView2Settings2, ICoreWebView2Settings> {
+class Settings final
+    : public utility::ComObject<ICoreWebView2Settings3, ICoreWebView2Settings2, ICoreWebView2Settings> {
 public:
     explicit Settings(std::shared_ptr<Page> page) : page_(std::move(page)) {}
     HRESULT STDMETHODCALLTYPE get_IsScriptEnabled(BOOL* value) override { return Get(script_, value); }
@@ -75,7 +76,7 @@ private:
     bool acceleratorKeys_ = true;
 };
 
-class CoreWebView final : public WeftEx::ComObject<ICoreWebView2_22, ICoreWebView2> {
+class CoreWebView final : public utility::ComObject<ICoreWebView2_22, ICoreWebView2> {
 public:
     explicit CoreWebView(std::shared_ptr<Page> page);
     ~CoreWebView() override;
@@ -117,10 +118,10 @@ private:
     HRESULT Add(Page::Handlers<Handler>& handlers, Handler* handler, EventRegistrationToken* token);
 };
 
-class Controller final : public WeftEx::ComObject<ICoreWebView2Controller4,
-                                                  ICoreWebView2Controller3,
-                                                  ICoreWebView2Controller2,
-                                                  ICoreWebView2Controller> {
+class Controller final : public utility::ComObject<ICoreWebView2Controller4,
+                                                   ICoreWebView2Controller3,
+                                                   ICoreWebView2Controller2,
+                                                   ICoreWebView2Controller> {
 public:
     explicit Controller(std::shared_ptr<Page> page);
     ~Controller() override;

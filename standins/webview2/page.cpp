@@ -10,8 +10,8 @@
 
 #include "foundation/strings/base64.h"
 #include "foundation/strings/strings.h"
+#include "foundation/win/com_object.h"
 #include "standins/webview2/event_args.h"
-#include "web/webview2/com_object.h"
 
 namespace webview2_standin {
 
@@ -455,7 +455,7 @@ HRESULT Page::Navigate(const std::wstring& uri) {
 
 void Page::StartNavigation(UINT64 id, const std::wstring& uri, std::function<void(bool cancelled)> then) {
     if (closed_) return;
-    auto args = WeftEx::makeComObject<NavigationStartingArgs>(uri, id);
+    auto args = utility::makeComObject<NavigationStartingArgs>(uri, id);
     Raise(navigationStarting.list, sender_, args.Get());
     if (closed_) return;
     pendingNavigation_ = id;
@@ -466,7 +466,7 @@ void Page::StartNavigation(UINT64 id, const std::wstring& uri, std::function<voi
 void Page::CompleteNavigation(bool success, COREWEBVIEW2_WEB_ERROR_STATUS status) {
     if (pendingNavigation_ == 0 || closed_) return;
     const UINT64 id = std::exchange(pendingNavigation_, 0);
-    auto args = WeftEx::makeComObject<NavigationCompletedArgs>(success, status, id);
+    auto args = utility::makeComObject<NavigationCompletedArgs>(success, status, id);
     Raise(navigationCompleted.list, sender_, args.Get());
 }
 
@@ -537,12 +537,12 @@ void Page::OnEvent(const std::string& method, const json& params) {
         RequestPicture();
     } else if (method == "Page.frameStoppedLoading") {
         if (params.value("frameId", "") != targetId_) {
-            auto args = WeftEx::makeComObject<NavigationCompletedArgs>(true, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, 0);
+            auto args = utility::makeComObject<NavigationCompletedArgs>(true, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN, 0);
             Raise(frameNavigationCompleted.list, sender_, args.Get());
         }
     } else if (method == "Page.windowOpen") {
-        auto args = WeftEx::makeComObject<NewWindowArgs>(utility::utf8ToWide(params.value("url", "")),
-                                                         params.value("userGesture", false));
+        auto args = utility::makeComObject<NewWindowArgs>(utility::utf8ToWide(params.value("url", "")),
+                                                          params.value("userGesture", false));
         Raise(newWindowRequested.list, sender_, args.Get());
     } else if (method == "Page.javascriptDialogOpening") {
         // No dialogs here: an alert would block the page until answered.
@@ -610,7 +610,7 @@ void Page::OnBindingCalled(const json& params) {
     if (message.is_discarded()) return;
     std::optional<std::wstring> asString;
     if (message.is_string()) asString = utility::utf8ToWide(message.get<std::string>());
-    auto args = WeftEx::makeComObject<WebMessageArgs>(mainUrl_, utility::utf8ToWide(text), asString);
+    auto args = utility::makeComObject<WebMessageArgs>(mainUrl_, utility::utf8ToWide(text), asString);
     Raise(webMessageReceived.list, sender_, args.Get());
 }
 
@@ -631,11 +631,11 @@ void Page::OnRequestPaused(const json& params) {
             self->Send("Fetch.continueRequest", {{"requestId", requestId}});
             return;
         }
-        auto resourceRequest = WeftEx::makeComObject<WebResourceRequest>(
+        auto resourceRequest = utility::makeComObject<WebResourceRequest>(
             url, utility::utf8ToWide(request.value("method", "GET")), request.value("postData", ""));
         // The answer is read from the args once every handler and deferral is done.
         auto answer = std::make_shared<ComPtr<WebResourceRequestedArgs>>();
-        *answer = WeftEx::makeComObject<WebResourceRequestedArgs>(resourceRequest, context, [self, requestId, answer] {
+        *answer = utility::makeComObject<WebResourceRequestedArgs>(resourceRequest, context, [self, requestId, answer] {
             WebResourceResponse* response = (*answer)->response();
             if (response == nullptr) {
                 self->Send("Fetch.continueRequest", {{"requestId", requestId}});

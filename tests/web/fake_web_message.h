@@ -6,13 +6,13 @@
 #include <string>
 #include <utility>
 
-#include "web/webview2/com_object.h"
+#include "foundation/win/com_object.h"
 #include "web/webview2/com_string.h"
 #include "web/webview2/webview2_api.h"
 
 namespace webview_test {
 
-class FakeMessage final : public WeftEx::ComObject<ICoreWebView2WebMessageReceivedEventArgs> {
+class FakeMessage final : public utility::ComObject<ICoreWebView2WebMessageReceivedEventArgs> {
 public:
     FakeMessage(std::wstring source, std::optional<std::wstring> text)
         : source_(std::move(source)), text_(std::move(text)) {}

@@ -26,7 +26,7 @@ HRESULT FakeSettings::Put(const wchar_t* name, BOOL value) {
 }
 
 FakeWebView::FakeWebView(Record& record, bool revision22) : record_(record), revision22_(revision22) {
-    settings = WeftEx::makeComObject<FakeSettings>(record);
+    settings = utility::makeComObject<FakeSettings>(record);
 }
 
 HRESULT STDMETHODCALLTYPE FakeWebView::QueryInterface(REFIID iid, void** object) {
@@ -166,7 +166,7 @@ HRESULT FakeEnvironment::CreateWebResourceResponse(IStream* content,
                                                    LPCWSTR reason,
                                                    LPCWSTR headers,
                                                    ICoreWebView2WebResourceResponse** response) {
-    auto made = WeftEx::makeComObject<FakeResourceResponse>();
+    auto made = utility::makeComObject<FakeResourceResponse>();
     made->content = content;
     made->status = status;
     made->reason = reason != nullptr ? reason : L"";
@@ -180,7 +180,7 @@ HRESULT FakeResourceRequest::get_Uri(LPWSTR* uri) {
 }
 
 FakeResourceRequested::FakeResourceRequested(std::wstring uri)
-    : request_(WeftEx::makeComObject<FakeResourceRequest>(std::move(uri))) {}
+    : request_(utility::makeComObject<FakeResourceRequest>(std::move(uri))) {}
 
 HRESULT FakeResourceRequested::get_Request(ICoreWebView2WebResourceRequest** request) {
     return request_.CopyTo(request);

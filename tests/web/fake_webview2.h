@@ -7,7 +7,7 @@
 
 #include <wrl/client.h>
 
-#include "web/webview2/com_object.h"
+#include "foundation/win/com_object.h"
 #include "web/webview2/webview2_api.h"
 #include "web/webview2/webview2_loader.h"
 
@@ -16,7 +16,7 @@ namespace webview_test {
 using Microsoft::WRL::ComPtr;
 
 template <typename Top, typename... Bases>
-using Fake = WeftEx::ComObject<Top, Bases...>;
+using Fake = utility::ComObject<Top, Bases...>;
 
 using Record = std::vector<std::wstring>;
 

@@ -63,11 +63,11 @@ protected:
     // Completes the environment and the controller, as the runtime would later on.
     void MakeReady(bool revision22 = true) {
         ASSERT_TRUE(loader_.completion);
-        environment_ = WeftEx::makeComObject<FakeEnvironment>(loader_.record);
+        environment_ = utility::makeComObject<FakeEnvironment>(loader_.record);
         loader_.completion->Invoke(S_OK, environment_.Get());
         ASSERT_TRUE(environment_->completion);
-        webView_ = WeftEx::makeComObject<FakeWebView>(loader_.record, revision22);
-        controller_ = WeftEx::makeComObject<FakeController>(loader_.record, webView_.Get());
+        webView_ = utility::makeComObject<FakeWebView>(loader_.record, revision22);
+        controller_ = utility::makeComObject<FakeController>(loader_.record, webView_.Get());
         environment_->completion->Invoke(S_OK, controller_.Get());
     }
 
@@ -241,7 +241,7 @@ TEST_F(KvWebViewTest, ShowAfterLoadedWaitsForTheFirstSuccessfulNavigation) {
     view.SetPos({0, 0, 100, 100});
     auto complete = [&](bool success) {
         ComPtr<FakeNavigationCompleted> args;
-        args = WeftEx::makeComObject<FakeNavigationCompleted>(success);
+        args = utility::makeComObject<FakeNavigationCompleted>(success);
         webView_->navigationCompleted->Invoke(webView_.Get(), args.Get());
     };
     complete(false);
@@ -273,7 +273,7 @@ TEST_F(KvWebViewTest, MustHttpsCancelsEverythingElseButFourCharacterUris) {
         Attach({{L"musthttps", c.mustHttps}});
         MakeReady();
         ComPtr<FakeNavigationStarting> args;
-        args = WeftEx::makeComObject<FakeNavigationStarting>(c.uri);
+        args = utility::makeComObject<FakeNavigationStarting>(c.uri);
         EXPECT_EQ(webView_->navigationStarting->Invoke(webView_.Get(), args.Get()), S_OK);
         EXPECT_EQ(args->cancelled, c.cancelled);
     }
@@ -287,7 +287,7 @@ TEST_F(KvWebViewTest, WithoutNewWindowsALinkForANewWindowReplacesThePage) {
         Attach({{L"allowNewWindow", allow ? L"true" : L"false"}});
         MakeReady();
         ComPtr<FakeNewWindowRequested> args;
-        args = WeftEx::makeComObject<FakeNewWindowRequested>(L"https://popup/");
+        args = utility::makeComObject<FakeNewWindowRequested>(L"https://popup/");
         webView_->newWindowRequested->Invoke(webView_.Get(), args.Get());
         EXPECT_EQ(args->handled, !allow);
         EXPECT_EQ(AfterHandlers().back(), allow ? L"IsVisible=0" : L"Navigate https://popup/");
@@ -312,7 +312,7 @@ TEST_F(KvWebViewTest, ScriptCompletionsReachTheCallerLaterOnTheUiThreadAndNotAft
     EXPECT_EQ(loader_.record.back(), L"Close");
     webView_->scriptCompletions[1]->Invoke(E_FAIL, nullptr);
     ComPtr<FakeNavigationStarting> args;
-    args = WeftEx::makeComObject<FakeNavigationStarting>(L"http://a/");
+    args = utility::makeComObject<FakeNavigationStarting>(L"http://a/");
     webView_->navigationStarting->Invoke(webView_.Get(), args.Get());
     tarnvex::test::PumpMessagesFor(std::chrono::milliseconds(50));
     EXPECT_EQ(added.size(), 1u);
@@ -324,7 +324,7 @@ TEST_F(KvWebViewTest, AnEnvironmentCompletionAfterTheControlEndsDoesNothing) {
     auto completion = loader_.completion;
     view_->Delete();
     view_ = nullptr;
-    environment_ = WeftEx::makeComObject<FakeEnvironment>(loader_.record);
+    environment_ = utility::makeComObject<FakeEnvironment>(loader_.record);
     completion->Invoke(S_OK, environment_.Get());
     EXPECT_FALSE(environment_->completion);
 }
@@ -442,7 +442,7 @@ TEST_F(KvWebViewTest, ServesMountedHostsFromMemory) {
         {L"index.html", nullptr, nullptr},
     };
     for (const Case& c : cases) {
-        auto request = WeftEx::makeComObject<FakeResourceRequested>(c.uri);
+        auto request = utility::makeComObject<FakeResourceRequested>(c.uri);
         view.OnWebResourceRequested(request.Get());
         if (c.body == nullptr) {
             EXPECT_FALSE(request->response) << c.uri;

@@ -159,7 +159,7 @@ TEST(WebView2Handler, ForwardsInvokeAnswersItsInterfaceAndDiesWithItsLastReferen
 }
 
 TEST(WebView2EnvironmentOptions, StartsAtTheTargetVersionAndKeepsWhatIsSet) {
-    ComPtr<ICoreWebView2EnvironmentOptions> options = WeftEx::makeComObject<WeftEx::EnvironmentOptions>();
+    ComPtr<ICoreWebView2EnvironmentOptions> options = utility::makeComObject<WeftEx::EnvironmentOptions>();
     auto read = [&](HRESULT (STDMETHODCALLTYPE ICoreWebView2EnvironmentOptions::*getter)(LPWSTR*)) {
         LPWSTR value = nullptr;
         EXPECT_EQ(((*options.Get()).*getter)(&value), S_OK);

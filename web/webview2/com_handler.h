@@ -6,7 +6,7 @@
 
 #include <wrl/client.h>
 
-#include "web/webview2/com_object.h"
+#include "foundation/win/com_object.h"
 #include "web/webview2/webview2_api.h"
 
 namespace WeftEx {
@@ -22,7 +22,7 @@ InvokeArguments<Interface, First, Second> invokeArgumentsOf(HRESULT (STDMETHODCA
 }  // namespace detail
 
 template <typename Interface, typename Function>
-class ComHandler final : public ComObject<Interface> {
+class ComHandler final : public utility::ComObject<Interface> {
     using Arguments = decltype(detail::invokeArgumentsOf(&Interface::Invoke));
 
 public:
@@ -39,7 +39,7 @@ private:
 // The handler with one reference, owned by the returned pointer.
 template <typename Interface, typename Function>
 Microsoft::WRL::ComPtr<Interface> makeHandler(Function function) {
-    return makeComObject<ComHandler<Interface, Function>>(std::move(function));
+    return utility::makeComObject<ComHandler<Interface, Function>>(std::move(function));
 }
 
 }  // namespace WeftEx

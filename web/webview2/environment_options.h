@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "web/webview2/com_object.h"
+#include "foundation/win/com_object.h"
 #include "web/webview2/webview2_api.h"
 
 namespace WeftEx {
 
-class EnvironmentOptions final : public ComObject<ICoreWebView2EnvironmentOptions> {
+class EnvironmentOptions final : public utility::ComObject<ICoreWebView2EnvironmentOptions> {
 public:
     // The version the program was written against.
     static constexpr const wchar_t* kTargetBrowserVersion = L"142.0.3595.46";

@@ -1,13 +1,13 @@
 #include "toolkit/core/memory_font_collection.h"
 
 #include <algorithm>
-#include <atomic>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "foundation/win/com_new.h"
+#include "foundation/win/com_object.h"
 #include "tests/support/scoped_main_thread.h"
 #include "tests/support/temp_folder.h"
 #include "tests/toolkit/core/fixture_paths.h"
@@ -154,26 +154,10 @@ TEST(MemoryFonts, TextDrawsFromAFaceThePrefixLacks) {
 }
 
 // Keeps the glyph indices a layout draws; index 0 is the missing-glyph box.
-class GlyphRecorder final : public IDWriteTextRenderer {
+class GlyphRecorder final : public utility::ComObject<IDWriteTextRenderer, IDWritePixelSnapping> {
 public:
     std::vector<UINT16> glyphs;
 
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-        if (iid != __uuidof(IUnknown) && iid != __uuidof(IDWritePixelSnapping) &&
-            iid != __uuidof(IDWriteTextRenderer)) {
-            *object = nullptr;
-            return E_NOINTERFACE;
-        }
-        *object = static_cast<IDWriteTextRenderer*>(this);
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++m_references; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --m_references;
-        if (left == 0) delete this;
-        return left;
-    }
     HRESULT STDMETHODCALLTYPE IsPixelSnappingDisabled(void*, BOOL* disabled) override {
         *disabled = FALSE;
         return S_OK;
@@ -206,9 +190,6 @@ public:
     DrawInlineObject(void*, FLOAT, FLOAT, IDWriteInlineObject*, BOOL, BOOL, IUnknown*) override {
         return S_OK;
     }
-
-private:
-    std::atomic<ULONG> m_references{1};
 };
 
 // Chinese names fill the program's lists whatever face the skin names: the

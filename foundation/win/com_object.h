@@ -1,18 +1,15 @@
 #pragma once
 // Reference counting and QueryInterface for a COM object of ours: it answers IUnknown, its
 // interface and the interfaces that interface derives from (listed as Bases). The count is
-// atomic: the browser side may hold and release references on any thread.
+// atomic: the other side may hold and release references on any thread.
 
 #include <unknwn.h>
 
 #include <atomic>
-#include <utility>
-
-#include <wrl/client.h>
 
 #include "foundation/win/com_new.h"
 
-namespace WeftEx {
+namespace utility {
 
 template <typename Top, typename... Bases>
 class ComObject : public Top {
@@ -43,6 +40,4 @@ private:
     std::atomic<ULONG> references_{1};
 };
 
-using utility::makeComObject;
-
-}  // namespace WeftEx
+}  // namespace utility
