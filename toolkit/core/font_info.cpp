@@ -50,6 +50,8 @@ void ComputeLineMetrics(IDWriteTextFormat* format, const wchar_t* face, float* s
     const DWRITE_FONT_WEIGHT weight = format->GetFontWeight();
     const DWRITE_FONT_STRETCH stretch = format->GetFontStretch();
     const DWRITE_FONT_STYLE style = format->GetFontStyle();
+    // Looked up before the cache: the key tells only the in-memory fonts apart, and another
+    // collection may lack a family the installed fonts have.
     UINT32 index = 0;
     BOOL exists = FALSE;
     if (FAILED(collection->FindFamilyName(face, &index, &exists))) return;
