@@ -4,12 +4,15 @@ if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
   set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine64)
 endif()
 
-# tarnvex_add_test(<name> SOURCES ... [LIBS ...] [CUSTOM_MAIN] [USES_SERVICE] [TIMEOUT s])
+# tarnvex_add_test(<name> SOURCES ... [LIBS ...] [CUSTOM_MAIN] [USES_SERVICE] [ALONE] [TIMEOUT s])
 # One CTest per test executable: a Wine process per test case would cost more than the cases.
 # USES_SERVICE: the program steers the one shared stand-in service, so such programs run one
 # at a time and link its client.
+# ALONE: the program moves the display's pointer or reads the screen under its windows; such
+# programs run in lanes of their own, each lane a Wine prefix on a display of its own that
+# runs one program at a time (scripts/lib.sh), beside the others.
 function(tarnvex_add_test name)
-  cmake_parse_arguments(T "CUSTOM_MAIN;USES_SERVICE" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "CUSTOM_MAIN;USES_SERVICE;ALONE" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE test_support ${T_LIBS} GTest::gmock)
   if(NOT T_CUSTOM_MAIN)
@@ -18,11 +21,18 @@ function(tarnvex_add_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
+  set(lane)
+  if(T_ALONE)
+    set(lane --alone)
+  endif()
   add_test(NAME ${name}
-    COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-test /usr/lib/wine/wine64 $<TARGET_FILE:${name}> --gtest_brief=1)
+    COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-test ${lane} /usr/lib/wine/wine64 $<TARGET_FILE:${name}> --gtest_brief=1)
   if(T_USES_SERVICE)
     target_link_libraries(${name} PRIVATE standin_service_client)
-    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK standin_service)
+    set_property(TEST ${name} APPEND PROPERTY RESOURCE_LOCK standin_service)
+  endif()
+  if(T_ALONE)
+    set_tests_properties(${name} PROPERTIES RESOURCE_GROUPS "alone_lane:1")
   endif()
   # Wine ends a program whose stack overflowed with exit code 0, after whatever failures it
   # had printed: a run counts only with gtest's closing summary and no failed case.

@@ -60,11 +60,16 @@ build_arch() {
   cmake --build "$build_root/$1" -j"$(nproc)"
 }
 
-# Processes this run started; stopped by PID on exit.
+# Processes this run started; stopped by PID on exit, and the Wine servers it started, by
+# their prefix.
 started_pids=()
+started_prefixes=()
 stop_started() {
+  local pid prefix
   for pid in "${started_pids[@]:-}"; do [ -n "$pid" ] && kill "$pid" 2>/dev/null || true; done
-  if [ "${wineserver_started:-0}" = 1 ]; then "$wineserver" -k 2>/dev/null || true; fi
+  for prefix in "${started_prefixes[@]:-}"; do
+    [ -n "$prefix" ] && WINEPREFIX=$prefix "$wineserver" -k 2>/dev/null || true
+  done
 }
 
 ensure_wineprefix() {
@@ -170,7 +175,7 @@ import_prefix_registry() {
 # fraction of a second; their output must not hold the caller's pipes open.
 start_wineserver() {
   # A server already running for this prefix (another run's) is used as it is and left alone.
-  if "$wineserver" -p >/dev/null 2>&1 </dev/null; then wineserver_started=1; fi
+  if "$wineserver" -p >/dev/null 2>&1 </dev/null; then started_prefixes+=("$WINEPREFIX"); fi
   "$wine" cmd /c exit >/dev/null 2>&1 </dev/null || true
 }
 
@@ -186,6 +191,10 @@ caller_display_usable() {
 
 start_display() {
   if caller_display_usable; then return; fi
+  start_new_display
+}
+
+start_new_display() {
   local fdfile
   fdfile=$(mktemp)
   Xvfb -displayfd 3 -screen 0 1280x800x24 +extension GLX +render -noreset -nolisten tcp \
@@ -198,14 +207,48 @@ start_display() {
   started_pids+=($!)
 }
 
+# Tests that need the display's one pointer or its foreground window to themselves (they
+# move the pointer, or check what the screen shows under a window of theirs) run in lanes of
+# their own, one program at a time in each: a lane is a Wine prefix of its own on a display of
+# its own (CTest's ALONE programs, cmake/Testing.cmake). A second display alone would not do:
+# one Wine server holds the pointer and the foreground for every program of its prefix.
+# CTest hands each such program a free lane through the resource file made here.
+alone_lanes=(1 2)
+alone_resources="$build_root/x86_64/alone-lanes.json"
+
 # Everything the tests need besides the build: Wine, a display, the stand-in service.
+# with_alone_lanes=1: the lanes as well.
 start_test_environment() {
   trap stop_started EXIT
+  local lane made=()
+  if [ -n "${with_alone_lanes:-}" ]; then
+    # The prefixes are made side by side: a new one takes 10-15 s.
+    for lane in "${alone_lanes[@]}"; do
+      (WINEPREFIX="$build_root/x86_64/wineprefix-alone-$lane"; ensure_wineprefix) &
+      made+=($!)
+    done
+  fi
   ensure_wineprefix
+  for lane in "${made[@]:-}"; do [ -z "$lane" ] || wait "$lane"; done
   start_display
   start_wineserver
   detach_home_folders
   temp_on_tmpfs
+  if [ -n "${with_alone_lanes:-}" ]; then
+    local display=$DISPLAY slots=()
+    for lane in "${alone_lanes[@]}"; do
+      export WINEPREFIX="$build_root/x86_64/wineprefix-alone-$lane"
+      start_new_display
+      start_wineserver
+      detach_home_folders
+      temp_on_tmpfs
+      export "TARNVEX_ALONE_PREFIX_$lane=$WINEPREFIX" "TARNVEX_ALONE_DISPLAY_$lane=$DISPLAY"
+      slots+=("{\"id\": \"$lane\", \"slots\": 1}")
+    done
+    export WINEPREFIX="$build_root/x86_64/wineprefix" DISPLAY=$display
+    printf '{"version": {"major": 1, "minor": 0}, "local": [{"alone_lane": [%s]}]}\n' \
+      "$(IFS=,; echo "${slots[*]}")" > "$alone_resources"
+  fi
   if [ -x "$repo/standins/service/ctl" ]; then
     # ctl has said why on its error output; every test would fail without the service.
     local exports

@@ -1,6 +1,7 @@
 // Signs a user of the stand-in service in once and stores it as the login page does, so
-// that the program's automatic login signs it in at the next start. scripts/run uses it
-// while the program has no login dialog. Usage: demo_login <user name> <password>.
+// that the program's automatic login signs it in at the next start. scripts/run uses it so
+// that the demo starts signed in; signing out leads to the login page as usual.
+// Usage: demo_login <user name> <password>.
 #include <windows.h>
 
 #include <cstdio>

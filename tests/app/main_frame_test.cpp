@@ -1,4 +1,5 @@
 #include "tests/app/main_frame_fixture.h"
+#include "tests/support/shared_pointer.h"
 #include "toolkit/core/image_decoder.h"
 #include "toolkit/render/movement_decorate.h"
 
@@ -836,7 +837,7 @@ protected:
             true);
         Open();
         // The pointer stays off the tiles, whose hover views would cover the covers.
-        ::SetCursorPos(::GetSystemMetrics(SM_CXSCREEN) - 1, ::GetSystemMetrics(SM_CYSCREEN) - 1);
+        tarnvex::test::ParkPointer();
         frame->ShowWindow(true, false);
     }
     // The tiles of a grid, in order.

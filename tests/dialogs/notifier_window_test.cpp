@@ -95,7 +95,6 @@ TEST_F(Notifier, SitsAtTheWorkAreasCornerAt1And15WithoutTakingTheFocus) {
     for (const auto& c : cases) {
         Weft::SetDpiScaling(c.scale > 1.0f);
         Weft::SetDpiScale(c.scale);
-        const HWND foreground = ::GetForegroundWindow();
         const HWND window = ShowOne(L"Title", L"Text");
         ASSERT_NE(window, nullptr) << c.scale;
         RECT rect = {};
@@ -107,7 +106,10 @@ TEST_F(Notifier, SitsAtTheWorkAreasCornerAt1And15WithoutTakingTheFocus) {
         EXPECT_TRUE(::IsWindowVisible(window));
         EXPECT_TRUE(::GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST);
         EXPECT_TRUE(::GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_NOACTIVATE);
-        EXPECT_EQ(::GetForegroundWindow(), foreground) << c.scale;
+        // Other programs on the display may take the foreground at any time; what this
+        // window must not do is take it, or the activation of its own thread.
+        EXPECT_NE(::GetForegroundWindow(), window) << c.scale;
+        EXPECT_NE(::GetActiveWindow(), window) << c.scale;
         ::DestroyWindow(window);
     }
     EXPECT_EQ(completions_, 2);

@@ -3,24 +3,23 @@
 #include <windows.h>
 
 namespace tarnvex::test {
-namespace {
-
-void pumpPending() {
+void PumpWaitingMessages() {
+    const DWORD asked = ::GetTickCount();
     MSG message;
     while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         ::TranslateMessage(&message);
         ::DispatchMessageW(&message);
+        if (static_cast<LONG>(message.time - asked) > 0) break;
     }
 }
 
-}  // namespace
-
 bool PumpMessagesUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
-        pumpPending();
+        PumpWaitingMessages();
         if (done()) return true;
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return done();
         ::MsgWaitForMultipleObjectsEx(0, nullptr, static_cast<DWORD>(std::min<long long>(left.count(), 10)),
                                       QS_ALLINPUT, MWMO_INPUTAVAILABLE);

@@ -7,6 +7,11 @@
 
 namespace tarnvex::test {
 
+// Pumps the messages waiting now and those their handling sends, up to the first message
+// newer than the call: on a loaded machine a timer whose handler outlasts its interval always
+// has its next message due, and a loop that empties the queue would never come back.
+void PumpWaitingMessages();
+
 // Pumps the calling thread's messages until done() holds or the limit passes; returns done().
 bool PumpMessagesUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = kPatience);
 

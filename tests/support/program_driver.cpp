@@ -8,6 +8,7 @@
 
 #include "foundation/files/ufile.h"
 #include "tests/support/child_process.h"
+#include "tests/support/shared_pointer.h"
 #include "tests/support/standin_service.h"
 #include "tests/support/start_retry.h"
 #include "tests/support/temp_folder.h"
@@ -157,6 +158,7 @@ int CountColour(const toolkit_test::PixelSurface& shot, COLORREF colour, const R
 }
 
 Program::Program(const std::wstring& commandLine, const std::wstring& folder) {
+    ParkPointer();
     std::wstring line = commandLine;
     std::optional<bool> started = StartWithRetries([&]() -> std::optional<bool> {
         STARTUPINFOW startup = {};

@@ -6,9 +6,10 @@
 
 namespace tarnvex::test {
 
-// The display's one pointer is shared with every test program running beside this one,
-// and Wine may report an older place for a moment after a move: a step that reads the
-// pointer counts only while it is still where the test put it.
+// Programs that move the display's pointer run alone (cmake/Testing.cmake), yet Wine may
+// report an older place for a moment after a move, and a program it starts may move the
+// pointer too: a step that reads the pointer counts only while it is still where the test
+// put it.
 inline bool PointerAt(POINT screen) {
     POINT cursor = {};
     return ::GetCursorPos(&cursor) && cursor.x == screen.x && cursor.y == screen.y;
@@ -25,6 +26,12 @@ inline bool PlacePointer(POINT screen, std::chrono::milliseconds limit = std::ch
         ::Sleep(5);
     }
     return true;
+}
+
+// Puts the pointer in the screen's bottom right corner, off every test window: a pointer that
+// an earlier program left over a tile would show its hover views over the cover.
+inline void ParkPointer() {
+    ::SetCursorPos(::GetSystemMetrics(SM_CXSCREEN) - 1, ::GetSystemMetrics(SM_CYSCREEN) - 1);
 }
 
 }  // namespace tarnvex::test

@@ -45,7 +45,9 @@ public:
     UIAutomationBridge* GetBridge() const { return m_bridge; }
     void Detach() { m_bridge = nullptr; }
     HWND GetWindow() const { return m_window; }
-    void SetTimeoutForTesting(DWORD milliseconds) { m_timeoutMs = milliseconds; }
+    // How long a request from another thread waits for the window's thread before it
+    // answers ERROR_TIMEOUT; a client must not hang on a window that stopped pumping.
+    void SetRequestTimeout(DWORD milliseconds) { m_timeoutMs = milliseconds; }
 
     // The execute message, registered by name for every process.
     static UINT ExecuteMessage();

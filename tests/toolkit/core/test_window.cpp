@@ -57,11 +57,7 @@ bool TestWindow::PaintAll() {
 }
 
 void TestWindow::Pump() {
-    MSG msg;
-    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-        ::TranslateMessage(&msg);
-        ::DispatchMessageW(&msg);
-    }
+    tarnvex::test::PumpWaitingMessages();
 }
 
 LRESULT CALLBACK TestWindow::Proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

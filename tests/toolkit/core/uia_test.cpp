@@ -184,8 +184,13 @@ protected:
     }
 
     // The bridge as a client's first request makes it.
+    // Its requests wait as long as the tests' patience: a loaded machine may keep this
+    // thread from its messages for longer than a client's usual timeout.
     UIAutomationBridge& Bridge() {
-        if (manager_.GetUiaBridge() == nullptr) manager_.OnGetObject(0, UiaRootObjectId);
+        if (manager_.GetUiaBridge() == nullptr) {
+            manager_.OnGetObject(0, UiaRootObjectId);
+            manager_.GetUiaBridge()->GetLink()->SetRequestTimeout(static_cast<DWORD>(tarnvex::test::kPatience.count()));
+        }
         return *manager_.GetUiaBridge();
     }
     template <class T = IRawElementProviderSimple>
@@ -492,7 +497,7 @@ TEST_F(Uia, ExecuteMessageRunsOnlyRequestsTheBridgeIssued) {
 
 TEST_F(Uia, RequestThatTimesOutRunsNothingLater) {
     ComPtr<IInvokeProvider> invoke = Provider<IInvokeProvider>(ok_);
-    Bridge().GetLink()->SetTimeoutForTesting(100);
+    Bridge().GetLink()->SetRequestTimeout(100);
     notified_.types.clear();
     HRESULT answer = S_OK;
     // This thread is busy (it waits without pumping) while the worker asks.
