@@ -195,6 +195,25 @@ TEST_F(WebDialogs, TheEmbeddedPageOpensTheWholeAddressWithTheConfigurationForThe
     }
 }
 
+TEST_F(WebDialogs, ABrowserThatCannotStartShowsItsNoticeAloneOverTheDialog) {
+    // The notice is noticed once per process: this is the program's only failing browser.
+    loader.createResult = E_FAIL;
+    WeftEx::setNoticeBox([this](const std::wstring&, const std::wstring& text, int) { ShowBox(text); });
+    EmbeddingWebDialog::Show(Counting(), L"https://example.test/");
+    window.Repaint();
+    ASSERT_EQ(Count(), 2);
+    EXPECT_NE(FindInTop(L"mb_text"), nullptr);
+    EXPECT_TRUE(Top()->IsVisible());
+    Weft::CControlUI* dialog = Container()->GetItemAtIndex(0);
+    EXPECT_FALSE(dialog->IsVisible()) << "only the top dialog shows";
+
+    OverlayDialogManager::GetInstance().CloseTop(kOverlayConfirm);
+    window.Repaint();
+    ASSERT_EQ(Count(), 1);
+    EXPECT_TRUE(dialog->IsVisible());
+    EXPECT_NE(TopView(L"webview_embedding"), nullptr);
+}
+
 TEST_F(WebDialogs, EscapeClosesTheEmbeddedPageAndTwoStack) {
     EmbeddingWebDialog::Show(Counting(), L"https://example.test/a");
     Weft::CControlUI* first = Top();
