@@ -56,6 +56,7 @@ void NotifierWindow::Show(std::function<void()> completion, const std::wstring& 
         if (done) done();
         return;
     }
+    window->ownedByWindow_ = true;
     if (window->title_ != nullptr) window->title_->SetText(title.c_str());
     if (window->message_ != nullptr) window->message_->SetText(StripMarkup(message).c_str());
     RECT rect = {};
@@ -94,8 +95,9 @@ void NotifierWindow::OnOpenMessages(Weft::NotifyMessage& /*msg*/) {
 }
 
 void NotifierWindow::OnFinalMessage(HWND window) {
-    std::function<void()> completion = std::move(completion_);
     WindowImplBase::OnFinalMessage(window);
+    if (!ownedByWindow_) return;
+    std::function<void()> completion = std::move(completion_);
     delete this;
     if (completion) completion();
 }

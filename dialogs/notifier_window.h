@@ -49,4 +49,7 @@ private:
     Weft::CControlUI* title_ = nullptr;
     Weft::CControlUI* message_ = nullptr;
     std::function<void()> completion_;
+    // Set once creation has succeeded: from then on the window's end deletes the object. A
+    // creation that fails, even after the window procedure has run, leaves it to Show.
+    bool ownedByWindow_ = false;
 };

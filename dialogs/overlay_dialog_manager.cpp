@@ -70,6 +70,9 @@ void OverlayDialogManager::LayoutTop() {
     const int width = control->GetFixedWidth();
     const int height = control->GetFixedHeight();
     if (container_->GetItemIndex(control) < 0) container_->Add(control);
+    // Joining the tree initialises the dialog's controls, which may push a dialog of their own
+    // (a notice): that one is the top now and has been laid out; this one waits hidden below.
+    if (stack_.empty() || stack_.back().control != control) return;
     if (width > 0 && height > 0) {
         int areaWidth = container_->GetFixedWidth();
         int areaHeight = container_->GetFixedHeight();

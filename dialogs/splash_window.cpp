@@ -51,6 +51,7 @@ SplashWindow* SplashWindow::Show() {
         delete splash;
         return nullptr;
     }
+    splash->ownedByWindow_ = true;
     ::SetWindowPos(splash->GetHWND(), nullptr, 0, 0, kSize, kSize, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     splash->CenterWindow();
     splash->ShowWindow(true, true);
@@ -71,7 +72,7 @@ SplashWindow::~SplashWindow() {
 
 void SplashWindow::OnFinalMessage(HWND window) {
     WindowImplBase::OnFinalMessage(window);
-    delete this;
+    if (ownedByWindow_) delete this;
 }
 
 void SplashWindow::InitWindow() {

@@ -60,6 +60,9 @@ private:
     int frameIndex_ = 0;
     utility::MainThreadTimerKey timer_;
     bool timerRunning_ = false;
+    // Set once creation has succeeded: from then on the window's end deletes the object. A
+    // creation that fails, even after the window procedure has run, leaves it to Show.
+    bool ownedByWindow_ = false;
     // The GDI copy of the frame last drawn, by its name.
     Weft::CMemorySurface frame_;
     int frameWidth_ = 0;

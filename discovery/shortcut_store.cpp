@@ -18,6 +18,26 @@ void keep(std::map<std::wstring, GameInfo>& shortcuts, const json& value) {
     if (!key.empty()) shortcuts[key] = record;
 }
 
+std::map<std::wstring, GameInfo> CollectRecords(const json& document) {
+    std::map<std::wstring, GameInfo> shortcuts;
+    if (document.is_array()) {
+        for (const json& element : document) {
+            if (!element.is_object()) continue;
+            auto type = element.find("type");
+            if ((type == element.end() ? std::string() : type->get<std::string>()) != "shortcut") continue;
+            auto detail = element.find("detail");
+            if (detail == element.end() || !detail->is_object()) continue;
+            keep(shortcuts, *detail);
+        }
+    } else if (document.is_object()) {
+        auto items = document.find("items");
+        if (items != document.end() && items->is_object())
+            for (const json& item : *items)
+                if (item.is_object()) keep(shortcuts, item);
+    }
+    return shortcuts;
+}
+
 }  // namespace
 
 ShortcutStoreReadResult ReadShortcutStore() {
@@ -31,29 +51,15 @@ ShortcutStoreReadResult ReadShortcutStore() {
         result.status = ShortcutStoreStatus::OpenFailed;
         return result;
     }
-    json document;
+    // Any error of the JSON library, from the text or from a record of the wrong type, makes
+    // the file corrupt: the caller then rebuilds it from a scan.
     try {
-        document = utility::parseBoundedJson(text);
-    } catch (const json::parse_error&) {
+        result.shortcuts = CollectRecords(utility::parseBoundedJson(text));
+    } catch (const json::exception&) {
         result.status = ShortcutStoreStatus::Corrupt;
         return result;
     }
     result.status = ShortcutStoreStatus::Ok;
-    if (document.is_array()) {
-        for (const json& element : document) {
-            if (!element.is_object()) continue;
-            auto type = element.find("type");
-            if ((type == element.end() ? std::string() : type->get<std::string>()) != "shortcut") continue;
-            auto detail = element.find("detail");
-            if (detail == element.end() || !detail->is_object()) continue;
-            keep(result.shortcuts, *detail);
-        }
-    } else if (document.is_object()) {
-        auto items = document.find("items");
-        if (items != document.end() && items->is_object())
-            for (const json& item : *items)
-                if (item.is_object()) keep(result.shortcuts, item);
-    }
     return result;
 }
 

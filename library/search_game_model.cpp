@@ -4,6 +4,7 @@
 #include <memory>
 #include <unordered_set>
 
+#include "foundation/log/log.h"
 #include "foundation/task/event_bus.h"
 #include "library/recent_game_model.h"
 
@@ -210,10 +211,14 @@ void SearchGameModel::SearchAllPages(const std::wstring& keyword, Callback callb
                 if (tag != searchSeq_) return;
                 const auto& records = response.data.records;
                 gathered->insert(gathered->end(), records.begin(), records.end());
-                const int32_t seen = page * kResultPageSize;
-                if (response.data.total > static_cast<int64_t>(seen) && !records.empty()) {
-                    (*self)(page + 1);
-                    return;
+                const int64_t seen = static_cast<int64_t>(page) * kResultPageSize;
+                if (response.data.total > seen && !records.empty()) {
+                    if (page < kMaxResultPages) {
+                        (*self)(page + 1);
+                        return;
+                    }
+                    ULOG(L"SearchGameModel: full search stopped after %d pages of a claimed %lld results", page,
+                         static_cast<long long>(response.data.total));
                 }
                 PostToUi([this, keyword, tag, callback, gathered] {
                     if (tag != searchSeq_) return;

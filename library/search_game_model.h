@@ -26,6 +26,8 @@ public:
     static constexpr size_t kDropdownLimit = 5;
     static constexpr int32_t kDropdownPageSize = 20;
     static constexpr int32_t kResultPageSize = 30;
+    // A full search asks for no more pages than this, whatever total the service claims.
+    static constexpr int32_t kMaxResultPages = 100;
 
     // The program's model; it lives until the process ends.
     static SearchGameModel& GetInstance();

@@ -26,5 +26,7 @@ void EmbeddingWebDialog::Show(std::function<void()> onClosed, const std::wstring
         WeftEx::BuildAppConfigScript(korvane::UserCenterClient::BuildWebAppConfig(korvane::GetApiEnv()), web.origins)
             .c_str());
     view->Navigate(url);
-    view->RegisterWebEvent(L"closeWindow", CloseWindowHandler(dialog));
+    // The page may be on any host, and the dialog has no close control of its own: closing it
+    // gives the page nothing, so any page it shows may ask for it.
+    view->RegisterWebEvent(L"closeWindow", CloseWindowHandler(dialog), WeftEx::WebEventSenders::AnyPage);
 }

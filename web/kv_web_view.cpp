@@ -388,55 +388,66 @@ void KvWebView::OnWebViewNavigationCompleted(ICoreWebView2NavigationCompletedEve
 
 void KvWebView::OnWebViewWebMessageReceived(ICoreWebView2WebMessageReceivedEventArgs* args) {
     if (args == nullptr) return;
-    // The sender is checked before anything of its message is read or logged: a page reached by
-    // a link or a frame of another site must not sign a user in.
+    // The sender is checked before anything of its message is logged: a page reached by a link
+    // or a frame of another site must not sign a user in, and what it sent stays unread unless
+    // the view has an event open to any page.
     LPWSTR rawSource = nullptr;
     const std::wstring source = SUCCEEDED(args->get_Source(&rawSource)) ? TakeOutString(rawSource) : std::wstring();
     const std::optional<std::wstring> origin = WebOrigin(source);
     bool trusted = false;
-    if (origin) {
-        std::lock_guard<std::mutex> guard(lock_);
-        trusted = trustedOrigins_.contains(*origin);
-    }
-    if (!trusted) {
-        ULOG(L"KvWebView: WebMessageReceived - dropped a message from origin %s\n",
-             origin ? origin->c_str() : L"(none)");
-        return;
-    }
-    LPWSTR rawText = nullptr;
-    if (FAILED(args->TryGetWebMessageAsString(&rawText)) || rawText == nullptr) return;
-    const std::wstring text = TakeOutString(rawText);
-    std::wstring name;
-    std::wstring data;
-    try {
-        const nlohmann::json message = utility::parseBoundedJson(utility::wideToUtf8(text));
-        if (!message.is_object()) return;
-        const auto event = message.find("event");
-        if (event == message.end() || !event->is_string()) return;
-        name = utility::utf8ToWide(event->get<std::string>());
-        const auto value = message.find("data");
-        if (value != message.end()) {
-            data = utility::utf8ToWide(value->is_string() ? value->get<std::string>() : value->dump());
-        }
-    } catch (const nlohmann::json::exception& error) {
-        ULOG(L"KvWebView: WebMessageReceived - failed to parse json message: %s\n",
-             utility::utf8ToWide(error.what()).c_str());
-        return;
-    }
-    WebEventHandler handler;
+    bool anyPageHeard = false;
     {
         std::lock_guard<std::mutex> guard(lock_);
-        const auto found = webEvents_.find(name);
-        if (found == webEvents_.end()) return;
-        handler = found->second;
+        trusted = origin && trustedOrigins_.contains(*origin);
+        for (const auto& [name, event] : webEvents_)
+            anyPageHeard = anyPageHeard || event.senders == WebEventSenders::AnyPage;
     }
-    utility::postToMainThread([handler = std::move(handler), data = std::move(data)] { handler(data); });
+    std::optional<PageEvent> event;
+    if (trusted || anyPageHeard) event = ReadPageEvent(args, trusted);
+    WebEventHandler handler;
+    if (event) {
+        std::lock_guard<std::mutex> guard(lock_);
+        const auto found = webEvents_.find(event->name);
+        if (found != webEvents_.end() && (trusted || found->second.senders == WebEventSenders::AnyPage))
+            handler = found->second.handler;
+    }
+    if (!handler) {
+        if (!trusted)
+            ULOG(L"KvWebView: WebMessageReceived - dropped a message from origin %s\n",
+                 origin ? origin->c_str() : L"(none)");
+        return;
+    }
+    utility::postToMainThread([handler = std::move(handler), data = std::move(event->data)] { handler(data); });
 }
 
-void KvWebView::RegisterWebEvent(const std::wstring& name, WebEventHandler handler) {
+std::optional<KvWebView::PageEvent> KvWebView::ReadPageEvent(ICoreWebView2WebMessageReceivedEventArgs* args,
+                                                             bool logErrors) {
+    LPWSTR rawText = nullptr;
+    if (FAILED(args->TryGetWebMessageAsString(&rawText)) || rawText == nullptr) return std::nullopt;
+    const std::wstring text = TakeOutString(rawText);
+    try {
+        const nlohmann::json message = utility::parseBoundedJson(utility::wideToUtf8(text));
+        if (!message.is_object()) return std::nullopt;
+        const auto name = message.find("event");
+        if (name == message.end() || !name->is_string()) return std::nullopt;
+        PageEvent event{utility::utf8ToWide(name->get<std::string>()), {}};
+        const auto value = message.find("data");
+        if (value != message.end())
+            event.data = utility::utf8ToWide(value->is_string() ? value->get<std::string>() : value->dump());
+        return event;
+    } catch (const nlohmann::json::exception& error) {
+        // The library's text quotes what it read: only a trusted page's is logged.
+        if (logErrors)
+            ULOG(L"KvWebView: WebMessageReceived - failed to parse json message: %s\n",
+                 utility::utf8ToWide(error.what()).c_str());
+        return std::nullopt;
+    }
+}
+
+void KvWebView::RegisterWebEvent(const std::wstring& name, WebEventHandler handler, WebEventSenders senders) {
     if (name.empty()) return;
     std::lock_guard<std::mutex> guard(lock_);
-    webEvents_[name] = std::move(handler);
+    webEvents_[name] = WebEvent{std::move(handler), senders};
 }
 
 void KvWebView::PostWebMessage(const std::wstring& text) {

@@ -27,6 +27,10 @@ using ScriptAddedCallback = std::function<void(bool succeeded, const std::wstrin
 // Receives the data of a page's event: a JSON string's text, any other value's compact JSON.
 using WebEventHandler = std::function<void(const std::wstring& data)>;
 
+// Who may raise an event: only the trusted origins, or any page the view shows (for an event
+// that gives the page nothing, such as closing its own dialog).
+enum class WebEventSenders { TrustedOrigins, AnyPage };
+
 class KvWebView : public Weft::CControlUI {
 public:
     KvWebView();
@@ -44,7 +48,8 @@ public:
     virtual void OnWebViewNavigationStarting(ICoreWebView2NavigationStartingEventArgs* args);
     virtual void OnWebViewNavigationCompleted(ICoreWebView2NavigationCompletedEventArgs* args);
     // A page's {"event", "data"} message from a trusted origin reaches the handler of its event
-    // in a task of its own, in the order sent; messages from any other origin are dropped.
+    // in a task of its own, in the order sent; from any other origin only an event registered
+    // for any page does, and every other message is dropped unread.
     virtual void OnWebViewWebMessageReceived(ICoreWebView2WebMessageReceivedEventArgs* args);
     // Answers a request for a mounted host from the control's package; anything else goes on
     // to the network.
@@ -65,7 +70,9 @@ public:
     bool AddVirtualHostAlias(const std::wstring& alias, const std::wstring& host);
     ResourcePackage& Package() { return package_; }
     // One handler per event name, exactly as spelled; a later one replaces it.
-    void RegisterWebEvent(const std::wstring& name, WebEventHandler handler);
+    void RegisterWebEvent(const std::wstring& name,
+                          WebEventHandler handler,
+                          WebEventSenders senders = WebEventSenders::TrustedOrigins);
     // Lost when the browser is not ready yet.
     void PostWebMessage(const std::wstring& text);
     // Pages of this origin may send events too, beside the mounted hosts and aliases.
@@ -114,6 +121,13 @@ public:
     };
 
 private:
+    struct PageEvent {
+        std::wstring name;
+        std::wstring data;
+    };
+    // The event a page's message names, with its data; nothing for a message of another form.
+    static std::optional<PageEvent> ReadPageEvent(ICoreWebView2WebMessageReceivedEventArgs* args, bool logErrors);
+
     struct PendingScript {
         std::wstring script;
         ScriptAddedCallback callback;
@@ -156,7 +170,11 @@ private:
     std::vector<PendingScript> pendingScripts_;
     std::mutex lock_;
     ResourcePackage package_;
-    std::map<std::wstring, WebEventHandler> webEvents_;
+    struct WebEvent {
+        WebEventHandler handler;
+        WebEventSenders senders = WebEventSenders::TrustedOrigins;
+    };
+    std::map<std::wstring, WebEvent> webEvents_;
     std::set<std::wstring> trustedOrigins_;
 };
 

@@ -1,5 +1,7 @@
 #include "web/login_dialog.h"
 
+#include <string_view>
+
 #include <nlohmann/json.hpp>
 
 #include "account/user_info_model.h"
@@ -17,6 +19,7 @@ constexpr wchar_t kViewName[] = L"loginview";
 constexpr wchar_t kLoginSucceededEvent[] = L"loginSucceeded";
 constexpr wchar_t kLoginFailedEvent[] = L"loginFailed";
 constexpr wchar_t kCloseWindowEvent[] = L"closeWindow";
+constexpr wchar_t kLoginRefusedMessage[] = LR"({"event":"loginRefused","data":{}})";
 
 korvane::ReportHelper* g_reports = nullptr;
 
@@ -52,10 +55,19 @@ void LoginDialog::SetUpPage(const std::weak_ptr<LoginDialog>& dialog, WeftEx::Kv
     for (const wchar_t* name : {kLoginSucceededEvent, kLoginFailedEvent, kCloseWindowEvent}) {
         setup.events.emplace_back(name, [dialog, name](const std::wstring& data) {
             const int outcome = OnLoginResult(name, data);
-            if (const std::shared_ptr<LoginDialog> open = dialog.lock()) open->Finish(outcome);
+            const std::shared_ptr<LoginDialog> open = dialog.lock();
+            if (open == nullptr) return;
+            // The page believes its login succeeded: it hears that the record was refused, so
+            // that it can tell the user instead of waiting for a close that never comes.
+            if (name == std::wstring_view(kLoginSucceededEvent) && outcome == kLoginFailed) open->TellPageRefused();
+            open->Finish(outcome);
         });
     }
     WeftEx::SetUpWebPage(view, setup);
+}
+
+void LoginDialog::TellPageRefused() {
+    if (WeftEx::KvWebView* view = FindWebView(kViewName)) view->PostWebMessage(kLoginRefusedMessage);
 }
 
 void LoginDialog::Finish(int outcome) {

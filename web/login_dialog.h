@@ -36,6 +36,8 @@ public:
 private:
     // Handlers hold the dialog only weakly: it lives exactly as long as its overlay entry.
     static void SetUpPage(const std::weak_ptr<LoginDialog>& dialog, WeftEx::KvWebView& view);
+    // Tells the page that the user it reported was not stored.
+    void TellPageRefused();
     // Closes this dialog's own entry, wherever it lies on the stack by now.
     void Finish(int outcome);
 };

@@ -599,13 +599,17 @@ void Page::OnBindingCalled(const json& params) {
     if (params.value("name", "") != kBinding || mainContexts_.count(params.value("executionContextId", 0)) == 0) return;
     const json payload = json::parse(params.value("payload", ""), nullptr, false);
     if (!payload.is_object()) return;
-    const std::string kind = payload.value("k", "");
-    if (kind == "c") {
+    // Any page can call the binding with anything: members of the wrong type are refused here,
+    // since a type error would leave the window procedure that runs this.
+    const auto kind = payload.find("k");
+    if (kind == payload.end() || !kind->is_string()) return;
+    if (*kind == "c") {
         Raise(windowCloseRequested.list, sender_, static_cast<IUnknown*>(nullptr));
         return;
     }
-    if (kind != "m" || !webMessageEnabled_) return;
-    const std::string text = payload.value("d", "");
+    const auto data = payload.find("d");
+    if (*kind != "m" || !webMessageEnabled_ || data == payload.end() || !data->is_string()) return;
+    const std::string& text = data->get_ref<const std::string&>();
     const json message = json::parse(text, nullptr, false);
     if (message.is_discarded()) return;
     std::optional<std::wstring> asString;

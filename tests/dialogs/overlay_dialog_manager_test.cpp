@@ -193,6 +193,37 @@ TEST_F(OverlayStack, ADialogBelowTheTopClosesOnlyByItsRoot) {
     EXPECT_TRUE(stack.IsEmpty());
 }
 
+// A dialog whose controls push a notice while they join the tree, as a web view does when
+// its browser cannot start.
+class NoticeOnInit : public Weft::CVerticalLayoutUI {
+public:
+    explicit NoticeOnInit(Weft::CControlUI* notice) : notice_(notice) {
+        SetFixedWidthRaw(580);
+        SetFixedHeightRaw(420);
+    }
+    void DoInit() override { OverlayDialogManager::GetInstance().Push(notice_, true, nullptr, nullptr); }
+
+private:
+    Weft::CControlUI* notice_;
+};
+
+TEST_F(OverlayStack, ANoticePushedWhileADialogJoinsIsTheOnlyOneShown) {
+    Weft::CControlUI* notice = dialogOf(360, 196);
+    auto* dialog = new NoticeOnInit(notice);
+    ASSERT_TRUE(stack.Push(dialog, true, nullptr, nullptr));
+    window.Repaint();
+    EXPECT_TRUE(notice->IsVisible());
+    EXPECT_FALSE(dialog->IsVisible());
+    EXPECT_EQ(notice->GetPos().left, 360);
+
+    stack.CloseTop(kOverlayConfirm);
+    window.Repaint();
+    EXPECT_TRUE(dialog->IsVisible());
+    EXPECT_EQ(dialog->GetPos().left, 250);
+    stack.CloseTop(kOverlayCancel);
+    EXPECT_TRUE(stack.IsEmpty());
+}
+
 TEST_F(OverlayStack, ASkinDialogKeepsTheWindowsInitialSizeAndInitDropsEntriesUncalled) {
     const SIZE before = window.GetManager().GetInitSize();
     int calls = 0;

@@ -160,13 +160,16 @@ TEST_F(ShortcutManagerTest, StopWritesAPendingSaveFirst) {
 
 TEST_F(ShortcutManagerTest, ACorruptStoreIsRebuiltFromAScan) {
     ShortcutFolders::Write(folders_.desktop(L"Game.lnk"), L"C:\\game.exe");
-    WriteFileBytes(AppPaths::GetDataFilePath(L"desktop.data"), "[{\"type\":");
-    LogCapture log;
-    auto manager = Started();
-    manager->Stop();
-    EXPECT_TRUE(log.contains(L"DesktopShortcutManager: corrupt storage file, scheduling recover/rescan"));
-    EXPECT_EQ(ReadShortcutStore().status, ShortcutStoreStatus::Ok);
-    EXPECT_EQ(Stored().size(), 1u);
+    for (const char* text : {"[{\"type\":", R"([{"type":"shortcut","detail":{"lastUpdated":1e400}}])"}) {
+        SCOPED_TRACE(text);
+        WriteFileBytes(AppPaths::GetDataFilePath(L"desktop.data"), text);
+        LogCapture log;
+        auto manager = Started();
+        manager->Stop();
+        EXPECT_TRUE(log.contains(L"DesktopShortcutManager: corrupt storage file, scheduling recover/rescan"));
+        EXPECT_EQ(ReadShortcutStore().status, ShortcutStoreStatus::Ok);
+        EXPECT_EQ(Stored().size(), 1u);
+    }
 }
 
 TEST_F(ShortcutManagerTest, GetAllScansWhileTheListIsEmptyAndRulesCollectStartupEntries) {

@@ -101,11 +101,19 @@ INSTANTIATE_TEST_SUITE_P(
                  {}}),
     [](const ::testing::TestParamInfo<FormCase>& info) { return std::string(info.param.name); });
 
-TEST_F(ShortcutStoreTest, AWronglyTypedRecordRaisesTheJsonTypeError) {
-    write(R"([{"type":"shortcut","detail":{"linkPath":"C:\\a.lnk","lastUpdated":"soon"}}])");
-    EXPECT_THROW(ReadShortcutStore(), nlohmann::json::type_error);
-    write(R"([{"type":7,"detail":{}}])");
-    EXPECT_THROW(ReadShortcutStore(), nlohmann::json::type_error);
+TEST_F(ShortcutStoreTest, AnyJsonErrorMakesTheFileCorrupt) {
+    for (const char* text : {
+             R"([{"type":"shortcut","detail":{"linkPath":"C:\\a.lnk","lastUpdated":"soon"}}])",
+             R"([{"type":7,"detail":{}}])",
+             R"([{"type":"shortcut","detail":{"linkPath":"C:\\a.lnk","lastUpdated":1e400}}])",
+             R"({"items":{"k":{"linkPath":"C:\\i.lnk"}},"n":-1e999})",
+         }) {
+        write(text);
+        ShortcutStoreReadResult read;
+        EXPECT_NO_THROW(read = ReadShortcutStore()) << text;
+        EXPECT_EQ(read.status, ShortcutStoreStatus::Corrupt) << text;
+        EXPECT_TRUE(read.shortcuts.empty()) << text;
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "library/search_game_model.h"
 
+#include <cstdint>
 #include <optional>
 
 #include <gmock/gmock.h>
@@ -9,6 +10,7 @@
 
 #include "library/recent_game_model.h"
 #include "tests/library/library_fakes.h"
+#include "tests/support/log_capture.h"
 
 namespace Tarnvex::test {
 namespace {
@@ -167,6 +169,26 @@ TEST_F(SearchTest, AFullSearchEndsAtItsTotalOrOnAnEmptyPage) {
     model_.SearchAllPages(L"", cleared.Callback());
     EXPECT_EQ(cleared.applied, true);
     EXPECT_THAT(grid_.cells, IsEmpty());
+}
+
+TEST_F(SearchTest, AFullSearchAsksForAtMostItsPageLimitWhateverTotalIsClaimed) {
+    for (const int64_t total : {int64_t{1} << 40, int64_t{INT32_MAX}, int64_t{INT64_MAX}}) {
+        SCOPED_TRACE(total);
+        business_.searchRequests.clear();
+        tarnvex::test::LogCapture log;
+        Outcome outcome;
+        model_.SearchAllPages(L"game", outcome.Callback());
+        // One more answer than the limit, so that a search without one shows as a pending page.
+        for (int32_t page = 0; page <= SearchGameModel::kMaxResultPages && !business_.searches.empty(); ++page)
+            AnswerSearch(true, Results(1 + page * 30, 30, total));
+        EXPECT_TRUE(business_.searches.empty()) << "no further page";
+        ASSERT_EQ(business_.searchRequests.size(), static_cast<size_t>(SearchGameModel::kMaxResultPages));
+        EXPECT_EQ(business_.searchRequests.back().pageDto.current, SearchGameModel::kMaxResultPages);
+        EXPECT_EQ(outcome.applied, true);
+        EXPECT_EQ(model_.GetItemCount(), SearchGameModel::kMaxResultPages * 30);
+        EXPECT_TRUE(log.contains(L"SearchGameModel: full search stopped after 100 pages of a claimed " +
+                                 std::to_wstring(total) + L" results"));
+    }
 }
 
 TEST_F(SearchTest, AFailedPageFailsTheWholeSearch) {

@@ -150,6 +150,19 @@ protected:
         ClickPage(kLoginButton);
     }
 
+    // Whether the page's message came to show in red under the button.
+    bool WaitForPageMessage() {
+        return PumpMessagesUntil([&] {
+            for (int x = 180; x < 360; ++x) {
+                for (int y = kMessageTop; y < kMessageBottom; ++y) {
+                    const DWORD c = PagePixel({x, y});
+                    if ((c >> 16) > 0xC0 && ((c >> 8) & 0xFF) < 0x90) return true;
+                }
+            }
+            return false;
+        });
+    }
+
     // What the page probe told its server about the configuration; empty when it never did.
     static std::string Verdict() {
         json asked;
@@ -279,16 +292,7 @@ TEST_F(LoginDialogTest, TheRightCodeSignsInOnceStoresTheUserAndClosesWithConfirm
 TEST_F(LoginDialogTest, DialogSitsCentredWithItsImageAroundThePageAndAWrongCodeKeepsItOpen) {
     ShowLogin();
     ASSERT_NO_FATAL_FAILURE(LogInThroughThePage(L"000000"));
-    // The page's message shows in red under the button.
-    ASSERT_TRUE(PumpMessagesUntil([&] {
-        for (int x = 180; x < 360; ++x) {
-            for (int y = kMessageTop; y < kMessageBottom; ++y) {
-                const DWORD c = PagePixel({x, y});
-                if ((c >> 16) > 0xC0 && ((c >> 8) & 0xFF) < 0x90) return true;
-            }
-        }
-        return false;
-    }));
+    ASSERT_TRUE(WaitForPageMessage());
     toolkit_test::PixelSurface surface(OverlayTestWindow::kWidth, OverlayTestWindow::kHeight);
     window_->Capture(surface, L"login_wrong_code");
     Drain();
@@ -304,6 +308,18 @@ TEST_F(LoginDialogTest, DialogSitsCentredWithItsImageAroundThePageAndAWrongCodeK
     EXPECT_EQ(window_->ShownPixel(kDialogX + kDialogW / 2, kDialogY + kDialogH - 1), kBackgroundImage);
     EXPECT_EQ(PagePixel({4, 200}), kPageBackground);
     EXPECT_EQ(PagePixel(kLoginButtonFace), kButton);
+}
+
+TEST_F(LoginDialogTest, AUserRecordWithoutAStringUidIsRefusedAndThePageSaysSo) {
+    StandinService::AddRule({{"path", "/user/login"}, {"outcome", "numeric_uid"}});
+    ShowLogin();
+    ASSERT_NO_FATAL_FAILURE(LogInThroughThePage(kCode));
+    ASSERT_TRUE(WaitForPageMessage()) << "the page was never told";
+    Drain();
+    EXPECT_TRUE(closes_.empty());
+    EXPECT_TRUE(heard_.empty());
+    EXPECT_EQ(Users().GetCurrentUser().uid, L"");
+    EXPECT_EQ(CollectedLoginResults(), std::vector<std::string>{"FAIL:missing_uid"});
 }
 
 TEST_F(LoginDialogTest, ThePagesCloseEndsTheDialogWithCancelAndReportsNothing) {

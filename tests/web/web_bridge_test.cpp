@@ -143,6 +143,37 @@ TEST_F(WebBridgeTest, OnlyTrustedOriginsAreHeard) {
     }
 }
 
+TEST_F(WebBridgeTest, AnEventOpenToAnyPageIsHeardFromAnyOriginAndNothingElseOfItsIsRead) {
+    view_.RegisterWebEvent(
+        L"closeWindow", [this](const std::wstring& data) { received_.push_back(L"any|" + data); },
+        WeftEx::WebEventSenders::AnyPage);
+    struct Case {
+        std::wstring source;
+        std::wstring text;
+        std::vector<std::wstring> heard;
+    };
+    const Case cases[] = {
+        {L"https://evil.test/x", LR"({"event":"closeWindow","data":1})", {L"any|1"}},
+        {L"about:blank", LR"({"event":"closeWindow"})", {L"any|"}},
+        {kPage, LR"({"event":"closeWindow","data":"t"})", {L"any|t"}},
+        {kPage, LR"({"event":"report","data":"t"})", {L"report|t"}},
+        {L"https://evil.test/x", LR"({"event":"loginSucceeded","data":{"uid":"secret-token"}})", {}},
+        {L"https://evil.test/x", LR"({"event":"secret-token"})", {}},
+        {L"https://evil.test/x", LR"({"event":"closeWindow","data":secret-token})", {}},
+    };
+    for (const Case& c : cases) {
+        tarnvex::test::LogCapture log;
+        received_.clear();
+        Send(c.source, c.text);
+        Drain();
+        EXPECT_EQ(received_, c.heard) << c.text;
+        const bool trusted = c.source == kPage;
+        EXPECT_EQ(log.count(L"dropped a message from origin"), !trusted && c.heard.empty() ? 1u : 0u) << c.text;
+        for (const std::wstring& line : log.messages())
+            EXPECT_EQ(line.find(L"secret-token"), std::wstring::npos) << line;
+    }
+}
+
 TEST(WebOrigin, IsParsedStrictly) {
     const std::pair<const wchar_t*, std::optional<std::wstring>> cases[] = {
         {L"https://A.b:80/x?y", L"https://a.b:80"},

@@ -99,7 +99,7 @@ TEST_F(WebDialogPages, TheWebHostsPageGetsTheConfigurationAndClosesTheEmbeddedDi
     EXPECT_NE(verdicts[0]["target"].get<std::string>().find("configuration=yes"), std::string::npos);
 }
 
-TEST_F(WebDialogPages, OtherHostsPagesGetNeitherAndEscapeClosesThem) {
+TEST_F(WebDialogPages, OtherHostsPagesGetNoConfigurationYetCloseTheirOwnDialog) {
     // The API's port, and plain http.
     for (const std::string& base : {StandinService::BaseUrl(), StandinService::PlainBaseUrl()}) {
         SCOPED_TRACE(base);
@@ -110,11 +110,9 @@ TEST_F(WebDialogPages, OtherHostsPagesGetNeitherAndEscapeClosesThem) {
         EXPECT_NE(
             StandinService::Requests("/_pages/verdict.txt")[0]["target"].get<std::string>().find("configuration=no"),
             std::string::npos);
-        tarnvex::test::PumpMessagesFor(std::chrono::milliseconds(300));
-        EXPECT_EQ(Count(), 1) << "its closeWindow is not heard";
-        window_->PressEscape();
+        // The page's "closeWindow" is heard from any host: the dialog has no other close but Escape.
+        ASSERT_TRUE(PumpMessagesUntil([&] { return closed_ == 1; })) << "its closeWindow was not heard";
         EXPECT_EQ(Count(), 0);
-        EXPECT_EQ(closed_, 1);
     }
 }
 

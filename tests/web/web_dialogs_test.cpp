@@ -178,15 +178,40 @@ TEST_F(WebDialogs, TheEmbeddedPageOpensTheWholeAddressWithTheConfigurationForThe
         << scripts[0];
     EXPECT_NE(scripts[0].find(L"window.__APP_CONFIG = {"), std::wstring::npos);
 
-    // Another host's "closeWindow" is dropped; the web host's closes the dialog.
-    Send(TopView(L"webview_embedding"), L"https://127.0.0.1:9/x", LR"({"event":"closeWindow"})");
-    Drain();
-    EXPECT_EQ(Count(), 1);
-    Send(TopView(L"webview_embedding"), WebOrigin() + L"/ad", LR"({"event":"closeWindow"})");
-    EXPECT_EQ(Count(), 1) << "never inside the browser's event";
-    Drain();
-    EXPECT_EQ(Count(), 0);
-    EXPECT_EQ(closed, 1);
+    // The page it shows closes the dialog from any host, the web host's included; nothing else
+    // of another host's is heard.
+    for (const std::wstring& source : {std::wstring(L"https://127.0.0.1:9/x"), WebOrigin() + L"/ad"}) {
+        SCOPED_TRACE(source);
+        if (Count() == 0) EmbeddingWebDialog::Show(Counting(), url);
+        closed = 0;
+        Send(TopView(L"webview_embedding"), source, LR"({"event":"other"})");
+        Drain();
+        EXPECT_EQ(Count(), 1);
+        Send(TopView(L"webview_embedding"), source, LR"({"event":"closeWindow"})");
+        EXPECT_EQ(Count(), 1) << "never inside the browser's event";
+        Drain();
+        EXPECT_EQ(Count(), 0);
+        EXPECT_EQ(closed, 1);
+    }
+}
+
+TEST_F(WebDialogs, ABrowserThatCannotStartShowsItsNoticeAloneOverTheDialog) {
+    // The notice is noticed once per process: this is the program's only failing browser.
+    loader.createResult = E_FAIL;
+    WeftEx::setNoticeBox([this](const std::wstring&, const std::wstring& text, int) { ShowBox(text); });
+    EmbeddingWebDialog::Show(Counting(), L"https://example.test/");
+    window.Repaint();
+    ASSERT_EQ(Count(), 2);
+    EXPECT_NE(FindInTop(L"mb_text"), nullptr);
+    EXPECT_TRUE(Top()->IsVisible());
+    Weft::CControlUI* dialog = Container()->GetItemAtIndex(0);
+    EXPECT_FALSE(dialog->IsVisible()) << "only the top dialog shows";
+
+    OverlayDialogManager::GetInstance().CloseTop(kOverlayConfirm);
+    window.Repaint();
+    ASSERT_EQ(Count(), 1);
+    EXPECT_TRUE(dialog->IsVisible());
+    EXPECT_NE(TopView(L"webview_embedding"), nullptr);
 }
 
 TEST_F(WebDialogs, EscapeClosesTheEmbeddedPageAndTwoStack) {

@@ -434,6 +434,19 @@ TEST_F(WebView2Standin, PostedMessagesAreAnsweredAndAnIframeOfAnotherOriginSends
     EXPECT_EQ(L"https://pages.test/echo.html|\"pong:ping\"|pong:ping", events_.messages[0]);
 }
 
+TEST_F(WebView2Standin, ABindingCallOfTheWrongFormIsRefusedAndThePageGoesOn) {
+    site_.pages[L"https://pages.test/forms.html"] =
+        "<html><body><script>"
+        "for (const payload of [{k: 1}, {k: ['c']}, {k: null, d: '1'}, {k: 'm', d: 5}, {k: 'm', d: {}}, {k: 'm'}])"
+        "  window.__tarnvexWebView2(JSON.stringify(payload));"
+        "chrome.webview.postMessage('still here');"
+        "</script></body></html>";
+    ASSERT_TRUE(Load(L"https://pages.test/forms.html"));
+    // Messages arrive in the order sent: a refused call that got through would come first.
+    ASSERT_TRUE(WaitForMessages(1));
+    EXPECT_EQ(L"https://pages.test/forms.html|\"still here\"|still here", events_.messages[0]);
+}
+
 TEST_F(WebView2Standin, ScriptsRunInOrderInEveryDocumentWithTheirIds) {
     std::vector<std::wstring> ids;
     for (const wchar_t* script :
