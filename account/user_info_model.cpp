@@ -1,5 +1,7 @@
 #include "account/user_info_model.h"
 
+#include <windows.h>
+
 #include <optional>
 #include <utility>
 
@@ -8,7 +10,9 @@
 #include "account/user_center_client.h"
 #include "api/biz_helper.h"
 #include "api/reading_rules.h"
+#include "foundation/files/app_paths.h"
 #include "foundation/files/encrypted_data_file.h"
+#include "foundation/files/ufile.h"
 #include "foundation/json/bounded_json.h"
 #include "foundation/log/log.h"
 #include "foundation/strings/strings.h"
@@ -20,6 +24,24 @@ using json = nlohmann::json;
 
 constexpr wchar_t kFileName[] = L"userinfo.data";
 constexpr int32_t kNoCode = -1;
+constexpr int kMaxSetAsideCopies = 10;
+
+// A file that exists but does not read (written under another passphrase, or damaged)
+// still holds every stored user: it is moved beside itself, never overwritten. Earlier
+// copies are kept too; false when it could not be moved.
+bool SetAsideUnreadableFile() {
+    const std::wstring path = AppPaths::GetDataFilePath(kFileName);
+    if (!utility::ufile::exists(path)) return true;
+    for (int copy = 0; copy < kMaxSetAsideCopies; ++copy) {
+        const std::wstring aside = path + L".unreadable" + (copy == 0 ? L"" : L"." + std::to_wstring(copy));
+        if (utility::ufile::exists(aside)) continue;
+        if (!utility::ufile::moveFile(path, aside, MOVEFILE_WRITE_THROUGH)) break;
+        ULOG(L"UserInfoModel: the stored users cannot be read; the file was kept as %ls", aside.c_str());
+        return true;
+    }
+    ULOG(L"UserInfoModel: the stored users cannot be read and the file could not be kept aside");
+    return false;
+}
 
 bool IsSuccess(int32_t code) {
     return code >= 200 && code <= 299;
@@ -133,7 +155,10 @@ bool UserInfoModel::Save(const std::string& userJson) {
         return false;
     }
     std::string fileText;
-    if (!EncryptedDataFile::Load(kFileName, fileText, nullptr)) fileText.clear();
+    if (!EncryptedDataFile::Load(kFileName, fileText, nullptr)) {
+        fileText.clear();
+        if (!SetAsideUnreadableFile()) return false;
+    }
     if (!EncryptedDataFile::Save(kFileName, MergeUserIntoList(entry, entryId, fileText), /*encrypt=*/true)) {
         ULOG(L"UserInfoModel: writing the stored users failed");
         return false;

@@ -1,8 +1,10 @@
 #include <windows.h>
 
 #include "app/vostrel_impl.h"
+#include "foundation/win/system_library.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
+    utility::restrictLibrarySearchToSystem();
     const int code = VostrelImpl::Instance()->entrance(instance, ::GetCommandLineW());
     // The orderly shutdown is done and the log is closed, but pool workers and downloads may
     // still run: the process ends them before anything else, instead of letting the static

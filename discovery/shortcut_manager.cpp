@@ -8,6 +8,7 @@
 #include "discovery/path_text.h"
 #include "discovery/shortcut_store.h"
 #include "foundation/files/app_paths.h"
+#include "foundation/files/ufile.h"
 #include "foundation/log/log.h"
 #include "foundation/strings/strings.h"
 #include "foundation/task/main_thread.h"
@@ -133,7 +134,7 @@ void ShortcutManager::LoadFromDiskInternal() {
 
 void ShortcutManager::RecoverAndRescan(const std::wstring& path) {
     ULOG(L"DesktopShortcutManager: Recover and rescan initiated for path %s", path.c_str());
-    ::DeleteFileW(path.c_str());
+    utility::ufile::removeFile(path);
     const std::map<std::wstring, GameInfo> scanned = reader_.ScanAll();
     index_.Rebuild({});
     unsigned added = 0;

@@ -11,6 +11,7 @@
 #include "discovery/path_text.h"
 #include "foundation/files/app_paths.h"
 #include "foundation/files/encrypted_data_file.h"
+#include "foundation/files/ufile.h"
 #include "foundation/log/log.h"
 #include "foundation/strings/strings.h"
 #include "foundation/task/main_thread.h"
@@ -486,7 +487,7 @@ void SteamMonitor::LoadFromDisk() {
     StoragePayload payload;
     if (!ParseStorage(text, payload)) {
         ULOG(L"SteamMonitor: failed to parse storage file, deleting corrupt file before startup rescan");
-        ::DeleteFileW(path.c_str());
+        utility::ufile::removeFile(path);
         return;
     }
     std::lock_guard<std::mutex> lock(stateMutex_);

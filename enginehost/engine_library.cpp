@@ -22,8 +22,9 @@ EngineLibrary::EngineLibrary(utility::UniqueModule module, const EngineEntryPoin
     : module_(std::move(module)), api_(api) {}
 
 std::unique_ptr<EngineLibrary> EngineLibrary::Load(const std::wstring& path) {
-    // The altered search path lets the engine's own dependencies come from its folder too.
-    utility::UniqueModule module(::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+    // The engine's own dependencies may come from its folder too, the rest from System32.
+    utility::UniqueModule module(
+        ::LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32));
     if (!module) {
         ULOG(L"KorvaneSdkWrapper::Init LoadLibrary failed for %ls, code: %d", path.c_str(),
              static_cast<int>(::GetLastError()));

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "foundation/files/link_guard.h"
 #include "foundation/files/ufile.h"
 #include "foundation/win/win_handle.h"
 
@@ -27,8 +28,7 @@ std::wstring format(const wchar_t* pattern, ...) {
 }
 
 utility::UniqueHandle openForAppend(const std::wstring& path) {
-    return utility::UniqueHandle(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return utility::ufile::openWithoutLinks(path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS);
 }
 
 }  // namespace

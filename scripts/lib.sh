@@ -15,7 +15,7 @@ packages=(g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix mingw-w64-tools cm
           make perl dpkg-dev ca-certificates googletest nlohmann-json3-dev rapidjson-dev
           libstb-dev wine64 python3 openssl xvfb xauth openbox 7zip webp unzip file clang-format
           fonts-wine fonts-wqy-microhei fonts-dejavu-core python3-fonttools chromium-headless-shell
-          librsvg2-bin)
+          librsvg2-bin osslsigncode)
 
 say() { printf '[tarnvex] %s\n' "$*" >&2; }
 
@@ -81,6 +81,7 @@ ensure_wineprefix() {
   fi
   register_prefix_fonts
   quiet_crash_debugger
+  trust_test_signing_root
 }
 
 # Wine makes the user's Desktop, Documents and the like symbolic links to $HOME. The program
@@ -158,11 +159,37 @@ REGEDIT4
 REG
 }
 
+# The stand-in installer is signed under a test root (standins/installer/make-signing-certs)
+# that this prefix alone trusts, as a user's machine trusts the root of the real publisher.
+# Imported once the build has made it; a new root replaces the old one's trust.
+trust_test_signing_root() {
+  local root="$build_root/x86_64/codesign/root.der" thumbprint
+  [ -f "$root" ] || return 0
+  thumbprint=$(openssl x509 -inform der -in "$root" -noout -fingerprint -sha1 | sed 's/.*=//; s/://g')
+  {
+    printf 'REGEDIT4\n\n[HKEY_LOCAL_MACHINE\\Software\\Microsoft\\SystemCertificates\\Root\\Certificates\\%s]\n' \
+      "$thumbprint"
+    # The store's serialised form: one property, the certificate itself (id 32, flags 1,
+    # length, bytes), in little-endian words.
+    printf '"Blob"=hex:'
+    { le32 32; le32 1; le32 "$(stat -c %s "$root")"; cat "$root"; } | od -An -v -tx1 | tr -s ' \n' ',,' |
+      sed 's/^,//; s/,$//'
+    printf '\n'
+  } | import_prefix_registry tarnvex-signing-root "$thumbprint" "trusting the test code-signing root in the Wine prefix"
+}
+
+le32() {
+  local value=$1
+  printf "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' $((value & 255)) $((value >> 8 & 255)) \
+    $((value >> 16 & 255)) $((value >> 24 & 255)))"
+}
+
 # import_prefix_registry <name> <version> <message>: imports the registry text on standard
 # input unless <prefix>/<name> says this version is in already.
 import_prefix_registry() {
   local marker="$WINEPREFIX/$1" reg="$WINEPREFIX/$1.reg"
-  [ "$(cat "$marker" 2>/dev/null)" = "$2" ] && return 0
+  # What is already in is still read, so that a writer into the pipe never sees it closed.
+  if [ "$(cat "$marker" 2>/dev/null)" = "$2" ]; then cat >/dev/null; return 0; fi
   say "$3"
   cat > "$reg"
   "$wine" regedit /S "Z:${reg//\//\\}" >/dev/null 2>&1

@@ -4,15 +4,18 @@
 
 #include <chrono>
 #include <exception>
-#include <filesystem>
+#include <vector>
 
 #include "api/biz_helper.h"
+#include "foundation/files/link_guard.h"
 #include "foundation/files/ufile.h"
 #include "foundation/log/log.h"
 #include "foundation/strings/strings.h"
 #include "foundation/win/win_handle.h"
 #include "services/update_downloader.h"
 #include "services/update_metadata_store.h"
+#include "services/update_publisher.h"
+#include "services/update_signature.h"
 
 namespace {
 
@@ -49,8 +52,11 @@ bool LiesDirectlyIn(const std::wstring& path, const std::wstring& folder) {
 // Opened for reading with only read sharing: from the MD5 check until the shell has
 // started it, nobody can rewrite, replace or delete the package.
 utility::UniqueHandle HoldUnchanged(const std::wstring& path) {
-    return utility::UniqueHandle(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                               FILE_ATTRIBUTE_NORMAL, nullptr));
+    return utility::ufile::openWithoutLinks(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+}
+
+bool IsInUse(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
 }
 
 }  // namespace
@@ -307,11 +313,27 @@ bool UpdateManager::StartPendingUpdate(int scenario) {
             ULOG(L"UpdateManager: Refusing to start %ls: it does not lie in the updates folder", path.c_str());
             return _refusePackage(path, false);
         }
+        const wchar_t* refusal = nullptr;
         {
             const utility::UniqueHandle held = HoldUnchanged(path);
-            if (held && VerifyFileMd5(path, info.md5)) return LaunchUpdater(path, scenario);
+            if (!held && IsInUse(::GetLastError())) {
+                // Someone else reads or writes it (a virus scanner, most often): that says
+                // nothing against the package, so it waits for a later start.
+                ULOG(L"UpdateManager: %ls is in use; trying again later", path.c_str());
+                _notifyCallbacks(UpdateCheckResult::LaunchFailed, UpdateInfo());
+                return false;
+            }
+            if (!held || !VerifyFileMd5(path, info.md5)) {
+                refusal = L"it no longer matches its recorded MD5";
+            } else if (!IsSignedByPublisher(held.get(), path, kUpdatePublisher)) {
+                // Anyone can put a package and a record naming it with its MD5 into the
+                // data folder: only our publisher's signature says the package is ours.
+                refusal = L"it is not signed by our publisher";
+            } else {
+                return LaunchUpdater(path, scenario);
+            }
         }
-        ULOG(L"UpdateManager: Refusing to start %ls: it no longer matches its recorded MD5", path.c_str());
+        ULOG(L"UpdateManager: Refusing to start %ls: %ls", path.c_str(), refusal);
         return _refusePackage(path, true);
     } catch (const std::exception& error) {
         ULOG(L"UpdateManager: StartPendingUpdate failed: %hs", error.what());
@@ -352,26 +374,23 @@ void UpdateManager::CleanupOldUpdates() {
             ULOG(L"UpdateManager: Update directory does not exist: %ls", folder.c_str());
             return;
         }
+        std::vector<utility::ufile::FolderEntry> entries;
+        if (!utility::ufile::listWithoutLinks(folder, entries)) {
+            ULOG(L"UpdateManager: Error during cleanup: %ls cannot be listed", folder.c_str());
+            return;
+        }
         const int64_t limit = now_() - kPackageLifetimeSeconds;
         int deleted = 0;
-        std::error_code walkError;
-        for (std::filesystem::directory_iterator entry(folder, walkError), end; !walkError && entry != end;
-             entry.increment(walkError)) {
-            std::error_code typeError;
-            if (!entry->is_regular_file(typeError)) continue;
-            const std::wstring path = entry->path().wstring();
-            const int64_t modified = utility::ufile::fileModTime(path);
+        for (const auto& entry : entries) {
             // 0 is an age that could not be read: such a file is kept.
-            if (modified == 0 || modified >= limit) continue;
-            const std::wstring name = entry->path().filename().wstring();
-            if (!utility::ufile::removeFile(path)) {
-                ULOG(L"UpdateManager: Failed to delete file: %ls", name.c_str());
+            if (entry.isFolder || entry.modified == 0 || entry.modified >= limit) continue;
+            if (!utility::ufile::removeWithoutLinks(folder + entry.name)) {
+                ULOG(L"UpdateManager: Failed to delete file: %ls", entry.name.c_str());
                 continue;
             }
             ++deleted;
-            ULOG(L"UpdateManager: Deleted old update file: %ls", name.c_str());
+            ULOG(L"UpdateManager: Deleted old update file: %ls", entry.name.c_str());
         }
-        if (walkError) ULOG(L"UpdateManager: Error during cleanup: %hs", walkError.message().c_str());
         if (deleted > 0) ULOG(L"UpdateManager: Cleaned up %d old update files", deleted);
     } catch (const std::exception& error) {
         ULOG(L"UpdateManager: CleanupOldUpdates failed: %hs", error.what());

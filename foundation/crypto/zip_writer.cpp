@@ -5,12 +5,11 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
 #include <set>
 
 #include <minizip/zip.h>
 
+#include "foundation/files/link_guard.h"
 #include "foundation/files/ufile.h"
 #include "foundation/strings/strings.h"
 
@@ -198,15 +197,10 @@ ZipWriter::ErrorCode ZipWriter::addMemory(const std::string& name,
 
 ZipWriter::ErrorCode ZipWriter::addFile(const std::string& name, const std::wstring& sourcePath, bool useFileTime) {
     if (!impl_->start()) return ErrorCode::ArchiveFailed;
-    // Opened through the C run-time, which shares the file with writers: log files
-    // are packed while their programs still write them.
-    std::ifstream source(std::filesystem::path(sourcePath), std::ios::binary | std::ios::ate);
-    if (!source) return ErrorCode::SourceUnavailable;
-    const std::streamoff size = source.tellg();
-    if (size < 0) return ErrorCode::ReadFailed;
-    std::string bytes(static_cast<size_t>(size), '\0');
-    source.seekg(0);
-    if (!source.read(bytes.data(), size) || source.gcount() != size) return ErrorCode::ReadFailed;
+    if (!ufile::exists(sourcePath)) return ErrorCode::SourceUnavailable;
+    // Shared with writers: log files are packed while their programs still write them.
+    std::string bytes;
+    if (!ufile::readAll(sourcePath, bytes, /*sharedWithWriters=*/true)) return ErrorCode::ReadFailed;
     const EntryInfo info{useFileTime ? ufile::fileModTime(sourcePath) : 0, std::string()};
     return addMemory(name, bytes.data(), bytes.size(), info);
 }
@@ -224,32 +218,25 @@ ZipWriter::ErrorCode ZipWriter::addDirectoryEntry(const std::string& name) {
 ZipWriter::ErrorCode ZipWriter::addDirectory(const std::wstring& sourceFolder,
                                              const std::string& namePrefix,
                                              bool recursive) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    const fs::path root(sourceFolder);
-    if (!fs::is_directory(root, error)) return ErrorCode::SourceUnavailable;
     std::string prefix = normalizedName(namePrefix);
     if (!prefix.empty() && prefix.back() != '/') prefix += '/';
+    return addFolderEntries(sourceFolder, prefix, recursive);
+}
 
-    const auto addEntry = [&](const fs::directory_entry& entry) {
+// Links are never followed: what a link in the folder names is not ours to pack.
+ZipWriter::ErrorCode ZipWriter::addFolderEntries(const std::wstring& folder,
+                                                 const std::string& prefix,
+                                                 bool recursive) {
+    std::vector<ufile::FolderEntry> entries;
+    if (!ufile::listWithoutLinks(folder, entries)) return ErrorCode::SourceUnavailable;
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+    for (const auto& entry : entries) {
         // addDirectoryEntry and addMemory turn its separators into "/".
-        const std::string name = prefix + wideToUtf8(entry.path().lexically_relative(root).wstring());
-        if (entry.is_directory()) return addDirectoryEntry(name);
-        if (entry.is_regular_file()) return addFile(name, entry.path().wstring(), true);
-        return ErrorCode::Ok;
-    };
-    try {
-        if (recursive) {
-            for (const auto& entry : fs::recursive_directory_iterator(root)) {
-                if (const ErrorCode result = addEntry(entry); result != ErrorCode::Ok) return result;
-            }
-        } else {
-            for (const auto& entry : fs::directory_iterator(root)) {
-                if (const ErrorCode result = addEntry(entry); result != ErrorCode::Ok) return result;
-            }
-        }
-    } catch (const fs::filesystem_error&) {
-        return ErrorCode::FileSystemError;
+        const std::string name = prefix + wideToUtf8(entry.name);
+        const std::wstring path = folder + (folder.ends_with(L'\\') ? L"" : L"\\") + entry.name;
+        ErrorCode result = entry.isFolder ? addDirectoryEntry(name) : addFile(name, path, true);
+        if (result == ErrorCode::Ok && entry.isFolder && recursive) result = addFolderEntries(path, name + "/", true);
+        if (result != ErrorCode::Ok) return result;
     }
     return ErrorCode::Ok;
 }

@@ -45,6 +45,8 @@ public:
     std::vector<unsigned char> finalize(ErrorCode* error = nullptr);
 
 private:
+    ErrorCode addFolderEntries(const std::wstring& folder, const std::string& prefix, bool recursive);
+
     class Impl;
     std::unique_ptr<Impl> impl_;
 };

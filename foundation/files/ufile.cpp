@@ -9,6 +9,7 @@
 
 #include <sys/stat.h>
 
+#include "foundation/files/link_guard.h"
 #include "foundation/log/log.h"
 #include "foundation/win/win_handle.h"
 
@@ -36,6 +37,10 @@ bool makeDir(const std::wstring& path) {
 }
 
 bool moveFile(const std::wstring& from, const std::wstring& to, unsigned long flags) {
+    if (passesThroughLink(from) || passesThroughLink(to)) {
+        ULOG(L"move file from [ %s ] to [ %s ] refused: a link is in the way.", from.c_str(), to.c_str());
+        return false;
+    }
     if (::MoveFileExW(from.c_str(), to.c_str(), flags)) return true;
     ULOG(L"move file from [ %s ] to [ %s ] flag = %d failed! error = %d.", from.c_str(), to.c_str(),
          static_cast<int>(flags), static_cast<int>(::GetLastError()));
@@ -43,14 +48,13 @@ bool moveFile(const std::wstring& from, const std::wstring& to, unsigned long fl
 }
 
 bool removeFile(const std::wstring& path) {
-    if (::DeleteFileW(path.c_str())) return true;
+    if (removeWithoutLinks(path)) return true;
     ULOG(L"removeFile file from [ %s ] error = %d.", path.c_str(), static_cast<int>(::GetLastError()));
     return false;
 }
 
 bool getFileSize(const std::wstring& path, uint64_t& size) {
-    UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+    const UniqueHandle file = openWithoutLinks(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
     LARGE_INTEGER fileSize{};
     if (!file || !::GetFileSizeEx(file.get(), &fileSize)) return false;
     size = static_cast<uint64_t>(fileSize.QuadPart);
@@ -93,9 +97,9 @@ int64_t fileModTime(const std::wstring& path) {
     return static_cast<int64_t>(info.st_mtime);
 }
 
-bool readAll(const std::wstring& path, std::string& bytes) {
-    UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+bool readAll(const std::wstring& path, std::string& bytes, bool sharedWithWriters) {
+    const DWORD share = sharedWithWriters ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE : FILE_SHARE_READ;
+    const UniqueHandle file = openWithoutLinks(path, GENERIC_READ, share, OPEN_EXISTING);
     if (!file) return false;
     LARGE_INTEGER size{};
     if (!::GetFileSizeEx(file.get(), &size) || size.QuadPart < 0) return false;
@@ -120,8 +124,7 @@ bool readAll(const std::wstring& path, std::string& bytes) {
 
 bool writeAll(const std::wstring& path, const std::string& bytes, bool sharedWithWriters) {
     const DWORD share = sharedWithWriters ? FILE_SHARE_READ | FILE_SHARE_WRITE : 0;
-    UniqueHandle file(
-        ::CreateFileW(path.c_str(), GENERIC_WRITE, share, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const UniqueHandle file = openWithoutLinks(path, GENERIC_WRITE, share, CREATE_ALWAYS);
     if (!file) return false;
     uint64_t total = 0;
     while (total < bytes.size()) {
@@ -140,7 +143,8 @@ AtomicWrite writeAllAtomically(const std::wstring& path,
                                const std::wstring& temporarySuffix) {
     const std::wstring temporary = path + temporarySuffix;
     if (!writeAll(temporary, bytes)) return AtomicWrite::WriteFailed;
-    if (::MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!passesThroughLink(path) &&
+        ::MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         return AtomicWrite::Replaced;
     }
     const DWORD error = ::GetLastError();

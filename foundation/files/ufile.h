@@ -1,7 +1,8 @@
 #pragma once
 
 // File-system helpers shared by both programs. Paths are wide strings; failures
-// are logged where noted and reported as false or an empty result.
+// are logged where noted and reported as false or an empty result. Reading, writing,
+// moving and deleting refuse links (foundation/files/link_guard.h).
 
 #include <cstdint>
 #include <string>
@@ -28,7 +29,8 @@ std::wstring getParentDir(const std::wstring& path);
 // Seconds since 1970; 0 on failure.
 int64_t fileModTime(const std::wstring& path);
 
-bool readAll(const std::wstring& path, std::string& bytes);
+// Shared with writers, it also reads a file that another process writes (a log).
+bool readAll(const std::wstring& path, std::string& bytes, bool sharedWithWriters = false);
 // Writes in place (no temporary file) and flushes to disk. Shared with writers, it
 // also overwrites a file that another process holds open for writing and lets
 // others write; otherwise any other open handle makes it fail.

@@ -5,6 +5,7 @@
 #include <limits>
 #include <sstream>
 
+#include "foundation/files/link_guard.h"
 #include "foundation/files/ufile.h"
 
 namespace utility::ufile {
@@ -37,6 +38,10 @@ bool truncateKeepTail(const std::wstring& path, uint64_t limit, uint64_t keep, s
     error.clear();
     if (keep == 0) {
         error = std::make_error_code(std::errc::invalid_argument);
+        return false;
+    }
+    if (passesThroughLink(path)) {
+        error = std::make_error_code(std::errc::permission_denied);
         return false;
     }
     const std::filesystem::path target(path);

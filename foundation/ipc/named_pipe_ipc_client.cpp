@@ -28,8 +28,9 @@ bool NamedPipeIpc::Core::initClient(const std::wstring& name, std::chrono::milli
     const auto deadline = std::chrono::steady_clock::now() + waitForServer;
     UniqueHandle handle;
     for (;;) {
+        // Whoever holds the pipe's name may only learn who we are, never act as us.
         handle.reset(::CreateFileW(pipeName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                   FILE_FLAG_OVERLAPPED, nullptr));
+                                   FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr));
         if (handle) break;
         const DWORD error = ::GetLastError();
         if (error == ERROR_PIPE_BUSY) {

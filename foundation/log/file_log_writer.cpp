@@ -6,15 +6,15 @@
 #include <chrono>
 #include <vector>
 
+#include "foundation/files/link_guard.h"
 #include "foundation/win/win_handle.h"
 
 namespace utility::ulog {
 namespace {
 
 UniqueHandle openShared(const std::wstring& path, DWORD disposition) {
-    return UniqueHandle(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, disposition,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    return ufile::openWithoutLinks(path, GENERIC_READ | GENERIC_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, disposition);
 }
 
 uint64_t fileSize(HANDLE file) {

@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <iterator>
 #include <random>
+#include <tuple>
 #include <utility>
 
 #include "foundation/crypto/md5.h"
 #include "foundation/files/app_paths.h"
+#include "foundation/files/link_guard.h"
 #include "foundation/files/ufile.h"
 #include "foundation/log/log.h"
 #include "foundation/net/file_downloader.h"
@@ -120,53 +122,45 @@ void CachedDownloader::Cancel(uint64_t id) {
 // A copy counts only when it has content and no download of the same URL is
 // still writing beside it.
 bool CachedDownloader::answerFromCache(const std::wstring& cachedPath, const std::string& key) const {
-    std::error_code error;
-    const fs::path cached(cachedPath);
-    bool usable = fs::exists(cached, error) && fs::file_size(cached, error) > 0;
-    if (usable && !error) {
-        const std::wstring writingPrefix = cached.filename().wstring() + L".tmp";
-        for (fs::directory_iterator entry(cacheFolder_, error), end; !error && entry != end; entry.increment(error)) {
-            if (entry->path().filename().wstring().starts_with(writingPrefix)) usable = false;
-        }
-    }
-    if (error) {
-        ULOG(L"CachedDownloader: cache check failed for key %hs: %hs", key.c_str(), error.message().c_str());
+    std::vector<utility::ufile::FolderEntry> entries;
+    if (!utility::ufile::listWithoutLinks(cacheFolder_, entries)) {
+        if (utility::ufile::exists(cacheFolder_))
+            ULOG(L"CachedDownloader: cache check failed for key %hs", key.c_str());
         return false;
+    }
+    const std::wstring name = fs::path(cachedPath).filename().wstring();
+    const std::wstring writingPrefix = name + L".tmp";
+    bool usable = false;
+    for (const auto& entry : entries) {
+        if (entry.isFolder) continue;
+        if (entry.name == name) usable = entry.size > 0;
+        if (entry.name.starts_with(writingPrefix)) return false;
     }
     return usable;
 }
 
 void CachedDownloader::trimToSizeLimit() const {
-    std::vector<std::pair<long long, fs::path>> files;
-    uint64_t total = 0;
-    std::error_code error;
-    for (fs::directory_iterator entry(cacheFolder_, error), end; !error && entry != end; entry.increment(error)) {
-        std::error_code entryError;
-        const auto written = entry->last_write_time(entryError);
-        if (!entryError) {
-            files.emplace_back(std::chrono::duration_cast<std::chrono::seconds>(written.time_since_epoch()).count(),
-                               entry->path());
-            const uint64_t size = entry->file_size(entryError);
-            if (!entryError) total += size;
-        }
-        if (entryError) {
-            ULOG(L"CachedDownloader: cache size check: failed to stat file %ls: %hs", entry->path().c_str(),
-                 entryError.message().c_str());
-        }
-    }
-    if (error) {
-        ULOG(L"CachedDownloader: cache size check failed: %hs", error.message().c_str());
+    std::vector<utility::ufile::FolderEntry> entries;
+    if (!utility::ufile::listWithoutLinks(cacheFolder_, entries)) {
+        if (utility::ufile::exists(cacheFolder_)) ULOG(L"CachedDownloader: cache size check failed");
         return;
+    }
+    uint64_t total = 0;
+    std::vector<std::pair<int64_t, const utility::ufile::FolderEntry*>> files;
+    for (const auto& entry : entries) {
+        if (entry.isFolder) continue;
+        files.emplace_back(entry.modified, &entry);
+        total += entry.size;
     }
     const uint64_t limit = sizeLimit_.load();
     if (total <= limit) return;
-    std::sort(files.begin(), files.end());
-    for (const auto& file : files) {
+    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
+        return std::tie(a.first, a.second->name) < std::tie(b.first, b.second->name);
+    });
+    for (const auto& [modified, entry] : files) {
         if (total <= limit) break;
-        std::error_code fileError;
-        const uint64_t size = fs::file_size(file.second, fileError);
-        if (fileError || !fs::remove(file.second, fileError)) continue;
-        total -= size;
+        if (!utility::ufile::removeWithoutLinks((fs::path(cacheFolder_) / entry->name).wstring())) continue;
+        total -= entry->size;
     }
 }
 
@@ -175,14 +169,12 @@ void CachedDownloader::trimToSizeLimit() const {
 void CachedDownloader::removeEarlierPartials(const std::wstring& cachedPath) const {
     const std::wstring partialPrefix = fs::path(cachedPath).filename().wstring() + L".tmp.";
     const std::wstring ownPrefix = partialPrefix + runToken_ + L".";
-    std::error_code error;
-    for (fs::directory_iterator entry(cacheFolder_, error), end; !error && entry != end; entry.increment(error)) {
-        const std::wstring name = entry->path().filename().wstring();
-        if (!name.starts_with(partialPrefix) || name.starts_with(ownPrefix)) continue;
-        std::error_code removeError;
-        if (!fs::remove(entry->path(), removeError)) {
-            ULOG(L"CachedDownloader: could not remove the earlier partial file %ls: %hs", name.c_str(),
-                 removeError.message().c_str());
+    std::vector<utility::ufile::FolderEntry> entries;
+    utility::ufile::listWithoutLinks(cacheFolder_, entries);
+    for (const auto& entry : entries) {
+        if (entry.isFolder || !entry.name.starts_with(partialPrefix) || entry.name.starts_with(ownPrefix)) continue;
+        if (!utility::ufile::removeWithoutLinks((fs::path(cacheFolder_) / entry.name).wstring())) {
+            ULOG(L"CachedDownloader: could not remove the earlier partial file %ls", entry.name.c_str());
         }
     }
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "foundation/files/link_guard.h"
 #include "foundation/files/ufile.h"
 #include "foundation/log/log.h"
 #include "foundation/net/ca_bundle.h"
@@ -81,9 +82,8 @@ size_t __cdecl onHeaderLine(char* data, size_t size, size_t count, void* opaque)
 }
 
 utility::UniqueHandle openTarget(const std::wstring& path, bool append) {
-    utility::UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                             append ? OPEN_ALWAYS : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    utility::UniqueHandle file = utility::ufile::openWithoutLinks(
+        path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, append ? OPEN_ALWAYS : CREATE_ALWAYS);
     if (file && append) {
         LARGE_INTEGER zero{};
         if (!::SetFilePointerEx(file.get(), zero, nullptr, FILE_END)) file.reset();

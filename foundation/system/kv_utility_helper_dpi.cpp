@@ -2,6 +2,7 @@
 
 #include "foundation/system/kv_utility_helper.h"
 #include "foundation/win/proc_address.h"
+#include "foundation/win/system_library.h"
 #include "foundation/win/win_handle.h"
 
 namespace {
@@ -18,7 +19,7 @@ using SetProcessDPIAwareFn = BOOL(WINAPI*)();
 }  // namespace
 
 void KvUtilityHelper::setDpiAwareness() {
-    utility::UniqueModule shcore(::LoadLibraryW(L"Shcore.dll"));
+    utility::UniqueModule shcore(utility::loadSystemLibrary(L"Shcore.dll"));
     if (shcore) {
         auto setAwareness = utility::procAddress<SetProcessDpiAwarenessFn>(shcore.get(), "SetProcessDpiAwareness");
         auto getDpi = utility::procAddress<GetDpiForMonitorFn>(shcore.get(), "GetDpiForMonitor");
@@ -29,7 +30,7 @@ void KvUtilityHelper::setDpiAwareness() {
         return;
     }
     if (::GetSystemMetrics(SM_CXSCREEN) <= kWideScreenWidth) return;
-    utility::UniqueModule user32(::LoadLibraryW(L"user32.dll"));
+    utility::UniqueModule user32(utility::loadSystemLibrary(L"user32.dll"));
     auto setDpiAware = utility::procAddress<SetProcessDPIAwareFn>(user32.get(), "SetProcessDPIAware");
     if (setDpiAware != nullptr) setDpiAware();
 }

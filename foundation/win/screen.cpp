@@ -1,6 +1,7 @@
 #include "foundation/win/screen.h"
 
 #include "foundation/win/proc_address.h"
+#include "foundation/win/system_library.h"
 #include "foundation/win/win_handle.h"
 
 namespace utility {
@@ -27,7 +28,7 @@ void bringWindowToFront(HWND window) {
 }
 
 void getMonitorDpi(HWND window, UINT* x, UINT* y) {
-    UniqueModule shcore(::LoadLibraryW(L"Shcore.dll"));
+    UniqueModule shcore(loadSystemLibrary(L"Shcore.dll"));
     auto getDpiForMonitor = procAddress<GetDpiForMonitorFn>(shcore.get(), "GetDpiForMonitor");
     if (getDpiForMonitor == nullptr) return;
     UINT dpiX = 0;

@@ -12,6 +12,7 @@
 #include "api/biz_helper.h"
 #include "foundation/files/app_paths.h"
 #include "foundation/files/encrypted_data_file.h"
+#include "foundation/files/program_settings.h"
 #include "foundation/strings/strings.h"
 #include "tests/account/user_centre_fixture.h"
 #include "tests/support/log_capture.h"
@@ -218,6 +219,23 @@ TEST_F(UserStoreTest, SavingMergesTheUserListById) {
     for (const char* refused : {"[]", "not json", R"({"uid":7})", R"({"userId":null})"})
         EXPECT_FALSE(model.Save(refused)) << refused;
     EXPECT_EQ(FileText(), R"([{"uid":"A"}])");
+}
+
+TEST_F(UserStoreTest, AFileThatNoLongerDecryptsIsKeptAsideNotOverwritten) {
+    StoreUsers(kStoredUser);
+    const std::string before = tarnvex::test::ReadFileBytes(folder_.file(L"userinfo.data"));
+    const std::wstring aside = folder_.file(L"userinfo.data.unreadable");
+    tarnvex::test::WriteFileBytes(aside, "kept by an earlier run");
+    utility::ProgramSettings changed = utility::ProgramSettings::Current();
+    changed.localDataPassphrase = "ANOTHER_PASSPHRASE_0042";
+    const utility::ProgramSettings::ScopedOverride settings(changed);
+    tarnvex::test::LogCapture log;
+
+    EXPECT_TRUE(MakeModel().Save(R"({"uid":"B"})"));
+    EXPECT_EQ(FileText(), R"([{"uid":"B"}])");
+    EXPECT_EQ(tarnvex::test::ReadFileBytes(aside), "kept by an earlier run");
+    EXPECT_EQ(tarnvex::test::ReadFileBytes(aside + L".1"), before);
+    EXPECT_TRUE(log.contains(L"the file was kept as " + aside + L".1"));
 }
 
 TEST_F(UserStoreTest, ListenersAreCalledInNameOrderThroughTheUiThread) {

@@ -9,6 +9,7 @@
 #include "foundation/win/win_handle.h"
 #include "services/update_manager.h"
 #include "tests/services/update_fixture.h"
+#include "tests/support/unix_shell.h"
 
 namespace {
 
@@ -77,6 +78,24 @@ TEST_F(UpdateCleanupTest, MissingFolderOrNothingOldOnlyLogsWhatItFound) {
     manager_.CleanupOldUpdates();
     EXPECT_TRUE(utility::ufile::exists(UpdatesFile(L"young.exe")));
     EXPECT_FALSE(log_.contains(L"Cleaned up"));
+}
+
+TEST_F(UpdateCleanupTest, LinksInPlaceOfTheFolderOrInItDeleteNothingWhereTheyPoint) {
+    tarnvex::test::TempFolder elsewhere;
+    const std::wstring precious = elsewhere.file(L"precious.dll");
+    tarnvex::test::WriteFileBytes(precious, "somebody else's");
+    SetModified(precious, kNow - 30 * kDay);
+    // The updates folder itself, and a folder link inside a real updates folder.
+    for (const bool wholeFolder : {true, false}) {
+        SCOPED_TRACE(wholeFolder ? "updates is a link" : "a link in updates");
+        if (!wholeFolder) utility::ufile::makeDir(UpdatesFile(L""));
+        const std::wstring linkPath = wholeFolder ? DataFile(L"updates") : UpdatesFile(L"old_folder");
+        const tarnvex::test::UnixFolderLink link(linkPath, elsewhere.path());
+        ASSERT_TRUE(link.made());
+
+        manager_.CleanupOldUpdates();
+        EXPECT_EQ(tarnvex::test::ReadFileBytes(precious), "somebody else's");
+    }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "foundation/crypto/md5.h"
 #include "foundation/files/ufile.h"
 #include "foundation/strings/strings.h"
+#include "foundation/win/win_handle.h"
 #include "services/update_downloader.h"
 #include "services/update_metadata_store.h"
 #include "tests/services/update_service_fixture.h"
@@ -287,6 +288,64 @@ TEST_F(UpdateManagerTest, APackageAlteredAfterVerificationIsRefusedAndRemoved) {
     EXPECT_FALSE(utility::ufile::exists(UpdatesFile(kPackage)));
     EXPECT_EQ(Results(), std::vector<UpdateCheckResult>{UpdateCheckResult::LaunchFailed});
     EXPECT_TRUE(log_.contains(L"UpdateManager: Refusing to start " + UpdatesFile(kPackage)));
+}
+
+// Anyone may write a package and a record naming it with its MD5 into the data folder:
+// only one signed by our publisher starts.
+TEST_F(UpdateManagerTest, APlantedPackageStartsOnlyWhenOurPublisherSignedIt) {
+    DownloadOfferedPackage();
+    const std::string ours = ReadFileBytes(UpdatesFile(kPackage));
+    ASSERT_TRUE(utility::ufile::removeFile(UpdatesFile(kPackage)));
+    std::string oneByteChanged = ours;
+    oneByteChanged[oneByteChanged.size() / 2] ^= 1;
+    const std::wstring programs = utility::ufile::getExeDir();
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool started;
+    } cases[] = {
+        {"unsigned", ReadFileBytes(programs + L"tarnvex_installer.exe"), false},
+        {"signed by another publisher", ReadFileBytes(programs + L"tarnvex_installer_stranger.exe"), false},
+        {"ours with one byte changed", oneByteChanged, false},
+        {"ours", ours, true},
+    };
+    const std::wstring planted = UpdatesFile(L"x.exe");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.empty());
+        WriteFileBytes(planted, c.bytes);
+        UpdateInfo record;
+        record.md5 = utility::md5::fileHashHex(planted);
+        record.downloadPath = planted;
+        ASSERT_TRUE(UpdateMetadataStore::GetInstance().Save(record));
+        shellCalls_.clear();
+
+        manager_.StartPendingUpdate(UpdateLaunchScenario::kAtStartup);
+        EXPECT_EQ(shellCalls_, c.started ? std::vector<std::wstring>{planted} : std::vector<std::wstring>{});
+        EXPECT_EQ(utility::ufile::exists(planted), c.started);
+        EXPECT_FALSE(HasRecord());
+        utility::ufile::removeFile(planted);
+    }
+}
+
+TEST_F(UpdateManagerTest, APackageThatSomeoneHoldsOpenWaitsForALaterStart) {
+    DownloadOfferedPackage();
+    {
+        // As a virus scanner holds it: reading, and sharing nothing.
+        const utility::UniqueHandle scanner(::CreateFileW(UpdatesFile(kPackage).c_str(), GENERIC_READ, 0, nullptr,
+                                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(scanner);
+        EXPECT_FALSE(manager_.StartPendingUpdate(UpdateLaunchScenario::kUserRequested));
+    }
+    DrainPostedTasks();
+    EXPECT_TRUE(shellCalls_.empty());
+    EXPECT_EQ(Results(), std::vector<UpdateCheckResult>{UpdateCheckResult::LaunchFailed});
+    EXPECT_TRUE(HasRecord());
+    EXPECT_TRUE(utility::ufile::exists(UpdatesFile(kPackage)));
+
+    // Once it is free, the shell is asked to start it.
+    manager_.StartPendingUpdate(UpdateLaunchScenario::kUserRequested);
+    EXPECT_EQ(shellCalls_, std::vector<std::wstring>{UpdatesFile(kPackage)});
 }
 
 TEST_F(UpdateManagerTest, ARecordNamingAFileOutsideTheUpdatesFolderIsRefusedAndTheFileLeftAlone) {

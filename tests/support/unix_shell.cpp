@@ -37,6 +37,8 @@ std::string UnixPath(const std::wstring& path) {
 // script writes it to a file last.
 std::string RunUnixScript(const TempFolder& folder, const std::string& script) {
     const std::wstring done = folder.file(L"exit_code.txt");
+    // An earlier script's status must not be taken for this one's.
+    ::DeleteFileW(done.c_str());
     const std::string command = "( " + script + " ); echo $? > '" + UnixPath(done) + "'";
     const std::wstring commandLine = L"/bin/sh -c " + utility::quoteArgument(utility::utf8ToWide(command));
     const std::optional<utility::process::StartedProcess> started = StartWithRetries([&] {
@@ -51,6 +53,32 @@ std::string RunUnixScript(const TempFolder& folder, const std::string& script) {
     while (!code.empty() && (code.back() == '\n' || code.back() == '\r'))
         code.pop_back();
     return code;
+}
+
+namespace {
+
+// The quoted form of a path for the shell.
+std::string ShellQuoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+}  // namespace
+
+UnixFolderLink::UnixFolderLink(const std::wstring& link, const std::wstring& target) {
+    // The folder that holds the link, converted alone: converting the link itself once it
+    // exists could resolve it.
+    const size_t separator = link.find_last_of(L"\\/");
+    const std::string parent = UnixPath(link.substr(0, separator));
+    if (parent.empty() || separator == std::wstring::npos) return;
+    unixLink_ = parent + "/" + utility::wideToUtf8(link.substr(separator + 1));
+    made_ = RunUnixScript(scratch_, "ln -s " + ShellQuoted(UnixPath(target)) + " " + ShellQuoted(unixLink_)) == "0";
+}
+
+UnixFolderLink::~UnixFolderLink() {
+    if (made_) RunUnixScript(scratch_, "rm -f " + ShellQuoted(unixLink_));
 }
 
 }  // namespace tarnvex::test

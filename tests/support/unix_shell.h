@@ -13,4 +13,23 @@ std::string UnixPath(const std::wstring& path);
 // ("0" on success). The folder receives the status file.
 std::string RunUnixScript(const TempFolder& folder, const std::string& script);
 
+// A Unix symbolic link to a folder, which stands for a junction under Wine (Wine shows it
+// as a reparse point). The link alone is removed when this goes; it must go before the
+// folder that holds it is removed, or that removal would empty the target as well.
+class UnixFolderLink {
+public:
+    // Nothing may exist at link yet.
+    UnixFolderLink(const std::wstring& link, const std::wstring& target);
+    ~UnixFolderLink();
+    UnixFolderLink(const UnixFolderLink&) = delete;
+    UnixFolderLink& operator=(const UnixFolderLink&) = delete;
+
+    bool made() const { return made_; }
+
+private:
+    TempFolder scratch_;
+    std::string unixLink_;
+    bool made_ = false;
+};
+
 }  // namespace tarnvex::test

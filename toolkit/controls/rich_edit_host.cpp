@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "foundation/win/system_library.h"
 #include "toolkit/controls/rich_edit.h"
 #include "toolkit/controls/scroll_bar.h"
 #include "toolkit/core/window_manager.h"
@@ -103,7 +104,7 @@ bool CTxtWinHost::Init(CRichEditUI* owner, const CREATESTRUCTW* record, const wc
     }
     m_bits |= kInPlaceActive;
 
-    m_library = ::LoadLibraryW(library);
+    m_library = utility::loadSystemLibrary(library);
     if (m_library == nullptr) return false;
     const auto create = reinterpret_cast<PCreateTextServices>(
         reinterpret_cast<void*>(::GetProcAddress(m_library, "CreateTextServices")));

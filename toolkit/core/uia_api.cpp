@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "foundation/log/log.h"
+#include "foundation/win/system_library.h"
 #include "foundation/win/win_handle.h"
 
 namespace Weft::uia {
@@ -17,7 +18,7 @@ void Load(HMODULE module, const char* name, T& function) {
 
 const Functions& SystemFunctions() {
     // Loaded on the first request and freed at exit, after the last window.
-    static utility::UniqueModule module(::LoadLibraryW(L"uiautomationcore.dll"));
+    static utility::UniqueModule module(utility::loadSystemLibrary(L"uiautomationcore.dll"));
     static const Functions functions = [] {
         Functions loaded;
         if (!module) {

@@ -1,5 +1,7 @@
 #include "toolkit/render/msimg32_functions.h"
 
+#include "foundation/win/system_library.h"
+
 namespace Weft {
 
 namespace {
@@ -9,7 +11,7 @@ const Msimg32Functions* g_override = nullptr;
 Msimg32Functions LookUp() {
     Msimg32Functions functions;
     // Stays loaded for the process: the canvas blends with it on every paint.
-    const HMODULE module = ::LoadLibraryW(L"msimg32.dll");
+    const HMODULE module = utility::loadSystemLibrary(L"msimg32.dll");
     if (module == nullptr) return functions;
     functions.alphaBlend =
         reinterpret_cast<decltype(&::AlphaBlend)>(reinterpret_cast<void*>(::GetProcAddress(module, "AlphaBlend")));

@@ -34,7 +34,8 @@ private:
         if (tried_) return;
         tried_ = true;
         // By full path only: a loader found on the search path would be anyone's.
-        module_.reset(::LoadLibraryExW(path_.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+        module_.reset(
+            ::LoadLibraryExW(path_.c_str(), nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32));
         if (!module_) {
             ULOG(L"WebView2 loader: cannot load %s: %lu", path_.c_str(), ::GetLastError());
             return;

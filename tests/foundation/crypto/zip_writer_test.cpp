@@ -91,6 +91,26 @@ TEST(ZipWriterTest, WriterIsReusableAfterFinalize) {
     EXPECT_EQ(error, Code::NotStarted);
 }
 
+TEST(ZipWriterTest, TheWalkNeverFollowsALink) {
+    TempFolder folder;
+    TempFolder elsewhere;
+    WriteFileBytes(elsewhere.file(L"secret.txt"), "not ours to upload");
+    ASSERT_TRUE(ufile::makeDir(folder.file(L"log")));
+    WriteFileBytes(folder.file(L"log\\tarnvex.log"), "ours");
+    const tarnvex::test::UnixFolderLink inside(folder.file(L"log\\SDK"), elsewhere.path());
+    const tarnvex::test::UnixFolderLink instead(folder.file(L"linked_log"), elsewhere.path());
+    ASSERT_TRUE(inside.made() && instead.made());
+
+    ZipWriter writer(6);
+    EXPECT_EQ(writer.addDirectory(folder.file(L"log"), "log", true), Code::Ok);
+    EXPECT_EQ(writer.addDirectory(folder.file(L"linked_log"), "linked", true), Code::SourceUnavailable);
+    // What the walk added is taken; what a link names was never added.
+    EXPECT_EQ(writer.addMemory("log/tarnvex.log", "x", 1), Code::DuplicateName);
+    EXPECT_EQ(writer.addDirectoryEntry("log/SDK"), Code::Ok);
+    EXPECT_EQ(writer.addMemory("log/SDK/secret.txt", "x", 1), Code::Ok);
+    EXPECT_EQ(writer.addMemory("linked/secret.txt", "x", 1), Code::Ok);
+}
+
 TEST(ZipWriterTest, OneLevelWalkSkipsSubfolderContents) {
     TempFolder folder;
     ASSERT_TRUE(ufile::makeDir(folder.file(L"sub")));

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/files/app_paths.h"
+#include "foundation/files/link_guard.h"
 #include "foundation/files/mapped_file.h"
 #include "foundation/files/ufile.h"
+#include "foundation/strings/strings.h"
 #include "foundation/win/win_handle.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/unix_shell.h"
 
 namespace utility {
 namespace {
@@ -107,6 +111,51 @@ TEST(WriteAllAtomicallyTest, ReplacesOrKeepsTheOldBytes) {
     EXPECT_FALSE(ufile::exists(path + L".part"));
 
     EXPECT_EQ(ufile::writeAllAtomically(folder.file(L"no\\such\\folder\\f"), "x"), ufile::AtomicWrite::WriteFailed);
+}
+
+// A folder of the data folder, or the data folder itself, replaced by a link: nothing is
+// read, written, moved or deleted where the link points.
+TEST(LinkGuardTest, NothingIsReadWrittenOrDeletedThroughALinkInTheDataFolder) {
+    TempFolder home;
+    TempFolder elsewhere;
+    WriteFileBytes(elsewhere.file(L"victim.txt"), "somebody else's");
+    ASSERT_TRUE(ufile::makeDir(home.file(L"real_data")));
+    WriteFileBytes(home.file(L"real_data\\own.txt"), "ours");
+    const tarnvex::test::UnixFolderLink logLink(home.file(L"real_data\\log"), elsewhere.path());
+    const tarnvex::test::UnixFolderLink dataLink(home.file(L"linked_data"), elsewhere.path());
+    ASSERT_TRUE(logLink.made() && dataLink.made());
+    const struct {
+        const wchar_t* dataFolder;
+        const wchar_t* file;
+    } cases[] = {
+        {L"real_data", L"real_data\\log\\victim.txt"},
+        {L"linked_data", L"linked_data\\victim.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(utility::wideToUtf8(c.file));
+        const AppPaths::ScopedOverride data(home.file(c.dataFolder));
+        const std::wstring path = home.file(c.file);
+        EXPECT_TRUE(ufile::passesThroughLink(path));
+        std::string bytes;
+        EXPECT_FALSE(ufile::readAll(path, bytes));
+        EXPECT_FALSE(ufile::writeAll(path, "overwritten"));
+        EXPECT_NE(ufile::writeAllAtomically(path, "overwritten"), ufile::AtomicWrite::Replaced);
+        EXPECT_FALSE(ufile::removeFile(path));
+        EXPECT_FALSE(ufile::moveFile(path, home.file(L"taken.txt"), 0));
+        std::vector<ufile::FolderEntry> entries;
+        EXPECT_FALSE(ufile::listWithoutLinks(ufile::getParentDir(path), entries));
+        EXPECT_EQ(ReadFileBytes(elsewhere.file(L"victim.txt")), "somebody else's");
+    }
+    // What lies in the data folder itself is used as before.
+    const AppPaths::ScopedOverride data(home.file(L"real_data"));
+    std::string own;
+    EXPECT_FALSE(ufile::passesThroughLink(home.file(L"real_data\\own.txt")));
+    EXPECT_TRUE(ufile::readAll(home.file(L"real_data\\own.txt"), own));
+    EXPECT_EQ(own, "ours");
+    std::vector<ufile::FolderEntry> entries;
+    ASSERT_TRUE(ufile::listWithoutLinks(home.file(L"real_data"), entries));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, L"own.txt");
 }
 
 TEST(MappedFileTest, MapsWholeFilesAndEmptyOnes) {

@@ -7,12 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/files/app_paths.h"
+#include "foundation/files/ufile.h"
 #include "foundation/strings/strings.h"
 #include "tests/support/joined_jobs.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/scoped_main_thread.h"
 #include "tests/support/standin_service.h"
 #include "tests/support/temp_folder.h"
+#include "tests/support/unix_shell.h"
 
 namespace {
 
@@ -201,6 +204,29 @@ TEST_F(CachedDownloaderTest, ADownloadFirstEvictsTheOldestFilesDownToTheLimit) {
     std::vector<std::wstring> expected{L"b_same_age", L"c_newest", CachedDownloader::MakeFileName(url)};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(Entries(), expected);
+}
+
+TEST_F(CachedDownloaderTest, ACacheFolderReplacedByALinkDeletesNothingWhereItPoints) {
+    TempFolder elsewhere;
+    const auto url = Url("icon.png");
+    const std::wstring big = elsewhere.file(L"big_and_old");
+    const std::wstring partialName = elsewhere.file(CachedDownloader::MakeFileName(url) + L".tmp.1");
+    WriteFileBytes(big, std::string(1000, 'x'));
+    fs::last_write_time(big, fs::file_time_type::clock::now() - std::chrono::hours(100));
+    WriteFileBytes(partialName, "somebody else's");
+    // As in the program, the cache folder lies in the data folder.
+    const AppPaths::ScopedOverride data(folder_.path());
+    const tarnvex::test::UnixFolderLink link(folder_.file(L"imgCache"), elsewhere.path());
+    ASSERT_TRUE(link.made());
+    CachedDownloader linked(folder_.file(L"imgCache\\"), kSizeLimit,
+                            [this](std::function<void()> job) { jobs_.Run(std::move(job)); });
+
+    Start(linked, url);
+    ASSERT_TRUE(WaitForAnswers(1));
+    EXPECT_FALSE(answers_[0].ok);
+    EXPECT_EQ(ReadFileBytes(big), std::string(1000, 'x'));
+    EXPECT_EQ(ReadFileBytes(partialName), "somebody else's");
+    EXPECT_FALSE(utility::ufile::exists(elsewhere.file(CachedDownloader::MakeFileName(url))));
 }
 
 }  // namespace
