@@ -124,11 +124,12 @@ uint64_t UserCenterClient::InitSdk(Callback callback) {
     // The host is not marked: its first signed request installs the headers again,
     // "device_id" then with the sid.
     SetDefaultHeaders(baseUrl, kDeviceIdWithoutSid);
-    return utility::RESTTaskManager::Instance().ForHost(baseUrl).Post(
-        path, body, BuildSignHeaders(body, kDeviceIdWithoutSid), kInitSdkTaskOption,
-        [baseUrl, callback = std::move(callback)](const utility::RESTTaskResult& result) {
-            OnInitSdkResponse(baseUrl, result, callback);
-        });
+    return utility::RESTTaskManager::Instance()
+        .ForHost(baseUrl, kRestClient)
+        .Post(path, body, BuildSignHeaders(body, kDeviceIdWithoutSid), kInitSdkTaskOption,
+              [baseUrl, callback = std::move(callback)](const utility::RESTTaskResult& result) {
+                  OnInitSdkResponse(baseUrl, result, callback);
+              });
 }
 
 void UserCenterClient::OnInitSdkResponse(const std::string& baseUrl,

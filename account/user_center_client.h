@@ -96,6 +96,9 @@ public:
 
 private:
     static constexpr char kDeviceIdWithoutSid[] = "PC,PC,PC,PC";
+    // The REST manager's client name: the default headers, the sid among them, reach only
+    // this client's requests, though other services may share the base URL.
+    static constexpr char kRestClient[] = "usercenter";
 
     // The eight headers of the host's every request, "device_id" as given.
     static void SetDefaultHeaders(const std::string& baseUrl, const std::string& deviceId);

@@ -100,7 +100,7 @@ std::string UserCenterClient::BuildDeviceId(const std::string& baseUrl) {
 }
 
 void UserCenterClient::SetDefaultHeaders(const std::string& baseUrl, const std::string& deviceId) {
-    utility::RESTTaskManager::HostHandle handle = utility::RESTTaskManager::Instance().ForHost(baseUrl);
+    utility::RESTTaskManager::HostHandle handle = utility::RESTTaskManager::Instance().ForHost(baseUrl, kRestClient);
     handle.SetHeader("Content-Type", kContentType);
     handle.SetHeader("protocol_version", kProtocolVersion);
     handle.SetHeader("sdk_version", kSdkVersion);
@@ -132,8 +132,9 @@ uint64_t UserCenterClient::PostSigned(const std::string& path,
         return 0;
     }
     EnsureDomainHeaders(baseUrl);
-    return utility::RESTTaskManager::Instance().ForHost(baseUrl).Post(
-        path, body, BuildSignHeaders(body, BuildDeviceId(baseUrl)), taskOption, std::move(callback));
+    return utility::RESTTaskManager::Instance()
+        .ForHost(baseUrl, kRestClient)
+        .Post(path, body, BuildSignHeaders(body, BuildDeviceId(baseUrl)), taskOption, std::move(callback));
 }
 
 }  // namespace korvane

@@ -98,6 +98,12 @@ uint64_t CachedDownloader::StartDownload(const std::wstring& url, Callback callb
     CHECK_ON_MAIN_THREAD();
     const uint64_t id = ++lastId_;
     const std::string key = requestKey(utility::wideToUtf8(url));
+    // Pictures come from answers and pages that anyone on the path could change over plain HTTP.
+    if (_wcsnicmp(url.c_str(), L"https:", 6) != 0) {
+        ULOG(L"CachedDownloader: refused a picture address that is not https, key %hs", key.c_str());
+        postAnswer(callback, false, std::wstring());
+        return id;
+    }
     const std::wstring cachedPath = CachedPath(url);
     if (answerFromCache(cachedPath, key)) {
         postAnswer(callback, true, cachedPath);
@@ -189,7 +195,8 @@ void CachedDownloader::runDownload(uint64_t id,
     utility::ufile::makeDir(cacheFolder_);
     removeEarlierPartials(cachedPath);
 
-    bool ok = KvCurlDownloader().downloadFile(temporaryPath, utility::wideToUtf8(url), cancelFlag);
+    bool ok = KvCurlDownloader(KvCurlDownloader::kImageLimits)
+                  .downloadFile(temporaryPath, utility::wideToUtf8(url), cancelFlag);
     if (cancelFlag->load() || !ok) {
         ok = false;
         removeIfPresent(temporaryPath);

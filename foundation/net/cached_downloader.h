@@ -3,7 +3,8 @@
 // Local copies of remote images for the user interface. A request is answered on
 // the UI thread, at most once: at once from the "imgCache" folder when the file is
 // there, otherwise after a thread-pool job has downloaded it. Before each download
-// the folder is trimmed to its size limit, least recently written files first.
+// the folder is trimmed to its size limit, least recently written files first. Only
+// https addresses are fetched, each within the downloader's image limits.
 
 #include <atomic>
 #include <cstdint>

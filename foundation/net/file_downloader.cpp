@@ -17,8 +17,6 @@ namespace {
 constexpr uint64_t kMinResumeSize = 4194304;
 constexpr curl_off_t kMaxReceiveBytesPerSecond = 20971520;
 constexpr long kMaxRedirects = 5;
-// Below this rate for the stall limit a transfer is given up.
-constexpr long kStalledBytesPerSecond = 1;
 const char kContentTypeHeader[] = "Content-Type: application/x-www-form-urlencoded";
 const char kUserAgentHeader[] =
     "User-Agent: Mozilla/5.0 (Windows NT 6.1) AppleWebKit/537.36 (KHTML, like Gecko) "
@@ -30,6 +28,10 @@ struct TransferContext {
     CURL* easy = nullptr;
     bool resuming = false;
     bool statusSeen = false;
+    // What the file holds, a resumed part included; the server's stated length is not trusted.
+    uint64_t fileBytes = 0;
+    uint64_t maxBytes = 0;
+    bool tooLarge = false;
 };
 
 bool cancelled(const TransferContext& context) {
@@ -54,8 +56,13 @@ size_t __cdecl writeBlock(char* data, size_t size, size_t count, void* opaque) {
     if (cancelled(context)) return 0;
     const size_t length = size * count;
     if (!answeringWithSuccess(context.easy)) return length;
+    if (context.fileBytes > context.maxBytes || length > context.maxBytes - context.fileBytes) {
+        context.tooLarge = true;
+        return 0;
+    }
     DWORD written = 0;
     if (!::WriteFile(context.file, data, static_cast<DWORD>(length), &written, nullptr)) return 0;
+    context.fileBytes += written;
     return written == length ? length : 0;
 }
 
@@ -77,6 +84,7 @@ size_t __cdecl onHeaderLine(char* data, size_t size, size_t count, void* opaque)
         ULOG(L"download resume reset failed, error=%u", static_cast<unsigned>(::GetLastError()));
         return 0;
     }
+    context.fileBytes = 0;
     ULOG(L"download server ignored Range; restarted file from offset 0");
     return length;
 }
@@ -133,6 +141,8 @@ bool KvCurlDownloader::downloadFile(const std::wstring& path, const std::string&
     context.cancel = std::move(cancel);
     context.easy = handle;
     context.resuming = size > 0;
+    context.fileBytes = size;
+    context.maxBytes = limits_.maxBytes;
 
     utility::CurlHeaderList headers;
     headers.append(kContentTypeHeader);
@@ -148,8 +158,9 @@ bool KvCurlDownloader::downloadFile(const std::wstring& path, const std::string&
     curl_easy_setopt(handle, CURLOPT_XFERINFOFUNCTION, &onProgress);
     curl_easy_setopt(handle, CURLOPT_XFERINFODATA, &context);
     curl_easy_setopt(handle, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, kStalledBytesPerSecond);
-    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(stallLimit_.count()));
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits_.connectTimeout.count()));
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(limits_.minBytesPerSecond));
+    curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits_.rateWindow.count()));
     curl_easy_setopt(handle, CURLOPT_MAX_RECV_SPEED_LARGE, kMaxReceiveBytesPerSecond);
     curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects);
     curl_easy_setopt(handle, CURLOPT_FORBID_REUSE, 1L);
@@ -157,6 +168,10 @@ bool KvCurlDownloader::downloadFile(const std::wstring& path, const std::string&
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
 
     const CURLcode code = curl_easy_perform(handle);
+    if (context.tooLarge) {
+        ULOG(L"download error: larger than %llu bytes", static_cast<unsigned long long>(limits_.maxBytes));
+        return false;
+    }
     if (code != CURLE_OK) {
         ULOG(L"download error %hs", curl_easy_strerror(code));
         return false;

@@ -4,21 +4,35 @@
 // thread). A partial file of at least 4 MiB left by an earlier attempt is resumed
 // with a Range request; a server that ignores the range gets the file rewritten
 // from its start. Setting the cancel flag stops the transfer within about a second,
-// whether or not data is arriving. There is no limit on a transfer's whole length,
-// but one that moves less than a byte a second for the stall limit is given up.
+// whether or not data is arriving. Every transfer is bounded by the limits of its
+// purpose, so that a slow or hostile server holds no shared pool worker for good and
+// fills no disk.
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
+
+// What one download may take. The defaults suit an update package.
+struct DownloadLimits {
+    // The whole file, a resumed part included.
+    uint64_t maxBytes = 536870912;
+    std::chrono::milliseconds connectTimeout{15000};
+    // A transfer averaging less than this over a whole rate window is given up.
+    int32_t minBytesPerSecond = 1024;
+    std::chrono::seconds rateWindow{30};
+};
 
 class KvCurlDownloader {
 public:
     using CancelFlag = std::shared_ptr<std::atomic<bool>>;
+    using Limits = DownloadLimits;
 
-    static constexpr std::chrono::seconds kDefaultStallLimit{30};
+    // Covers, portraits and advert pictures.
+    static constexpr Limits kImageLimits{.maxBytes = 8388608};
 
-    explicit KvCurlDownloader(std::chrono::seconds stallLimit = kDefaultStallLimit) : stallLimit_(stallLimit) {}
+    explicit KvCurlDownloader(Limits limits = Limits{}) : limits_(limits) {}
 
     static void globalInit();
 
@@ -27,5 +41,5 @@ public:
     bool downloadFile(const std::wstring& path, const std::string& url, CancelFlag cancel);
 
 private:
-    const std::chrono::seconds stallLimit_;
+    const Limits limits_;
 };

@@ -102,16 +102,16 @@ public:
 
     explicit Impl(Limits limits) : limits_(limits) {}
 
-    DomainPtr domainFor(const std::string& host) {
+    DomainPtr domainFor(const std::string& client, const std::string& host) {
         std::lock_guard lock(mutex_);
-        DomainPtr& domain = hosts_[host];
+        DomainPtr& domain = hosts_[domainKey(client, host)];
         if (!domain) domain = std::make_shared<DomainQ>(host, limits_.workersPerHost);
         return domain;
     }
 
-    DomainPtr existingDomain(const std::string& host) {
+    DomainPtr existingDomain(const std::string& client, const std::string& host) {
         std::lock_guard lock(mutex_);
-        auto found = hosts_.find(host);
+        auto found = hosts_.find(domainKey(client, host));
         return found == hosts_.end() ? nullptr : found->second;
     }
 
@@ -128,7 +128,8 @@ public:
         }
     }
 
-    uint64_t queueTask(const std::string& host,
+    uint64_t queueTask(const std::string& client,
+                       const std::string& host,
                        std::string method,
                        const std::string& path,
                        const std::string& body,
@@ -138,7 +139,7 @@ public:
         validateUtf8Param("domain", host);
         validateUtf8Param("method", method);
         validateUtf8Param("path", path);
-        DomainPtr domain = domainFor(host);
+        DomainPtr domain = domainFor(client, host);
         uint64_t id = 0;
         {
             std::lock_guard lock(domain->mutex);
@@ -171,10 +172,13 @@ public:
         return id;
     }
 
-    void setHeader(const std::string& host, const std::string& name, const std::string& value) {
+    void setHeader(const std::string& client,
+                   const std::string& host,
+                   const std::string& name,
+                   const std::string& value) {
         validateUtf8Param("header.name", name);
         validateUtf8Param("header.value", value);
-        DomainPtr domain = existingDomain(host);
+        DomainPtr domain = existingDomain(client, host);
         if (!domain) return;
         std::lock_guard lock(domain->mutex);
         for (auto& header : domain->defaultHeaders) {
@@ -193,38 +197,63 @@ public:
         UniqueCurlEasy easy(curl_easy_init());
         for (;;) {
             TaskPtr task;
-            RESTHeaderList defaults;
             {
                 std::unique_lock lock(domain->mutex);
                 domain->wake.wait(lock, [&] { return domain->stopping || !domain->queue.empty(); });
                 if (domain->stopping) return;
                 task = domain->queue.top();
                 domain->queue.pop();
-                defaults = domain->defaultHeaders;
                 // Under the lock with the pop, so that no count sees the task in neither place.
                 ++domain->busy;
             }
 
-            RESTTaskResult result;
-            result.taskId = task->id;
-            rest::TransferRequest request{
-                rest::joinUrl(domain->host, task->path),     task->method,           task->body,
-                rest::mergeHeaders(defaults, task->headers), limits_.connectTimeout, limits_.totalTimeout};
-            result.status = rest::performTransfer(easy.get(), request, CaBundle::Current(), result.body, result.error);
-
-            std::vector<RESTCompletion> callbacks;
-            {
-                std::lock_guard lock(domain->mutex);
-                domain->idsByKey.erase(task->key);
-                callbacks = task->callbacks;
-            }
-            for (const auto& callback : callbacks) {
-                if (callback) callback(result);
-            }
+            runTask(easy.get(), *domain, *task);
             {
                 std::lock_guard lock(domain->mutex);
                 domain->tasksById.erase(task->id);
                 --domain->busy;
+            }
+        }
+    }
+
+    // Nothing thrown by a transfer or a callback may leave the worker: at a thread's top it
+    // would end the program.
+    void runTask(CURL* easy, DomainQ& domain, Task& task) {
+        RESTTaskResult result;
+        result.taskId = task.id;
+        try {
+            RESTHeaderList defaults;
+            {
+                std::lock_guard lock(domain.mutex);
+                defaults = domain.defaultHeaders;
+            }
+            rest::TransferRequest request{rest::joinUrl(domain.host, task.path),
+                                          task.method,
+                                          task.body,
+                                          rest::mergeHeaders(defaults, task.headers),
+                                          limits_.connectTimeout,
+                                          limits_.totalTimeout};
+            result.status = rest::performTransfer(easy, request, CaBundle::Current(), result.body, result.error);
+        } catch (const std::exception& e) {
+            result = RESTTaskResult{task.id, -1, std::string(), std::string("request failed: ") + e.what()};
+        } catch (...) {
+            result = RESTTaskResult{task.id, -1, std::string(), "request failed"};
+        }
+
+        std::vector<RESTCompletion> callbacks;
+        {
+            std::lock_guard lock(domain.mutex);
+            domain.idsByKey.erase(task.key);
+            callbacks.swap(task.callbacks);
+        }
+        for (const auto& callback : callbacks) {
+            try {
+                if (callback) callback(result);
+            } catch (const std::exception& e) {
+                ULOG(L"RESTTaskManager: a completion of task %llu failed: %hs",
+                     static_cast<unsigned long long>(task.id), e.what());
+            } catch (...) {
+                ULOG(L"RESTTaskManager: a completion of task %llu failed", static_cast<unsigned long long>(task.id));
             }
         }
     }
@@ -250,8 +279,13 @@ public:
     }
 
 private:
+    static std::string domainKey(const std::string& client, const std::string& host) {
+        return std::to_string(client.size()) + ":" + client + host;
+    }
+
     const Limits limits_;
     std::mutex mutex_;
+    // By client and host text (domainKey).
     std::unordered_map<std::string, DomainPtr> hosts_;
     std::atomic<uint64_t> nextId_{1};
 };
@@ -268,9 +302,9 @@ RESTTaskManager::~RESTTaskManager() {
     impl_->stopWorkers();
 }
 
-RESTTaskManager::HostHandle RESTTaskManager::ForHost(const std::string& host) {
-    impl_->ensureWorkers(impl_->domainFor(host));
-    return HostHandle(this, host);
+RESTTaskManager::HostHandle RESTTaskManager::ForHost(const std::string& host, const std::string& client) {
+    impl_->ensureWorkers(impl_->domainFor(client, host));
+    return HostHandle(this, host, client);
 }
 
 void RESTTaskManager::SetCAFromResource(int32_t resourceId) {
@@ -295,7 +329,7 @@ uint64_t RESTTaskManager::HostHandle::Post(const std::string& path,
                                            int32_t priority,
                                            RESTCompletion callback) {
     if (!manager_) return 0;
-    return manager_->impl_->queueTask(host_, "POST", path, body, headers, priority, std::move(callback));
+    return manager_->impl_->queueTask(client_, host_, "POST", path, body, headers, priority, std::move(callback));
 }
 
 uint64_t RESTTaskManager::HostHandle::Get(const std::string& path,
@@ -303,11 +337,12 @@ uint64_t RESTTaskManager::HostHandle::Get(const std::string& path,
                                           int32_t priority,
                                           RESTCompletion callback) {
     if (!manager_) return 0;
-    return manager_->impl_->queueTask(host_, "GET", path, std::string(), headers, priority, std::move(callback));
+    return manager_->impl_->queueTask(client_, host_, "GET", path, std::string(), headers, priority,
+                                      std::move(callback));
 }
 
 void RESTTaskManager::HostHandle::SetHeader(const std::string& name, const std::string& value) {
-    if (manager_) manager_->impl_->setHeader(host_, name, value);
+    if (manager_) manager_->impl_->setHeader(client_, host_, name, value);
 }
 
 }  // namespace utility

@@ -1,9 +1,10 @@
 #pragma once
 
 // Every HTTP request of the service clients goes through one RESTTaskManager: a
-// queue per host, served by up to four worker threads of that host, one libcurl
-// transfer per task. Completion callbacks run on the host's worker thread; callers
-// that need another thread post the result onward themselves.
+// queue per host (and client, see ForHost), served by up to four worker threads of
+// that host, one libcurl transfer per task. Completion callbacks run on the host's
+// worker thread; callers that need another thread post the result onward themselves.
+// Nothing a callback throws leaves the worker: it is logged and the worker goes on.
 
 #include <chrono>
 #include <cstdint>
@@ -41,7 +42,8 @@ public:
     class HostHandle {
     public:
         HostHandle() = default;
-        HostHandle(RESTTaskManager* manager, std::string host) : manager_(manager), host_(std::move(host)) {}
+        HostHandle(RESTTaskManager* manager, std::string host, std::string client)
+            : manager_(manager), host_(std::move(host)), client_(std::move(client)) {}
 
         // Both return the id of the task that will answer the callback: a new one, or
         // an identical request already queued or running. 0 when nothing was queued.
@@ -52,13 +54,14 @@ public:
                       RESTCompletion callback);
         uint64_t Get(const std::string& path, const RESTHeaderList& headers, int32_t priority, RESTCompletion callback);
 
-        // A default header of the host, merged into each of its requests; a request
-        // header of exactly the same name wins.
+        // A default header of the client's host, merged into each of the client's requests
+        // to it; a request header of exactly the same name wins.
         void SetHeader(const std::string& name, const std::string& value);
 
     private:
         RESTTaskManager* manager_ = nullptr;
         std::string host_;
+        std::string client_;
     };
 
     // The process-wide manager; it lives until the process ends.
@@ -70,7 +73,11 @@ public:
     RESTTaskManager(const RESTTaskManager&) = delete;
     RESTTaskManager& operator=(const RESTTaskManager&) = delete;
 
-    HostHandle ForHost(const std::string& host);
+    // Each client of a host has its queue, workers and default headers of its own, so that
+    // headers one client sets (the user centre's session id) never reach another's
+    // requests where both share a base URL, as every service does in local builds.
+    // Clients that set no default headers may share the unnamed one.
+    HostHandle ForHost(const std::string& host, const std::string& client = std::string());
 
     // Loads the PEM bundle that every transfer verifies its server against from
     // the program's RT_RCDATA resource. Without a usable bundle every request fails.

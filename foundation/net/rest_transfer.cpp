@@ -1,6 +1,8 @@
 #include "foundation/net/rest_transfer.h"
 
 #include <algorithm>
+#include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -69,6 +71,56 @@ size_t __cdecl collectHeader(char* data, size_t size, size_t count, void* header
     } catch (...) {
         return 0;  // libcurl ends the transfer with a write error
     }
+}
+
+struct CurlUrlDeleter {
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+struct CurlTextDeleter {
+    void operator()(char* text) const { curl_free(text); }
+};
+
+std::optional<std::string> urlPart(CURLU* url, CURLUPart part) {
+    char* raw = nullptr;
+    if (curl_url_get(url, part, &raw, CURLU_DEFAULT_PORT) != CURLUE_OK) return std::nullopt;
+    const std::unique_ptr<char, CurlTextDeleter> text(raw);
+    return asciiLower(text.get());
+}
+
+// Scheme, host and port, as libcurl reads them; nothing for a URL it cannot read.
+std::optional<std::string> originOf(const char* text) {
+    const std::unique_ptr<CURLU, CurlUrlDeleter> url(curl_url());
+    if (!url || curl_url_set(url.get(), CURLUPART_URL, text, 0) != CURLUE_OK) return std::nullopt;
+    const auto scheme = urlPart(url.get(), CURLUPART_SCHEME);
+    const auto host = urlPart(url.get(), CURLUPART_HOST);
+    const auto port = urlPart(url.get(), CURLUPART_PORT);
+    if (!scheme || !host || !port) return std::nullopt;
+    return *scheme + "://" + *host + ":" + *port;
+}
+
+// Service calls carry the session id, the uid and tokens in their headers and bodies, so
+// a redirect may move them along the same origin only: libcurl would hand them to any
+// host a Location names.
+struct OriginGuard {
+    CURL* easy;
+    std::optional<std::string> origin;
+    bool left = false;
+};
+
+// libcurl calls this before each request it sends, the redirected ones included, once
+// their URL has become the effective one.
+int __cdecl stayOnOrigin(void* opaque, char*, char*, int, int) noexcept {
+    auto& guard = *static_cast<OriginGuard*>(opaque);
+    try {
+        char* effective = nullptr;
+        if (curl_easy_getinfo(guard.easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective != nullptr &&
+            guard.origin && originOf(effective) == guard.origin) {
+            return CURL_PREREQFUNC_OK;
+        }
+    } catch (...) {
+    }
+    guard.left = true;
+    return CURL_PREREQFUNC_ABORT;
 }
 
 void appendKeyItem(std::string& key, const std::string& text) {
@@ -158,6 +210,9 @@ int32_t performTransfer(CURL* easy,
         curl_easy_setopt(easy, CURLOPT_HEADERDATA, responseHeaders);
     }
     if (!followRedirectsSafely(easy, request.url, error)) return -1;
+    OriginGuard guard{easy, originOf(request.url.c_str())};
+    curl_easy_setopt(easy, CURLOPT_PREREQFUNCTION, &stayOnOrigin);
+    curl_easy_setopt(easy, CURLOPT_PREREQDATA, &guard);
 
     CurlHeaderList headerLines;
     for (const auto& [name, value] : request.headers) {
@@ -173,7 +228,7 @@ int32_t performTransfer(CURL* easy,
 
     const CURLcode code = curl_easy_perform(easy);
     if (code != CURLE_OK) {
-        error = refusalText(sink, code);
+        error = guard.left ? std::string(kRedirectLeftOriginError) : refusalText(sink, code);
         body.clear();
         return -1;
     }

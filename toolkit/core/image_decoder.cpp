@@ -15,6 +15,7 @@
 #include <webp/demux.h>
 
 #include "foundation/files/ufile.h"
+#include "foundation/log/log.h"
 #include "toolkit/core/dpi_scaling.h"
 #include "toolkit/core/skin_resources.h"
 #include "toolkit/core/window_manager.h"
@@ -27,6 +28,23 @@ namespace {
 struct FreeWith {
     void operator()(void* p) const { free(p); }
 };
+
+// Pixels one image may hold, all frames of an animation together: 64 MiB of BGRA, held
+// twice while decoding. Checked against the declared size before anything is decoded,
+// as a picture from the network can declare far more than its bytes hold.
+constexpr uint64_t kMaxDecodedPixels = 16777216;
+
+bool WithinPixelBudget(uint64_t width, uint64_t height, uint64_t frames) {
+    if (width == 0 || height == 0 || frames == 0) return false;
+    const uint64_t area = width * height;  // both at most 2^24, as every decoder reads them
+    if (area > kMaxDecodedPixels / frames) {
+        ULOG(L"Image of %llu x %llu pixels in %llu frames refused: more than %llu pixels",
+             static_cast<unsigned long long>(width), static_cast<unsigned long long>(height),
+             static_cast<unsigned long long>(frames), static_cast<unsigned long long>(kMaxDecodedPixels));
+        return false;
+    }
+    return true;
+}
 
 constexpr int kNeutralHue = 180;
 constexpr int kNeutralPercent = 100;
@@ -59,8 +77,12 @@ ImageData* DecodeImageBytes(const std::string& bytes, uint32_t maskColor, int co
     int width = 0;
     int height = 0;
     int channels = 0;
-    std::unique_ptr<stbi_uc, FreeWith> rgba(
-        stbi_load_from_memory(data, static_cast<int>(bytes.size()), &width, &height, &channels, 4));
+    const int length = static_cast<int>(bytes.size());
+    if (!stbi_info_from_memory(data, length, &width, &height, &channels) ||
+        !WithinPixelBudget(static_cast<uint64_t>(width), static_cast<uint64_t>(height), 1)) {
+        return nullptr;
+    }
+    std::unique_ptr<stbi_uc, FreeWith> rgba(stbi_load_from_memory(data, length, &width, &height, &channels, 4));
     if (!rgba) return nullptr;
     if (cornerRadius != 0) CImageDecoder::RoundImageCorners(rgba.get(), width, height, ScaleValue(cornerRadius), 1);
     return CImageDecoder::ImageFromRgba(rgba.get(), width, height, maskColor);
@@ -124,8 +146,11 @@ ImageData* DecodeAnimatedWebP(const uint8_t* bytes, size_t length, uint32_t mask
     const WebPData data = {bytes, length};
     WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, &options);
     if (decoder == nullptr) return nullptr;
+    // Every frame is decoded at the canvas's size, however small its own rectangle.
     WebPAnimInfo info;
-    auto* image = WebPAnimDecoderGetInfo(decoder, &info) ? new (std::nothrow) ImageData : nullptr;
+    const bool fits = WebPAnimDecoderGetInfo(decoder, &info) &&
+                      WithinPixelBudget(info.canvas_width, info.canvas_height, info.frame_count);
+    auto* image = fits ? new (std::nothrow) ImageData : nullptr;
     int previous = 0;
     while (image != nullptr && WebPAnimDecoderHasMoreFrames(decoder)) {
         uint8_t* buffer = nullptr;
@@ -192,6 +217,10 @@ ImageData* CImageDecoder::DecodeWebP(const uint8_t* bytes, size_t length, uint32
     (void)cornerRadius;  // WebP images keep their corners.
     WebPBitstreamFeatures features;
     if (WebPGetFeatures(bytes, length, &features) != VP8_STATUS_OK) return nullptr;
+    // For an animation this is the canvas, which its decoder allocates at once.
+    if (!WithinPixelBudget(static_cast<uint64_t>(features.width), static_cast<uint64_t>(features.height), 1)) {
+        return nullptr;
+    }
     if (features.has_animation) return DecodeAnimatedWebP(bytes, length, maskColor);
     int width = 0;
     int height = 0;

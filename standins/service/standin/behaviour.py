@@ -7,7 +7,7 @@ request is answered. A rule may carry:
   hold       name of a gate: the request waits until the gate is released
   delay_ms   wait before answering
   status     answer with this status (and "body", default empty) instead of the route
-  redirect   answer 302 with this Location
+  redirect   answer 302 (or "redirect_status") with this Location
   malformed  cut the route's body in half, so it no longer parses
   tamper     flip one byte in the middle of the route's body, keeping its length
   range      "ignore" to answer Range requests with the whole body (default: honour)

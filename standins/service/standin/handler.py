@@ -67,7 +67,8 @@ class ServiceHandler(BaseHTTPRequestHandler):
         if rule.get("delay_ms"):
             time.sleep(rule["delay_ms"] / 1000.0)
         if "redirect" in rule:
-            response = Response(302, b"", "text/plain", [("Location", rule["redirect"])])
+            status = rule.get("redirect_status", 302)
+            response = Response(status, b"", "text/plain", [("Location", rule["redirect"])])
         elif "status" in rule:
             response = Response(rule["status"], rule.get("body", ""), "application/json; charset=utf-8")
         else:

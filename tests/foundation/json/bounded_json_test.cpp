@@ -53,11 +53,25 @@ TEST(BoundedJsonTest, DocumentsNestDownToTheLimit) {
     }
 }
 
-TEST(BoundedJsonTest, OtherFaultsKeepTheLibrarysReport) {
-    for (const std::string text : {"", "[1,", "{\"a\" 1}", "[1] x"}) {
-        const std::string expected = outcome([](const std::string& t) { return json::parse(t); }, text);
-        EXPECT_NE(expected, "parsed") << text;
-        EXPECT_EQ(bounded(text), expected) << text;
+// The message is logged and sent with feedback: it names the fault and its byte, never the
+// text read there, which in a malformed credentials answer is part of the secret.
+TEST(BoundedJsonTest, OtherFaultsKeepTheKindAndPositionButNotTheInput) {
+    struct Case {
+        std::string text;
+        const char* expected;
+    };
+    const std::string errorAt = "[json.exception.parse_error.101] parse error at byte ";
+    const Case cases[] = {
+        {"", "1: syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal"},
+        {"[1,", "4: syntax error while parsing value - unexpected end of input; expected '[', '{', or a literal"},
+        {"{\"a\" 1}", "6: syntax error while parsing object separator - unexpected number literal; expected ':'"},
+        {"{\"secret\":\"S3CR3T\\q\"}",
+         "19: syntax error while parsing value - invalid string: forbidden character after backslash"},
+        {"{\"secret\":S3CR3T}", "11: syntax error while parsing value - invalid literal"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(bounded(c.text), errorAt + c.expected) << c.text;
+        EXPECT_EQ(bounded(c.text).find("S3CR3T"), std::string::npos) << c.text;
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "foundation/files/app_paths.h"
 #include "foundation/files/ufile.h"
+#include "foundation/net/file_downloader.h"
 #include "foundation/strings/strings.h"
 #include "tests/support/joined_jobs.h"
 #include "tests/support/message_pump.h"
@@ -143,6 +144,36 @@ TEST_F(CachedDownloaderTest, AFailedMoveIntoPlaceAnswersFailureAndRemovesTheDown
     EXPECT_FALSE(answers_[0].ok);
     EXPECT_EQ(answers_[0].path, L"");
     EXPECT_EQ(Entries(), std::vector<std::wstring>{CachedDownloader::MakeFileName(url)});
+}
+
+// One picture address must not fill the disk, and one that comes over plain HTTP could
+// have been changed on its way.
+TEST_F(CachedDownloaderTest, PicturesPastTheImageLimitOrNotOnHttpsAreRefused) {
+    const uint64_t limit = KvCurlDownloader::kImageLimits.maxBytes;
+    CachedDownloader roomy(Folder(), CachedDownloader::kDefaultSizeLimit,
+                           [this](std::function<void()> job) { jobs_.Run(std::move(job)); });
+    struct Case {
+        const char* name;
+        std::wstring url;
+        bool ok;
+        size_t requests;
+    };
+    const Case cases[] = {
+        {"at the limit", Url("big.png", static_cast<int>(limit)), true, 1},
+        {"past the limit", Url("huge.png", static_cast<int>(limit + 1)), false, 1},
+        {"plain http", utility::utf8ToWide(StandinService::PlainBaseUrl() + "/blob/10/plain.png"), false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StandinService::Reset();
+        answers_.clear();
+        Start(roomy, c.url);
+        ASSERT_TRUE(WaitForAnswers(1));
+        EXPECT_EQ(answers_[0].ok, c.ok);
+        EXPECT_EQ(StandinService::Requests().size(), c.requests);
+        std::error_code error;
+        EXPECT_EQ(fs::exists(CachedPath(c.url), error), c.ok);
+    }
 }
 
 TEST_F(CachedDownloaderTest, ACancelledRequestIsNeverAnswered) {

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "foundation/net/ca_bundle.h"
+#include "tests/support/patience.h"
 #include "tests/support/standin_service.h"
 #include "tests/support/temp_folder.h"
 
@@ -116,7 +117,7 @@ TEST_F(KvCurlDownloaderTest, AStalledTransferEndsWhileTheServerStillHoldsIt) {
     struct Case {
         const char* name;
         nlohmann::json rule;
-        std::chrono::seconds stallLimit;
+        std::chrono::seconds rateWindow;
         bool cancel;
     };
     for (const Case& c : {Case{"stalled before the answer", beforeTheAnswer, std::chrono::seconds(1), false},
@@ -127,13 +128,62 @@ TEST_F(KvCurlDownloaderTest, AStalledTransferEndsWhileTheServerStillHoldsIt) {
         StandinService::Reset();
         StandinService::AddRule(c.rule);
         auto cancel = std::make_shared<std::atomic<bool>>(false);
-        auto done = std::async(std::launch::async,
-                               [&] { return KvCurlDownloader(c.stallLimit).downloadFile(file_, BlobUrl(), cancel); });
+        auto done = std::async(std::launch::async, [&] {
+            return KvCurlDownloader({.rateWindow = c.rateWindow}).downloadFile(file_, BlobUrl(), cancel);
+        });
         ASSERT_TRUE(StandinService::WaitForWaiting("stall", 1));
         if (c.cancel) cancel->store(true);
         EXPECT_FALSE(done.get());
         EXPECT_TRUE(StandinService::WaitForWaiting("stall", 1, std::chrono::milliseconds(0)))
             << "the transfer must end while the server still holds the rest back";
+    }
+}
+
+// A server that trickles data, or never accepts the connection, would hold a shared pool
+// worker for hours: the minimum average rate and the connect timeout give it up.
+TEST_F(KvCurlDownloaderTest, ATricklingOrUnreachableServerIsGivenUp) {
+    struct Case {
+        const char* name;
+        std::string url;
+        nlohmann::json rule;
+    };
+    const Case cases[] = {
+        {"trickling 100 bytes a second",
+         BlobUrl(),
+         {{"path", "/blob/*"}, {"stream", {{"chunk", 10}, {"delay_ms", 100}}}}},
+        {"never connecting", StandinService::StallingBaseUrl() + "/blob/10", nullptr},
+    };
+    const KvCurlDownloader::Limits limits{.connectTimeout = std::chrono::milliseconds(300),
+                                          .minBytesPerSecond = 1024,
+                                          .rateWindow = std::chrono::seconds(1)};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StandinService::Reset();
+        if (!c.rule.is_null()) StandinService::AddRule(c.rule);
+        auto cancel = std::make_shared<std::atomic<bool>>(false);
+        auto done =
+            std::async(std::launch::async, [&] { return KvCurlDownloader(limits).downloadFile(file_, c.url, cancel); });
+        const bool givenUp = done.wait_for(tarnvex::test::kPatience) == std::future_status::ready;
+        cancel->store(true);  // a transfer still running ends now, so that the test fails instead of hanging
+        EXPECT_FALSE(done.get());
+        EXPECT_TRUE(givenUp);
+    }
+}
+
+TEST_F(KvCurlDownloaderTest, AFileLargerThanItsPurposeAllowsIsRefused) {
+    struct Case {
+        uint64_t size;
+        bool partial;
+        bool ok;
+    };
+    for (const Case& c : {Case{1000, false, true}, Case{1001, false, false}, Case{kBlobSize, true, false},
+                          Case{kResumeThreshold + 1000, true, true}}) {
+        SCOPED_TRACE(c.size);
+        if (c.partial) WriteFileBytes(file_, StandinService::BlobBytes(0, kResumeThreshold));
+        const uint64_t limit = c.partial ? kResumeThreshold + 1000 : 1000;
+        EXPECT_EQ(KvCurlDownloader({.maxBytes = limit}).downloadFile(file_, BlobUrl(c.size), nullptr), c.ok);
+        EXPECT_LE(std::filesystem::file_size(file_), limit);
+        std::filesystem::remove(file_);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <future>
+#include <new>
 #include <thread>
 
 #include <curl/curl.h>
@@ -10,6 +11,7 @@
 
 #include "foundation/net/ca_bundle.h"
 #include "foundation/net/ca_bundle_resource.h"
+#include "foundation/net/rest_transfer.h"
 #include "tests/foundation/net/rest_results.h"
 #include "tests/support/patience.h"
 #include "tests/support/standin_service.h"
@@ -89,6 +91,79 @@ TEST_F(RESTTaskManagerTest, RedirectsAreFollowedToTheFinalStatus) {
     ASSERT_TRUE(results_.WaitFor(1));
     EXPECT_EQ(results_.Arrivals()[0].result.status, 200);
     EXPECT_EQ(results_.Arrivals()[0].result.body, StandinService::BlobBytes(0, 7));
+}
+
+// Service calls carry the sid, the uid and tokens: a redirect must not hand them to
+// another origin, whatever its status keeps of the request.
+TEST_F(RESTTaskManagerTest, RedirectsStayOnTheSchemeHostAndPortTheyStartedFrom) {
+    std::string otherHost = StandinService::BaseUrl();
+    otherHost.replace(otherHost.find("127.0.0.1"), 9, "localhost");
+    const std::string leftOrigin = utility::rest::kRedirectLeftOriginError;
+    struct Case {
+        const char* name;
+        std::string target;
+        int redirectStatus;
+        std::string error;  // empty when the redirect is followed
+    };
+    const Case cases[] = {
+        {"same origin", StandinService::BaseUrl() + "/echo", 307, ""},
+        {"relative", "/echo", 302, ""},
+        {"another host", otherHost + "/echo", 307, leftOrigin},
+        {"another host, 302", otherHost + "/echo", 302, leftOrigin},
+        {"another port", StandinService::WebBaseUrl() + "/echo", 307, leftOrigin},
+        {"another scheme", StandinService::PlainBaseUrl() + "/echo", 307,
+         curl_easy_strerror(CURLE_UNSUPPORTED_PROTOCOL)},
+    };
+    size_t answered = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StandinService::Reset();
+        StandinService::AddRule({{"path", "/moved"}, {"redirect", c.target}, {"redirect_status", c.redirectStatus}});
+        auto host = Host(manager_);
+        host.SetHeader("device_id", "PC,PC,PC,sid-1");
+        host.Post("/moved", R"({"token":"t-1"})", {{"Uid", "10086"}}, 0, results_.Collect(c.name));
+        ASSERT_TRUE(results_.WaitFor(++answered));
+        const auto result = results_.Arrivals().back().result;
+        const auto arrived = StandinService::Requests("/echo");
+        EXPECT_EQ(result.error, c.error);
+        EXPECT_EQ(result.status, c.error.empty() ? 200 : -1);
+        EXPECT_EQ(arrived.size(), c.error.empty() ? 1u : 0u) << arrived.dump();
+    }
+}
+
+// Answers are parsed whole; one of tens of megabytes would end the 32-bit program.
+TEST_F(RESTTaskManagerTest, AnAnswerOfSixtyMegabytesFailsCleanly) {
+    Host(manager_).Get("/blob/60000000", {}, 0, results_.Collect("large"));
+    ASSERT_TRUE(results_.WaitFor(1));
+    const auto result = results_.Arrivals()[0].result;
+    EXPECT_EQ(result.status, -1);
+    EXPECT_EQ(result.error, "answer larger than " + std::to_string(utility::rest::kMaxAnswerBytes) + " bytes");
+    EXPECT_EQ(result.body, "");
+}
+
+TEST_F(RESTTaskManagerTest, ACallbackThatThrowsLeavesItsWorkerServing) {
+    RESTTaskManager oneWorker(RESTTaskManager::Limits{.workersPerHost = 1});
+    auto host = Host(oneWorker);
+    host.Get("/echo?first", {}, 0, [](const utility::RESTTaskResult&) { throw std::bad_alloc(); });
+    host.Get("/echo?second", {}, 0, [](const utility::RESTTaskResult&) { throw 7; });
+    host.Get("/echo?third", {}, 0, results_.Collect("third"));
+    ASSERT_TRUE(results_.WaitFor(1));
+    EXPECT_EQ(results_.Arrivals()[0].result.status, 200);
+}
+
+// Local builds give every service the one stand-in's base URL: the user centre's
+// default headers, its sid among them, must not ride along on the others' requests.
+TEST_F(RESTTaskManagerTest, DefaultHeadersReachOnlyTheClientThatSetThem) {
+    manager_.ForHost(StandinService::BaseUrl(), "usercenter").SetHeader("device_id", "PC,PC,PC,sid-1");
+    Host(manager_).Post("/echo?other", "", {}, 0, results_.Collect("other"));
+    manager_.ForHost(StandinService::BaseUrl(), "usercenter").Post("/echo?own", "", {}, 0, results_.Collect("own"));
+    ASSERT_TRUE(results_.WaitFor(2));
+    for (const auto& arrival : results_.Arrivals()) {
+        SCOPED_TRACE(arrival.label);
+        const auto echoed = nlohmann::json::parse(arrival.result.body);
+        EXPECT_EQ(HeaderValues(echoed, "device_id"),
+                  arrival.label == "own" ? nlohmann::json({"PC,PC,PC,sid-1"}) : nlohmann::json::array());
+    }
 }
 
 TEST_F(RESTTaskManagerTest, TasksOfOneHostAreTakenByPriorityThenQueueOrder) {

@@ -107,6 +107,28 @@ TEST(ImageDecoding, AnimatedWebPHasItsFramesAndDelays) {
     EXPECT_EQ(image->frameIndex, 0);
 }
 
+// Covers, portraits and advert pictures come from the network: a file of a few bytes may
+// declare more pixels than the program can hold (20000 x 20000 took 1.9 GB and 18 s on the
+// UI thread), so the declared size, every frame of an animation counted, decides first.
+TEST(ImageDecoding, PicturesDeclaringTooManyPixelsAreRefusedBeforeDecoding) {
+    struct Case {
+        const wchar_t* file;
+        int width;  // 0 when refused
+        int frames;
+    } cases[] = {{L"huge.png", 0, 0},         {L"header_only.png", 0, 0},  {L"over_budget.png", 0, 0},
+                 {L"many_frames.webp", 0, 0}, {L"at_budget.png", 4096, 0}, {L"few_frames.webp", 64, 3}};
+    for (const Case& c : cases) {
+        const Image image = Load(ImageFixture(c.file));
+        if (c.width == 0) {
+            EXPECT_EQ(image, nullptr) << c.file;
+            continue;
+        }
+        ASSERT_NE(image, nullptr) << c.file;
+        EXPECT_EQ(image->width, c.width) << c.file;
+        EXPECT_EQ(image->frames.GetSize(), c.frames) << c.file;
+    }
+}
+
 TEST(ImageDecoding, CornerRadiusClearsTheCorners) {
     Weft::SetDpiScaling(false);
     const Image image = Load(ImageFixture(L"square10.png"), 0, 4);

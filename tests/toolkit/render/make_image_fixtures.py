@@ -14,17 +14,49 @@ import sys
 import zlib
 
 
+def png_chunk(kind, data):
+    body = kind + data
+    return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+
+def write_png(path, width, height, depth, colour_type, compressed):
+    header = struct.pack(">IIBBBBB", width, height, depth, colour_type, 0, 0, 0)
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", header) + png_chunk(b"IDAT", compressed) +
+                png_chunk(b"IEND", b""))
+
+
 def png(path, width, height, pixels):
     """pixels: rows of (r, g, b, a) tuples."""
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
     raw = b"".join(b"\0" + b"".join(bytes(p) for p in row) for row in pixels)
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    write_png(path, width, height, 8, 6, zlib.compress(raw))
+
+
+def black_and_white_png(path, width, height, whole=True):
+    """A valid one-bit picture, which compresses to almost nothing whatever its size, or
+    (whole False) its header with a body of one row."""
+    row = b"\0" + bytes((width + 7) // 8)
+    write_png(path, width, height, 1, 0, zlib.compress(row * (height if whole else 1)))
+
+
+def webp_chunk(kind, data):
+    return kind + struct.pack("<I", len(data)) + data + (b"\0" if len(data) % 2 else b"")
+
+
+def many_frame_webp(path, frame_webp, frames, width, height):
+    """An animation of `frames` frames on a width x height canvas, each frame the one-pixel
+    picture of the still WebP file `frame_webp` (its decoder still draws every frame at
+    the canvas's size)."""
+    with open(frame_webp, "rb") as f:
+        still = f.read()
+    bitstream = still[12:]  # the still file's one chunk, VP8L or VP8, after RIFF....WEBP
+    size24 = lambda value: struct.pack("<I", value)[:3]
+    vp8x = bytes([0x12, 0, 0, 0]) + size24(width - 1) + size24(height - 1)  # animation, alpha
+    anim = struct.pack("<IH", 0, 0)
+    frame = size24(0) + size24(0) + size24(0) + size24(0) + size24(40) + bytes([0]) + bitstream
+    body = b"WEBP" + webp_chunk(b"VP8X", vp8x) + webp_chunk(b"ANIM", anim) + webp_chunk(b"ANMF", frame) * frames
     with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw)) +
-                chunk(b"IEND", b""))
+        f.write(b"RIFF" + struct.pack("<I", len(body)) + body)
 
 
 def renamed_font(data, family, metrics=None):
@@ -105,6 +137,16 @@ def main():
         whole = f.read()
     with open(p("truncated.webp"), "wb") as f:
         f.write(whole[:len(whole) // 2])
+    # Pictures declaring more pixels than the decoder takes: past its largest side, within
+    # the sides but past its pixel budget, and a header whose body is missing; one at the budget.
+    black_and_white_png(p("huge.png"), 20000, 20000)
+    black_and_white_png(p("header_only.png"), 20000, 20000, whole=False)
+    black_and_white_png(p("over_budget.png"), 5000, 5000)
+    black_and_white_png(p("at_budget.png"), 4096, 4096)
+    subprocess.run([cwebp, "-quiet", "-lossless", p("one.png"), "-o", p("one.webp")], check=True)
+    many_frame_webp(p("many_frames.webp"), p("one.webp"), 500, 1024, 1024)
+    many_frame_webp(p("few_frames.webp"), p("one.webp"), 3, 64, 64)
+
     with open(font, "rb") as f:
         data = f.read()
     with open(p("memory_font.ttf"), "wb") as f:
