@@ -346,6 +346,18 @@ TEST_F(ScriptedHostTest, AnInstanceTheEngineCouldNotCreateFailsItsStartOnce) {
     }
 }
 
+// A signature list too large for the pipe is dropped on its own; the running
+// task and the link go on.
+TEST_F(ScriptedHostTest, ASignatureListOverThePipesLimitIsRefusedAloneAndTheLinkGoesOn) {
+    LogCapture log;
+    EXPECT_EQ(wrapper_.Start(handle_, "task-1", "{}"), 0);
+    wrapper_.UpdateSign(std::string(utility::NamedPipeIpc::kMaxMessageSize, 'x'));
+    EXPECT_TRUE(log.contains(L"NamedPipeIpc::Write data size exceeds maximum"));
+    ASSERT_NO_FATAL_FAILURE(sendThroughHost(wrapper_, calls_, handle_, "still here"));
+    EXPECT_TRUE(wrapper_.IsInitialized());
+    EXPECT_THAT(calls_.All(), Not(Contains(::testing::HasSubstr("pipe_"))));
+}
+
 // A crash of the host is a failure of the pipe, unless a stop was asked for on
 // this link; a stop on an earlier link does not count.
 TEST(RemoteSdkWrapperTest, AHostCrashIsToldAsAPipeFailureOrAsTheClosingAskedFor) {
