@@ -170,18 +170,22 @@ TEST_F(WebDialogs, TheEmbeddedPageOpensTheWholeAddressWithTheConfigurationForThe
     EXPECT_EQ(Recorded(L"Navigate "), std::vector<std::wstring>{L"Navigate " + url});
     const std::vector<std::wstring> scripts = Recorded(L"AddScript ", L"__APP_CONFIG");
     ASSERT_EQ(scripts.size(), 1u);
-    // The script sets the configuration only in documents of the web host and its alias.
-    std::wstring origins;
-    for (const std::wstring& origin : WeftEx::CurrentWebHost(true).origins)
-        origins += (origins.empty() ? L"[\"" : L",\"") + origin + L"\"";
-    EXPECT_NE(scripts[0].find(L"if (" + origins + L"].indexOf(location.origin) >= 0)"), std::wstring::npos)
+    // The script sets the configuration only in documents of the environment's web host: the
+    // production host that the Test bundle aliases is not served here, so its pages come from
+    // the network and must not see the Test configuration.
+    EXPECT_NE(scripts[0].find(L"if ([\"" + WebOrigin() + L"\"].indexOf(location.origin) >= 0)"), std::wstring::npos)
         << scripts[0];
     EXPECT_NE(scripts[0].find(L"window.__APP_CONFIG = {"), std::wstring::npos);
 
-    // Another host's "closeWindow" is dropped; the web host's closes the dialog.
-    Send(TopView(L"webview_embedding"), L"https://127.0.0.1:9/x", LR"({"event":"closeWindow"})");
-    Drain();
-    EXPECT_EQ(Count(), 1);
+    // Another host's "closeWindow" is dropped, the production alias's too; the web host's
+    // closes the dialog.
+    const WeftEx::WebHost aliased = WeftEx::CurrentWebHost(true);
+    ASSERT_FALSE(aliased.alias.empty()) << "the tests run in the Test environment";
+    for (const std::wstring& stranger : {std::wstring(L"https://127.0.0.1:9/x"), L"https://" + aliased.alias + L"/x"}) {
+        Send(TopView(L"webview_embedding"), stranger, LR"({"event":"closeWindow"})");
+        Drain();
+        EXPECT_EQ(Count(), 1) << stranger;
+    }
     Send(TopView(L"webview_embedding"), WebOrigin() + L"/ad", LR"({"event":"closeWindow"})");
     EXPECT_EQ(Count(), 1) << "never inside the browser's event";
     Drain();
