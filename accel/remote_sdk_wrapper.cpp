@@ -30,8 +30,16 @@ unsigned long long asULL(uint64_t value) {
 
 // Shared by one Init and the pipe callbacks it installs, which may outlive it.
 struct RemoteSdkWrapper::ConnState {
+    // Under the mutex; also sets `settled`, so that Init can wait for the
+    // connection and for the engine host's end at once.
+    void notifyLocked() {
+        changed.notify_all();
+        ::SetEvent(settled.get());
+    }
+
     std::mutex mutex;
     std::condition_variable changed;
+    utility::UniqueHandle settled{::CreateEventW(nullptr, TRUE, FALSE, nullptr)};
     bool connected = false;
     bool closed = false;
     // The start of the engine host has been tried; helperProcessId is then
@@ -86,7 +94,7 @@ bool RemoteSdkWrapper::Init(const std::wstring& pipeName) {
             std::lock_guard<std::mutex> lock(state->mutex);
             state->connected = true;
             ULOG(L"RemoteSdkWrapper::Init onConnected connId=%llu", asULL(connectionId));
-            state->changed.notify_all();
+            state->notifyLocked();
         },
         [this, state](unsigned long clientProcessId) { return acceptClient(*state, clientProcessId); });
     std::shared_ptr<utility::NamedPipeIpc> previous;
@@ -101,17 +109,8 @@ bool RemoteSdkWrapper::Init(const std::wstring& pipeName) {
     }
     ULOG(L"RemoteSdkWrapper::Init server created for pipe=%ls, waiting for client to connect...", pipeName.c_str());
 
-    startHelper(*state);
-
-    bool connected = false;
-    {
-        std::unique_lock<std::mutex> lock(state->mutex);
-        const bool ended =
-            state->changed.wait_for(lock, options_.connectWait, [&state] { return state->connected || state->closed; });
-        if (!ended) ULOG(L"RemoteSdkWrapper::Init timed out waiting for client to connect");
-        connected = ended && state->connected && !state->closed;
-    }
-    if (connected) {
+    const utility::UniqueHandle helper = startHelper(*state);
+    if (waitForConnection(*state, helper.get())) {
         std::lock_guard<std::mutex> lock(mutex_);
         initialized_ = true;
         return true;
@@ -121,14 +120,40 @@ bool RemoteSdkWrapper::Init(const std::wstring& pipeName) {
     return false;
 }
 
+// A helper that did not start or has ended will never connect: the wait ends
+// with it rather than after the whole connect wait, which only bounds a helper
+// that runs but is slow.
+bool RemoteSdkWrapper::waitForConnection(ConnState& state, HANDLE helper) {
+    if (helper == nullptr) {
+        ULOG(L"RemoteSdkWrapper::Init could not start the engine host");
+        return false;
+    }
+    const HANDLE handles[] = {state.settled.get(), helper};
+    const DWORD waited = ::WaitForMultipleObjects(2, handles, FALSE, static_cast<DWORD>(options_.connectWait.count()));
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (state.connected && !state.closed) return true;
+    if (waited == WAIT_TIMEOUT) {
+        ULOG(L"RemoteSdkWrapper::Init timed out waiting for client to connect");
+    } else if (waited == WAIT_OBJECT_0 + 1) {
+        ULOG(L"RemoteSdkWrapper::Init the engine host ended before it connected");
+    } else if (waited == WAIT_FAILED) {
+        ULOG(L"RemoteSdkWrapper::Init could not wait for the engine host, lastError=%lu", ::GetLastError());
+    }
+    return false;
+}
+
 // The id is recorded under the state's lock before the check may decide, so a
-// helper that connects before its start has returned is still known.
-void RemoteSdkWrapper::startHelper(ConnState& state) {
+// helper that connects before its start has returned is still known. Returns a
+// handle of the helper to wait on, empty when none was started.
+utility::UniqueHandle RemoteSdkWrapper::startHelper(ConnState& state) {
     DWORD processId = 0;
     utility::UniqueHandle process;
     if (!options_.helperPath.empty()) process = utility::process::create(options_.helperPath, L"", true, &processId);
     const bool started = process.valid() && process.get() != INVALID_HANDLE_VALUE;
+    utility::UniqueHandle waitable;
     if (started) {
+        ::DuplicateHandle(::GetCurrentProcess(), process.get(), ::GetCurrentProcess(), waitable.receive(), SYNCHRONIZE,
+                          FALSE, 0);
         std::lock_guard<std::mutex> lock(mutex_);
         processHandle_ = std::move(process);
     }
@@ -136,6 +161,7 @@ void RemoteSdkWrapper::startHelper(ConnState& state) {
     state.helperStartTried = true;
     state.helperProcessId = started ? processId : 0;
     state.changed.notify_all();
+    return waitable;
 }
 
 bool RemoteSdkWrapper::acceptClient(ConnState& state, unsigned long clientProcessId) {
@@ -245,7 +271,7 @@ void RemoteSdkWrapper::onPipeFailed(ConnState& state) {
     }
     std::lock_guard<std::mutex> lock(state.mutex);
     state.closed = true;
-    state.changed.notify_all();
+    state.notifyLocked();
 }
 
 void RemoteSdkWrapper::send(std::string_view event, const nlohmann::json& data) {

@@ -53,7 +53,8 @@ public:
     struct Options {
         // The engine host program; empty means none can be started.
         std::wstring helperPath;
-        // How long Init waits for the engine host to connect.
+        // How long Init waits for a running engine host to connect; one that
+        // could not start or has ended fails Init at once.
         std::chrono::milliseconds connectWait{10000};
         // How long an ending engine host may take before it is terminated.
         std::chrono::milliseconds exitWait{5000};
@@ -72,7 +73,7 @@ public:
     RemoteSdkWrapper(const RemoteSdkWrapper&) = delete;
     RemoteSdkWrapper& operator=(const RemoteSdkWrapper&) = delete;
 
-    // Serves the pipe, starts the engine host and waits for it to connect. Only
+    // Serves the pipe, starts the engine host and waits for it to connect or end. Only
     // that process may connect: any other client is refused and Init fails.
     bool Init(const std::wstring& pipeName);
     // The caller's mark that the link it stopped is gone.
@@ -109,7 +110,8 @@ private:
     void onCreateInstanceFailed(uint64_t handle);
     void onPipeFailed(ConnState& state);
     bool acceptClient(ConnState& state, unsigned long clientProcessId);
-    void startHelper(ConnState& state);
+    utility::UniqueHandle startHelper(ConnState& state);
+    bool waitForConnection(ConnState& state, HANDLE helper);
     void closePipeServer();
     void send(std::string_view event, const nlohmann::json& data);
 

@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <shellapi.h>
-
 #include <cwchar>
 
 #include "accel/game_region_cache.h"
@@ -13,6 +11,7 @@
 #include "dialogs/setting_model.h"
 #include "discovery/game_platform_launcher.h"
 #include "discovery/shortcut_manager.h"
+#include "discovery/unelevated_launch.h"
 #include "foundation/log/log.h"
 #include "foundation/net/network_info.h"
 #include "foundation/strings/strings.h"
@@ -109,16 +108,7 @@ public:
     bool IsPlatformInstalled(int32_t platform) override {
         return GamePlatformLauncher::GetInstance().IsInstalled(platform);
     }
-    bool ShellOpen(const std::wstring& target) override {
-        SHELLEXECUTEINFOW info = {};
-        info.cbSize = sizeof(info);
-        info.fMask = SEE_MASK_FLAG_NO_UI;
-        info.lpFile = target.c_str();
-        info.nShow = SW_SHOWNORMAL;
-        if (::ShellExecuteExW(&info)) return true;
-        ULOG(L"ShellExecuteExW failed: %lu", ::GetLastError());
-        return false;
-    }
+    bool ShellOpen(const std::wstring& target) override { return openUnelevated(target); }
     void ReportGameStart(const korvane::GameListPcVo& game, bool ok) override {
         korvane::ReportHelper::GetInstance().ReportGameStart(game.id, utility::wideToUtf8(game.gameName),
                                                              utility::wideToUtf8(game.packageId),

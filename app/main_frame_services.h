@@ -82,6 +82,7 @@ public:
     virtual bool GetStartType(int32_t gameId, GameStartType& startType) = 0;
     virtual void SetGameRegion(int32_t gameId, const RegionEntry& region) = 0;
     virtual bool IsPlatformInstalled(int32_t platform) = 0;
+    // Opens a game's path or launcher URL unelevated, through the desktop shell.
     virtual bool ShellOpen(const std::wstring& target) = 0;
     virtual void ReportGameStart(const korvane::GameListPcVo& game, bool ok) = 0;
 

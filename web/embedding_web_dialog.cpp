@@ -19,7 +19,9 @@ void EmbeddingWebDialog::Show(std::function<void()> onClosed, const std::wstring
         true, dialog);
     WeftEx::KvWebView* view = dialog->FindWebView(L"webview_embedding");
     if (view == nullptr) return;
-    const WeftEx::WebHost web = WeftEx::CurrentWebHost(true);
+    // Only the environment's own host: this page is not served from the bundle, so in Test the
+    // production alias would be the real production site.
+    const WeftEx::WebHost web = WeftEx::CurrentWebHost(false);
     for (const std::wstring& origin : web.origins)
         view->AddTrustedOrigin(origin);
     view->AddScriptOnDocumentCreated(

@@ -184,9 +184,11 @@ void NamedPipeIpc::Core::reportRemoteClose() {
 }
 
 bool NamedPipeIpc::Core::write(const std::string& message) {
+    // Only this message is refused: nothing of it reached the pipe, so the
+    // connection and the other end's state are as sound as before.
     if (message.size() > kMaxMessageSize) {
         ULOG(L"NamedPipeIpc::Write data size exceeds maximum: %llu", static_cast<unsigned long long>(message.size()));
-        fail(Error::MessageTooLarge);
+        lastError = Error::MessageTooLarge;
         return false;
     }
     std::shared_ptr<UniqueHandle> handle;

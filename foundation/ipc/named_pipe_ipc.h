@@ -70,7 +70,9 @@ public:
     NamedPipeIpc(const NamedPipeIpc&) = delete;
     NamedPipeIpc& operator=(const NamedPipeIpc&) = delete;
 
-    // Any thread; concurrent writes leave as separate whole messages.
+    // Any thread; concurrent writes leave as separate whole messages. A message
+    // over kMaxMessageSize is refused (false, MessageTooLarge) without failing
+    // the connection.
     bool Write(const std::string& message);
 
     // Ends the connection without calling any callback. A server first gives the

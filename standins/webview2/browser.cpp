@@ -2,8 +2,11 @@
 
 #include <ws2tcpip.h>
 
+#include <bcrypt.h>
+
 #include <chrono>
 #include <cstdio>
+#include <cwchar>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -17,8 +20,10 @@ namespace {
 
 constexpr UINT kRunTask = WM_APP + 1;
 constexpr const wchar_t* kDispatcherClass = L"TarnvexWebView2StandinDispatcher";
-// How long the browser may take to write its port file.
+// How long the script may take to connect back.
 constexpr DWORD kStartLimitMs = 10000;
+// The environment variable that hands the script the secret it proves itself with.
+constexpr wchar_t kTokenVariable[] = L"TARNVEX_WEBVIEW2_STANDIN_TOKEN";
 
 HMODULE ThisModule() {
     HMODULE module = nullptr;
@@ -94,6 +99,58 @@ std::string Quoted(const std::string& text) {
     return "'" + text + "'";
 }
 
+// 32 random bytes in hex, from the system's generator.
+std::string RandomToken() {
+    unsigned char bytes[32];
+    if (!BCRYPT_SUCCESS(::BCryptGenRandom(nullptr, bytes, sizeof(bytes), BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
+        return std::string();
+    std::string token;
+    char digits[3];
+    for (unsigned char byte : bytes) {
+        std::snprintf(digits, sizeof(digits), "%02x", byte);
+        token += digits;
+    }
+    return token;
+}
+
+// This process's environment with one more variable, as CreateProcessW takes it.
+std::wstring EnvironmentWith(const std::wstring& name, const std::wstring& value) {
+    std::wstring block;
+    if (wchar_t* strings = ::GetEnvironmentStringsW()) {
+        for (const wchar_t* entry = strings; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
+            if (std::wcsncmp(entry, (name + L"=").c_str(), name.size() + 1) != 0) block.append(entry).push_back(L'\0');
+        }
+        ::FreeEnvironmentStringsW(strings);
+    }
+    block.append(name + L"=" + value).push_back(L'\0');
+    block.push_back(L'\0');
+    return block;
+}
+
+// The next connection to the listener, when it comes in time and first sends the token and a
+// NUL: anything else on the machine could connect to a loopback port.
+SOCKET AcceptProven(SOCKET listener, const std::string& token) {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(listener, &readable);
+    timeval limit{static_cast<long>(kStartLimitMs / 1000), 0};
+    if (::select(0, &readable, nullptr, nullptr, &limit) != 1) return INVALID_SOCKET;
+    SOCKET connection = ::accept(listener, nullptr, nullptr);
+    if (connection == INVALID_SOCKET) return connection;
+    const DWORD timeout = kStartLimitMs;
+    ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof(timeout));
+    std::string said;
+    char c = 0;
+    // Byte by byte: what follows the proof belongs to the browser.
+    while (said.size() <= token.size() && ::recv(connection, &c, 1, 0) == 1 && c != '\0')
+        said += c;
+    const DWORD forever = 0;
+    ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&forever), sizeof(forever));
+    if (c == '\0' && said == token) return connection;
+    ::closesocket(connection);
+    return INVALID_SOCKET;
+}
+
 }  // namespace
 
 StandinSettings ReadSettings() {
@@ -139,9 +196,9 @@ Browser::~Browser() {
     if (starter_.joinable()) starter_.join();
     if (started_ && SUCCEEDED(startResult_)) {
         nlohmann::json close = {{"id", 0}, {"method", "Browser.close"}, {"params", nlohmann::json::object()}};
-        socket_.Send(close.dump());
+        pipe_.Send(close.dump());
     }
-    socket_.Close();
+    pipe_.Close();
     // The script beside the browser ends it when this connection closes, even if we were killed.
     if (lifeline_ != INVALID_SOCKET) ::closesocket(lifeline_);
     Log("browser released");
@@ -194,12 +251,13 @@ HRESULT Browser::Launch() {
         temporaryProfile_ = true;
     }
     ::CreateDirectoryW(profile_.c_str(), nullptr);
-    const std::wstring portFile = profile_ + L"\\DevToolsActivePort";
-    ::DeleteFileW(portFile.c_str());
     const std::string unixProfile = UnixPath(profile_);
     if (unixProfile.empty() || unixProfile.find('\'') != std::string::npos) return E_INVALIDARG;
 
-    // The lifeline: the script holds a connection to this port and ends the browser when it closes.
+    // The script makes two connections to this port, each opened with the token: the lifeline,
+    // whose end makes the script end the browser, and the browser's debugging pipe.
+    const std::string token = RandomToken();
+    if (token.empty()) return E_FAIL;
     SOCKET listener = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -211,13 +269,13 @@ HRESULT Browser::Launch() {
         if (listener != INVALID_SOCKET) ::closesocket(listener);
         return E_FAIL;
     }
-    const int lifelinePort = ntohs(address.sin_port);
+    const int port = ntohs(address.sin_port);
 
     std::string disabled = settings_.localNetworkChecks ? "" : "LocalNetworkAccessChecks";
     std::vector<std::string> arguments = MergeArguments(utility::wideToUtf8(arguments_), disabled);
     char scale[32];
     std::snprintf(scale, sizeof(scale), "%.4g", scale_);
-    std::string browser = Quoted(settings_.browserPath) + " --remote-debugging-port=0 " +
+    std::string browser = Quoted(settings_.browserPath) + " --remote-debugging-pipe " +
                           Quoted("--user-data-dir=" + unixProfile) + " --force-device-scale-factor=" + scale +
                           " --disable-site-isolation-trials --no-first-run --no-default-browser-check"
                           // The operator's real hosts are never reached from here: a name
@@ -229,11 +287,17 @@ HRESULT Browser::Launch() {
         browser += " " + Quoted(argument);
     browser += " about:blank";
     // Job control puts the browser in a process group of its own: Debian's command is a
-    // shell wrapper, and ending only the wrapper would leave the browser running.
-    std::string script = "set -m; exec 3<>/dev/tcp/127.0.0.1/" + std::to_string(lifelinePort) +
-                         " || exit 1; s=; [ $(id -u) = 0 ] && s=--no-sandbox; " + browser + " $s >" +
+    // shell wrapper, and ending only the wrapper would leave the browser running. The
+    // browser's descriptors 3 and 4 are both the second connection; the script's own 3 is
+    // the lifeline.
+    const std::string connect = "/dev/tcp/127.0.0.1/" + std::to_string(port);
+    // Unquoted: the whole script sits in double quotes, and the token is hex digits only.
+    const std::string prove = "printf '%s\\0' $" + utility::wideToUtf8(kTokenVariable);
+    std::string script = "set -m; exec 3<>" + connect + " || exit 1; " + prove + " >&3; exec 5<>" + connect +
+                         " || exit 1; " + prove + " >&5; unset " + utility::wideToUtf8(kTokenVariable) +
+                         "; s=; [ $(id -u) = 0 ] && s=--no-sandbox; " + browser + " $s 3<&5 4>&5 5<&- >" +
                          Quoted(unixProfile + "/browser.log") +
-                         " 2>&1 </dev/null & b=$!; read -r -u 3 _; kill -- -$b 2>/dev/null; sleep 2; "
+                         " 2>&1 </dev/null & b=$!; exec 5<&-; read -r -u 3 _; kill -- -$b 2>/dev/null; sleep 2; "
                          "kill -9 -- -$b 2>/dev/null";
     if (temporaryProfile_) script += "; rm -rf " + Quoted(unixProfile);
     std::wstring commandLine = L"bash -c \"" + utility::utf8ToWide(script) + L"\"";
@@ -242,8 +306,12 @@ HRESULT Browser::Launch() {
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process{};
     // Wine starts the Unix program and gives no handle for it: the lifeline is how we know it runs.
-    if (!::CreateProcessW(L"Z:\\bin\\bash", commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
-                          nullptr, &startup, &process)) {
+    // The token goes by the environment, which only this user can read: the command line is
+    // anyone's to see.
+    std::wstring environment = EnvironmentWith(kTokenVariable, utility::utf8ToWide(token));
+    if (!::CreateProcessW(L"Z:\\bin\\bash", commandLine.data(), nullptr, nullptr, FALSE,
+                          CREATE_NO_WINDOW | CREATE_UNICODE_ENVIRONMENT, environment.data(), nullptr, &startup,
+                          &process)) {
         ::closesocket(listener);
         Log("the browser script did not start");
         return HRESULT_FROM_WIN32(::GetLastError());
@@ -251,32 +319,17 @@ HRESULT Browser::Launch() {
     if (process.hProcess != nullptr) ::CloseHandle(process.hProcess);
     if (process.hThread != nullptr) ::CloseHandle(process.hThread);
 
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(listener, &readable);
-    timeval limit{static_cast<long>(kStartLimitMs / 1000), 0};
-    if (::select(0, &readable, nullptr, nullptr, &limit) == 1) lifeline_ = ::accept(listener, nullptr, nullptr);
+    lifeline_ = AcceptProven(listener, token);
+    const SOCKET debugging = lifeline_ == INVALID_SOCKET ? INVALID_SOCKET : AcceptProven(listener, token);
     ::closesocket(listener);
-    if (lifeline_ == INVALID_SOCKET) {
+    if (debugging == INVALID_SOCKET) {
         Log("the browser script never connected");
         return E_FAIL;
     }
-
-    const ULONGLONG deadline = ::GetTickCount64() + kStartLimitMs;
-    int port = 0;
-    std::string path;
-    while (::GetTickCount64() < deadline) {
-        std::ifstream file{std::filesystem::path(portFile)};
-        if (file >> port >> path && port > 0 && !path.empty()) break;
-        port = 0;
-        ::Sleep(20);
-    }
-    if (port == 0) {
-        Log("the browser wrote no port file in time");
-        return HRESULT_FROM_WIN32(ERROR_TIMEOUT);
-    }
-    const bool connected = socket_.Connect(
-        port, path,
+    BOOL noDelay = TRUE;
+    ::setsockopt(debugging, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof(noDelay));
+    pipe_.Start(
+        debugging,
         [this](std::string text) {
             auto message = nlohmann::json::parse(text, nullptr, false);
             if (message.is_discarded()) return;
@@ -296,11 +349,7 @@ HRESULT Browser::Launch() {
             }
             FailPending();
         });
-    if (!connected) {
-        Log("could not connect to the debugging port");
-        return E_FAIL;
-    }
-    Log("browser running, debugging port " + std::to_string(port));
+    Log("browser running on its debugging pipe, profile " + unixProfile);
     return S_OK;
 }
 
@@ -333,7 +382,7 @@ void Browser::Send(const std::string& method, nlohmann::json params, const std::
         if (reply) replies_[nextId_] = std::move(reply);
         ++nextId_;
     }
-    if (!socket_.Send(message.dump())) {
+    if (!pipe_.Send(message.dump())) {
         Log("could not send " + method);
         FailPending();
     }

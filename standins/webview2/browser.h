@@ -1,5 +1,5 @@
 #pragma once
-// The one headless browser of the process and our connection to its debugging endpoint.
+// The one headless browser of the process and our end of its debugging pipe.
 // Started by the first environment and closed when the last user lets go. Every reply and
 // event reaches the thread that first asked for the browser, through a message-only
 // window, in a later turn of that thread's message loop: never inside the call that
@@ -20,7 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "foundation/win/win_handle.h"
-#include "standins/webview2/websocket.h"
+#include "standins/webview2/debug_pipe.h"
 
 namespace webview2_standin {
 
@@ -78,7 +78,7 @@ private:
     bool temporaryProfile_ = false;
     utility::UniqueHandle profileLock_;
     SOCKET lifeline_ = INVALID_SOCKET;
-    WebSocket socket_;
+    DebugPipe pipe_;
     std::thread starter_;
     utility::UniqueWindow dispatcher_;
 

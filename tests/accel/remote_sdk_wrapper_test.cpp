@@ -51,6 +51,21 @@ RemoteSdkWrapper::Options missingHost(std::chrono::milliseconds connectWait) {
     return RemoteSdkWrapper::Options{utility::ufile::getExeDir() + L"no_such_engine_host.exe", connectWait, kPatience};
 }
 
+// How the scripted host behaves before it connects, for the hosts started
+// while this lives; an empty script is its ordinary behaviour.
+class ScopedStartScript {
+public:
+    explicit ScopedStartScript(const wchar_t* script) {
+        ::SetEnvironmentVariableW(kName, *script == L'\0' ? nullptr : script);
+    }
+    ~ScopedStartScript() { ::SetEnvironmentVariableW(kName, nullptr); }
+    ScopedStartScript(const ScopedStartScript&) = delete;
+    ScopedStartScript& operator=(const ScopedStartScript&) = delete;
+
+private:
+    static constexpr wchar_t kName[] = L"TARNVEX_SCRIPTED_HOST_START";
+};
+
 // What the callbacks of one instance were told, one text per call.
 class Calls {
 public:
@@ -170,17 +185,49 @@ TEST(RemoteSdkWrapperTest, CallsWhileTheLinkIsDownOnlyLog) {
     EXPECT_EQ(log.messages(), expected);
 }
 
-TEST(RemoteSdkWrapperTest, AMissingEngineHostFailsAfterTheWait) {
+// An engine host that cannot connect fails Init at once: the connect wait,
+// here as long as the tests' patience, bounds only a host that runs.
+TEST(RemoteSdkWrapperTest, AnEngineHostThatIsMissingOrEndsAtOnceFailsWithoutTheWait) {
+    struct Case {
+        const char* name;
+        RemoteSdkWrapper::Options options;
+        const wchar_t* start;
+        const wchar_t* told;
+    };
+    const Case cases[] = {
+        {"missing", missingHost(kPatience), L"", L"RemoteSdkWrapper::Init could not start the engine host"},
+        {"ends", scriptedHost(), L"exit", L"RemoteSdkWrapper::Init the engine host ended before it connected"},
+    };
+    for (const Case& c : cases) {
+        ScopedStartScript script(c.start);
+        LogCapture log;
+        RemoteSdkWrapper wrapper(c.options);
+        EXPECT_FALSE(wrapper.Init(kEnginePipeName)) << c.name;
+        EXPECT_TRUE(log.contains(c.told)) << c.name;
+        EXPECT_FALSE(log.contains(L"timed out")) << c.name;
+        EXPECT_FALSE(log.contains(L"terminating forcibly")) << c.name;
+        EXPECT_FALSE(wrapper.IsInitialized()) << c.name;
+    }
+}
+
+TEST(RemoteSdkWrapperTest, ARunningEngineHostThatDoesNotConnectFailsAfterTheWait) {
+    ScopedStartScript script(L"idle");
     LogCapture log;
-    RemoteSdkWrapper wrapper(missingHost(50ms));
+    RemoteSdkWrapper::Options options = scriptedHost();
+    options.connectWait = 50ms;
+    options.exitWait = 0ms;
+    RemoteSdkWrapper wrapper(options);
     EXPECT_FALSE(wrapper.Init(kEnginePipeName));
     EXPECT_TRUE(log.contains(L"RemoteSdkWrapper::Init timed out waiting for client to connect"));
     EXPECT_FALSE(wrapper.IsInitialized());
 }
 
 TEST(RemoteSdkWrapperTest, AClientThatIsNotTheStartedEngineHostIsRefused) {
+    ScopedStartScript script(L"idle");
     LogCapture log;
-    RemoteSdkWrapper wrapper(missingHost(kPatience));
+    RemoteSdkWrapper::Options options = scriptedHost();
+    options.exitWait = 0ms;
+    RemoteSdkWrapper wrapper(options);
     std::atomic<bool> done{false};
     std::thread intruder([&] {
         const std::wstring path = utility::fullPipeName(kEnginePipeName);
@@ -297,6 +344,18 @@ TEST_F(ScriptedHostTest, AnInstanceTheEngineCouldNotCreateFailsItsStartOnce) {
                   1)
             << refusedFirst;
     }
+}
+
+// A signature list too large for the pipe is dropped on its own; the running
+// task and the link go on.
+TEST_F(ScriptedHostTest, ASignatureListOverThePipesLimitIsRefusedAloneAndTheLinkGoesOn) {
+    LogCapture log;
+    EXPECT_EQ(wrapper_.Start(handle_, "task-1", "{}"), 0);
+    wrapper_.UpdateSign(std::string(utility::NamedPipeIpc::kMaxMessageSize, 'x'));
+    EXPECT_TRUE(log.contains(L"NamedPipeIpc::Write data size exceeds maximum"));
+    ASSERT_NO_FATAL_FAILURE(sendThroughHost(wrapper_, calls_, handle_, "still here"));
+    EXPECT_TRUE(wrapper_.IsInitialized());
+    EXPECT_THAT(calls_.All(), Not(Contains(::testing::HasSubstr("pipe_"))));
 }
 
 // A crash of the host is a failure of the pipe, unless a stop was asked for on

@@ -3,7 +3,8 @@
 // "UpdateSign" it receives: "crash" ends it at once with code 3, "hang" makes
 // it stay after its pipe has closed, and any other text is written back to
 // the pipe as a message of its own. Its process id goes to the file that
-// TARNVEX_SCRIPTED_HOST_PID_FILE names, when set.
+// TARNVEX_SCRIPTED_HOST_PID_FILE names, when set. TARNVEX_SCRIPTED_HOST_START
+// "exit" ends it before it connects, "idle" makes it wait without connecting.
 
 #include <windows.h>
 
@@ -27,10 +28,19 @@ void writeProcessId() {
     if (file) ::WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
+std::wstring startScript() {
+    wchar_t script[16] = {};
+    const DWORD length = ::GetEnvironmentVariableW(L"TARNVEX_SCRIPTED_HOST_START", script, 16);
+    return length > 0 && length < 16 ? std::wstring(script, length) : std::wstring();
+}
+
 }  // namespace
 
 int wmain() {
     writeProcessId();
+    const std::wstring start = startScript();
+    if (start == L"exit") return 4;
+    if (start == L"idle") ::Sleep(INFINITE);
     utility::UniqueHandle ended(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     std::atomic<bool> hang{false};
     std::shared_ptr<utility::NamedPipeIpc> pipe;

@@ -137,6 +137,31 @@ TEST_F(LocalGameLookupTest, FallsBackToTheRegistryValueTheRecordNames) {
     EXPECT_FALSE(LocalGameHelper::FindLocalGame(registryGame(15, L"Missing", L"REG_SZ")).foundLocally);
 }
 
+// Anything running as the user can write the value a record names: only an executable is
+// taken as the game's path; the value still tells that the game is installed.
+TEST_F(LocalGameLookupTest, OnlyAnExecutableTheRegistryNamesBecomesTheGamesPath) {
+    const struct Case {
+        const wchar_t* value;
+        const wchar_t* path;
+    } cases[] = {
+        {L"C:\\Games\\X\\game.exe", L"C:\\Games\\X\\game.exe"},
+        {L"C:\\Games\\X\\GAME.EXE", L"C:\\Games\\X\\GAME.EXE"},
+        {L"C:\\Games\\X\\game.url", L""},
+        {L"C:\\Games\\X\\game.lnk", L""},
+        {L"C:\\Games\\X\\start.bat", L""},
+        {L"C:\\Games\\X\\game.exe.url", L""},
+        {L"\"C:\\Games\\X\\game.exe\" -x", L""},
+        {L".exe", L""},
+    };
+    int32_t id = 30;
+    for (const Case& c : cases) {
+        setText(L"Named", REG_SZ, c.value);
+        const GameInfo found = LocalGameHelper::FindLocalGame(registryGame(++id, L"Named", L"REG_SZ"));
+        EXPECT_TRUE(found.foundLocally) << c.value;
+        EXPECT_EQ(found.targetPath, c.path) << c.value;
+    }
+}
+
 TEST_F(LocalGameLookupTest, AnswersFromTheCacheUntilItIsReset) {
     setText(L"Path", REG_SZ, L"C:\\Games\\X\\game.exe");
     const korvane::GameListPcVo positive = registryGame(20, L"Path", L"REG_SZ");

@@ -170,11 +170,10 @@ TEST_F(WebDialogs, TheEmbeddedPageOpensTheWholeAddressWithTheConfigurationForThe
     EXPECT_EQ(Recorded(L"Navigate "), std::vector<std::wstring>{L"Navigate " + url});
     const std::vector<std::wstring> scripts = Recorded(L"AddScript ", L"__APP_CONFIG");
     ASSERT_EQ(scripts.size(), 1u);
-    // The script sets the configuration only in documents of the web host and its alias.
-    std::wstring origins;
-    for (const std::wstring& origin : WeftEx::CurrentWebHost(true).origins)
-        origins += (origins.empty() ? L"[\"" : L",\"") + origin + L"\"";
-    EXPECT_NE(scripts[0].find(L"if (" + origins + L"].indexOf(location.origin) >= 0)"), std::wstring::npos)
+    // The script sets the configuration only in documents of the environment's web host: the
+    // production host that the Test bundle aliases is not served here, so its pages come from
+    // the network and must not see the Test configuration.
+    EXPECT_NE(scripts[0].find(L"if ([\"" + WebOrigin() + L"\"].indexOf(location.origin) >= 0)"), std::wstring::npos)
         << scripts[0];
     EXPECT_NE(scripts[0].find(L"window.__APP_CONFIG = {"), std::wstring::npos);
 

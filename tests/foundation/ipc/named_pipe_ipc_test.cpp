@@ -192,7 +192,7 @@ TEST_F(NamedPipeChannelTest, OversizedWriteIsRefusedAndTheConnectionGoesOn) {
 
     EXPECT_FALSE(server->Write(std::string(NamedPipeIpc::kMaxMessageSize + 1, 'x')));
     EXPECT_EQ(server->LastError(), NamedPipeIpc::Error::MessageTooLarge);
-    EXPECT_THAT(server_.eventsSoFar(), ::testing::ElementsAre("connected", "failed"));
+    EXPECT_THAT(server_.eventsSoFar(), ::testing::ElementsAre("connected"));
 
     ASSERT_TRUE(server->Write("still there"));
     EXPECT_EQ(server_.nextMessage(), "still there");

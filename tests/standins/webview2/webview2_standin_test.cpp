@@ -99,29 +99,28 @@ protected:
     static void SetUpTestSuite() { profile_ = new TempFolder(); }
     static void TearDownTestSuite() {
         // The browser writes its profile until it ends: the folder goes after that.
-        const int port = DebuggingPort(*profile_);
+        const std::string profile = ProfileOf(*profile_);
         environment_.Reset();
-        PumpMessagesUntil([port] { return Refuses(port); });
+        PumpMessagesUntil([profile] { return !BrowserRuns(profile); });
         delete loader_;
         loader_ = nullptr;
         delete profile_;
         profile_ = nullptr;
     }
 
-    // The browser's debugging port, from the file it writes in the profile.
-    static int DebuggingPort(const TempFolder& folder) {
-        return std::atoi(tarnvex::test::ReadFileBytes(folder.file(L"HeadlessProfile\\DevToolsActivePort")).c_str());
+    // The Unix path of the browser profile in a user-data folder.
+    static std::string ProfileOf(const TempFolder& folder) {
+        return tarnvex::test::UnixPath(folder.file(L"HeadlessProfile"));
     }
 
-    static bool Refuses(int port) {
-        const SOCKET s = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(static_cast<u_short>(port));
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        const bool refused = ::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0;
-        ::closesocket(s);
-        return refused;
+    // Whether a browser process runs on the profile: one with an argument that is exactly the
+    // profile's. The script that started it holds that text inside a longer argument, and
+    // outlives it briefly. One grep over every process: a process per process is too slow.
+    static bool BrowserRuns(const std::string& profile) {
+        TempFolder scratch;  // the script leaves its exit code there
+        return tarnvex::test::RunUnixScript(scratch, "a=--user-data-dir=; grep -lxzqF -e \"${a}" + profile +
+                                                         "\" /proc/[0-9]*/cmdline 2>/dev/null && exit 0; exit 1") ==
+               "0";
     }
 
     // The stand-in beside the test program, or a copy with other settings in a folder of its own.
@@ -538,12 +537,11 @@ TEST_F(WebView2Standin, TheBrowserEndsWithTheLastReleaseAndAMissingOneFailsTheCo
     bool completedInsideCall = true;
     ASSERT_EQ(S_OK, CreateEnvironment(*copy, folder.path(), environment, &completedInsideCall));
     EXPECT_FALSE(completedInsideCall);
-    const int port = DebuggingPort(folder);
-    ASSERT_GT(port, 0);
-    EXPECT_NE(port, DebuggingPort(*profile_));
-    EXPECT_FALSE(Refuses(port));
+    const std::string profile = ProfileOf(folder);
+    EXPECT_TRUE(PumpMessagesUntil([&] { return BrowserRuns(profile); }));
+    EXPECT_TRUE(BrowserRuns(ProfileOf(*profile_)));
     environment.Reset();
-    EXPECT_TRUE(PumpMessagesUntil([port] { return Refuses(port); }, std::chrono::seconds(2)));
+    EXPECT_TRUE(PumpMessagesUntil([&] { return !BrowserRuns(profile); }));
 
     auto missing = Loader(L"[standin]\nbrowser=/nonexistent/browser\n");
     TempFolder other;
@@ -563,15 +561,14 @@ TEST_F(WebView2Standin, ABrowserThatDiedFailsTheNextControllerInsteadOfLeavingIt
     auto copy = Loader(L"[standin]\nbrowser=/usr/bin/chromium-headless-shell\n");
     ComPtr<ICoreWebView2Environment> environment;
     ASSERT_EQ(S_OK, CreateEnvironment(*copy, folder.path(), environment));
-    const int port = DebuggingPort(folder);
     // Every process of this browser names its profile on its command line; the script's own
     // text does not hold that argument whole, so it spares itself.
-    const std::string profile = tarnvex::test::UnixPath(folder.file(L"HeadlessProfile"));
+    const std::string profile = ProfileOf(folder);
     EXPECT_EQ("0", tarnvex::test::RunUnixScript(
-                       folder, "a=--user-data-dir=; for p in /proc/[0-9]*; do grep -qaF -e \"${a}" + profile +
-                                   "\" $p/cmdline 2>/dev/null && kill -9 ${p#/proc/};"
+                       folder, "a=--user-data-dir=; for f in $(grep -laF -e \"${a}" + profile +
+                                   "\" /proc/[0-9]*/cmdline 2>/dev/null); do p=${f#/proc/}; kill -9 ${p%/cmdline};"
                                    " done; true"));
-    ASSERT_TRUE(PumpMessagesUntil([port] { return Refuses(port); }));
+    ASSERT_TRUE(PumpMessagesUntil([&] { return !BrowserRuns(profile); }));
     HRESULT result = E_PENDING;
     environment->CreateCoreWebView2Controller(
         window_.hwnd(),
@@ -585,30 +582,47 @@ TEST_F(WebView2Standin, ABrowserThatDiedFailsTheNextControllerInsteadOfLeavingIt
     EXPECT_TRUE(FAILED(result));
 }
 
-// The browser ports the stand-in logged in a user-data folder, oldest first.
-std::vector<int> LoggedPorts(const TempFolder& folder) {
+// The browser profiles the stand-in logged in a user-data folder, oldest first.
+std::vector<std::string> LoggedProfiles(const TempFolder& folder) {
     const std::string log = tarnvex::test::ReadFileBytes(folder.file(L"webview2-standin.log"));
-    std::vector<int> ports;
-    const std::regex line("debugging port ([0-9]+)");
+    std::vector<std::string> profiles;
+    const std::regex line("browser running on its debugging pipe, profile ([^\r\n]+)");
     for (auto match = std::sregex_iterator(log.begin(), log.end(), line); match != std::sregex_iterator(); ++match)
-        ports.push_back(std::stoi((*match)[1]));
-    return ports;
+        profiles.push_back((*match)[1]);
+    return profiles;
 }
 
 TEST_F(WebView2Standin, ASecondProcessGetsItsOwnProfileAndItsBrowserEndsWhenItIsKilled) {
-    const size_t before = LoggedPorts(*profile_).size();
+    const size_t before = LoggedProfiles(*profile_).size();
     wchar_t program[MAX_PATH] = {};
     ::GetModuleFileNameW(nullptr, program, MAX_PATH);
     auto child =
         std::make_unique<tarnvex::test::ChildProcess>(program, std::vector<std::wstring>{L"--child", profile_->path()});
     ASSERT_TRUE(child->started());
-    ASSERT_TRUE(PumpMessagesUntil([&] { return LoggedPorts(*profile_).size() > before; }));
-    const int childPort = LoggedPorts(*profile_).back();
-    EXPECT_NE(childPort, DebuggingPort(*profile_));
-    EXPECT_FALSE(Refuses(childPort));
+    ASSERT_TRUE(PumpMessagesUntil([&] { return LoggedProfiles(*profile_).size() > before; }));
+    const std::string childProfile = LoggedProfiles(*profile_).back();
+    EXPECT_NE(childProfile, ProfileOf(*profile_));
+    // The stand-in is driving the browser once its pipe is connected: the browser's process may
+    // still be starting then.
+    EXPECT_TRUE(PumpMessagesUntil([&] { return BrowserRuns(childProfile); }));
     child.reset();  // terminated, as a crash or the task manager would
-    EXPECT_TRUE(PumpMessagesUntil([&] { return Refuses(childPort); }, std::chrono::seconds(5)));
-    EXPECT_FALSE(Refuses(DebuggingPort(*profile_)));
+    EXPECT_TRUE(PumpMessagesUntil([&] { return !BrowserRuns(childProfile); }));
+    EXPECT_TRUE(BrowserRuns(ProfileOf(*profile_)));
+}
+
+// The browser is driven over its debugging pipe alone: no debugging port, which any local
+// process could use to run script in the program's pages, is ever opened.
+TEST_F(WebView2Standin, TheBrowserOpensNoDebuggingPort) {
+    const std::string profile = ProfileOf(*profile_);
+    ASSERT_TRUE(PumpMessagesUntil([&] { return BrowserRuns(profile); }));
+    EXPECT_FALSE(::PathFileExistsW(profile_->file(L"HeadlessProfile\\DevToolsActivePort").c_str()));
+    TempFolder scratch;  // the script leaves its exit code there
+    // The processes with the profile's argument: some, and none of them with a port.
+    EXPECT_EQ("0", tarnvex::test::RunUnixScript(scratch, "a=--user-data-dir=; n=0; for f in $(grep -lxzF -e \"${a}" +
+                                                             profile +
+                                                             "\" /proc/[0-9]*/cmdline 2>/dev/null); do grep -qaF -e "
+                                                             "--remote-debugging-port $f && exit 2; n=$((n+1)); done; "
+                                                             "[ $n -gt 0 ]"));
 }
 
 // The second process of the test above: a browser on the same user-data folder, until killed.
