@@ -1,5 +1,6 @@
 # The skin's images made at build time, relative to the skin package's root.
-# Drawn from <name>.svg in this folder to <name>.png.
+# Drawn from <name>.svg in this folder to <name>.png and, at twice the size, to
+# enlarge200/<name>.png.
 set(skin_svg_images
   img/about_text
   img/accel_anim_bk

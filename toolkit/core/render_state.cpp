@@ -1,5 +1,7 @@
 #include "toolkit/core/render_state.h"
 
+#include <atomic>
+#include <unordered_map>
 #include <utility>
 
 #include "toolkit/core/graphics_factories.h"
@@ -34,7 +36,28 @@ ComPtr<ID2D1Bitmap1> CreatePixelBitmap(ID2D1DeviceContext* deviceContext,
     return bitmap;
 }
 
+// Render states of the passes in progress by key; UI thread only.
+std::unordered_map<intptr_t, D2DRenderState*>& RenderStates() {
+    static std::unordered_map<intptr_t, D2DRenderState*> states;
+    return states;
+}
+
+std::atomic<intptr_t> g_lastRenderStateKey{0};
+
 }  // namespace
+
+D2DRenderStateRegistration::D2DRenderStateRegistration(D2DRenderState* state) : m_key(++g_lastRenderStateKey) {
+    RenderStates()[m_key] = state;
+}
+
+D2DRenderStateRegistration::~D2DRenderStateRegistration() {
+    RenderStates().erase(m_key);
+}
+
+D2DRenderState* D2DRenderStateRegistration::Find(HDC key) {
+    const auto found = RenderStates().find(reinterpret_cast<intptr_t>(key));
+    return found == RenderStates().end() ? nullptr : found->second;
+}
 
 D2D1_RECT_F ToRectF(const RECT& rect) {
     return {static_cast<float>(rect.left), static_cast<float>(rect.top), static_cast<float>(rect.right),

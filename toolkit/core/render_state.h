@@ -78,6 +78,24 @@ struct D2DRenderState {
     static Microsoft::WRL::ComPtr<ID2D1Bitmap1> Snapshot(D2DRenderState* state);
 };
 
+// Registers a render state under a fresh key for the object's life: the drawing
+// functions given the key as their DC find the state (CWindowManagerUI::FindRenderState).
+// Keys only grow, so a key kept after its registration never finds a later state.
+class D2DRenderStateRegistration {
+public:
+    explicit D2DRenderStateRegistration(D2DRenderState* state);
+    ~D2DRenderStateRegistration();
+    D2DRenderStateRegistration(const D2DRenderStateRegistration&) = delete;
+    D2DRenderStateRegistration& operator=(const D2DRenderStateRegistration&) = delete;
+
+    HDC key() const { return reinterpret_cast<HDC>(m_key); }
+    // The state registered under `key`, or null.
+    static D2DRenderState* Find(HDC key);
+
+private:
+    intptr_t m_key;
+};
+
 // Draws the scope's content at alpha / 255 and, given a mask, only inside it.
 class D2DLayerScope {
 public:

@@ -86,6 +86,9 @@ public:
     // Layer bitmaps of the given size, pooled; the pool drops other sizes.
     Microsoft::WRL::ComPtr<ID2D1Bitmap1> AcquireLayer(ID2D1DeviceContext* deviceContext, D2D1_SIZE_U size);
     void ReleaseLayer(Microsoft::WRL::ComPtr<ID2D1Bitmap1> layer);
+    // Rasterised SVG images by name and size; an empty key or a null bitmap is ignored.
+    void CacheSvgBitmap(const CWeftString& key, Microsoft::WRL::ComPtr<ID2D1Bitmap1> bitmap);
+    Microsoft::WRL::ComPtr<ID2D1Bitmap1> FindSvgBitmap(const CWeftString& key) const;
     // Drops every Direct2D object of the window, and the Direct2D copies of the
     // window's and the shared images; they are made again on demand.
     void ReleaseDeviceResources();
@@ -566,6 +569,7 @@ private:
     Microsoft::WRL::ComPtr<ID2D1DeviceContext> m_deviceContext;
     std::map<uint32_t, Microsoft::WRL::ComPtr<ID2D1SolidColorBrush>> m_brushes;
     std::vector<Microsoft::WRL::ComPtr<ID2D1Bitmap1>> m_layerPool;
+    std::map<CWeftString, Microsoft::WRL::ComPtr<ID2D1Bitmap1>> m_svgBitmaps;
     // Holds the whole client area's last drawing, so a pass need only redraw
     // its paint rectangle; remade when the client size changes.
     Microsoft::WRL::ComPtr<ID2D1Bitmap1> m_passBitmap;

@@ -1,5 +1,3 @@
-#include <atomic>
-#include <unordered_map>
 #include <utility>
 
 #include "foundation/task/main_thread.h"
@@ -11,33 +9,8 @@ namespace Weft {
 
 using Microsoft::WRL::ComPtr;
 
-namespace {
-
-// Render states of the passes in progress by key. Keys only grow, so a key
-// kept after its pass never finds a later pass's state.
-std::unordered_map<intptr_t, D2DRenderState*>& RenderStates() {
-    static std::unordered_map<intptr_t, D2DRenderState*> states;
-    return states;
-}
-
-std::atomic<intptr_t> g_lastRenderStateKey{0};
-
-class RenderStateRegistration {
-public:
-    RenderStateRegistration(intptr_t key, D2DRenderState* state) : m_key(key) { RenderStates()[key] = state; }
-    ~RenderStateRegistration() { RenderStates().erase(m_key); }
-    RenderStateRegistration(const RenderStateRegistration&) = delete;
-    RenderStateRegistration& operator=(const RenderStateRegistration&) = delete;
-
-private:
-    intptr_t m_key;
-};
-
-}  // namespace
-
 D2DRenderState* CWindowManagerUI::FindRenderState(HDC dc) {
-    const auto found = RenderStates().find(reinterpret_cast<intptr_t>(dc));
-    return found == RenderStates().end() ? nullptr : found->second;
+    return D2DRenderStateRegistration::Find(dc);
 }
 
 ComPtr<ID2D1DCRenderTarget> CWindowManagerUI::GetDCRenderTarget() {
@@ -92,9 +65,20 @@ void CWindowManagerUI::ReleaseLayer(ComPtr<ID2D1Bitmap1> layer) {
     if (layer) m_layerPool.push_back(std::move(layer));
 }
 
+void CWindowManagerUI::CacheSvgBitmap(const CWeftString& key, ComPtr<ID2D1Bitmap1> bitmap) {
+    if (key.IsEmpty() || !bitmap) return;
+    m_svgBitmaps[key] = std::move(bitmap);
+}
+
+ComPtr<ID2D1Bitmap1> CWindowManagerUI::FindSvgBitmap(const CWeftString& key) const {
+    const auto found = m_svgBitmaps.find(key);
+    return found == m_svgBitmaps.end() ? nullptr : found->second;
+}
+
 void CWindowManagerUI::ReleaseDeviceResources() {
     m_passBitmap.Reset();
     m_layerPool.clear();
+    m_svgBitmaps.clear();
     m_brushes.clear();
     m_deviceContext.Reset();
     m_dcRenderTarget.Reset();
@@ -152,9 +136,8 @@ bool CWindowManagerUI::DrawPass(HDC dc,
         state.width = width;
         state.height = height;
         state.dc = dc;
-        const intptr_t key = ++g_lastRenderStateKey;
-        const RenderStateRegistration registration(key, &state);
-        if (content) content(reinterpret_cast<HDC>(key), paint);
+        const D2DRenderStateRegistration registration(&state);
+        if (content) content(registration.key(), paint);
     }
     deviceContext->SetTarget(dcTarget.Get());
     // The render target's DC gets the whole client area from the pass bitmap,

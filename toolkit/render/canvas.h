@@ -50,7 +50,8 @@ public:
     static bool ParseImageAttributes(ImageDrawInfo& info, CWindowManagerUI* manager);
     // Draws the described image into the control rectangle; a null dc only
     // parses and loads. False when the parse fails or the image cannot be
-    // drawn (an SVG name draws nothing here), true otherwise.
+    // drawn (an SVG document only draws with Direct2D, where it has SVG support),
+    // true otherwise.
     static bool PaintImage(HDC dc,
                            CWindowManagerUI* manager,
                            const RECT& control,

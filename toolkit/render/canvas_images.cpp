@@ -1,17 +1,21 @@
 #include <d2d1_1.h>
+#include <stdlib.h>
 #include <wchar.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include <wrl/client.h>
 
 #include "foundation/win/win_handle.h"
 #include "toolkit/core/dpi_scaling.h"
+#include "toolkit/core/skin_resources.h"
 #include "toolkit/core/window_manager.h"
 #include "toolkit/render/attribute_pairs.h"
 #include "toolkit/render/canvas.h"
 #include "toolkit/render/msimg32_functions.h"
+#include "toolkit/render/svg_raster.h"
 
 namespace Weft {
 
@@ -257,6 +261,34 @@ void DrawNinePartDirect2D(ID2D1DeviceContext* context,
     }
 }
 
+// An SVG document rasterised at the size it is shown, kept in the window's cache by
+// name and size. False when it cannot be read or rasterised, as where Direct2D has no
+// SVG support.
+bool PaintSvg(D2DRenderState& state,
+              CWindowManagerUI* manager,
+              const RECT& control,
+              const RECT& paint,
+              const ImageDrawInfo& info) {
+    RECT dest;
+    if (!Destination(control, paint, info.destRect, &dest)) return true;
+    const RECT& shown = IsZero(info.destRect) ? control : info.destRect;
+    const int width = std::max<int>(1, shown.right - shown.left);
+    const int height = std::max<int>(1, shown.bottom - shown.top);
+    CWeftString size;
+    size.SmallFormat(L"%d|%d", width, height);
+    const CWeftString key = info.imageName + L"|svg|" + size;
+    ComPtr<ID2D1Bitmap1> bitmap = manager->FindSvgBitmap(key);
+    if (!bitmap) {
+        size_t length = 0;
+        const std::unique_ptr<void, decltype(&free)> bytes(ReadResourceFile(info.imageName, &length), &free);
+        bitmap = RasterizeSvg(&state, bytes.get(), length, width, height);
+        if (!bitmap) return false;
+        manager->CacheSvgBitmap(key, bitmap);
+    }
+    DrawNinePartDirect2D(state.deviceContext.Get(), bitmap.Get(), dest, paint, {0, 0, width, height}, info);
+    return true;
+}
+
 bool PaintDirect2D(D2DRenderState& state,
                    CWindowManagerUI* manager,
                    const RECT& control,
@@ -264,8 +296,7 @@ bool PaintDirect2D(D2DRenderState& state,
                    ImageDrawInfo& info,
                    const RECT* cell) {
     if (!Parse(info, manager, ParseFor::kDirect2D)) return false;
-    // This platform's Direct2D has no SVG support: such a description draws nothing.
-    if (info.isSvg) return false;
+    if (info.isSvg) return PaintSvg(state, manager, control, paint, info);
     ImageData* image = info.image;
     if (cell == nullptr) {
         info.sourceRect.right = std::min<LONG>(info.sourceRect.right, image->width);
