@@ -24,7 +24,6 @@
 #include "toolkit/controls/control_registry.h"
 #include "toolkit/core/dpi_scaling.h"
 #include "toolkit/core/graphics_factories.h"
-#include "toolkit/core/memory_font_collection.h"
 #include "toolkit/core/skin_resources.h"
 #include "toolkit/core/style_sheet.h"
 #include "toolkit/core/window_manager.h"
@@ -46,6 +45,8 @@ constexpr wchar_t kStyleSheet[] = L"style.xml";
 // The family name stored in the embedded font file itself.
 constexpr wchar_t kEmbeddedFontFamily[] = L"false";
 constexpr WORD kEmbeddedFontId = 302;
+// Font ids 2xxxxx of the skin name this range.
+constexpr int kEmbeddedFontRange = 2;
 constexpr wchar_t kTitle[] = L"澜岳加速器";
 constexpr DWORD kMainFrameStyle =
     WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX;
@@ -136,7 +137,7 @@ void VostrelImpl::loadEmbeddedFont() {
     const HANDLE font = ::AddFontMemResourceEx(bytes, size, nullptr, &fonts);
     if (font == nullptr) return;
     embeddedFonts().push_back(font);
-    Weft::AddMemoryFont(kEmbeddedFontFamily, bytes, size);
+    Weft::CWindowManagerUI::AddFontRange(kEmbeddedFontRange, kEmbeddedFontFamily, bytes, size);
 }
 
 void VostrelImpl::createMainFrame() {

@@ -36,12 +36,14 @@ public:
     // when it does.
     static bool applyDesktopScale(float factor);
     static void __cdecl vostrelcrashCallback();
+    // Registers the font the program carries, once per process, as the toolkit's
+    // font range 2; nothing when the program has no such resource.
+    static void loadEmbeddedFont();
 
 private:
     void _initLogging();
     bool _checkPendingUpdateAtStartup();
     void weftInit(HINSTANCE instance);
-    void loadEmbeddedFont();
     void createMainFrame();
     void createSplashWindow();
 

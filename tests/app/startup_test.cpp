@@ -1,20 +1,26 @@
 #include <windows.h>
 
+#include <dwrite.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
+#include <wrl/client.h>
 
 #include "app/kv_main_frame.h"
 #include "app/register_custom_controls.h"
 #include "app/trim_sdk_log_files.h"
 #include "app/vostrel_impl.h"
 #include "foundation/files/ufile.h"
+#include "tests/support/scoped_main_thread.h"
 #include "tests/support/temp_folder.h"
 #include "toolkit/core/control.h"
 #include "toolkit/core/custom_control_factory.h"
 #include "toolkit/core/dpi_scaling.h"
+#include "toolkit/core/font_info.h"
+#include "toolkit/core/window_manager.h"
 
 namespace {
 
@@ -97,6 +103,26 @@ TEST(StartupNamesTest, TheProgramsControlClassesAreRegisteredInAnyLetterCase) {
         EXPECT_STREQ(control->GetControlClass(), L"KvWebView") << name;
     }
     EXPECT_EQ(CreateCustomControl(L"GameGridX"), nullptr);
+}
+
+// The delay graph's figures name range 2, the font the program carries (this
+// test program carries it under the same resource id).
+TEST(EmbeddedFontTest, RangeTwoFontsAreMadeFromTheEmbeddedFont) {
+    tarnvex::test::ScopedMainThread mainThread;
+    VostrelImpl::loadEmbeddedFont();
+    Weft::CWindowManagerUI manager;
+    for (const int id : {212000, 210000}) {
+        Weft::FontInfo* font = manager.GetFontInfo(id);
+        ASSERT_NE(font, nullptr) << id;
+        EXPECT_EQ(font->face, L"false") << id;
+        ASSERT_NE(font->textFormat.Get(), nullptr) << id;
+        Microsoft::WRL::ComPtr<IDWriteFontCollection> collection;
+        ASSERT_TRUE(SUCCEEDED(font->textFormat->GetFontCollection(&collection)) && collection) << id;
+        UINT32 index = 0;
+        BOOL found = FALSE;
+        ASSERT_TRUE(SUCCEEDED(collection->FindFamilyName(L"false", &index, &found)));
+        EXPECT_TRUE(found) << id;
+    }
 }
 
 }  // namespace

@@ -364,6 +364,11 @@ bool CTreeViewUI::AddAt(CControlUI* control, int index) {
     return InsertNodeAt(AsTreeNode(control), index) >= 0;
 }
 
+bool CTreeViewUI::AddAt(CControlUI* control, CControlUI* anchor) {
+    const int index = anchor != nullptr ? GetItemIndex(anchor) : -1;
+    return index >= 0 && AddAt(control, index);
+}
+
 bool CTreeViewUI::Remove(CControlUI* control, bool doNotDestroy) {
     CTreeNodeUI* node = AsTreeNode(control);
     if (node == nullptr || GetItemIndex(node) < 0) return CListUI::Remove(control, doNotDestroy);

@@ -115,6 +115,9 @@ public:
     // Tree nodes only, each with its child nodes after it.
     bool Add(CControlUI* control) override;
     bool AddAt(CControlUI* control, int index) override;
+    // At the anchor row's index, so the node comes before it; false when the
+    // anchor is no row of this tree.
+    bool AddAt(CControlUI* control, CControlUI* anchor);
     // A node goes with its whole subtree and leaves its parent's child list.
     bool Remove(CControlUI* control, bool doNotDestroy) override;
     bool RemoveAt(int index, bool doNotDestroy) override;

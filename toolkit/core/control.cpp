@@ -622,7 +622,7 @@ uint32_t CControlUI::ApplyHslToColor(uint32_t color) const {
 }
 
 bool CControlUI::SetDecorate(const wchar_t* name, CControlDecorate* decorate) {
-    if (decorate == nullptr || static_cast<int>(m_decorates.size()) >= kMaxDecorates) return false;
+    if (decorate == nullptr) return false;
     const CWeftString key(name);
     auto found = m_decorates.find(key);
     if (found != m_decorates.end()) {
@@ -632,6 +632,8 @@ bool CControlUI::SetDecorate(const wchar_t* name, CControlDecorate* decorate) {
         delete old;
         return true;
     }
+    // Only a new name counts against the limit: a replacement keeps the count.
+    if (static_cast<int>(m_decorates.size()) >= kMaxDecorates) return false;
     m_decorates.emplace(key, decorate);
     return true;
 }

@@ -201,7 +201,8 @@ public:
     void DrawImage(HDC dc, ImageDrawInfo& info);
     void DrawBorder(HDC dc, uint32_t color);
 
-    // False when refused (null, or 16 already attached): the caller keeps it then.
+    // False when refused (null, or a new name while 16 are attached): the caller
+    // keeps it then. A decorate of the same name is stopped and deleted.
     bool SetDecorate(const wchar_t* name, CControlDecorate* decorate);
     CControlDecorate* FindDecorate(const wchar_t* name) const;
     void RemoveDecorate(const wchar_t* name);

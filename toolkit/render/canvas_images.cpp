@@ -400,7 +400,6 @@ void CCanvas::DrawImage(HDC dc,
     if (hasAlpha || fade != 255) {
         const BLENDFUNCTION blend = {AC_SRC_OVER, 0, fade, AC_SRC_ALPHA};
         for (const Part& part : NineParts(dest, paint, source, corners, hole, xTiled, yTiled)) {
-            if (alphaBlend == nullptr) break;
             alphaBlend(dc, part.dest.left, part.dest.top, width(part.dest), height(part.dest), memory, part.source.left,
                        part.source.top, width(part.source), height(part.source), blend);
         }

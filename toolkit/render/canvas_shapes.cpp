@@ -144,7 +144,7 @@ void FillGradientGdi(HDC dc, const RECT& rect, uint32_t first, uint32_t second, 
     RECT area = rect;
     CMemorySurface memory;
     if (commonAlpha != 255) {
-        if (msimg32.alphaBlend == nullptr || !memory.CreateCompatible(dc, width, height)) return;
+        if (!memory.CreateCompatible(dc, width, height)) return;
         target = memory.Dc();
         area = {0, 0, width, height};
     }

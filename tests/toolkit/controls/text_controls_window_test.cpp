@@ -350,3 +350,27 @@ TEST_F(TextControlsWindow, ATextSendsTheIndexOfTheLinkReleasedOn) {
     EXPECT_EQ(text->GetLinkContent(2), nullptr);
     EXPECT_EQ(log.links, (std::set<WPARAM>{0, 1}));
 }
+
+// The painter finds more link rectangles than a text keeps (one per link and
+// line): the text answers for the ones it keeps and no further.
+TEST_F(TextControlsWindow, ATextWithMoreLinksThanItKeepsAnswersOnlyForTheKeptOnes) {
+    ASSERT_TRUE(manager.IsD2DEnabled());
+    std::wstring markup;
+    for (int i = 0; i < 10; ++i)
+        markup += L"<a l" + std::to_wstring(i) + L">a" + std::to_wstring(i) + L"</a> ";
+    auto* text = Add<Weft::CTextUI>(L"name=\"text\" pos=\"10,165,310,198\" showhtml=\"true\"");
+    text->SetText(markup.c_str());
+    Repaint();
+    ASSERT_NE(text->GetLinkContent(7), nullptr);
+    EXPECT_EQ(*text->GetLinkContent(7), L"l7");
+    EXPECT_EQ(text->GetLinkContent(8), nullptr);
+    EXPECT_EQ(text->GetLinkContent(9), nullptr);
+    for (int y = 166; y < 198; y += 4) {
+        for (int x = 10; x < 310; x += 3) {
+            window.Send(WM_MOUSEMOVE, 0, MAKELPARAM(x, y));
+            Click(x, y);
+        }
+    }
+    window.Send(WM_MOUSEMOVE, 0, MAKELPARAM(5, 5));
+    EXPECT_EQ(log.links, (std::set<WPARAM>{0, 1, 2, 3, 4, 5, 6, 7}));
+}

@@ -121,6 +121,25 @@ TEST_F(TreeWindow, EveryNodeIsARowAfterItsParentsEarlierDescendants) {
     EXPECT_EQ(tree->GetItemIndex(deep), 3);
 }
 
+TEST_F(TreeWindow, ANodeAddedAtAnAnchorRowComesBeforeItWithItsSubtree) {
+    auto* node = new CTreeNodeUI;
+    node->SetName(L"c");
+    auto* child = new CTreeNodeUI;
+    child->SetName(L"c1");
+    ASSERT_TRUE(node->AddChildNode(child));
+    ASSERT_TRUE(tree->AddAt(node, Node(L"a2")));
+    EXPECT_EQ(VisibleRows(), (Rows{L"a", L"a1", L"a1x", L"c", L"c1", L"a2", L"b"}));
+    EXPECT_EQ(node->GetTreeView(), tree);
+
+    // Anchors that are no row of the tree: nothing is inserted.
+    std::unique_ptr<CTreeNodeUI> stray(new CTreeNodeUI);
+    CTreeNodeUI outside;
+    for (Weft::CControlUI* anchor : {static_cast<Weft::CControlUI*>(&outside), static_cast<Weft::CControlUI*>(nullptr)})
+        EXPECT_FALSE(tree->AddAt(stray.get(), anchor));
+    EXPECT_EQ(tree->GetItemIndex(stray.get()), -1);
+    EXPECT_EQ(tree->GetCount(), 7);
+}
+
 TEST_F(TreeWindow, FolderClicksAndDoubleClicksHideAndShowSubtrees) {
     const auto open = Capture(L"tree_open");
     EXPECT_EQ(Rgb(open->At(200, 4 * kRow + 9)), 0xFFFF00u) << "row b";

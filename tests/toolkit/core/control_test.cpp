@@ -345,6 +345,20 @@ TEST(ControlDecorates, SixteenByNameAndReplacement) {
     EXPECT_FALSE(control.SetDecorate(L"x", nullptr));
 }
 
+TEST(ControlDecorates, AFullControlStillReplacesByName) {
+    Journal journal;
+    CControlUI control;
+    for (int i = 0; i < CControlUI::kMaxDecorates; ++i) {
+        ASSERT_TRUE(control.SetDecorate(std::to_wstring(i).c_str(), new FakeDecorate(journal, std::to_string(i))));
+    }
+    auto* replacement = new FakeDecorate(journal, "7b");
+    EXPECT_TRUE(control.SetDecorate(L"7", replacement));
+    EXPECT_EQ(control.FindDecorate(L"7"), replacement);
+    EXPECT_EQ(journal.lines, (std::vector<std::string>{"stopped 7", "deleted 7"}));
+    FakeDecorate refused(journal, "new");
+    EXPECT_FALSE(control.SetDecorate(L"new", &refused));
+}
+
 TEST(ControlPaintHooks, PriorityOrderAndReplacement) {
     Journal journal;
     {

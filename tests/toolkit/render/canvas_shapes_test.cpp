@@ -1,10 +1,16 @@
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <iterator>
 #include <set>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "foundation/win/win_handle.h"
 #include "tests/support/scoped_main_thread.h"
 #include "tests/toolkit/render/pixel_surface.h"
+#include "toolkit/core/image_decoder.h"
 #include "toolkit/core/window_manager.h"
 #include "toolkit/render/canvas.h"
 #include "toolkit/render/msimg32_functions.h"
@@ -194,6 +200,73 @@ TEST_F(GdiCanvas, RoundedClipKeepsAFillOutOfTheCorners) {
     EXPECT_EQ(Rgb(surface.At(10, 0)), 0xFF0000u);
     // The clip in force before (the whole bitmap) is back.
     EXPECT_EQ(Rgb(surface.At(0, 19)), 0x0000FFu);
+}
+
+// A system whose msimg32 has no AlphaBlend must still draw everything
+// translucent, and exactly as AlphaBlend would.
+TEST_F(GdiCanvas, WithoutAlphaBlendTranslucentDrawingLooksTheSame) {
+    // A 2 x 2 image of premultiplied pixels: opaque red, half green, clear, quarter white.
+    void* bits = nullptr;
+    const utility::UniqueGdiObject<HBITMAP> image(Weft::CImageDecoder::CreateArgbBitmap(nullptr, 2, 2, &bits));
+    ASSERT_TRUE(image && bits != nullptr);
+    const uint32_t imagePixels[] = {0xFFFF0000, 0x80008000, 0x00000000, 0x40404040};
+    std::copy(std::begin(imagePixels), std::end(imagePixels), static_cast<uint32_t*>(bits));
+    const struct {
+        const char* name;
+        std::function<void(HDC)> draw;
+    } cases[] = {
+        {"half red fill",
+         [](HDC dc) {
+             CCanvas::FillColor(dc, {2, 2, 30, 14}, 0x80FF0000);
+         }},
+        {"faint white fill",
+         [](HDC dc) {
+             CCanvas::FillColor(dc, {0, 0, 32, 16}, 0x30FFFFFF);
+         }},
+        {"gradient at the common alpha",
+         [](HDC dc) {
+             CCanvas::FillGradient(dc, {0, 0, 32, 16}, 0xFFFF0000, 0x000000FF, false, 64);
+         }},
+        {"image with its own alpha, stretched",
+         [&](HDC dc) {
+             CCanvas::DrawImage(dc, image.get(), {0, 0, 32, 16}, {0, 0, 32, 16}, {0, 0, 2, 2}, {}, true, 255, false,
+                                false, false);
+         }},
+        {"image faded",
+         [&](HDC dc) {
+             CCanvas::DrawImage(dc, image.get(), {4, 4, 20, 12}, {0, 0, 32, 16}, {0, 0, 2, 2}, {}, true, 100, false,
+                                false, false);
+         }},
+    };
+    Weft::Msimg32Functions withoutAlphaBlend = Weft::GetMsimg32Functions();
+    withoutAlphaBlend.alphaBlend = nullptr;
+    for (const auto& c : cases) {
+        PixelSurface pictures[2] = {PixelSurface(32, 16), PixelSurface(32, 16)};
+        for (int software = 0; software < 2; ++software) {
+            Weft::SetMsimg32FunctionsForTest(software != 0 ? &withoutAlphaBlend : nullptr);
+            PixelSurface& picture = pictures[software];
+            // Stripes of opaque colour to blend over.
+            for (int x = 0; x < 32; x += 4)
+                CCanvas::FillColor(picture.dc(), {x, 0, x + 4, 16}, x % 8 == 0 ? 0xFF204060 : 0xFFE0C0A0);
+            c.draw(picture.dc());
+            GdiFlush();
+        }
+        Weft::SetMsimg32FunctionsForTest(nullptr);
+        int differing = 0;
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 32; ++x) {
+                const uint32_t blended = pictures[0].At(x, y);
+                const uint32_t software = pictures[1].At(x, y);
+                const bool alike = std::abs(R(blended) - R(software)) <= 1 && std::abs(G(blended) - G(software)) <= 1 &&
+                                   std::abs(B(blended) - B(software)) <= 1;
+                if (!alike && differing++ == 0) {
+                    ADD_FAILURE() << c.name << " at " << x << "," << y << ": " << std::hex << blended << " vs "
+                                  << software;
+                }
+            }
+        }
+        EXPECT_EQ(differing, 0) << c.name;
+    }
 }
 
 }  // namespace

@@ -126,6 +126,21 @@ TEST_F(Decorates, SecondStartFadeDestroysTheFirstWithItsCompletion) {
     EXPECT_EQ(control_->GetAlpha(), 0);
 }
 
+// A page holding as many decorates as a control takes, its fade among them,
+// still fades again: the new fade takes the old one's place.
+TEST_F(Decorates, AFullControlFadesAgainInPlaceOfItsFade) {
+    for (int i = 0; i < CControlUI::kMaxDecorates - 1; ++i)
+        ASSERT_TRUE(control_->SetDecorate((L"filler" + std::to_wstring(i)).c_str(), new NullDecorate));
+    ASSERT_NE(FadeDecorate::StartFade(control_, 0, 255, 80, 0, nullptr), nullptr);
+    int done = 0;
+    FadeDecorate* again = FadeDecorate::StartFade(control_, 255, 0, 80, 0, [&done] { ++done; });
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(control_->FindDecorate(L"FadeDecorate"), again);
+    At(80);
+    EXPECT_EQ(done, 1);
+    EXPECT_EQ(control_->GetAlpha(), 0);
+}
+
 TEST_F(Decorates, HoverFadeFollowsItsButtonOnly) {
     button_->SetAlpha(200);
     FadeDecorate::AttachHoverFade(button_);

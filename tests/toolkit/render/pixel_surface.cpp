@@ -102,6 +102,12 @@ bool WritePng(const std::wstring& path, const uint32_t* pixels, int width, int h
     WICPixelFormatGUID format = GUID_WICPixelFormat32bppPBGRA;
     if (FAILED(frame->SetPixelFormat(&format))) return false;
     std::vector<uint32_t> rows(pixels, pixels + width * height);
+    // GDI leaves the alpha byte 0 in every pixel it draws or reads from a
+    // window: such a picture is opaque, and a viewer would show it clear.
+    if (std::none_of(rows.begin(), rows.end(), [](uint32_t pixel) { return (pixel >> 24) != 0; })) {
+        for (uint32_t& pixel : rows)
+            pixel |= 0xFF000000;
+    }
     if (format != GUID_WICPixelFormat32bppPBGRA && format != GUID_WICPixelFormat32bppBGRA) return false;
     return SUCCEEDED(frame->WritePixels(height, width * 4, width * height * 4, reinterpret_cast<BYTE*>(rows.data()))) &&
            SUCCEEDED(frame->Commit()) && SUCCEEDED(encoder->Commit());

@@ -57,7 +57,8 @@ bool Paint(Backend backend,
            PixelSurface& surface,
            const std::function<void(HDC)>& draw);
 
-// Writes 32-bit top-down premultiplied pixels (0xAARRGGBB) as a PNG file through WIC.
+// Writes 32-bit top-down premultiplied pixels (0xAARRGGBB) as a PNG file through WIC;
+// pixels without any alpha at all (GDI's) are written opaque.
 bool WritePng(const std::wstring& path, const uint32_t* pixels, int width, int height);
 
 // Channels of a pixel, for readable expectations.
