@@ -11,9 +11,8 @@ using json = nlohmann::json;
 
 template <typename Element, typename Convert>
 void ReadScalarList(const json* value, std::vector<Element>& field, Convert convert) {
-    if (!value) return;
     field.clear();
-    if (!value->is_array()) return;
+    if (!value || !value->is_array()) return;
     field.reserve(value->size());
     for (const json& item : *value)
         field.push_back(convert(item));
@@ -90,19 +89,23 @@ int32_t ReadEnumValue(const json& value, std::span<const int32_t> listed) noexce
 }
 
 void FieldReader::Int32(const char* key, int32_t& field) const {
-    if (const json* value = Find(key)) field = ReadInt32Value(*value);
+    const json* value = Find(key);
+    field = value ? ReadInt32Value(*value) : 0;
 }
 
 void FieldReader::Int64(const char* key, int64_t& field) const {
-    if (const json* value = Find(key)) field = ReadInt64Value(*value);
+    const json* value = Find(key);
+    field = value ? ReadInt64Value(*value) : 0;
 }
 
 void FieldReader::UInt64(const char* key, uint64_t& field) const {
+    field = 0;
     if (const json* value = Find(key)) ReadJsonUInt64(*value, &field);
 }
 
 void FieldReader::Bool(const char* key, bool& field) const {
-    if (const json* value = Find(key)) field = ReadLenientBool(*value);
+    const json* value = Find(key);
+    field = value ? ReadLenientBool(*value) : false;
 }
 
 const json& FieldReader::RequireArray(const json& value) {
@@ -112,11 +115,13 @@ const json& FieldReader::RequireArray(const json& value) {
 }
 
 void FieldReader::Text(const char* key, std::wstring& field) const {
-    if (const json* value = Find(key)) field = ReadTextValue(*value);
+    const json* value = Find(key);
+    field = value ? ReadTextValue(*value) : std::wstring();
 }
 
 void FieldReader::Enum(const char* key, int32_t& field, std::span<const int32_t> listed) const {
-    if (const json* value = Find(key)) field = ReadEnumValue(*value, listed);
+    const json* value = Find(key);
+    field = value ? ReadEnumValue(*value, listed) : 0;
 }
 
 void FieldReader::Int32List(const char* key, std::vector<int32_t>& field) const {

@@ -15,8 +15,9 @@ namespace korvane {
 // null nor an object where a whole record is expected stops the reading, with
 // the library's type error 306, as its keyed lookup with a default would.
 //
-// Records read through this class start from their default state; the reader
-// assigns only the fields whose key is present.
+// Every field is assigned, a missing key giving the field's default, so a record
+// read over an earlier one keeps nothing of it; a failure leaves the fields after
+// it untouched. Every record read this way has value-initialised defaults.
 class FieldReader {
 public:
     explicit FieldReader(const nlohmann::json& record);
@@ -35,12 +36,20 @@ public:
     // A nested record: the one field whose failure fails the enclosing record.
     template <typename Record>
     void Nested(const char* key, Record& field) const {
-        if (const nlohmann::json* value = Find(key)) Record::FromJson(*value, field);
+        const nlohmann::json* value = Find(key);
+        if (value)
+            Record::FromJson(*value, field);
+        else
+            field = Record();
     }
 
     template <typename Record>
     void List(const char* key, std::vector<Record>& field) const {
-        if (const nlohmann::json* value = Find(key)) ReadRecordList(*value, field);
+        const nlohmann::json* value = Find(key);
+        if (value)
+            ReadRecordList(*value, field);
+        else
+            field.clear();
     }
 
     // A list that must be an array of records (or nulls, read as default records):
@@ -49,9 +58,13 @@ public:
     template <typename Record>
     void StrictList(const char* key, std::vector<Record>& field) const {
         const nlohmann::json* value = Find(key);
-        if (!value) return;
+        if (!value) {
+            field.clear();
+            return;
+        }
+        const nlohmann::json& items = RequireArray(*value);
         field.clear();
-        for (const nlohmann::json& item : RequireArray(*value)) {
+        for (const nlohmann::json& item : items) {
             Record record;
             Record::FromJson(item, record);
             field.push_back(std::move(record));
@@ -67,12 +80,12 @@ private:
     const nlohmann::json* object_;  // null when the record itself is JSON null
 };
 
-// Reads a record from its default state. `RecordFields(reader, record)`, which the
-// record's source file declares beside the record's reader, names the fields in
-// reading order (found by argument-dependent lookup).
+// Reads every field of a record in turn; a value that is not a record fails before
+// any field is assigned. `RecordFields(reader, record)`, which the record's source
+// file declares beside the record's reader, names the fields in reading order
+// (found by argument-dependent lookup).
 template <typename Record>
 void ReadRecordFields(const nlohmann::json& value, Record& out) {
-    out = Record();
     const FieldReader reader(value);
     RecordFields(reader, out);
 }
