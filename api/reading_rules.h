@@ -15,12 +15,13 @@ namespace korvane {
 // null nor an object where a whole record is expected stops the reading, with
 // the library's type error 306, as its keyed lookup with a default would.
 //
-// Every field is assigned, a missing key giving the field's default, so a record
-// read over an earlier one keeps nothing of it; a failure leaves the fields after
-// it untouched. Every record read this way has value-initialised defaults.
+// A missing key leaves its field as it is, or, for a whole record read over an
+// earlier one, gives the field its value-initialised default.
 class FieldReader {
 public:
-    explicit FieldReader(const nlohmann::json& record);
+    enum class MissingKeys { Keep, TakeDefault };
+
+    explicit FieldReader(const nlohmann::json& record, MissingKeys missing = MissingKeys::Keep);
 
     void Int32(const char* key, int32_t& field) const;
     void Int64(const char* key, int64_t& field) const;
@@ -36,20 +37,18 @@ public:
     // A nested record: the one field whose failure fails the enclosing record.
     template <typename Record>
     void Nested(const char* key, Record& field) const {
-        const nlohmann::json* value = Find(key);
-        if (value)
+        if (const nlohmann::json* value = Find(key))
             Record::FromJson(*value, field);
         else
-            field = Record();
+            Missing(field);
     }
 
     template <typename Record>
     void List(const char* key, std::vector<Record>& field) const {
-        const nlohmann::json* value = Find(key);
-        if (value)
+        if (const nlohmann::json* value = Find(key))
             ReadRecordList(*value, field);
         else
-            field.clear();
+            Missing(field);
     }
 
     // A list that must be an array of records (or nulls, read as default records):
@@ -59,7 +58,7 @@ public:
     void StrictList(const char* key, std::vector<Record>& field) const {
         const nlohmann::json* value = Find(key);
         if (!value) {
-            field.clear();
+            Missing(field);
             return;
         }
         const nlohmann::json& items = RequireArray(*value);
@@ -76,17 +75,24 @@ public:
 
 private:
     static const nlohmann::json& RequireArray(const nlohmann::json& value);
+    template <typename Field>
+    void Missing(Field& field) const {
+        if (missing_ == MissingKeys::TakeDefault) field = Field();
+    }
 
     const nlohmann::json* object_;  // null when the record itself is JSON null
+    MissingKeys missing_;
 };
 
-// Reads every field of a record in turn; a value that is not a record fails before
-// any field is assigned. `RecordFields(reader, record)`, which the record's source
-// file declares beside the record's reader, names the fields in reading order
-// (found by argument-dependent lookup).
+// Reads every field of a record in turn, a missing one as its default (every record
+// read this way has value-initialised defaults); a value that is not a record fails
+// before any field is assigned, and a failure part-way leaves the fields after it as
+// they were. `RecordFields(reader, record)`, which the record's source file declares
+// beside the record's reader, names the fields in reading order (found by
+// argument-dependent lookup).
 template <typename Record>
 void ReadRecordFields(const nlohmann::json& value, Record& out) {
-    const FieldReader reader(value);
+    const FieldReader reader(value, FieldReader::MissingKeys::TakeDefault);
     RecordFields(reader, out);
 }
 
