@@ -104,7 +104,9 @@ TEST_P(RichText, ColoursAndLinks) {
         EXPECT_GT(link.bottom, link.top);
         const uint32_t before = alpha && !direct2D() ? 0xFFFFFF : 0xFF0000;
         EXPECT_GT(CountTinted(surface, before, {0, 0, link.left, 40}), 10) << name;
-        if (before != 0xFF0000) EXPECT_EQ(CountTinted(surface, 0xFF0000, {0, 0, 200, 40}), 0) << name;
+        if (before != 0xFF0000) {
+            EXPECT_EQ(CountTinted(surface, 0xFF0000, {0, 0, 200, 40}), 0) << name;
+        }
         EXPECT_GT(CountTinted(surface, kLink, link), 10) << name;
         EXPECT_EQ(CountTinted(surface, 0xFF0000, link), 0) << name;
         EXPECT_EQ(CountTinted(surface, kLink, {0, 0, link.left, 40}), 0) << name;
