@@ -23,7 +23,7 @@ std::string UserCenterClient::BuildWebAppConfig(ApiEnv env) {
     if (env == ApiEnv::Test) config["env"] = "development";
     if (env == ApiEnv::Prod) config["env"] = "production";
     config["channel"] = utility::wideToUtf8(CurrentChannel());
-    const UserInfo user = Tarnvex::UserInfoModel::GetInstance().GetCurrentUser();
+    const UserInfo user = Tarnvex::UserInfoModel::GetInstance().CopyCurrentUser();
     if (!user.uid.empty()) {
         config["uid"] = utility::wideToUtf8(user.uid);
         config["sign"] = utility::wideToUtf8(user.sign);

@@ -178,7 +178,7 @@ bool UserInfoModel::ApplyUserJson(const std::string& userJson) {
         ULOG(L"UserInfoModel: the user data cannot be read (JSON error %d)", e.id);
         return false;
     }
-    currentUser_ = user;
+    SetCurrentUser(user);
     storedUser_ = std::move(user);
     Save(userJson);
     return true;
@@ -271,7 +271,7 @@ void UserInfoModel::RefreshAccount() {
 
 void UserInfoModel::ClearUserInfo() {
     CHECK_ON_MAIN_THREAD();
-    currentUser_ = UserInfo();
+    SetCurrentUser(UserInfo());
     storedUser_ = UserInfo();
     SetAccount(korvane::AccountInfoVo());
     if (!EncryptedDataFile::Save(kFileName, std::string(), /*encrypt=*/true))
@@ -284,17 +284,19 @@ void UserInfoModel::ClearUserInfo() {
 void UserInfoModel::UpdateProfile(const std::wstring& nickname, const std::wstring& portraitUrl) {
     CHECK_ON_MAIN_THREAD();
     bool changed = false;
-    if (!nickname.empty() && nickname != currentUser_.nickname) {
-        currentUser_.nickname = nickname;
+    UserInfo user = currentUser_;
+    if (!nickname.empty() && nickname != user.nickname) {
+        user.nickname = nickname;
         storedUser_.nickname = nickname;
         changed = true;
     }
-    if (!portraitUrl.empty() && portraitUrl != currentUser_.portraiturl) {
-        currentUser_.portraiturl = portraitUrl;
+    if (!portraitUrl.empty() && portraitUrl != user.portraiturl) {
+        user.portraiturl = portraitUrl;
         storedUser_.portraiturl = portraitUrl;
         changed = true;
     }
     if (!changed) return;
+    SetCurrentUser(std::move(user));
     Save(Compact(UserInfo::ToJson(currentUser_)));
     NotifyUserInfoChanged(currentUser_);
 }
@@ -376,6 +378,16 @@ void UserInfoModel::RemoveLoginRequiredListener(const std::wstring& name) {
 const UserInfo& UserInfoModel::GetCurrentUser() const {
     CHECK_ON_MAIN_THREAD();
     return currentUser_;
+}
+
+UserInfo UserInfoModel::CopyCurrentUser() const {
+    std::lock_guard<std::mutex> lock(currentUserMutex_);
+    return currentUser_;
+}
+
+void UserInfoModel::SetCurrentUser(UserInfo user) {
+    std::lock_guard<std::mutex> lock(currentUserMutex_);
+    currentUser_ = std::move(user);
 }
 
 const UserInfo& UserInfoModel::GetStoredUser() const {

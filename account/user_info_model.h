@@ -81,6 +81,9 @@ public:
 
     // A non-empty uid means logged in.
     const UserInfo& GetCurrentUser() const;
+    // Any thread: a copy of the current user (the web pages' configuration is built off
+    // the UI thread too).
+    UserInfo CopyCurrentUser() const;
     // The user read from the file, which the login restores.
     const UserInfo& GetStoredUser() const;
     const korvane::AccountInfoVo& GetAccountInfo() const;
@@ -93,12 +96,15 @@ private:
     void SetAccount(const korvane::AccountInfoVo& account);
     void NotifyAccountChanged(const korvane::AccountInfoVo& account);
     void NotifyUserInfoChanged(const UserInfo& user);
+    // The UI thread writes the current user only here, so that its reads need no lock.
+    void SetCurrentUser(UserInfo user);
 
     UserInfo currentUser_;
     UserInfo storedUser_;
     korvane::AccountInfoVo accountInfo_;
     bool accountLoaded_ = false;
     std::atomic<int32_t> memberState_{0};
+    mutable std::mutex currentUserMutex_;  // guards writes of currentUser_ and reads off the UI thread
 
     // Guards the listener maps; no listener runs while it is held.
     mutable std::mutex mutex_;

@@ -30,7 +30,8 @@ void AccountInfoVo::FromJson(const json& value, AccountInfoVo& out) {
 
 static void RecordFields(const FieldReader& f, UpdateInfoVo& v) {
     f.Text("latestVersion", v.latestVersion);
-    f.Enum("hasNewVersion", v.hasNewVersion, kOneOrTwo);
+    // Any number is kept, so that an answer the update manager cannot use is logged as sent.
+    f.Int32("hasNewVersion", v.hasNewVersion);
     f.Enum("forceUpdate", v.forceUpdate, kOneOrTwo);
     f.Text("content", v.content);
     f.Text("packageUrl", v.packageUrl);

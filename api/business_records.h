@@ -28,7 +28,7 @@ struct UpdateInfoVo {
     enum : int32_t { kNewVersion = 1, kNoNewVersion = 2 };
 
     std::wstring latestVersion;
-    int32_t hasNewVersion = 0;  // 0 is neither answer
+    int32_t hasNewVersion = 0;  // only 1 and 2 are answers; 0 when missing or not a number
     int32_t forceUpdate = 0;    // 1 or 2
     std::wstring content;
     std::wstring packageUrl;

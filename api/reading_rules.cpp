@@ -11,7 +11,6 @@ using json = nlohmann::json;
 
 template <typename Element, typename Convert>
 void ReadScalarList(const json* value, std::vector<Element>& field, Convert convert) {
-    if (!value) return;
     field.clear();
     if (!value->is_array()) return;
     field.reserve(value->size());
@@ -26,7 +25,8 @@ void RequireRecordValue(const json& value) {
     throw json::type_error::create(306, std::string("cannot use value() with ") + value.type_name(), &value);
 }
 
-FieldReader::FieldReader(const json& record) : object_(record.is_object() ? &record : nullptr) {
+FieldReader::FieldReader(const json& record, MissingKeys missing)
+    : object_(record.is_object() ? &record : nullptr), missing_(missing) {
     RequireRecordValue(record);
 }
 
@@ -90,19 +90,31 @@ int32_t ReadEnumValue(const json& value, std::span<const int32_t> listed) noexce
 }
 
 void FieldReader::Int32(const char* key, int32_t& field) const {
-    if (const json* value = Find(key)) field = ReadInt32Value(*value);
+    if (const json* value = Find(key))
+        field = ReadInt32Value(*value);
+    else
+        Missing(field);
 }
 
 void FieldReader::Int64(const char* key, int64_t& field) const {
-    if (const json* value = Find(key)) field = ReadInt64Value(*value);
+    if (const json* value = Find(key))
+        field = ReadInt64Value(*value);
+    else
+        Missing(field);
 }
 
 void FieldReader::UInt64(const char* key, uint64_t& field) const {
-    if (const json* value = Find(key)) ReadJsonUInt64(*value, &field);
+    if (const json* value = Find(key))
+        ReadJsonUInt64(*value, &field);
+    else
+        Missing(field);
 }
 
 void FieldReader::Bool(const char* key, bool& field) const {
-    if (const json* value = Find(key)) field = ReadLenientBool(*value);
+    if (const json* value = Find(key))
+        field = ReadLenientBool(*value);
+    else
+        Missing(field);
 }
 
 const json& FieldReader::RequireArray(const json& value) {
@@ -112,23 +124,38 @@ const json& FieldReader::RequireArray(const json& value) {
 }
 
 void FieldReader::Text(const char* key, std::wstring& field) const {
-    if (const json* value = Find(key)) field = ReadTextValue(*value);
+    if (const json* value = Find(key))
+        field = ReadTextValue(*value);
+    else
+        Missing(field);
 }
 
 void FieldReader::Enum(const char* key, int32_t& field, std::span<const int32_t> listed) const {
-    if (const json* value = Find(key)) field = ReadEnumValue(*value, listed);
+    if (const json* value = Find(key))
+        field = ReadEnumValue(*value, listed);
+    else
+        Missing(field);
 }
 
 void FieldReader::Int32List(const char* key, std::vector<int32_t>& field) const {
-    ReadScalarList(Find(key), field, &ReadInt32Value);
+    if (const json* value = Find(key))
+        ReadScalarList(value, field, &ReadInt32Value);
+    else
+        Missing(field);
 }
 
 void FieldReader::EnumList(const char* key, std::vector<int32_t>& field, std::span<const int32_t> listed) const {
-    ReadScalarList(Find(key), field, [listed](const json& item) { return ReadEnumValue(item, listed); });
+    if (const json* value = Find(key))
+        ReadScalarList(value, field, [listed](const json& item) { return ReadEnumValue(item, listed); });
+    else
+        Missing(field);
 }
 
 void FieldReader::TextList(const char* key, std::vector<std::wstring>& field) const {
-    ReadScalarList(Find(key), field, &ReadTextValue);
+    if (const json* value = Find(key))
+        ReadScalarList(value, field, &ReadTextValue);
+    else
+        Missing(field);
 }
 
 }  // namespace korvane

@@ -15,11 +15,13 @@ namespace korvane {
 // null nor an object where a whole record is expected stops the reading, with
 // the library's type error 306, as its keyed lookup with a default would.
 //
-// Records read through this class start from their default state; the reader
-// assigns only the fields whose key is present.
+// A missing key leaves its field as it is, or, for a whole record read over an
+// earlier one, gives the field its value-initialised default.
 class FieldReader {
 public:
-    explicit FieldReader(const nlohmann::json& record);
+    enum class MissingKeys { Keep, TakeDefault };
+
+    explicit FieldReader(const nlohmann::json& record, MissingKeys missing = MissingKeys::Keep);
 
     void Int32(const char* key, int32_t& field) const;
     void Int64(const char* key, int64_t& field) const;
@@ -35,12 +37,18 @@ public:
     // A nested record: the one field whose failure fails the enclosing record.
     template <typename Record>
     void Nested(const char* key, Record& field) const {
-        if (const nlohmann::json* value = Find(key)) Record::FromJson(*value, field);
+        if (const nlohmann::json* value = Find(key))
+            Record::FromJson(*value, field);
+        else
+            Missing(field);
     }
 
     template <typename Record>
     void List(const char* key, std::vector<Record>& field) const {
-        if (const nlohmann::json* value = Find(key)) ReadRecordList(*value, field);
+        if (const nlohmann::json* value = Find(key))
+            ReadRecordList(*value, field);
+        else
+            Missing(field);
     }
 
     // A list that must be an array of records (or nulls, read as default records):
@@ -49,9 +57,13 @@ public:
     template <typename Record>
     void StrictList(const char* key, std::vector<Record>& field) const {
         const nlohmann::json* value = Find(key);
-        if (!value) return;
+        if (!value) {
+            Missing(field);
+            return;
+        }
+        const nlohmann::json& items = RequireArray(*value);
         field.clear();
-        for (const nlohmann::json& item : RequireArray(*value)) {
+        for (const nlohmann::json& item : items) {
             Record record;
             Record::FromJson(item, record);
             field.push_back(std::move(record));
@@ -63,17 +75,24 @@ public:
 
 private:
     static const nlohmann::json& RequireArray(const nlohmann::json& value);
+    template <typename Field>
+    void Missing(Field& field) const {
+        if (missing_ == MissingKeys::TakeDefault) field = Field();
+    }
 
     const nlohmann::json* object_;  // null when the record itself is JSON null
+    MissingKeys missing_;
 };
 
-// Reads a record from its default state. `RecordFields(reader, record)`, which the
-// record's source file declares beside the record's reader, names the fields in
-// reading order (found by argument-dependent lookup).
+// Reads every field of a record in turn, a missing one as its default (every record
+// read this way has value-initialised defaults); a value that is not a record fails
+// before any field is assigned, and a failure part-way leaves the fields after it as
+// they were. `RecordFields(reader, record)`, which the record's source file declares
+// beside the record's reader, names the fields in reading order (found by
+// argument-dependent lookup).
 template <typename Record>
 void ReadRecordFields(const nlohmann::json& value, Record& out) {
-    out = Record();
-    const FieldReader reader(value);
+    const FieldReader reader(value, FieldReader::MissingKeys::TakeDefault);
     RecordFields(reader, out);
 }
 

@@ -264,7 +264,7 @@ void KvMainFrame::OnCloseClick(Weft::NotifyMessage&) {
 void KvMainFrame::ConfirmExit() {
     if (exiting_ || exitQuestionOpen_) return;
     if (!services_->IsAccelerating()) {
-        exiting_ = true;
+        BeginExit();
         Quit();
         return;
     }
@@ -275,7 +275,7 @@ void KvMainFrame::ConfirmExit() {
             if (!inside) return;
             exitQuestionOpen_ = false;
             if (result != kMessageBoxOk) return;
-            exiting_ = true;
+            BeginExit();
             RunWhenAccelerationIdle(tarnvex::AccelError::AppExit, tarnvex::kAppExitText, [this] { Quit(); });
         });
 }
@@ -303,8 +303,13 @@ void KvMainFrame::RunWhenAccelerationIdle(tarnvex::AccelError reason,
     ShowStopOverlay(reason, text, runWaiting);
 }
 
-void KvMainFrame::Quit() {
+// From the user's yes on, the business API takes no new request: the stop needs none.
+void KvMainFrame::BeginExit() {
+    exiting_ = true;
     korvane::BizHelper::SetAppExiting();
+}
+
+void KvMainFrame::Quit() {
     trayIcon_.Remove();
     ::PostQuitMessage(0);
 }

@@ -217,7 +217,9 @@ private:
     void CloseAccDetailPage();
     void MoveBottomFlag(Weft::CControlUI* from, Weft::CControlUI* to);
     static void PlacePage(Weft::CControlUI* page, const RECT& pos, bool visible);
-    // The user has chosen to leave: the loop ends, the window stays.
+    // The user has chosen to leave: marked at once, before any stop it waits for.
+    void BeginExit();
+    // The loop ends, the window stays.
     void Quit();
     // The portrait's download and the detail page's.
     void CancelPortraitDownload();

@@ -73,7 +73,7 @@ void KvMainFrame::ShowAccelDetailPage() {
         Weft::CControlUI* control = Find(name);
         if (control == nullptr) continue;
         if (Weft::CAnimatedImageDecorate* playing = Weft::CAnimatedImageDecorate::Find(control, kBkImageKind)) {
-            playing->Reset();
+            playing->Restart();
             playing->Play();
         } else {
             Weft::CAnimatedImageDecorate::Create(control, kBkImageKind);

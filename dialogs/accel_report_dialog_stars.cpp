@@ -14,14 +14,14 @@ constexpr double kPressShrink = 0.2;
 
 void AccelReportDialog::PlayEmoji(Weft::CControlUI* star) {
     if (Weft::CAnimatedImageDecorate* playback = Weft::CAnimatedImageDecorate::Find(star, kStarImageKind)) {
-        playback->Reset();
+        playback->Restart();
         return;
     }
     Weft::CAnimatedImageDecorate::Create(star, kStarImageKind);
 }
 
 void AccelReportDialog::HoldEmoji(Weft::CControlUI* star) {
-    Weft::CAnimatedImageDecorate::Restart(star, kStarImageKind);
+    Weft::CAnimatedImageDecorate::Reset(star, kStarImageKind);
 }
 
 void AccelReportDialog::PressStar(Weft::CControlUI* star, std::function<void()> then) {

@@ -14,12 +14,18 @@ LONG openKey(HKEY root, const std::wstring& path, REGSAM access, utility::Unique
 
 WindowsRunKeyRegistry::WindowsRunKeyRegistry(std::wstring keyPath) : keyPath_(std::move(keyPath)) {}
 
-LONG WindowsRunKeyRegistry::WriteText(HKEY root, REGSAM access, const std::wstring& name, const std::wstring& text) {
+RunKeyWrite WindowsRunKeyRegistry::WriteText(HKEY root,
+                                             REGSAM access,
+                                             const std::wstring& name,
+                                             const std::wstring& text) {
     utility::UniqueRegKey key;
-    const LONG opened = openKey(root, keyPath_, access, key);
-    if (opened != ERROR_SUCCESS) return opened;
+    RunKeyWrite write;
+    write.opened = openKey(root, keyPath_, access, key);
+    if (write.opened != ERROR_SUCCESS) return write;
     const auto bytes = static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t));
-    return ::RegSetValueExW(key.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()), bytes);
+    write.set =
+        ::RegSetValueExW(key.get(), name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()), bytes);
+    return write;
 }
 
 LONG WindowsRunKeyRegistry::DeleteValue(HKEY root, REGSAM access, const std::wstring& name) {

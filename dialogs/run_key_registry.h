@@ -7,13 +7,18 @@
 // The registry calls behind the auto-start value. A seam: Wine's HKEY_LOCAL_MACHINE is
 // writable, so tests refuse calls through a fake, and keep real writes under a key of
 // their own. Any thread; no state besides the key path.
+// What a write came to: the key's open, then, only once it opened, the set.
+struct RunKeyWrite {
+    LONG opened = ERROR_SUCCESS;
+    LONG set = ERROR_SUCCESS;
+};
+
 class RunKeyRegistry {
 public:
     virtual ~RunKeyRegistry() = default;
 
     // Opens the key with the access and stores the text as REG_SZ with its terminator.
-    // The status of the step that failed, ERROR_SUCCESS when both succeeded.
-    virtual LONG WriteText(HKEY root, REGSAM access, const std::wstring& name, const std::wstring& text) = 0;
+    virtual RunKeyWrite WriteText(HKEY root, REGSAM access, const std::wstring& name, const std::wstring& text) = 0;
     // Opens the key with the access and removes the value; a value that was not there
     // counts as removed. The status of the step that failed, or ERROR_SUCCESS.
     virtual LONG DeleteValue(HKEY root, REGSAM access, const std::wstring& name) = 0;
@@ -29,7 +34,7 @@ public:
 
     explicit WindowsRunKeyRegistry(std::wstring keyPath = kRunKeyPath);
 
-    LONG WriteText(HKEY root, REGSAM access, const std::wstring& name, const std::wstring& text) override;
+    RunKeyWrite WriteText(HKEY root, REGSAM access, const std::wstring& name, const std::wstring& text) override;
     LONG DeleteValue(HKEY root, REGSAM access, const std::wstring& name) override;
     bool ReadText(HKEY root, REGSAM access, const std::wstring& name, std::wstring& text) override;
 

@@ -94,20 +94,26 @@ void SettingModel::SetQuitWhenClose(bool enable) {
 }
 
 // Quoted, so that Windows cannot take the part of a path with blanks before the first
-// blank for the program to start.
+// blank for the program to start. Only a machine-wide key that cannot be opened sends the
+// value to the user's key; a refused set there is logged, and the setting reads back off.
 void SettingModel::RegisterAutoStart() {
     const std::wstring command = utility::quoteProgramPath(executablePath_);
-    const LONG machine = registry_->WriteText(HKEY_LOCAL_MACHINE, KEY_WRITE | kMachineView, kRunValueName, command);
-    if (machine == ERROR_SUCCESS) {
-        ULOG(L"written autorun to HKLM\\Run: %s", kRunValueName);
+    const RunKeyWrite machine =
+        registry_->WriteText(HKEY_LOCAL_MACHINE, KEY_WRITE | kMachineView, kRunValueName, command);
+    if (machine.opened == ERROR_SUCCESS) {
+        if (machine.set == ERROR_SUCCESS)
+            ULOG(L"written autorun to HKLM\\Run: %s", kRunValueName);
+        else
+            ULOG(L"write autorun to HKLM failed lr=%d", static_cast<int>(machine.set));
         return;
     }
-    ULOG(L"write autorun to HKLM failed (will try HKCU) lr=%d", static_cast<int>(machine));
-    const LONG user = registry_->WriteText(HKEY_CURRENT_USER, KEY_WRITE, kRunValueName, command);
-    if (user == ERROR_SUCCESS)
+    ULOG(L"write autorun to HKLM failed (will try HKCU) lr=%d", static_cast<int>(machine.opened));
+    const RunKeyWrite user = registry_->WriteText(HKEY_CURRENT_USER, KEY_WRITE, kRunValueName, command);
+    const LONG failed = user.opened != ERROR_SUCCESS ? user.opened : user.set;
+    if (failed == ERROR_SUCCESS)
         ULOG(L"written autorun to HKCU\\Run: %s", kRunValueName);
     else
-        ULOG(L"write autorun to HKCU failed lr=%d", static_cast<int>(user));
+        ULOG(L"write autorun to HKCU failed lr=%d", static_cast<int>(failed));
 }
 
 void SettingModel::UnregisterAutoStart() {

@@ -39,7 +39,7 @@ void StopAccelOverlay::Show(tarnvex::AccelError reason, const std::wstring& mess
     overlay->spinner_ = stack.GetPaintManager()->FindSubControlByName(root, L"stop_accel_spinner");
     if (overlay->spinner_ != nullptr) {
         if (auto* playing = Weft::CAnimatedImageDecorate::Find(overlay->spinner_, kBkImage)) {
-            playing->Reset();
+            playing->Restart();
         } else {
             Weft::CAnimatedImageDecorate::Create(overlay->spinner_, kBkImage);
         }
@@ -62,7 +62,7 @@ StopAccelOverlay::~StopAccelOverlay() {
 }
 
 void StopAccelOverlay::Finish(OverlayResult result) {
-    if (spinner_ != nullptr) Weft::CAnimatedImageDecorate::Restart(spinner_, kBkImage);
+    if (spinner_ != nullptr) Weft::CAnimatedImageDecorate::Reset(spinner_, kBkImage);
     spinner_ = nullptr;
     OverlayDialogManager::GetInstance().Close(dialog_, result);
 }

@@ -148,7 +148,7 @@ void EPICMonitor::SaveToDisk() {
     EncryptedDataFile::Save(kCacheFile, root.dump(), false);
 }
 
-bool EPICMonitor::ReadManifests(unsigned& added) {
+bool EPICMonitor::ReadManifests(unsigned& added, bool& changed) {
     if (!::PathFileExistsW(manifestFolder_.c_str())) return false;
     WIN32_FIND_DATAW data{};
     utility::UniqueFindHandle find(::FindFirstFileW((manifestFolder_ + L"\\*").c_str(), &data));
@@ -157,7 +157,6 @@ bool EPICMonitor::ReadManifests(unsigned& added) {
              ::GetLastError());
         return false;
     }
-    bool changed = false;
     do {
         const std::wstring name = data.cFileName;
         if (name == L"." || name == L"..") continue;
@@ -190,12 +189,13 @@ bool EPICMonitor::ReadManifests(unsigned& added) {
             Notify(true, path, game, listeners);
         }
     } while (::FindNextFileW(find.get(), &data));
-    return changed;
+    return true;
 }
 
 void EPICMonitor::SeedFromManifests() {
     unsigned added = 0;
-    const bool changed = ReadManifests(added);
+    bool changed = false;
+    const bool folderRead = ReadManifests(added, changed);
     // Cached games whose manifest went while the client was not running; one that
     // cannot be read now keeps its record.
     std::map<std::wstring, GameInfo> gone;
@@ -215,7 +215,7 @@ void EPICMonitor::SeedFromManifests() {
     for (const auto& [key, game] : gone)
         Notify(false, key, game, listeners);
     if (changed || !gone.empty()) SaveToDisk();
-    ULOG(L"EPICMonitor: SeedFromManifests added=%u", added);
+    if (folderRead) ULOG(L"EPICMonitor: SeedFromManifests added=%u", added);
 }
 
 void EPICMonitor::OnManifestsDirChanged(const std::wstring& path,

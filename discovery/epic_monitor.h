@@ -41,8 +41,9 @@ private:
     void LoadFromDisk();
     void SaveToDisk();
     void SeedFromManifests();
-    // Takes every readable manifest of the folder; true when a record was added or replaced.
-    bool ReadManifests(unsigned& added);
+    // Takes every readable manifest of the folder, setting `changed` when a record was
+    // added or replaced; false when the folder could not be read.
+    bool ReadManifests(unsigned& added, bool& changed);
     void OnManifestsDirChanged(const std::wstring& path,
                                DirectoryMonitor::EntryKind kind,
                                DirectoryMonitor::ChangeAction action);

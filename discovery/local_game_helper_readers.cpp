@@ -3,7 +3,6 @@
 #include <cctype>
 #include <climits>
 #include <cstdlib>
-#include <cwctype>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -61,13 +60,6 @@ bool isAllDigits(const std::string& text) {
     return true;
 }
 
-// A drive or UNC path; anything else would be taken relative to the current folder.
-bool isAbsolutePath(const std::wstring& path) {
-    if (path.size() >= 3 && std::iswalpha(path[0]) && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/'))
-        return true;
-    return path.size() >= 3 && (path[0] == L'\\' || path[0] == L'/') && (path[1] == L'\\' || path[1] == L'/');
-}
-
 int32_t toInt32(const std::string& text) {
     const long long value = std::strtoll(text.c_str(), nullptr, 10);
     if (value > INT32_MAX) return INT32_MAX;
@@ -116,10 +108,10 @@ std::set<std::wstring> LocalGameHelper::ScanLibrariesFromSteam(const std::wstrin
     SteamText text;
     forEachKeyValue(steamFolder + L"\\steamapps\\libraryfolders.vdf", text,
                     [&](const std::string& key, const std::string& value) {
-                        if (key != "path" && !isAllDigits(key)) return;
-                        // The newer layout's per-app sizes have digit keys too; they name no folder.
-                        const std::wstring folder = text.decode(value);
-                        if (isAbsolutePath(folder)) libraries.insert(WithoutTrailingSeparators(folder));
+                        // The newer layout's per-app sizes have digit keys too: they come along, and
+                        // name no folder that holds a library.
+                        if (key == "path" || isAllDigits(key))
+                            libraries.insert(WithoutTrailingSeparators(text.decode(value)));
                     });
     ULOG(L"LocalGameHelper: ScanLibrariesFromSteam(%s) found %u libraries", steamFolder.c_str(),
          static_cast<unsigned>(libraries.size()));

@@ -4,6 +4,8 @@
 
 #include <shlobj.h>
 
+#include <optional>
+#include <set>
 #include <utility>
 
 #include "discovery/path_text.h"
@@ -21,6 +23,16 @@ std::wstring shellFolder(int csidl) {
 
 bool endsWithLnk(const std::wstring& name) {
     return name.size() >= 4 && _wcsicmp(name.c_str() + name.size() - 4, L".lnk") == 0;
+}
+
+// A folder as the file system knows it, whatever path led there.
+std::optional<ShortcutReader::FolderIdentity> folderIdentity(const std::wstring& folder) {
+    utility::UniqueHandle handle(::CreateFileW(folder.c_str(), FILE_READ_ATTRIBUTES,
+                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!handle || !::GetFileInformationByHandle(handle.get(), &info)) return std::nullopt;
+    return ShortcutReader::FolderIdentity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
 }
 
 void makeShortcutRecord(GameInfo& record, const std::wstring& linkPath, const std::wstring& linkName) {
@@ -55,6 +67,13 @@ std::map<std::wstring, GameInfo> ShortcutReader::ScanAll() const {
 
 void ShortcutReader::GetShortcutsFromFolder(const std::wstring& folder,
                                             std::map<std::wstring, GameInfo>& result) const {
+    std::set<FolderIdentity> visited;
+    GetShortcutsFromFolder(folder, result, visited);
+}
+
+void ShortcutReader::GetShortcutsFromFolder(const std::wstring& folder,
+                                            std::map<std::wstring, GameInfo>& result,
+                                            std::set<FolderIdentity>& visited) const {
     WIN32_FIND_DATAW data{};
     utility::UniqueFindHandle find(::FindFirstFileW((folder + L"\\*").c_str(), &data));
     if (!find) {
@@ -62,15 +81,21 @@ void ShortcutReader::GetShortcutsFromFolder(const std::wstring& folder,
              ::GetLastError());
         return;
     }
+    // Junctions and linked folders are entered, and one may lead back up the tree: a
+    // folder already walked, under whatever path, is not walked again. One that cannot
+    // be told apart from the others is not walked at all, as it could be a loop.
+    const std::optional<FolderIdentity> identity = folderIdentity(folder);
+    if (!identity) {
+        ULOG(L"ShortcutReader: cannot identify the folder %s err=%u", folder.c_str(), ::GetLastError());
+        return;
+    }
+    if (!visited.insert(*identity).second) return;
     do {
         const std::wstring name = data.cFileName;
         if (name == L"." || name == L"..") continue;
         const std::wstring full = folder + L"\\" + name;
         if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            // A junction or linked folder may lead back up the tree (Wine links the desktop
-            // to the home folder, whose drive links reach the root): it is not entered, as
-            // the folder watch does not enter it either.
-            if (!(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) GetShortcutsFromFolder(full, result);
+            GetShortcutsFromFolder(full, result, visited);
         } else if (endsWithLnk(name)) {
             GameInfo record;
             if (ParseLinkFile(full, record)) {

@@ -4,7 +4,9 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
+#include <tuple>
 
 #include "api/game_info.h"
 #include "discovery/directory_monitor.h"
@@ -32,6 +34,8 @@ public:
     // File name (as the file system spells it) to record; a later folder wins.
     std::map<std::wstring, GameInfo> ScanAll() const;
     void GetShortcutsFromFolder(const std::wstring& folder, std::map<std::wstring, GameInfo>& result) const;
+    // Volume serial number and file index.
+    using FolderIdentity = std::tuple<uint32_t, uint32_t, uint32_t>;
     static bool ResolveShortcut(const std::wstring& linkPath, GameInfo& out);
 
     void StartWatch();
@@ -43,6 +47,9 @@ public:
     std::function<void(const std::wstring& linkName, const std::wstring& linkPath)> onShortcutRemoved;
 
 private:
+    void GetShortcutsFromFolder(const std::wstring& folder,
+                                std::map<std::wstring, GameInfo>& result,
+                                std::set<FolderIdentity>& visited) const;
     void OnChanged(const std::wstring& fullPath, DirectoryMonitor::ChangeAction action);
 
     const Folders folders_;

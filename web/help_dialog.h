@@ -26,8 +26,9 @@ public:
     struct SubmitOutcome {
         bool success = false;
         int64_t feedbackId = 0;
-        // Empty on a success whose logs went up too.
+        // Empty on a success.
         std::string error;
+        bool logsUploaded = false;
         std::string problemTypeName;
         std::string questionTypeName;
         bool hasScreenshot = false;

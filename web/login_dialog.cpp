@@ -45,25 +45,43 @@ void LoginDialog::Show(OverlayCloseCallback onClose) {
             if (onClose) onClose(result);
         },
         /*escClosable=*/true, dialog);
-    if (WeftEx::KvWebView* view = dialog->FindWebView(kViewName)) SetUpPage(dialog, *view);
+    if (dialog->root_ == nullptr) return;
+    InitLoginView(dialog->root_);
+    dialog->RegisterWebEvents(dialog->root_);
 }
 
-void LoginDialog::SetUpPage(const std::weak_ptr<LoginDialog>& dialog, WeftEx::KvWebView& view) {
-    WeftEx::WebPageSetup setup;
-    setup.path = L"/";
-    setup.productionAliasInTest = true;
+LoginPageSetup LoginDialog::InjectAppConfig() {
+    WeftEx::WebPageSetup page;
+    page.path = L"/";
+    page.productionAliasInTest = true;
+    return WeftEx::MountFor(page);
+}
+
+void LoginDialog::InitLoginView(Weft::CControlUI* root) {
+    CHECK_ON_MAIN_THREAD();
+    if (WeftEx::KvWebView* view = FindWebViewBelow(root, kViewName)) WeftEx::MountPage(*view, InjectAppConfig());
+}
+
+void LoginDialog::RegisterWebEvents(Weft::CControlUI* root) {
+    CHECK_ON_MAIN_THREAD();
+    WeftEx::KvWebView* view = FindWebViewBelow(root, kViewName);
+    if (view == nullptr) return;
     for (const wchar_t* name : {kLoginSucceededEvent, kLoginFailedEvent, kCloseWindowEvent}) {
-        setup.events.emplace_back(name, [dialog, name](const std::wstring& data) {
-            const int outcome = OnLoginResult(name, data);
-            const std::shared_ptr<LoginDialog> open = dialog.lock();
-            if (open == nullptr) return;
-            // The page believes its login succeeded: it hears that the record was refused, so
-            // that it can tell the user instead of waiting for a close that never comes.
-            if (name == std::wstring_view(kLoginSucceededEvent) && outcome == kLoginFailed) open->TellPageRefused();
-            open->Finish(outcome);
+        view->RegisterWebEvent(name, [dialog = weak_from_this(), name](const std::wstring& data) {
+            if (const std::shared_ptr<LoginDialog> open = dialog.lock())
+                open->OnWebEvent(name, data);
+            else
+                OnLoginResult(name, data);  // a login after the dialog went is still stored
         });
     }
-    WeftEx::SetUpWebPage(view, setup);
+}
+
+void LoginDialog::OnWebEvent(const std::wstring& eventName, const std::wstring& data) {
+    const int outcome = OnLoginResult(eventName, data);
+    // The page believes its login succeeded: it hears that the record was refused, so that it
+    // can tell the user instead of waiting for a close that never comes.
+    if (eventName == kLoginSucceededEvent && outcome == kLoginFailed) TellPageRefused();
+    Finish(outcome);
 }
 
 void LoginDialog::TellPageRefused() {
@@ -87,7 +105,7 @@ int LoginDialog::OnLoginResult(const std::wstring& eventName, const std::wstring
             return kLoginFailed;
         }
         if (!HasUid(user)) {
-            ReportLogin("FAIL", "missing_uid");
+            ReportLogin("FAIL", "json_process_failed");
             return kLoginFailed;
         }
         if (!users.ApplyUserJson(text)) {

@@ -4,14 +4,26 @@
 #include "foundation/task/main_thread.h"
 #include "toolkit/core/window_manager.h"
 
-Weft::CControlUI* OverlayWebDialog::Find(const wchar_t* name) const {
+namespace {
+
+Weft::CControlUI* FindBelow(Weft::CControlUI* root, const wchar_t* name) {
     Weft::CWindowManagerUI* manager = OverlayDialogManager::GetInstance().GetPaintManager();
-    if (root_ == nullptr || manager == nullptr) return nullptr;
-    return manager->FindSubControlByName(root_, name);
+    if (root == nullptr || manager == nullptr) return nullptr;
+    return manager->FindSubControlByName(root, name);
+}
+
+}  // namespace
+
+Weft::CControlUI* OverlayWebDialog::Find(const wchar_t* name) const {
+    return FindBelow(root_, name);
 }
 
 WeftEx::KvWebView* OverlayWebDialog::FindWebView(const wchar_t* name) const {
-    return dynamic_cast<WeftEx::KvWebView*>(Find(name));
+    return FindWebViewBelow(root_, name);
+}
+
+WeftEx::KvWebView* OverlayWebDialog::FindWebViewBelow(Weft::CControlUI* root, const wchar_t* name) {
+    return dynamic_cast<WeftEx::KvWebView*>(FindBelow(root, name));
 }
 
 WeftEx::WebEventHandler OverlayWebDialog::CloseWindowHandler(std::weak_ptr<OverlayWebDialog> dialog) {

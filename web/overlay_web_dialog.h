@@ -19,6 +19,8 @@ public:
     WeftEx::KvWebView* FindWebView(const wchar_t* name) const;
     // Looks a control up below the dialog's root.
     Weft::CControlUI* Find(const wchar_t* name) const;
+    // The web view of that name below `root` (null: none) in the overlay stack's window.
+    static WeftEx::KvWebView* FindWebViewBelow(Weft::CControlUI* root, const wchar_t* name);
 
     // For "closeWindow": a task posted after the page's message closes the dialog's own
     // entry with 2, wherever it lies on the stack. Whatever was pushed meanwhile stays, and

@@ -33,15 +33,31 @@ WebHost CurrentWebHost(bool productionAliasInTest) {
     return web;
 }
 
-void SetUpWebPage(KvWebView& view, const WebPageSetup& setup) {
+PageMount MountFor(const WebPageSetup& setup) {
     const WebHost web = CurrentWebHost(setup.productionAliasInTest);
     const std::string config = setup.configJson.empty()
                                    ? korvane::UserCenterClient::BuildWebAppConfig(korvane::GetApiEnv())
                                    : setup.configJson;
-    view.AddScriptOnDocumentCreated(BuildAppConfigScript(config, web.origins).c_str());
-    view.AddVirtualHostResource(web.host, kWebBundleResource);
-    if (!web.alias.empty()) view.AddVirtualHostAlias(web.alias, web.host);
-    view.Navigate(L"https://" + web.host + setup.path);
+    PageMount mount;
+    mount.host = web.host;
+    mount.resourceId = kWebBundleResource;
+    if (!web.alias.empty()) mount.hostAliases.emplace_back(web.alias, web.host);
+    mount.initScripts.push_back(BuildAppConfigScript(config, web.origins));
+    mount.url = L"https://" + web.host + setup.path;
+    return mount;
+}
+
+void MountPage(KvWebView& view, const PageMount& mount) {
+    for (const std::wstring& script : mount.initScripts)
+        view.AddScriptOnDocumentCreated(script.c_str());
+    if (mount.resourceId != 0 && !mount.host.empty()) view.AddVirtualHostResource(mount.host, mount.resourceId);
+    for (const auto& [alias, host] : mount.hostAliases)
+        view.AddVirtualHostAlias(alias, host);
+    if (!mount.url.empty()) view.Navigate(mount.url);
+}
+
+void SetUpWebPage(KvWebView& view, const WebPageSetup& setup) {
+    MountPage(view, MountFor(setup));
     for (const auto& [name, handler] : setup.events)
         view.RegisterWebEvent(name, handler);
 }

@@ -35,7 +35,20 @@ WebHost CurrentWebHost(bool productionAliasInTest);
 // reached by a link or a frame of another site never sees the secret or the user's token.
 std::wstring BuildAppConfigScript(const std::string& configJson, const std::vector<std::wstring>& origins);
 
-// Scripts, mount, alias, navigation, then the page's events, for the current environment.
+// What a view is given before its page opens.
+struct PageMount {
+    std::wstring host;                                               // the web host the bundle is mounted under
+    int resourceId = 0;                                              // the bundle; 0: none
+    std::vector<std::pair<std::wstring, std::wstring>> hostAliases;  // (alias, mounted host)
+    std::vector<std::wstring> initScripts;                           // run before every document
+    std::wstring url;
+};
+// The mount of a page for the current environment, with its configuration script.
+PageMount MountFor(const WebPageSetup& setup);
+// Scripts, mount, aliases, then navigation.
+void MountPage(KvWebView& view, const PageMount& mount);
+
+// The page's mount, then its events, for the current environment.
 void SetUpWebPage(KvWebView& view, const WebPageSetup& setup);
 
 }  // namespace WeftEx

@@ -15,7 +15,7 @@ void AdvertHelper::PlayAnimatedImage(Weft::CControlUI* control) {
     CHECK_ON_MAIN_THREAD();
     if (control == nullptr) return;
     if (Weft::CAnimatedImageDecorate* playback = Weft::CAnimatedImageDecorate::Find(control, kPictureKind)) {
-        playback->Reset();
+        playback->Restart();
         return;
     }
     Weft::CAnimatedImageDecorate::Create(control, kPictureKind);

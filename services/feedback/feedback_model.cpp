@@ -93,9 +93,15 @@ struct Submission {
 };
 using SubmissionPtr = std::shared_ptr<Submission>;
 
-void postSubmitOutcome(const FeedbackModel::SubmitCallback& callback, bool success, int64_t id, std::string error) {
+void postSubmitOutcome(const FeedbackModel::SubmitCallback& callback,
+                       bool success,
+                       int64_t id,
+                       std::string error,
+                       bool logsUploaded = false) {
     if (!callback) return;
-    utility::postToMainThread([callback, success, id, error = std::move(error)] { callback(success, id, error); });
+    utility::postToMainThread([callback, success, id, error = std::move(error), logsUploaded] {
+        callback(success, id, error, logsUploaded);
+    });
 }
 
 // uploadError is empty when the logs went up.
@@ -105,9 +111,8 @@ void submitRecord(const FeedbackRecord& record, FeedbackModel::SubmitCallback ca
         [callback = std::move(callback), uploadError = std::move(uploadError)](
             bool ok, const korvane::ResponseViewMapStringObject& answer, const std::string& error) {
             if (ok) {
-                // Still a success, but the caller learns that the logs are missing.
-                postSubmitOutcome(callback, true, answer.data.userFeedbackId,
-                                  uploadError.empty() ? std::string() : "Log upload failed: " + uploadError);
+                // A success with an empty text; the caller still learns whether the logs are missing.
+                postSubmitOutcome(callback, true, answer.data.userFeedbackId, std::string(), uploadError.empty());
                 return;
             }
             std::string text = "Submit failed: " + error;
@@ -162,7 +167,7 @@ void packAndRequestCredentials(const SubmissionPtr& submission) {
         [submission](bool ok, const korvane::ResponseViewAliStsVo& answer, const std::string& error) {
             if (!ok) {
                 ULOG(L"Failed to get STS token: %hs", error.c_str());
-                if (submission->callback) submission->callback(false, 0, "Failed to get STS token: " + error);
+                if (submission->callback) submission->callback(false, 0, "Failed to get STS token: " + error, false);
                 return;
             }
             ULOG(L"Successfully got STS token");

@@ -22,9 +22,10 @@
 
 class FeedbackModel {
 public:
-    // An error text is empty on success, except that a submission whose logs
-    // could not go up reads "Log upload failed: " and the upload's error.
-    using SubmitCallback = std::function<void(bool success, int64_t feedbackId, const std::string& error)>;
+    // The error text is empty on success, even when the logs could not go up; whether
+    // they did is `logsUploaded` (false on every failure).
+    using SubmitCallback =
+        std::function<void(bool success, int64_t feedbackId, const std::string& error, bool logsUploaded)>;
     using UploadCallback = std::function<void(bool success, const std::string& error)>;
 
     FeedbackModel() = delete;

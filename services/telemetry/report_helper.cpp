@@ -10,7 +10,6 @@
 #include "foundation/strings/strings.h"
 #include "foundation/system/kv_utility_helper.h"
 #include "foundation/task/main_thread.h"
-#include "foundation/task/thread_pool.h"
 #include "services/telemetry/collector_deployment.h"
 #include "services/telemetry/report_user_source.h"
 
@@ -38,9 +37,6 @@ ReportHelper::Platform ReportHelper::Platform::Default() {
         utility::StartMainThreadTimer(*timerKey, intervalMs, std::move(expiry));
     };
     platform.cancelFlushTimer = [timerKey] { utility::CancelMainThreadTasks(*timerKey); };
-    platform.runLater = [](uint32_t delayMs, std::function<void()> task) {
-        return ThreadPool::Shared().AsyncCall(delayMs, false, std::move(task)) != 0;
-    };
     platform.post = [](const std::string& path, const std::string& body, const utility::RESTHeaderList& headers,
                        utility::RESTCompletion completion) {
         return utility::RESTTaskManager::Instance()
@@ -251,7 +247,6 @@ uint64_t ReportHelper::SendReportAsync(const nlohmann::json& batch,
 
 void ReportHelper::CompleteLiveBatch(uint64_t batchId, bool ok) {
     bool save = false;
-    std::optional<std::chrono::steady_clock::duration> deferWrite;
     {
         std::lock_guard<std::mutex> lock(stateMutex_);
         auto entry = queue_.inFlightLive.find(batchId);
@@ -263,23 +258,16 @@ void ReportHelper::CompleteLiveBatch(uint64_t batchId, bool ok) {
         } else {
             ULOG(L"ReportHelper: Batched events send failed, saving to persistence");
             queue_.AppendPersisted(std::move(events));
-            const auto sinceWrite = platform_.steadyNow() - lastWrite_;
-            if (sinceWrite < kWriteWindow) {
+            // Failures in a burst write the file once: the events wait in memory for the
+            // next write.
+            if (platform_.steadyNow() - lastWrite_ < kWriteWindow)
                 ULOG(L"ReportHelper: Delaying persisted events write.");
-                // One write at the window's end, so a failed batch reaches the file even
-                // when no later batch finishes before the program ends.
-                if (!deferredWritePending_) {
-                    deferredWritePending_ = true;
-                    deferWrite = kWriteWindow - sinceWrite;
-                }
-            } else {
+            else
                 save = true;
-            }
         }
     }
     if (ok) TryFlushPersistedEvents();
     if (save) SavePersistedEvents();
-    if (deferWrite) ScheduleDeferredWrite(*deferWrite);
 }
 
 }  // namespace korvane

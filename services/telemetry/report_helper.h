@@ -105,8 +105,6 @@ public:
         // The flush timer; its expiries run on the UI thread until it is cancelled.
         std::function<void(uint32_t intervalMs, std::function<void()> expiry)> startFlushTimer;
         std::function<void()> cancelFlushTimer;
-        // Runs the task once, later, on a worker thread; false when it never will.
-        std::function<bool(uint32_t delayMs, std::function<void()> task)> runLater;
         // Posts to the collector; the id of the queued task, 0 when nothing was queued.
         std::function<uint64_t(const std::string& path,
                                const std::string& body,
@@ -245,7 +243,6 @@ private:
     // report_helper_persistence.cpp: the cache file and the persisted batch.
     std::vector<ReportEvent> LoadPersistedEvents();
     bool SavePersistedEvents();
-    void ScheduleDeferredWrite(std::chrono::steady_clock::duration delay);
     void TryFlushPersistedEvents();
     std::optional<PreparedBatch> PreparePersistedBatchLocked();
     void CompletePersistedBatch(uint64_t batchId, bool ok);
@@ -256,7 +253,6 @@ private:
     std::mutex stateMutex_;
     std::mutex fileMutex_;
     std::chrono::steady_clock::time_point lastWrite_;
-    bool deferredWritePending_ = false;
     CallbackLifetimeGate gate_;
 };
 

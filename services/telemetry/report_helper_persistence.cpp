@@ -72,24 +72,6 @@ bool ReportHelper::SavePersistedEvents() {
     }
 }
 
-void ReportHelper::ScheduleDeferredWrite(std::chrono::steady_clock::duration delay) {
-    const auto delayMs = std::chrono::ceil<std::chrono::milliseconds>(delay).count();
-    const bool scheduled = platform_.runLater(static_cast<uint32_t>(delayMs), [this, gate = gate_] {
-        auto guard = gate.TryEnter();
-        if (!guard) return;
-        {
-            std::lock_guard<std::mutex> lock(stateMutex_);
-            deferredWritePending_ = false;
-        }
-        SavePersistedEvents();
-    });
-    if (!scheduled) {
-        // The events stay in memory until the next write, as without the deferred write.
-        std::lock_guard<std::mutex> lock(stateMutex_);
-        deferredWritePending_ = false;
-    }
-}
-
 void ReportHelper::TryFlushPersistedEvents() {
     std::optional<PreparedBatch> batch;
     {

@@ -83,18 +83,6 @@ TEST(UserInfoReadTest, UnreadableValuesRaiseTheLibrarysTypeErrors) {
     }
 }
 
-TEST(UserInfoReadTest, ABadListStopsTheReaderPartWay) {
-    UserInfo user;
-    EXPECT_THROW(UserInfo::FromJson(json::parse(R"({"uid":"u9","kvYunVerify":true,"thirdAccountList":"none",)"
-                                                R"("unsetPassword":true,"mustBindPhone":true})"),
-                                    user),
-                 json::type_error);
-    EXPECT_EQ(user.uid, L"u9");
-    EXPECT_TRUE(user.kvYunVerify);
-    EXPECT_FALSE(user.unsetPassword);
-    EXPECT_FALSE(user.mustBindPhone);
-}
-
 UserInfo FullUser() {
     UserInfo u;
     u.uid = L"10086001";
@@ -121,6 +109,28 @@ UserInfo FullUser() {
     u.unsetPassword = true;
     u.mustBindPhone = true;
     return u;
+}
+
+TEST(UserInfoReadTest, AValueThatIsNoRecordAssignsNoField) {
+    for (const char* text : {"[]", R"("user")", "7"}) {
+        UserInfo user = FullUser();
+        EXPECT_THROW(UserInfo::FromJson(json::parse(text), user), json::type_error) << text;
+        EXPECT_EQ(user, FullUser()) << text;
+    }
+}
+
+TEST(UserInfoReadTest, ABadListStopsTheReaderPartWay) {
+    UserInfo user = FullUser();
+    EXPECT_THROW(UserInfo::FromJson(json::parse(R"({"uid":"u9","kvYunVerify":true,"thirdAccountList":"none",)"
+                                                R"("unsetPassword":false,"mustBindPhone":false})"),
+                                    user),
+                 json::type_error);
+    EXPECT_EQ(user.uid, L"u9");
+    EXPECT_TRUE(user.token.empty());  // absent before the list: its default
+    EXPECT_TRUE(user.kvYunVerify);
+    EXPECT_EQ(user.thirdAccountList, FullUser().thirdAccountList);
+    EXPECT_TRUE(user.unsetPassword);  // after the list: never reached
+    EXPECT_TRUE(user.mustBindPhone);
 }
 
 TEST(UserInfoWriteTest, EveryMemberIsWrittenAndReadBackUnchanged) {

@@ -1,5 +1,6 @@
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -65,6 +66,18 @@ TEST_F(WebConfigTest, TheTextForEachEnvironmentAndLogin) {
                   R"(","sign":"sgn-1","subChannelId":"-4","token":"tok-1","uid":"10086001"})");
     store.ClearUserInfo();
     EXPECT_TRUE(log.messages().empty());
+}
+
+TEST_F(WebConfigTest, AWorkerThreadMayAskForIt) {
+    Tarnvex::UserInfoModel& store = Tarnvex::UserInfoModel::GetInstance();
+    ASSERT_TRUE(store.ApplyUserJson(R"({"uid":"10086002","sign":"sgn-2","token":"tok-2"})"));
+    tarnvex::test::LogCapture log;
+    std::string onWorker;
+    std::thread([&onWorker] { onWorker = UserCenterClient::BuildWebAppConfig(ApiEnv::Test); }).join();
+    EXPECT_EQ(onWorker, UserCenterClient::BuildWebAppConfig(ApiEnv::Test));
+    EXPECT_NE(onWorker.find(R"("uid":"10086002")"), std::string::npos) << onWorker;
+    EXPECT_TRUE(log.messages().empty());
+    store.ClearUserInfo();
 }
 
 }  // namespace

@@ -55,6 +55,7 @@ TEST(UpdateInfoVoTest, BooleanIsNotAnAnswer) {
     EXPECT_EQ(update.forceUpdate, 1);
     EXPECT_EQ(update.packageMd5, L"ab");
     EXPECT_EQ(Read<UpdateInfoVo>(R"({"hasNewVersion":2})").hasNewVersion, UpdateInfoVo::kNoNewVersion);
+    EXPECT_EQ(Read<UpdateInfoVo>(R"({"hasNewVersion":3})").hasNewVersion, 3) << "kept for the log";
 }
 
 TEST(AliStsVoTest, MissingExpirationLeavesTheOthers) {

@@ -36,9 +36,7 @@ TEST_F(MainFrameTest, ConfirmExitQuitsOnceTheModelIsIdle) {
             EXPECT_EQ(stopOverlay.requests[0].reason, tarnvex::AccelError::AppExit);
             EXPECT_EQ(stopOverlay.requests[0].text, L"应用退出");
             EXPECT_FALSE(QuitPosted()) << c.what << ": not before the stop";
-            if (&c == &cases[0]) {
-                EXPECT_FALSE(korvane::BizHelper::IsAppExiting()) << "set with the quit";
-            }
+            EXPECT_TRUE(korvane::BizHelper::IsAppExiting()) << c.what << ": set with the user's yes";
             frame->ConfirmExit();
             EXPECT_EQ(boxes.size(), 1u) << c.what << ": asked once";
             seen.accelerating = false;

@@ -12,7 +12,8 @@
 
 namespace tarnvex::test {
 
-// A "Run" value per root, in memory; a root can be made to refuse writes or deletions.
+// A "Run" value per root, in memory; a root can be made to refuse its opening (for writes and
+// deletions) or the set of a value.
 class FakeRunKey : public RunKeyRegistry {
 public:
     struct Access {
@@ -21,15 +22,17 @@ public:
         bool operator==(const Access&) const = default;
     };
 
-    LONG WriteText(HKEY root, REGSAM access, const std::wstring& name, const std::wstring& text) override {
+    RunKeyWrite WriteText(HKEY root, REGSAM access, const std::wstring& name, const std::wstring& text) override {
         writes.push_back({root, access});
-        if (const LONG status = Refusal(root)) return status;
-        values[{root, name}] = text;
-        return ERROR_SUCCESS;
+        RunKeyWrite write;
+        write.opened = Refusal(refused, root);
+        if (write.opened == ERROR_SUCCESS) write.set = Refusal(refusedSets, root);
+        if (write.opened == ERROR_SUCCESS && write.set == ERROR_SUCCESS) values[{root, name}] = text;
+        return write;
     }
     LONG DeleteValue(HKEY root, REGSAM access, const std::wstring& name) override {
         deletions.push_back({root, access});
-        if (const LONG status = Refusal(root)) return status;
+        if (const LONG status = Refusal(refused, root)) return status;
         values.erase({root, name});
         return ERROR_SUCCESS;
     }
@@ -46,14 +49,15 @@ public:
     }
 
     std::map<std::pair<HKEY, std::wstring>, std::wstring> values;
-    std::map<HKEY, LONG> refused;
+    std::map<HKEY, LONG> refused;      // the key does not open
+    std::map<HKEY, LONG> refusedSets;  // the key opens, the value is not set
     std::vector<Access> writes;
     std::vector<Access> deletions;
 
 private:
-    LONG Refusal(HKEY root) const {
-        const auto found = refused.find(root);
-        return found == refused.end() ? ERROR_SUCCESS : found->second;
+    static LONG Refusal(const std::map<HKEY, LONG>& refusals, HKEY root) {
+        const auto found = refusals.find(root);
+        return found == refusals.end() ? ERROR_SUCCESS : found->second;
     }
 };
 

@@ -161,6 +161,18 @@ TEST_F(SettingModelTest, EnablingWritesTheQuotedPathToTheMachineRootOrElseTheUse
     }
 }
 
+TEST_F(SettingModelTest, AMachineRootThatOpensButRefusesTheValueLeavesTheUsersRootAlone) {
+    auto model = MakeModel();
+    registry_->refusedSets[HKEY_LOCAL_MACHINE] = ERROR_ACCESS_DENIED;
+    LogCapture log;
+    model->SetAutoStart(true);
+    EXPECT_EQ(registry_->writes, (std::vector<FakeRunKey::Access>{{HKEY_LOCAL_MACHINE, kMachineWrite}}));
+    EXPECT_EQ(registry_->Value(HKEY_LOCAL_MACHINE), L"<none>");
+    EXPECT_EQ(registry_->Value(HKEY_CURRENT_USER), L"<none>");
+    EXPECT_EQ(log.messages(), std::vector<std::wstring>{L"write autorun to HKLM failed lr=5"});
+    EXPECT_FALSE(model->GetSettings().autoStart);
+}
+
 TEST_F(SettingModelTest, DisablingClearsBothRootsEvenWhenOneRefuses) {
     for (const LONG machineRefusal : {static_cast<LONG>(ERROR_SUCCESS), static_cast<LONG>(ERROR_ACCESS_DENIED)}) {
         auto model = MakeModel();
@@ -239,10 +251,12 @@ TEST_F(RealRunKeyTest, EnablingWritesTheMachineRootAndDisablingClearsBoth) {
 // A set through a key opened without write access fails, and the failure is the result.
 TEST_F(RealRunKeyTest, ARefusedSetIsReported) {
     WindowsRunKeyRegistry registry(keyPath_);
-    EXPECT_EQ(registry.WriteText(HKEY_CURRENT_USER, KEY_READ, L"v", L"x"), ERROR_ACCESS_DENIED);
+    const RunKeyWrite refused = registry.WriteText(HKEY_CURRENT_USER, KEY_READ, L"v", L"x");
+    EXPECT_EQ(refused.opened, ERROR_SUCCESS);
+    EXPECT_EQ(refused.set, ERROR_ACCESS_DENIED);
     std::wstring text;
     EXPECT_FALSE(registry.ReadText(HKEY_CURRENT_USER, KEY_READ, L"v", text));
-    EXPECT_EQ(registry.WriteText(HKEY_CURRENT_USER, KEY_WRITE, L"v", L"x"), ERROR_SUCCESS);
+    EXPECT_EQ(registry.WriteText(HKEY_CURRENT_USER, KEY_WRITE, L"v", L"x").set, ERROR_SUCCESS);
     EXPECT_TRUE(registry.ReadText(HKEY_CURRENT_USER, KEY_READ, L"v", text));
     EXPECT_EQ(text, L"x");
 }

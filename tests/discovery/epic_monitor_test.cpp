@@ -68,6 +68,7 @@ TEST_F(EpicMonitorTest, WithoutAManifestFolderNothingIsFoundOrWatched) {
     EXPECT_TRUE(log.contains(L"EPICMonitor::LoadFromDisk no persisted data (or failed to read) at " +
                              AppPaths::GetDataDir() + L"epic.data"));
     EXPECT_TRUE(monitor->GetAllGames().empty());
+    EXPECT_FALSE(log.contains(L"EPICMonitor: SeedFromManifests added=")) << "no folder, no count";
     monitor->Stop();
     monitor->Stop();
     EXPECT_EQ(log.count(L"EPICMonitor: Stopped"), 1u);

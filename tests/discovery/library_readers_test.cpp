@@ -66,7 +66,7 @@ protected:
     TempFolder folder_;
 };
 
-TEST_F(LibraryFilesTest, ReadsLibraryFoldersOfBothLayoutsButNoSizes) {
+TEST_F(LibraryFilesTest, ReadsLibraryFoldersOfBothLayoutsAndTheirSizes) {
     EXPECT_TRUE(LocalGameHelper::ScanLibrariesFromSteam(steam()).empty()) << "no list";
     const std::string chinese = utility::wideToUtf8(L"D:\\" + kChinese);
     writeLibraries(
@@ -79,7 +79,7 @@ TEST_F(LibraryFilesTest, ReadsLibraryFoldersOfBothLayoutsButNoSizes) {
         "\t\"3\"\t\"\\\\\\\\server\\\\share\\\\steam\"\n\t\"4\"\t\"relative\\\\lib\"\n}\n");
     EXPECT_EQ(LocalGameHelper::ScanLibrariesFromSteam(steam()),
               (std::set<std::wstring>{L"D:\\SteamLibrary", L"E:/Games", L"D:\\" + kChinese, L"d:\\steamlibrary",
-                                      L"\\\\server\\share\\steam"}));
+                                      L"\\\\server\\share\\steam", L"relative\\lib", L"123456"}));
 }
 
 TEST_F(LibraryFilesTest, ReadsAppManifestsInUtf8OrTheAnsiPage) {

@@ -53,17 +53,22 @@ TEST(ShortcutReader, ScansByFileNameWithTheLaterFolderWinning) {
               L"C:\\user\\steam.exe");
 }
 
-TEST(ShortcutReader, ALinkedFolderIsNotEntered) {
+TEST(ShortcutReader, ALinkedFolderIsEnteredOnce) {
     const std::wstring loop = utility::ufile::getExeDir() + L"fixtures\\folder_loop";
     ASSERT_NE(::GetFileAttributesW((loop + L"\\Vendor\\back").c_str()), INVALID_FILE_ATTRIBUTES);
+    ASSERT_NE(::GetFileAttributesW((loop + L"\\Linked").c_str()), INVALID_FILE_ATTRIBUTES);
     // Each visit of the folder logs its broken shortcut once.
     const std::wstring broken = loop + L"\\Vendor\\broken.lnk";
     WriteFileBytes(broken, "not a shortcut");
+    const std::wstring linked = utility::ufile::getExeDir() + L"fixtures\\folder_linked\\Linked Game.lnk";
+    ShortcutFolders::Write(linked, L"C:\\linked\\game.exe");
     LogCapture log;
 
     const auto scanned = ShortcutReader({loop, L"", L"", L""}, tarnvex::test::WaitForFilesInPlace).ScanAll();
     ::DeleteFileW(broken.c_str());
-    EXPECT_TRUE(scanned.empty());
+    ::DeleteFileW(linked.c_str());
+    ASSERT_EQ(scanned.size(), 1u);
+    EXPECT_EQ(scanned.at(L"Linked Game.lnk").linkPath, loop + L"\\Linked\\Linked Game.lnk");
     EXPECT_EQ(log.count(L"ShortcutReader: failed to parse .lnk file"), 1u);
 }
 

@@ -138,7 +138,10 @@ TEST_F(SteamMonitorTest, SeedsWatchesAndFollowsManifestsAcrossLibraries) {
     ASSERT_TRUE(::RemoveDirectoryW((library2() + L"\\steamapps\\common\\Dir200").c_str()));
     ASSERT_TRUE(PumpMessagesUntil([&] { return removed_.size() == 2; }));
     EXPECT_EQ(removed_[1], L"200");
+    // Taken as an app manifest, the workshop manifest would have added a game of its own
+    // for app 300 and moved the app's entry to it.
     EXPECT_EQ(added_.size(), 3u);
+    EXPECT_EQ(monitor->GetAllGames().count(library2() + L"\\steamapps\\common\\Workshop"), 0u);
 
     // "SteamApps" made in the bare library is watched and seeded, and its manifests
     // belong to that library.

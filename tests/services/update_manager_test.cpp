@@ -129,8 +129,7 @@ TEST_F(UpdateManagerTest, OnlyUserInitiatedChecksHearOfNoUpdateFailuresAndUnusab
                         {"packageUrl", "https://127.0.0.1/x.exe"},
                         {"packageMd5", "5d41402abc4b2a76b9719d911017c592"}}),
          UpdateState::UnusableAnswer, UpdateCheckResult::CheckFailed,
-         // The business client reads a value it does not list as 0.
-         L"RequestNewVersion: Invalid hasNewVersion value: 0"},
+         L"RequestNewVersion: Invalid hasNewVersion value: 3"},
     };
     for (const auto& c : cases) {
         for (const bool userInitiated : {false, true}) {

@@ -227,9 +227,9 @@ TEST_F(LoginDialogTest, PageEventsStoreReportAndTellAsTheirOutcomeSays) {
         {L"loginSucceeded", L"[]", LoginDialog::kLoginFailed, {}, "FAIL:json_process_failed"},
         {L"loginSucceeded", L"null", LoginDialog::kLoginFailed, {}, "FAIL:json_process_failed"},
         {L"loginSucceeded", L"not json", LoginDialog::kLoginFailed, {}, "FAIL:json_process_failed"},
-        {L"loginSucceeded", L"{}", LoginDialog::kLoginFailed, {}, "FAIL:missing_uid"},
-        {L"loginSucceeded", LR"({"uid":""})", LoginDialog::kLoginFailed, {}, "FAIL:missing_uid"},
-        {L"loginSucceeded", LR"({"uid":5,"token":"t"})", LoginDialog::kLoginFailed, {}, "FAIL:missing_uid"},
+        {L"loginSucceeded", L"{}", LoginDialog::kLoginFailed, {}, "FAIL:json_process_failed"},
+        {L"loginSucceeded", LR"({"uid":""})", LoginDialog::kLoginFailed, {}, "FAIL:json_process_failed"},
+        {L"loginSucceeded", LR"({"uid":5,"token":"t"})", LoginDialog::kLoginFailed, {}, "FAIL:json_process_failed"},
         {L"loginFailed", L"登录失败，请稍后重试", LoginDialog::kLoginFailed, {false}, "FAIL"},
         {L"loginFailed", L"", LoginDialog::kLoginFailed, {false}, "FAIL"},
         {L"closeWindow", L"", LoginDialog::kCloseRequested, {}, ""},
@@ -370,6 +370,26 @@ TEST_F(LoginDialogTest, TheProductionHostIsServedFromTheBundleInTestOnly) {
     view = ShowLogin();
     EXPECT_TRUE(view->Package().Contains(utility::utf8ToWide(ProdWebHost())));
     EXPECT_FALSE(view->Package().Contains(utility::utf8ToWide(TestWebHost())));
+}
+
+TEST_F(LoginDialogTest, ThePageSetupOfEachEnvironment) {
+    const std::wstring test = utility::utf8ToWide(TestWebHost());
+    const std::wstring prod = utility::utf8ToWide(ProdWebHost());
+    LoginPageSetup setup = LoginDialog::InjectAppConfig();
+    EXPECT_EQ(setup.host, test);
+    EXPECT_EQ(setup.resourceId, 301);
+    EXPECT_EQ(setup.hostAliases, (std::vector<std::pair<std::wstring, std::wstring>>{{prod, test}}));
+    ASSERT_EQ(setup.initScripts.size(), 1u);
+    EXPECT_NE(setup.initScripts[0].find(L"window.__APP_CONFIG = {"), std::wstring::npos);
+    EXPECT_EQ(setup.url, L"https://" + test + L"/");
+
+    korvane::SetApiEnv(korvane::ApiEnv::Prod);
+    setup = LoginDialog::InjectAppConfig();
+    EXPECT_EQ(setup.host, prod);
+    EXPECT_TRUE(setup.hostAliases.empty());
+    EXPECT_EQ(setup.url, L"https://" + prod + L"/");
+    // Nothing to set up without a root or a view below it.
+    LoginDialog::InitLoginView(nullptr);
 }
 
 TEST_F(LoginDialogTest, ALoginArrivingAfterEscapeIsStoredAndReportedWithoutTheDialog) {

@@ -410,6 +410,7 @@ TEST(HelpDialogReports, ASubmissionIsReportedWithWhatItsFormHeld) {
     sent.problemTypeName = HelpDialog::ProblemTypeName(2);
     sent.questionTypeName = HelpDialog::QuestionTypeName(0);
     sent.descriptionLength = 11;
+    sent.logsUploaded = true;
     const struct Case {
         const char* name;
         HelpDialog::SubmitOutcome outcome;
@@ -429,7 +430,7 @@ TEST(HelpDialogReports, ASubmissionIsReportedWithWhatItsFormHeld) {
         {"sent without its logs",
          [&] {
              HelpDialog::SubmitOutcome o = sent;
-             o.error = "Log upload failed: 403";
+             o.logsUploaded = false;
              o.hasScreenshot = true;
              return o;
          }(),

@@ -111,7 +111,7 @@ void CGifAnimUI::SetBkImage(const wchar_t* name) {
 
 void CGifAnimUI::PlayGif() {
     CHECK_ON_MAIN_THREAD();
-    if (m_playing || !m_image || m_frameCount < 2) return;
+    if (m_playing || !m_image) return;
     StartFrameTimer(FrameDelayMs(m_currentFrame));
     m_playing = true;
 }

@@ -217,8 +217,9 @@ void CListElementUI::DoEvent(ControlEvent& event) {
 void CListElementUI::SetAttribute(const wchar_t* name, const wchar_t* value) {
     if (name == nullptr || value == nullptr) return;
     if (wcscmp(name, L"selected") == 0) {
-        // Only "true" selects; any other value leaves the row as it is.
-        if (ReadFlag(value)) Select(true, true);
+        // The attribute's presence selects, whatever its value: layouts written for that
+        // say selected="false" and expect the row selected.
+        Select(true, true);
         return;
     }
     CControlUI::SetAttribute(name, value);
@@ -579,8 +580,8 @@ void CListContainerElementUI::DoEvent(ControlEvent& event) {
 void CListContainerElementUI::SetAttribute(const wchar_t* name, const wchar_t* value) {
     if (name == nullptr || value == nullptr) return;
     if (wcscmp(name, L"selected") == 0) {
-        // Only "true" selects; any other value leaves the row as it is.
-        if (ReadFlag(value)) Select(true, true);
+        // As for label rows, the value is not looked at.
+        Select(true, true);
     } else if (wcscmp(name, L"expandable") == 0) {
         SetExpandable(ReadFlag(value));
     } else {

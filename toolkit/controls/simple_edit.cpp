@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cwchar>
+#include <optional>
 
 #include "foundation/log/log.h"
 #include "toolkit/controls/control_state.h"
@@ -362,14 +363,14 @@ void CSimpleEdit::RestoreHistory(std::vector<EditState>& from, std::vector<EditS
     TextChanged();
 }
 
-// A read-only edit keeps its text against the history keys too.
+// The history holds only changes the edit allowed, so read-only does not guard it.
 void CSimpleEdit::Undo() {
-    if (m_readOnly || m_undoHistory.empty()) return;
+    if (m_undoHistory.empty()) return;
     RestoreHistory(m_undoHistory, m_redoHistory);
 }
 
 void CSimpleEdit::Redo() {
-    if (m_readOnly || m_redoHistory.empty()) return;
+    if (m_redoHistory.empty()) return;
     RestoreHistory(m_redoHistory, m_undoHistory);
 }
 
@@ -477,21 +478,23 @@ void CSimpleEdit::Cut() {
     DeleteSelection();
 }
 
-// The pasted text replaces the selection in one change, so that a refused
-// paste leaves text and selection as they were.
+// Pasting over a selection is two changes, each undone on its own: the selection
+// goes first, then the clipboard's text is inserted.
 void CSimpleEdit::Paste() {
     if (!::OpenClipboard(ClipboardOwner(m_pManager))) return;
-    std::wstring pasted;
+    std::optional<std::wstring> pasted;
     if (const HANDLE memory = ::GetClipboardData(CF_UNICODETEXT)) {
         if (const auto* data = static_cast<const wchar_t*>(::GlobalLock(memory))) {
             // Another program wrote the block: its terminator is not trusted.
-            pasted.assign(data, wcsnlen(data, ::GlobalSize(memory) / sizeof(wchar_t)));
+            pasted.emplace(data, wcsnlen(data, ::GlobalSize(memory) / sizeof(wchar_t)));
             ::GlobalUnlock(memory);
         }
     }
     ::CloseClipboard();
-    if (pasted.size() > kPasteLimit) pasted.resize(kPasteLimit);
-    InsertText(pasted, kInputPasted);
+    if (!pasted) return;
+    DeleteSelection();
+    if (pasted->size() > kPasteLimit) pasted->resize(kPasteLimit);
+    if (!pasted->empty()) InsertText(*pasted, kInputPasted);
 }
 
 void CSimpleEdit::SelectWordAt(uint32_t pos) {

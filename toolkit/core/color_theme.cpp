@@ -15,27 +15,18 @@ namespace {
 
 struct ThemeKey {
     const wchar_t* name;
-    // The file's colour for a key it lacks differs from the colour in force
-    // without any file.
-    const wchar_t* fallback;
-    const wchar_t* builtIn;
+    const wchar_t* fallback;  // for a key the file lacks
 };
 
 const ThemeKey kThemeKeys[CColorImpl::kThemeColorCount] = {
-    {L"mainToolbar", L"FF06061F", L"FF16171F"},      {L"mainContent", L"FF20203A", L"FF20203A"},
-    {L"mainToolbarPopup", L"FF1F1F39", L"FF21212E"}, {L"toolbar", L"FF06061F", L"FF2E3956"},
-    {L"content", L"FF20203A", L"FFF5F5F5"},          {L"setupLeftBar", L"FF20203A", L"FFEAEAEB"},
-    {L"setupBottomBar", L"FF36364D", L"FFEAEAEB"},
+    {L"mainToolbar", L"FF06061F"},    {L"mainContent", L"FF20203A"}, {L"mainToolbarPopup", L"FF1F1F39"},
+    {L"toolbar", L"FF06061F"},        {L"content", L"FF20203A"},     {L"setupLeftBar", L"FF20203A"},
+    {L"setupBottomBar", L"FF36364D"},
 };
 
 std::vector<std::wstring>& ThemeColors() {
-    // Destroyed at exit: plain data of the UI thread.
-    static std::vector<std::wstring> colors = [] {
-        std::vector<std::wstring> builtIn;
-        for (const ThemeKey& key : kThemeKeys)
-            builtIn.emplace_back(key.builtIn);
-        return builtIn;
-    }();
+    // Destroyed at exit: plain data of the UI thread. Empty until a theme file is read.
+    static std::vector<std::wstring> colors;
     return colors;
 }
 

@@ -5,7 +5,8 @@
 namespace Weft {
 
 // The colour theme: seven colours that controls take by index ("bkcolorIndex"),
-// built in until an optional "colors.ini" beside the program replaces them.
+// read from an optional "colors.ini" beside the program; without it every index
+// gives no colour.
 class CColorImpl {
 public:
     static constexpr int kThemeColorCount = 7;

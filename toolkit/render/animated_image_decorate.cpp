@@ -59,7 +59,7 @@ void CAnimatedImageDecorate::StopOnControl(CControlUI* control) {
     if (CAnimatedImageDecorate* decorate = Find(control, static_cast<int>(ImageKind::BkImage))) decorate->Stop();
 }
 
-void CAnimatedImageDecorate::Restart(CControlUI* control, int imageKind) {
+void CAnimatedImageDecorate::Reset(CControlUI* control, int imageKind) {
     CHECK_ON_MAIN_THREAD();
     if (control == nullptr) return;
     if (CAnimatedImageDecorate* decorate = Find(control, imageKind)) decorate->Stop();
@@ -124,7 +124,7 @@ void CAnimatedImageDecorate::Stop() {
     Unsubscribe();
 }
 
-void CAnimatedImageDecorate::Reset() {
+void CAnimatedImageDecorate::Restart() {
     if (m_control == nullptr) return;
     Stop();
     Rewind(m_control, m_imageKind, AnimationScheduler::Instance().Now());

@@ -27,7 +27,7 @@ public:
     // Stops the "bkimage" decorate.
     static void StopOnControl(CControlUI* control);
     // Stops the kind's decorate and shows the image's first frame, playing nothing.
-    static void Restart(CControlUI* control, int imageKind);
+    static void Reset(CControlUI* control, int imageKind);
 
     CAnimatedImageDecorate(CControlUI* control, int imageKind);
 
@@ -37,7 +37,7 @@ public:
     // The current frame stays.
     void Stop() override;
     // Back to the first frame, playing again.
-    void Reset();
+    void Restart();
     TickResult OnTick(int64_t now) override;
 
 private:

@@ -19,6 +19,16 @@ bool IsAsciiLetter(wchar_t ch) {
     return (ch >= L'a' && ch <= L'z') || (ch >= L'A' && ch <= L'Z');
 }
 
+// The "c" tag's colour: hexadecimal read as a signed 32-bit number, so that a value with
+// an alpha byte of 0x80 or more stops at 0x7FFFFFFF and draws white; older texts were
+// written for that reading.
+uint32_t ParseGdiColor(const wchar_t* text) {
+    while (*text == L' ' || *text == L'\t')
+        ++text;
+    if (*text == L'#') ++text;
+    return static_cast<uint32_t>(std::wcstol(text, nullptr, 16));
+}
+
 // What a line's drawing pass starts again from.
 struct LineState {
     HtmlStateStack<FontInfo*> fonts;
@@ -216,7 +226,8 @@ bool GdiRichText::HandleTag(const HtmlTag& tag, bool drawing) {
     }
     switch (letter) {
         case L'a': {
-            const CWeftString target = ReadHtmlLinkTarget(arguments);
+            // The whole argument is the target: this renderer knows no attributes.
+            const CWeftString target(arguments);
             if (!drawing && m_linkIndex < m_capacity) m_linkTexts[m_linkIndex] = target;
             const bool hovered = m_hasHovered && target == m_hovered;
             m_state.colors.Push(hovered ? m_manager->GetLinkHoverFontColor() : m_manager->GetLinkFontColor());
@@ -245,7 +256,7 @@ bool GdiRichText::HandleTag(const HtmlTag& tag, bool drawing) {
             }
             return true;
         case L'c':
-            m_state.colors.Push(ParseHtmlColor(arguments));
+            m_state.colors.Push(ParseGdiColor(arguments));
             ApplyState();
             return true;
         case L'p': {

@@ -84,6 +84,7 @@ struct Outcome {
     int64_t id = 0;
     std::string error;
     DWORD threadId = 0;
+    bool logsUploaded = false;
 };
 
 // Counts the UI-thread tasks the test thread takes from its queue while it lives.
@@ -134,9 +135,10 @@ protected:
 
     static std::shared_ptr<Outcome> Submit(const FeedbackRecord& record) {
         auto outcome = std::make_shared<Outcome>();
-        FeedbackModel::submitFeedbackAsync(record, [outcome](bool success, int64_t id, const std::string& error) {
-            *outcome = Outcome{true, success, id, error, ::GetCurrentThreadId()};
-        });
+        FeedbackModel::submitFeedbackAsync(
+            record, [outcome](bool success, int64_t id, const std::string& error, bool logsUploaded) {
+                *outcome = Outcome{true, success, id, error, ::GetCurrentThreadId(), logsUploaded};
+            });
         return outcome;
     }
 
@@ -178,6 +180,7 @@ TEST_F(FeedbackModelTest, LogsAreStoredUnderThePrefixAndTheirAddressIsSubmitted)
     EXPECT_TRUE(outcome.success);
     EXPECT_GT(outcome.id, 0);
     EXPECT_EQ(outcome.error, "");
+    EXPECT_TRUE(outcome.logsUploaded);
     // Every caller leaves logsFile empty, so the key is the prefix the server chose.
     const std::string key = OnlyUploadedKey();
     EXPECT_THAT(key, StartsWith("feedback/pc/"));
@@ -240,8 +243,8 @@ TEST_F(FeedbackModelTest, EachStageThatFailsDecidesWhatIsSubmittedAndReported) {
              StandinService::AddRule({{"path", kCredentialsPath}, {"status", 500}});
          },
          false, "Failed to get STS token: http status 500", false, false},
-        {"upload refused, submission ok", [] { AnswerCredentialsWithWrongSecret(); }, true,
-         std::string("Log upload failed: ") + kSignatureMismatch, true, false},
+        // A success reads as one: the missing logs show only in the flag.
+        {"upload refused, submission ok", [] { AnswerCredentialsWithWrongSecret(); }, true, "", true, false},
         {"upload refused, submission fails",
          [] {
              AnswerCredentialsWithWrongSecret();
@@ -266,6 +269,7 @@ TEST_F(FeedbackModelTest, EachStageThatFailsDecidesWhatIsSubmittedAndReported) {
         EXPECT_EQ(outcome.success, c.success);
         EXPECT_EQ(outcome.id > 0, c.success);
         EXPECT_TRUE(std::regex_match(outcome.error, std::regex(c.error))) << outcome.error;
+        EXPECT_FALSE(outcome.logsUploaded);
         const auto records = SubmittedRecords();
         ASSERT_EQ(records.size(), c.submitted ? 1u : 0u);
         if (c.submitted && !c.uploaded) {

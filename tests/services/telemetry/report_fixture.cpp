@@ -21,11 +21,6 @@ ReportHelper::Platform FakePlatform::Make(const std::string& signingKey) {
         for (Timer& timer : timers_)
             timer.cancelled = true;
     };
-    platform.runLater = [this](uint32_t delayMs, std::function<void()> task) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        later_.emplace_back(delayMs, std::move(task));
-        return true;
-    };
     platform.post = [this](const std::string& path, const std::string& body, const utility::RESTHeaderList& headers,
                            utility::RESTCompletion completion) -> uint64_t {
         ++posted_;
@@ -58,24 +53,6 @@ void FakePlatform::FireTimer(size_t index) {
         expiry = timers_[index].expiry;
     }
     expiry();
-}
-
-std::vector<uint32_t> FakePlatform::LaterDelays() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    std::vector<uint32_t> delays;
-    for (const auto& task : later_)
-        delays.push_back(task.first);
-    return delays;
-}
-
-void FakePlatform::RunLater() {
-    std::vector<std::pair<uint32_t, std::function<void()>>> tasks;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        tasks.swap(later_);
-    }
-    for (auto& task : tasks)
-        task.second();
 }
 
 size_t FakePlatform::UploadCount() {

@@ -84,9 +84,6 @@ public:
     // Runs the expiry of the index-th timer ever armed, cancelled or not: an expiry
     // already queued still runs.
     void FireTimer(size_t index);
-    std::vector<uint32_t> LaterDelays();
-    // Runs and forgets every delayed task.
-    void RunLater();
     size_t UploadCount();
     // Every upload handed over, to the stand-in or not.
     int Posted() const { return posted_.load(); }
@@ -100,7 +97,6 @@ private:
     std::mutex mutex_;
     std::atomic<int64_t> steadyNs_{0};
     std::vector<Timer> timers_;
-    std::vector<std::pair<uint32_t, std::function<void()>>> later_;
     std::vector<Upload> uploads_;
     std::atomic<uint64_t> lastTaskId_{0};
     std::atomic<int> completed_{0};

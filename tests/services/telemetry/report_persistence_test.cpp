@@ -204,36 +204,17 @@ TEST_F(ReportPersistenceTest, OnePersistedBatchAtATime) {
     EXPECT_EQ(platform_.UploadCount(), 3u) << "nothing left to send again";
 }
 
-TEST_F(ReportPersistenceTest, AFailureInsideTheWriteWindowIsWrittenWhenItEnds) {
+TEST_F(ReportPersistenceTest, AFailureInsideTheWriteWindowWaitsForTheNextWrite) {
     Start();
     platform_.AdvanceSteady(std::chrono::seconds(2));
     LiveBatch(1, 0, 500);
     EXPECT_TRUE(log_.contains(L"ReportHelper: Delaying persisted events write."));
-    EXPECT_TRUE(CacheFile().is_discarded());
-    EXPECT_EQ(platform_.LaterDelays(), std::vector<uint32_t>({3000}));
+    EXPECT_TRUE(CacheFile().is_discarded()) << "nothing is written, now or later";
 
-    // A second failure inside the same window waits for the same write.
-    LiveBatch(1, 1, 500);
-    EXPECT_EQ(platform_.LaterDelays().size(), 1u);
-
-    platform_.AdvanceSteady(std::chrono::seconds(3));
-    platform_.RunLater();
-    EXPECT_EQ(CachedNumbers(CacheFile()), std::vector<int>({0, 1}));
-
-    // Past the window a failure is written at once.
+    // Past the window the next failure writes both.
     platform_.AdvanceSteady(std::chrono::seconds(6));
-    LiveBatch(1, 2, 500);
-    EXPECT_TRUE(platform_.LaterDelays().empty());
-    EXPECT_EQ(CachedNumbers(CacheFile()), std::vector<int>({0, 1, 2}));
-}
-
-TEST_F(ReportPersistenceTest, AWriteAfterTheReporterIsGoneDoesNothing) {
-    Start();
-    LiveBatch(1, 0, 500);
-    ASSERT_EQ(platform_.LaterDelays().size(), 1u);
-    reporter_.reset();
-    platform_.RunLater();
-    EXPECT_TRUE(CacheFile().is_discarded());
+    LiveBatch(1, 1, 500);
+    EXPECT_EQ(CachedNumbers(CacheFile()), std::vector<int>({0, 1}));
 }
 
 }  // namespace

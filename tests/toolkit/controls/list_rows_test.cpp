@@ -189,22 +189,19 @@ TEST_F(ListRows, KeysMoveTheSelectionAndStopAtTheEnds) {
     }
 }
 
-TEST_F(ListRows, OnlySelectedTrueSelectsARow) {
-    const struct {
-        const wchar_t* value;
-        bool selected;
-    } cases[] = {{L"true", true}, {L"false", false}, {L"1", false}, {L"", false}};
-    for (const auto& c : cases) {
+TEST_F(ListRows, TheSelectedAttributeSelectsWhateverItsValue) {
+    for (const wchar_t* value : {L"true", L"false", L"1", L""}) {
         list->RemoveAll();
         auto* row = new CListLabelElementUI;
         list->Add(row);
-        row->SetAttribute(L"selected", c.value);
-        EXPECT_EQ(row->IsSelected(), c.selected) << std::wstring(c.value).size();
-        EXPECT_EQ(list->GetCurSel(), c.selected ? 0 : -1);
+        row->SetAttribute(L"selected", value);
+        EXPECT_TRUE(row->IsSelected()) << std::wstring(value).size();
+        EXPECT_EQ(list->GetCurSel(), 0);
         auto* box = new Weft::CListContainerElementUI;
         list->Add(box);
-        box->SetAttribute(L"selected", c.value);
-        EXPECT_EQ(box->IsSelected(), c.selected);
+        box->SetAttribute(L"selected", value);
+        EXPECT_TRUE(box->IsSelected()) << std::wstring(value).size();
+        EXPECT_EQ(list->GetCurSel(), 1);
     }
 }
 

@@ -18,9 +18,8 @@ std::wstring FolderOf(const TempFolder& folder) {
 TEST(ColorTheme, DefaultsPartialFileAndMissingFile) {
     TempFolder empty;
     CColorImpl::LoadFromFolder(FolderOf(empty).c_str());
-    const uint32_t builtIn[] = {0xFF16171F, 0xFF20203A, 0xFF21212E, 0xFF2E3956, 0xFFF5F5F5, 0xFFEAEAEB, 0xFFEAEAEB};
     for (int index = 0; index < 7; ++index)
-        EXPECT_EQ(CColorImpl::GetColor(index), builtIn[index]) << index;
+        EXPECT_EQ(CColorImpl::GetColor(index), 0u) << "no theme file, no colour: " << index;
     EXPECT_EQ(CColorImpl::GetColor(-1), 0u);
     EXPECT_EQ(CColorImpl::GetColor(7), 0u);
 

@@ -398,11 +398,11 @@ TEST_F(Decorates, AnimatedImageMovesToANewImageAndRewinds) {
     At(60);
     EXPECT_EQ(b.image.frameIndex, 1);
 
-    CAnimatedImageDecorate::Restart(control_, 0);
+    CAnimatedImageDecorate::Reset(control_, 0);
     EXPECT_EQ(b.image.frameIndex, 0);
-    EXPECT_FALSE(timer_->running) << "Restart plays nothing";
-    decorate->Reset();
-    EXPECT_TRUE(timer_->running) << "Reset plays again";
+    EXPECT_FALSE(timer_->running) << "Reset plays nothing";
+    decorate->Restart();
+    EXPECT_TRUE(timer_->running) << "Restart plays again";
     At(80);
     EXPECT_EQ(b.image.frameIndex, 1);
 
