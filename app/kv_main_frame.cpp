@@ -42,6 +42,7 @@ KvMainFrame::KvMainFrame(std::unique_ptr<MainFrameServices> services)
 KvMainFrame::~KvMainFrame() {
     UnregisterCallbacks();
     CancelPortraitDownload();
+    CancelDetailDownloads();
     // Bubble, pop, banner, while the controls still exist.
     adverts_.reset();
 }
@@ -103,11 +104,11 @@ void KvMainFrame::InitWindow() {
     }
 
     InitGameGrids();
+    InitSearchBox();
     InitModelListeners();
     InitAccountCallbacks();
     InitUpdateNotices();
     InitAccelerationListeners();
-    InitSearchBox();
 
     InitAdvertHandlers();
     services_->StartMessageSlot();
@@ -246,6 +247,12 @@ LRESULT KvMainFrame::OnGetMinMaxInfo(UINT, WPARAM, LPARAM lParam, bool& handled)
     return 0;
 }
 
+LRESULT KvMainFrame::OnSize(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {
+    // The drop-down is placed by hand under the box, which a new size may have moved.
+    PlaceDropdownIfVisible();
+    return WindowImplBase::OnSize(message, wParam, lParam, handled);
+}
+
 LRESULT KvMainFrame::OnSysCommand(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {
     if ((wParam & 0xFFF0) != SC_CLOSE) return WindowImplBase::OnSysCommand(message, wParam, lParam, handled);
     ConfirmExit();
@@ -258,6 +265,8 @@ void KvMainFrame::OnCloseClick(Weft::NotifyMessage&) {
         ConfirmExit();
         return;
     }
+    // Hidden to the tray: a drop-down left open would show again with the window.
+    HideDropdown();
     ShowWindow(false);
 }
 
@@ -315,7 +324,6 @@ void KvMainFrame::Quit() {
 }
 
 void KvMainFrame::CancelPortraitDownload() {
-    CancelDetailDownloads();
     if (portraitDownload_ == 0) return;
     services_->CancelDownload(portraitDownload_);
     portraitDownload_ = 0;
@@ -333,6 +341,7 @@ LRESULT KvMainFrame::OnDpiChanged(UINT message, WPARAM wParam, LPARAM lParam, bo
 LRESULT KvMainFrame::OnDestroy(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {
     UnregisterCallbacks();
     CancelPortraitDownload();
+    CancelDetailDownloads();
     services_->StopGatewayProbe();
     HideDropdown();
     CancelKillFocusTask();

@@ -162,6 +162,7 @@ protected:
     LRESULT OnDestroy(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) override;
     LRESULT OnDpiChanged(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) override;
     LRESULT OnGetMinMaxInfo(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) override;
+    LRESULT OnSize(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) override;
     LRESULT OnSysCommand(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) override;
     // Opens the my-games panel on a step towards the user and closes it on a quick
     // second step away from the user at the top of its grid.

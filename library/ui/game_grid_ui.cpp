@@ -16,8 +16,9 @@ constexpr int kSingleRowColumns = 999;
 }  // namespace
 
 CGameGridUI::CGameGridUI() : tileLayout_(new CTileLayoutUI()) {
-    // Every rebuild replaces all tiles: the old ones go at once rather than piling up.
-    tileLayout_->SetDelayedDestroy(false);
+    // A rebuild may come from inside a tile's own notification (its remove button): the
+    // replaced tiles go once the window has finished with it, not under its feet.
+    tileLayout_->SetDelayedDestroy(true);
     tileLayout_->SetScrollStepSize(SIZE{120, 120});
 }
 

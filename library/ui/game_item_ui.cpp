@@ -151,15 +151,13 @@ void CGameItemUI::DoInit() {
         bool all = true;
         for (ViewWrapper* view : views)
             all = view->Create(manager_, compact_) && all;
-        for (ViewWrapper* view : views) {
-            if (view->GetRoot() == nullptr) continue;
-            // A tile missing one layer shows none: the others would not be owned.
-            if (all)
+        if (all) {
+            for (ViewWrapper* view : views)
                 CContainerUI::Add(view->GetRoot());
-            else
-                view->GetRoot()->Delete();
+            UpdateControlNames();
+        } else {
+            DiscardViews();
         }
-        if (all) UpdateControlNames();
     }
     HookViewEvents();
     OnNotify += CDelegate<CGameItemUI, CGameItemUI>(this, &CGameItemUI::OnItemNotify);
@@ -171,16 +169,28 @@ void CGameItemUI::DoInit() {
         if (entry.distributeType != 0) ids.push_back(entry.distributeType);
     if (CHorizontalLayoutUI* strip = baseInfo_.GetStrip()) {
         const int count = BuildPlatformIcons(strip, ids, kPlatformIconSize);
-        const RECT place = ScaleRect(RECT{4, 230, 8 + 16 * count, 250});
+        // In layout units: the strip scales its place and size with the DPI itself.
+        const RECT place = {4, 230, 8 + 16 * count, 250};
         strip->SetFixedXY(SIZE{place.left, place.top});
-        strip->SetFixedWidthRaw(8 + 16 * count - 4);
-        strip->SetFixedHeightRaw(20);
+        strip->SetFixedWidthRaw(place.right - place.left);
+        strip->SetFixedHeightRaw(place.bottom - place.top);
     } else {
         baseInfo_.SetPlatformIds(ids);
     }
     const RECT r = GetPos();
     if (r.right > r.left && r.bottom > r.top) LayoutViews(false);
     RefreshAccelState();
+}
+
+void CGameItemUI::DiscardViews() {
+    ViewWrapper* const views[] = {&baseInfo_, &toolbar_, &anim_, &detail_};
+    for (ViewWrapper* view : views)
+        if (view->GetRoot() != nullptr) view->GetRoot()->Delete();
+    // Every view pointed into the roots just deleted: each starts again with nothing found.
+    baseInfo_ = BaseInfoView();
+    toolbar_ = AccelToolbarView();
+    anim_ = AccelAnimView();
+    detail_ = AccelDetailView();
 }
 
 void CGameItemUI::HookViewEvents() {

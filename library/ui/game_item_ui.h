@@ -63,6 +63,8 @@ private:
     void ApplyHoverZoom(int32_t state);
     void UpdateElapsed();
     void LayoutViews(bool needInvalidate);
+    // A tile missing one layer shows none: the built roots go and the views forget them.
+    void DiscardViews();
     void HookViewEvents();
     bool OnItemNotify(void* param);
     void AskStop();

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "app/accel_detail_text.h"
 #include "foundation/task/event_bus.h"
@@ -186,6 +187,92 @@ TEST_F(MainFrameTest, OnlyTheNewestDownloadOfASlotCounts) {
     EXPECT_EQ(BkImage(L"game_icon"), L"");
     EXPECT_EQ(BkImage(L"right_part"), L"img/accel_detail_bk.png");
     EXPECT_EQ(seen.downloadUrls.size(), 4u);
+}
+
+// Each figure of the page comes bare ("5", "29", "00:00:05"): its caption above it says
+// what it is and in which unit.
+TEST_F(MainFrameTest, EveryFigureOfTheDetailPageHasItsCaption) {
+    seen.currentRegion.regionName = L"华东";
+    // Shown only for the picture: every frame of the page's animations costs under Wine.
+    Create();
+    const GameInfo game = MakeGame(5, L"Alpha");
+    seen.accel.started(game);
+    ASSERT_TRUE(tarnvex::test::PumpMessagesUntil(
+        [&] { return Find(L"acc_detail")->IsVisible() && ::IsWindowEnabled(window); }));
+    seen.elapsed = 5;
+    timers.repeating.begin()->second.callback();
+    for (const auto& [loss, delay] : {std::pair{L"0.00%", 5}, std::pair{L"20.00%", 9}, std::pair{L"0.00%", 5}}) {
+        seen.lastProbe = Probe(1, 58);
+        seen.accel.netStat(game, loss, delay);
+    }
+    std::thread([&] { seen.probe(Probe(1, 58)); }).join();
+    ASSERT_TRUE(tarnvex::test::PumpMessagesUntil([&] { return Text(L"local_delay") == L"29"; }));
+
+    const struct {
+        const wchar_t* caption;
+        const wchar_t* text;
+        const wchar_t* figure;
+        const wchar_t* shown;
+    } cases[] = {
+        {L"acc_latency_caption", L"专线延迟 (ms)", L"acc_latency_value", L"5"},
+        {L"local_delay_caption", L"网关延迟 (ms)", L"local_delay", L"29"},
+        {L"acc_elapsed_caption", L"加速时长", L"acc_elapsed_time", L"00:00:05"},
+        {L"delay_wave_caption", L"延迟 (ms，左轴) 与丢包率 (%，右轴)", L"delay_wave", nullptr},
+    };
+    frame->ShowWindow(true, false);
+    ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption);
+        CControlUI* caption = Find(c.caption);
+        ASSERT_NE(caption, nullptr);
+        EXPECT_EQ(Text(caption), c.text);
+        if (c.shown != nullptr) {
+            EXPECT_EQ(Text(c.figure), c.shown);
+        }
+        const RECT above = caption->GetPos();
+        const RECT figure = Find(c.figure)->GetPos();
+        EXPECT_TRUE(caption->IsVisible());
+        EXPECT_EQ(above.left, figure.left) << "in the figure's column";
+        EXPECT_LE(above.bottom, figure.top) << "above the figure";
+        EXPECT_GE(above.bottom, figure.top - Weft::ScaleValue(8)) << "close to it";
+    }
+    toolkit_test::CaptureClient(window, KvMainFrame::kWidth, KvMainFrame::kHeight, L"main_frame_detail_captions");
+}
+
+TEST_F(MainFrameTest, AccountRedrawsLeaveTheDetailPagesDownloadsAlone) {
+    Create();
+    UserInfo signedIn;
+    signedIn.uid = L"7";
+    signedIn.nickname = L"Ann";
+    signedIn.portraiturl = L"http://img.test/a.png";
+    const struct {
+        const wchar_t* what;
+        std::function<void()> redraw;
+    } cases[] = {
+        {L"login",
+         [&] {
+             seen.user = signedIn;
+             seen.loginListeners[L"KvMainFrame"](true);
+         }},
+        {L"profile change", [&] { seen.userInfoListeners[L"KvMainFrame"](signedIn); }},
+        {L"logout",
+         [&] {
+             seen.user = UserInfo();
+             seen.loginListeners[L"KvMainFrame"](false);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        seen.accel.started(MakeGame(5, L"Alpha"));
+        const uint64_t poster = seen.nextDownload - 1, background = seen.nextDownload;
+        c.redraw();
+        EXPECT_EQ(seen.Count(L"cancel download " + std::to_wstring(poster)), 0u);
+        EXPECT_EQ(seen.Count(L"cancel download " + std::to_wstring(background)), 0u);
+        seen.downloads[poster](true, L"C:\\cache\\poster.png", "");
+        seen.downloads[background](true, L"C:\\cache\\bk.png", "");
+        EXPECT_EQ(BkImage(L"game_icon"), L"C:\\cache\\poster.png");
+        EXPECT_EQ(BkImage(L"right_part"), L"C:\\cache\\bk.png");
+    }
 }
 
 TEST_F(MainFrameTest, NetworkKindsNameTheConnection) {

@@ -99,7 +99,10 @@ public:
         std::wstring what;
         Callback callback;
     };
-    void FetchTrending(Callback callback) override { requests.push_back({L"trending", std::move(callback)}); }
+    void FetchTrending(Callback callback) override {
+        if (onTrending) onTrending();
+        requests.push_back({L"trending", std::move(callback)});
+    }
     void SearchFirstPage(const std::wstring& keyword, Callback callback) override {
         requests.push_back({L"first " + keyword, std::move(callback)});
     }
@@ -157,10 +160,18 @@ public:
     int32_t resultCount = 0;
     std::vector<int32_t> activated;
     int64_t now = 1'000'000'000;
+    // Sees the trending request when it is made, among the frame's other calls.
+    std::function<void()> onTrending;
 };
 
 // What the fakes saw, kept by the test: the frame owns (and deletes) its services.
 struct Seen {
+    Seen() {
+        search.onTrending = [this] { Note(L"fetch trending"); };
+    }
+    Seen(const Seen&) = delete;
+    Seen& operator=(const Seen&) = delete;
+
     FakeHomeModels home;
     FakeSearch search;
     std::vector<std::wstring> calls;
@@ -308,6 +319,8 @@ public:
         EXPECT_EQ(name, L"KvMainFrame");
         if (!listeners.started && !listeners.startFailed && !listeners.stopped && !listeners.netStat)
             seen_.Note(L"remove acceleration listeners " + name);
+        else
+            seen_.Note(L"add acceleration listeners " + name);
         seen_.accel = std::move(listeners);
     }
     GameInfo GetCurrentGame() override { return seen_.currentGame; }

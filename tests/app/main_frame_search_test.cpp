@@ -287,6 +287,33 @@ TEST_F(SearchBoxTest, TheDropdownStaysUnderTheBoxAfterARelayout) {
     const RECT popup = frame->GetSearchDropdown()->GetPopup()->GetPos();
     EXPECT_GE(popup.top, region.bottom);
     EXPECT_LE(popup.top - region.bottom, Weft::ScaleValue(16));
+
+    // Wherever it was left, a new size of the window puts it back under the box.
+    frame->GetSearchDropdown()->GetPopup()->SetPos(RECT{0, 0, 10, 10}, false);
+    ::SendMessageW(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(KvMainFrame::kWidth, KvMainFrame::kHeight));
+    const RECT resized = frame->GetSearchDropdown()->GetPopup()->GetPos();
+    EXPECT_EQ(resized.left, popup.left);
+    EXPECT_EQ(resized.top, popup.top);
+}
+
+TEST_F(SearchBoxTest, TheCloseButtonHidesTheDropdownWithTheWindow) {
+    Open();
+    seen.search.requests.clear();
+    seen.search.trending = {5};
+    Focus();
+    ASSERT_TRUE(seen.search.Reply(L"trending", true));
+    ASSERT_TRUE(DropdownShown());
+    Click(L"closebtn");
+    EXPECT_FALSE(Visible());
+    EXPECT_FALSE(DropdownShown()) << "it would come back with the window";
+}
+
+TEST_F(SearchBoxTest, TheSearchBoxIsReadyBeforeTheAccelerationListenersComeIn) {
+    Create();
+    const auto at = [&](const wchar_t* call) { return std::find(seen.calls.begin(), seen.calls.end(), call); };
+    ASSERT_NE(at(L"fetch trending"), seen.calls.end());
+    ASSERT_NE(at(L"add acceleration listeners KvMainFrame"), seen.calls.end());
+    EXPECT_LT(at(L"fetch trending"), at(L"add acceleration listeners KvMainFrame"));
 }
 
 }  // namespace main_frame_test

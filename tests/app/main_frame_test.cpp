@@ -513,6 +513,35 @@ TEST_F(MainFrameTest, TheGridsAreBoundAndTheMyGamesCountFollowsItsModel) {
     seen.home.Notify(Grid::Recommend, 2);
 }
 
+TEST_F(MainFrameTest, EightCategoriesFitTheGamesTab) {
+    seen.home.categories = {{1, L"热门"}, {2, L"射击"}, {3, L"竞技"}, {4, L"角色扮演"},
+                            {5, L"动作"}, {6, L"策略"}, {7, L"休闲"}, {8, L"独立游戏"}};
+    seen.home.selected = 1;
+    Create();
+    frame->ShowWindow(true, false);
+    auto* tab = dynamic_cast<Weft::COptionUI*>(Find(L"opt_recommend_game"));
+    ASSERT_NE(tab, nullptr);
+    tab->Selected(true, true);
+    ASSERT_TRUE(tarnvex::test::PumpMessagesUntil(
+        [&] { return Find(L"recommend_game")->IsVisible() && ::IsWindowEnabled(window); }));
+    ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    auto* bar = dynamic_cast<Weft::CContainerUI*>(Find(L"categories"));
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->GetCount(), 16) << "eight options, seven gaps, the filler";
+    const RECT area = bar->GetPos();
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        const RECT option = bar->GetItemAtIndex(2 * i)->GetPos();
+        EXPECT_EQ(option.right - option.left, Weft::ScaleValue(80)) << "clipped";
+        EXPECT_LE(option.right, area.right);
+        if (i > 0) {
+            EXPECT_EQ(option.left - bar->GetItemAtIndex(2 * i - 2)->GetPos().right, Weft::ScaleValue(24))
+                << "one gap between two categories";
+        }
+    }
+    toolkit_test::CaptureClient(window, KvMainFrame::kWidth, KvMainFrame::kHeight, L"main_frame_games_tab");
+}
+
 TEST_F(MainFrameTest, TheCategoryBarFollowsTheCategories) {
     seen.home.categories = {{11, L"动作"}, {12, L"射击"}};
     seen.home.selected = 12;

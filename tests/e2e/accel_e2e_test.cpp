@@ -29,8 +29,12 @@ constexpr RECT kLatencyLabel = {80, 292, 300, 352};
 // Left of the pages: the game's background behind the detail page, the window's own at home.
 constexpr POINT kBeside = {40, 400};
 constexpr COLORREF kHomeBackground = RGB(0x14, 0x16, 0x1A);
+// Inside the home page's "my games" button, which only the home page shows, in its own colour
+// only once the page has faded in.
+constexpr POINT kMyGamesButton = {800, 490};
+constexpr COLORREF kMyGamesButtonColour = RGB(0x24, 0x27, 0x2C);
 // The graph's plot: a loss share s has its marker at kPlot.bottom - s * height.
-constexpr RECT kPlot = {136, 439, 944, 539};
+constexpr RECT kPlot = {136, 455, 944, 555};
 constexpr POINT kStopButton = {900, 628};
 constexpr COLORREF kLineColour = RGB(0x16, 0xD9, 0x98);
 constexpr COLORREF kWhite = RGB(0xFF, 0xFF, 0xFF);
@@ -251,7 +255,8 @@ TEST_F(AccelerationTest, TheDetailPageFollowsTheEngineUntilTheStopButton) {
     ASSERT_TRUE(test::ClickUntil(
         window(), kQuestionConfirmButton, [&] { return !AskingQuestion(); }, 3s));
     EXPECT_TRUE(test::Eventually([&] { return AtHome(); }));
-    Shot("home_after_stop");
+    // The background goes first; the picture waits until the pages have changed over.
+    EXPECT_TRUE(ShowsEventually("home_after_stop", kMyGamesButton, kMyGamesButtonColour));
     EXPECT_EQ(ExitCodeOf(helper), std::optional<DWORD>(0));
     // Reported once the batch goes out, at the latest a quarter of a minute later.
     EXPECT_TRUE(test::Eventually([] { return Collected("AccelerationStop", "stop_type", "SUCCESS"); }, 40s));

@@ -11,6 +11,7 @@
 
 #include "library/prompt_handler.h"
 #include "library/ui/game_item_placeholder_ui.h"
+#include "tests/library/ui/fake_tile_services.h"
 #include "tests/support/scoped_main_thread.h"
 #include "tests/support/temp_folder.h"
 #include "toolkit/controls/accel_animation.h"
@@ -19,45 +20,16 @@
 #include "toolkit/controls/control_registry.h"
 #include "toolkit/controls/horizontal_layout.h"
 #include "toolkit/core/custom_control_factory.h"
+#include "toolkit/core/dpi_scaling.h"
 #include "toolkit/core/window_manager.h"
 #include "toolkit/render/canvas_link_install.h"
 
 namespace {
 
+using tile_test::FakeTileServices;
 using Weft::CGameItemUI;
 
 const std::string kPng = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(16, '\0');
-
-// The tile's neighbours, steered and observed by the test.
-struct FakeTileServices : Weft::GameTileServices {
-    int32_t state = 1;
-    uint64_t elapsed = 0;
-    int stateQueries = 0;
-    std::wstring cacheFolder;
-    std::vector<std::wstring> downloads;
-    std::map<uint64_t, CachedDownloader::Callback> pending;
-    std::vector<uint64_t> cancelled;
-    std::vector<std::pair<int32_t, std::wstring>> stops;
-    std::function<void()> stopCompletion;
-
-    int32_t GetAccelState(const GameInfo&) override {
-        ++stateQueries;
-        return state;
-    }
-    uint64_t GetElapsedSeconds() override { return elapsed; }
-    korvane::GameListPcVo FindSupportedGame(const GameInfo& game) override { return game.detail; }
-    std::wstring CachedCoverPath(const std::wstring& url) override { return cacheFolder + L"\\" + url.substr(8); }
-    uint64_t StartDownload(const std::wstring& url, CachedDownloader::Callback callback) override {
-        downloads.push_back(url);
-        pending[downloads.size()] = std::move(callback);
-        return downloads.size();
-    }
-    void CancelDownload(uint64_t id) override { cancelled.push_back(id); }
-    void ShowStopOverlay(tarnvex::AccelError reason, const std::wstring& text, std::function<void()> done) override {
-        stops.push_back({static_cast<int32_t>(reason), text});
-        stopCompletion = std::move(done);
-    }
-};
 
 GameInfo Game(int32_t id, const std::wstring& icon = L"") {
     GameInfo game;
@@ -82,11 +54,13 @@ protected:
             ::CreateWindowExW(0, L"STATIC", L"tiles", WS_POPUP, 0, 0, 800, 600, nullptr, nullptr, nullptr, nullptr);
         manager_.Init(window_, L"tiles");
         root_ = new Weft::CContainerUI();
-        // As in the grid: a removed tile goes at once.
+        // A removed tile goes at once: its deletion shows in the services it leaves.
         root_->SetDelayedDestroy(false);
         manager_.AttachDialog(root_);
     }
     void TearDown() override {
+        Weft::SetDpiScaling(false);
+        Weft::SetDpiScale(1.0f);
         SetPromptHandler(nullptr);
         manager_.AttachDialog(nullptr);
         ::DestroyWindow(window_);
@@ -213,6 +187,79 @@ TEST_F(GameItemTest, TheCompactPlatformStripAndTheBadges) {
     EXPECT_EQ(badge(compact), L"img/free_min.png");
     game.detail.freeStatus = 3;
     EXPECT_EQ(badge(Tile(game)), L"img/limited_free.png");
+}
+
+TEST_F(GameItemTest, ThePlatformStripIsScaledOnceAtEveryDpi) {
+    GameInfo game = Game(3);
+    for (int32_t platform : {1, 3}) {
+        korvane::PcStartupVo entry;
+        entry.distributeType = platform;
+        game.detail.startup.push_back(entry);
+    }
+    for (const float scale : {1.0f, 1.25f, 1.5f}) {
+        SCOPED_TRACE(scale);
+        Weft::SetDpiScaling(scale != 1.0f);
+        Weft::SetDpiScale(scale);
+        CGameItemUI* tile = Tile(game, true);
+        tile->SetPos(RECT{0, 0, Weft::ScaleValue(168), Weft::ScaleValue(324)}, false);
+        Weft::CHorizontalLayoutUI* strip = tile->GetBaseView().GetStrip();
+        ASSERT_NE(strip, nullptr);
+        const RECT place = strip->GetPos();
+        EXPECT_EQ(place.left, Weft::ScaleValue(4));
+        EXPECT_EQ(place.top, Weft::ScaleValue(230)) << "over the cover's foot, above the name";
+        EXPECT_EQ(place.right - place.left, Weft::ScaleValue(36));
+        EXPECT_EQ(place.bottom - place.top, Weft::ScaleValue(20));
+        EXPECT_LE(place.bottom, tile->GetBaseView().GetCover()->GetPos().bottom);
+        root_->Remove(tile, false);
+    }
+}
+
+// A skin folder holding the program's layouts but the one named.
+class GameItemWithoutLayerTest : public GameItemTest {
+protected:
+    void UseSkinWithout(const wchar_t* missing) {
+        const std::wstring from = std::wstring(TARNVEX_SKIN_DIR) + L"\\";
+        WIN32_FIND_DATAW found = {};
+        HANDLE search = ::FindFirstFileW((from + L"*.xml").c_str(), &found);
+        ASSERT_NE(search, INVALID_HANDLE_VALUE);
+        do {
+            if (_wcsicmp(found.cFileName, missing) != 0)
+                ::CopyFileW((from + found.cFileName).c_str(), skin_.file(found.cFileName).c_str(), FALSE);
+        } while (::FindNextFileW(search, &found));
+        ::FindClose(search);
+        ::DeleteFileW(skin_.file(missing).c_str());
+        Weft::CWindowManagerUI::SetResourcePath(skin_.path().c_str());
+    }
+
+    tarnvex::test::TempFolder skin_;
+};
+
+TEST_F(GameItemWithoutLayerTest, ATileMissingOneLayerKeepsNoneAndStillWorks) {
+    for (const wchar_t* missing : {L"gameitem_bk.xml", L"float_go_accel.xml", L"float_accel_detail.xml"}) {
+        SCOPED_TRACE(missing);
+        UseSkinWithout(missing);
+        services_.state = 3;
+        CGameItemUI* tile = Tile(Game(8, L"https://late.png"));
+        EXPECT_EQ(tile->GetCount(), 0) << "no layer at all";
+        for (const Weft::ViewWrapper* view : {static_cast<const Weft::ViewWrapper*>(&tile->GetBaseView()),
+                                              static_cast<const Weft::ViewWrapper*>(&tile->GetToolbarView()),
+                                              static_cast<const Weft::ViewWrapper*>(&tile->GetAnimView()),
+                                              static_cast<const Weft::ViewWrapper*>(&tile->GetDetailView())})
+            EXPECT_EQ(view->GetRoot(), nullptr) << "a view kept a root that was deleted";
+        EXPECT_EQ(tile->GetBaseView().GetCover(), nullptr);
+        EXPECT_EQ(tile->GetToolbarView().remove, nullptr);
+        EXPECT_EQ(tile->GetDetailView().latency, nullptr);
+        // What later comes to a tile: layout, state, delay, a hover and the cover's answer.
+        tile->SetPos(RECT{0, 0, 230, 374}, true);
+        tile->SetNetDelay(12);
+        services_.state = 1;
+        Enter(tile, {100, 100});
+        tile->RefreshAccelState();
+        EXPECT_EQ(tile->GetViewState(), 0);
+        ASSERT_FALSE(services_.pending.empty());
+        services_.pending.rbegin()->second(true, cache_.file(L"late.png"), "");
+        root_->Remove(tile, false);
+    }
 }
 
 TEST_F(GameItemTest, ClicksAreRoutedByPointerAndBySkinName) {
