@@ -54,6 +54,7 @@ protected:
         ASSERT_TRUE(tarnvex::test::StandinService::Locate(reason)) << reason;
         tarnvex::test::StandinService::Reset();
         tarnvex::test::OfferNoUpdate();
+        tarnvex::test::OfferNoPopAdvert();
         logStart = tarnvex::test::LogSize();
     }
     void TearDown() override { tarnvex::test::StandinService::Reset(); }

@@ -60,10 +60,6 @@ void EndToEndTest::SetUp() {
     test::StandinService::Reset();
     state_ = std::make_unique<test::SavedStateFiles>();
     ASSERT_NO_FATAL_FAILURE(test::SignInStoredUser());
-    // The pop-up advert would dim the window over every step after the first.
-    test::StandinService::AddRule({{"path", "/api/advert/getPopAdvertList"},
-                                   {"status", 200},
-                                   {"body", R"({"code":200,"msg":"success","data":[],"time":0})"}});
     launcher_ = std::make_unique<RecordingLauncher>();
     logStart_ = test::LogSize();
 }

@@ -259,11 +259,18 @@ void OfferNoUpdate() {
                   R"("forceUpdate":2,"content":"","packageUrl":"","packageMd5":""},"time":0})"}});
 }
 
+void OfferNoPopAdvert() {
+    StandinService::AddRule({{"path", "/api/advert/getPopAdvertList"},
+                             {"status", 200},
+                             {"body", R"({"code":200,"msg":"success","data":[],"time":0})"}});
+}
+
 void SignInStoredUser() {
     ChildProcess login(utility::ufile::getExeDir() + L"demo_login.exe", {L"lanjing", L"Blue-Whale-7"});
     ASSERT_EQ(login.WaitForExit(), std::optional<unsigned long>(0));
     StandinService::Reset();
     OfferNoUpdate();
+    OfferNoPopAdvert();
     ::DeleteFileW((ProgramDataFolder() + L"sid").c_str());
 }
 

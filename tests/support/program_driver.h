@@ -138,9 +138,13 @@ private:
 // update left pending in the data folder by an earlier run (scripts/run --offer-update) is
 // forgotten.
 void OfferNoUpdate();
+// The service offers no pop-up advert: one shown at a start dims the window, whose screen the
+// tests read, and whether one shows depends on which adverts an earlier run in the same
+// prefix showed today.
+void OfferNoPopAdvert();
 // Signs the fixture user in with scripts/run's demo tool, whose stored user the program's
 // automatic login takes, then forgets the session id, as on a first start. Leaves the
-// service reset, offering no update.
+// service reset, offering no update and no pop-up advert.
 void SignInStoredUser();
 
 }  // namespace tarnvex::test

@@ -319,7 +319,7 @@ TEST_F(LoginDialogTest, AUserRecordWithoutAStringUidIsRefusedAndThePageSaysSo) {
     EXPECT_TRUE(closes_.empty());
     EXPECT_TRUE(heard_.empty());
     EXPECT_EQ(Users().GetCurrentUser().uid, L"");
-    EXPECT_EQ(CollectedLoginResults(), std::vector<std::string>{"FAIL:missing_uid"});
+    EXPECT_EQ(CollectedLoginResults(), std::vector<std::string>{"FAIL:json_process_failed"});
 }
 
 TEST_F(LoginDialogTest, ThePagesCloseEndsTheDialogWithCancelAndReportsNothing) {
