@@ -30,7 +30,7 @@ POINT PageTile(int index) {
 // A point of the category option's background above its text, which a long name centred in
 // the option may spread over its whole width.
 POINT CategoryOption(int index) {
-    return {86 + 120 * index, 60};
+    return {86 + 104 * index, 60};
 }
 
 class CatalogueTest : public EndToEndTest {};
