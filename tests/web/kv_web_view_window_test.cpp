@@ -144,7 +144,13 @@ TEST_P(KvWebViewWindow, ThePageSitsAtTheControlsPlaceWithRoundedCornersAndHidesW
     const RECT pos = view_->GetPos();
     const int block = static_cast<int>(10 * scale), size = static_cast<int>(40 * scale);
     const int x = pos.left, y = pos.top;
-    ASSERT_TRUE(PumpMessagesUntil([&] { return Pixel(x + block + size / 2, y + block + size / 2) == kRed; }));
+    // A picture the browser took before the scale reached it is drawn stretched, red in the
+    // middle but blended at the block's edges: the checks are of the picture that has them.
+    PumpMessagesUntil([&] {
+        return Pixel(x + block + size / 2, y + block + size / 2) == kRed && Pixel(x + block, y + block) == kRed &&
+               Pixel(x + block + size, y + block + size) == kWhite;
+    });
+    EXPECT_EQ(kRed, Pixel(x + block + size / 2, y + block + size / 2));
     EXPECT_EQ(kRed, Pixel(x + block, y + block));
     EXPECT_EQ(kRed, Pixel(x + block + size - 1, y + block + size - 1));
     EXPECT_EQ(kWhite, Pixel(x + block - 1, y + block - 1));
