@@ -20,6 +20,15 @@ protected:
         ASSERT_NE(box, nullptr);
         ASSERT_EQ(seen.search.Waiting(), std::vector<std::wstring>{L"trending"}) << "the placeholder's words";
     }
+    // The window open with the drop-down showing one trending game under the focused box.
+    void OpenWithTrendingDropdown() {
+        ASSERT_NO_FATAL_FAILURE(Open());
+        seen.search.requests.clear();
+        seen.search.trending = {5};
+        Focus();
+        ASSERT_TRUE(seen.search.Reply(L"trending", true));
+        ASSERT_TRUE(DropdownShown());
+    }
     // Types as the box reports it: the text changes, then "textchanged" arrives.
     void Type(const wchar_t* text) { box->SetText(text); }
     void Focus() { frame->GetManager().SetFocus(box, true); }
@@ -276,12 +285,7 @@ TEST_F(SearchBoxTest, TheDropdownsButtonsActOnTheText) {
 }
 
 TEST_F(SearchBoxTest, TheDropdownStaysUnderTheBoxAfterARelayout) {
-    Open();
-    seen.search.requests.clear();
-    seen.search.trending = {5};
-    Focus();
-    ASSERT_TRUE(seen.search.Reply(L"trending", true));
-    ASSERT_TRUE(DropdownShown());
+    ASSERT_NO_FATAL_FAILURE(OpenWithTrendingDropdown());
     frame->ReapplyPageLayout();
     const RECT region = Find(L"search_region")->GetPos();
     const RECT popup = frame->GetSearchDropdown()->GetPopup()->GetPos();
@@ -297,12 +301,7 @@ TEST_F(SearchBoxTest, TheDropdownStaysUnderTheBoxAfterARelayout) {
 }
 
 TEST_F(SearchBoxTest, TheCloseButtonHidesTheDropdownWithTheWindow) {
-    Open();
-    seen.search.requests.clear();
-    seen.search.trending = {5};
-    Focus();
-    ASSERT_TRUE(seen.search.Reply(L"trending", true));
-    ASSERT_TRUE(DropdownShown());
+    ASSERT_NO_FATAL_FAILURE(OpenWithTrendingDropdown());
     Click(L"closebtn");
     EXPECT_FALSE(Visible());
     EXPECT_FALSE(DropdownShown()) << "it would come back with the window";
