@@ -4,15 +4,19 @@ if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
   set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine64)
 endif()
 
-# tarnvex_add_test(<name> SOURCES ... [LIBS ...] [CUSTOM_MAIN] [USES_SERVICE] [ALONE] [TIMEOUT s])
+# tarnvex_add_test(<name> SOURCES ... [LIBS ...] [CUSTOM_MAIN] [USES_SERVICE] [OWN_SERVICE] [ALONE]
+#                  [TIMEOUT s])
 # One CTest per test executable: a Wine process per test case would cost more than the cases.
-# USES_SERVICE: the program steers the one shared stand-in service, so such programs run one
-# at a time and link its client.
+# USES_SERVICE: the program steers the one shared stand-in service, where the hosts built into
+# the program point, so such programs run one at a time and link its client.
+# OWN_SERVICE: the program reaches the service only through the addresses its client gives
+# (StandinService::BaseUrl and its like); each run starts a service of its own on free ports
+# (scripts/wine-test) and runs beside the others.
 # ALONE: the program moves the display's pointer or reads the screen under its windows; such
 # programs run in lanes of their own, each lane a Wine prefix on a display of its own that
 # runs one program at a time (scripts/lib.sh), beside the others.
 function(tarnvex_add_test name)
-  cmake_parse_arguments(T "CUSTOM_MAIN;USES_SERVICE;ALONE" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "CUSTOM_MAIN;USES_SERVICE;OWN_SERVICE;ALONE" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE test_support ${T_LIBS} GTest::gmock)
   if(NOT T_CUSTOM_MAIN)
@@ -21,14 +25,19 @@ function(tarnvex_add_test name)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
-  set(lane)
+  set(runner_options)
   if(T_ALONE)
-    set(lane --alone)
+    list(APPEND runner_options --alone)
+  endif()
+  if(T_OWN_SERVICE)
+    list(APPEND runner_options --own-service)
   endif()
   add_test(NAME ${name}
-    COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-test ${lane} /usr/lib/wine/wine64 $<TARGET_FILE:${name}> --gtest_brief=1)
-  if(T_USES_SERVICE)
+    COMMAND ${CMAKE_SOURCE_DIR}/scripts/wine-test ${runner_options} /usr/lib/wine/wine64 $<TARGET_FILE:${name}> --gtest_brief=1)
+  if(T_USES_SERVICE OR T_OWN_SERVICE)
     target_link_libraries(${name} PRIVATE standin_service_client)
+  endif()
+  if(T_USES_SERVICE)
     set_property(TEST ${name} APPEND PROPERTY RESOURCE_LOCK standin_service)
   endif()
   if(T_ALONE)

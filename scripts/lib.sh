@@ -30,7 +30,9 @@ install_packages() {
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-deps_prefix() { "$repo/scripts/bootstrap-deps"; }
+# deps_prefix [arch...]: builds the libraries of those architectures (default both) once and
+# prints the folder that holds them.
+deps_prefix() { "$repo/scripts/bootstrap-deps" "$@"; }
 
 # The layers (scripts/check-layers) and the one format (.clang-format) over every C++ file
 # git knows; prints what is wrong and fails.
@@ -47,12 +49,17 @@ check_source_rules() {
 }
 
 # Tests run only from the x86_64 build; the i686 build makes the deliverables alone.
+# The x86_64 twin keeps line tables only: enough for a backtrace that names the function
+# and line, for less compile time, link time and disk than full debug information.
 configure_arch() {
-  local arch=$1 prefix=$2 tests=OFF
-  [ "$arch" = x86_64 ] && tests=ON
+  local arch=$1 prefix=$2 tests=OFF flags=()
+  if [ "$arch" = x86_64 ]; then
+    tests=ON
+    flags=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
+  fi
   cmake -S "$repo" -B "$build_root/$arch" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/toolchain-$arch.cmake" \
-    -DCMAKE_PREFIX_PATH="$prefix/$arch" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_PREFIX_PATH="$prefix/$arch" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${flags[@]}" \
     -DTARNVEX_BUILD_TESTS=$tests -DTARNVEX_TEST_CA_DIR="$test_ca_dir" >/dev/null
 }
 
