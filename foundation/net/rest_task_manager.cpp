@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <queue>
@@ -16,6 +15,7 @@
 #include "foundation/net/curl_handles.h"
 #include "foundation/net/rest_transfer.h"
 #include "foundation/strings/strings.h"
+#include "foundation/task/slim_sync.h"
 
 namespace utility {
 namespace {
@@ -90,8 +90,8 @@ public:
         std::unordered_map<uint64_t, TaskPtr> tasksById;
         // Every queued or running task, until its transfer has ended.
         std::unordered_map<std::string, uint64_t> idsByKey;
-        std::mutex mutex;
-        std::condition_variable wake;
+        SlimMutex mutex;
+        SlimConditionVariable wake;
         std::vector<std::thread> workers;
         const int32_t workerLimit;
         // Workers in a transfer; guarded by mutex.
