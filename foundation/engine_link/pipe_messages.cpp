@@ -1,24 +1,30 @@
 #include "foundation/engine_link/pipe_messages.h"
 
 #include <limits>
+#include <utility>
 
 #include "foundation/json/bounded_json.h"
 
 namespace korvane {
 
 PipeEnvelope ParsePipeMessage(const std::string& message) {
-    const nlohmann::json document = utility::parseBoundedJson(message);
+    nlohmann::json document = utility::parseBoundedJson(message);
     PipeEnvelope envelope;
     envelope.event = document.at("event").get<std::string>();
-    envelope.data = document.at("data");
+    envelope.data = std::move(document.at("data"));
     return envelope;
 }
 
 std::string SerializePipeMessage(std::string_view event, const nlohmann::json& data) {
-    nlohmann::json message = nlohmann::json::object();
-    message["event"] = event;
-    message["data"] = data;
-    return message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    // The two keys in the order a dump of the whole object gives them, around the data
+    // dumped where it is: building that object first copied every message's document.
+    constexpr auto kReplaceInvalid = nlohmann::json::error_handler_t::replace;
+    std::string text = "{\"data\":";
+    text += data.dump(-1, ' ', false, kReplaceInvalid);
+    text += ",\"event\":";
+    text += nlohmann::json(event).dump(-1, ' ', false, kReplaceInvalid);
+    text += '}';
+    return text;
 }
 
 std::string ReadyMessage() {

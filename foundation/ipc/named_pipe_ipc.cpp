@@ -39,6 +39,36 @@ bool isRemoteClose(DWORD error) {
 
 }  // namespace
 
+// One write's own event: taken from the idle ones or made, and given back once the write
+// has ended, so that concurrent writes never share one. ReadFile and WriteFile reset it
+// themselves when they start.
+class NamedPipeIpc::Core::WriteEvent {
+public:
+    explicit WriteEvent(Core& core) : core_(core) {
+        std::lock_guard<std::mutex> lock(core_.idleWriteEventsMutex);
+        if (core_.idleWriteEvents.empty()) return;
+        event_ = std::move(core_.idleWriteEvents.back());
+        core_.idleWriteEvents.pop_back();
+    }
+    ~WriteEvent() {
+        if (!event_) return;
+        std::lock_guard<std::mutex> lock(core_.idleWriteEventsMutex);
+        core_.idleWriteEvents.push_back(std::move(event_));
+    }
+    WriteEvent(const WriteEvent&) = delete;
+    WriteEvent& operator=(const WriteEvent&) = delete;
+
+    // Null when none was idle and the system could not make one.
+    HANDLE get() {
+        if (!event_) event_.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        return event_.get();
+    }
+
+private:
+    Core& core_;
+    UniqueHandle event_;
+};
+
 std::wstring fullPipeName(const std::wstring& name) {
     if (name.rfind(kPipePrefix, 0) == 0) return name;
     return kPipePrefix + name;
@@ -120,9 +150,10 @@ NamedPipeIpc::Core::ReadResult NamedPipeIpc::Core::readMessage(HANDLE handle,
 
     for (;;) {
         if (!running) return ReadResult::Ended;
+        // ReadFile resets the event as it starts: a reset of our own was one more call into
+        // the system for every message.
         OVERLAPPED overlapped{};
         overlapped.hEvent = readEvent;
-        ::ResetEvent(readEvent);
         DWORD count = 0;
         const BOOL ok = ::ReadFile(handle, chunk.data(), static_cast<DWORD>(chunk.size()), nullptr, &overlapped);
         const DWORD error = ok ? ERROR_SUCCESS : ::GetLastError();
@@ -198,8 +229,8 @@ bool NamedPipeIpc::Core::write(const std::string& message) {
     }
     if (!handle || !running) return false;
 
-    UniqueHandle written(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    if (!written) {
+    WriteEvent written(*this);
+    if (!written.get()) {
         ULOG(L"NamedPipeIpc::Write CreateEvent failed err=%u", static_cast<unsigned>(::GetLastError()));
         fail(Error::WriteFailed);
         return false;

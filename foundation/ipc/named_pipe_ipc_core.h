@@ -40,6 +40,8 @@ struct NamedPipeIpc::Core : std::enable_shared_from_this<NamedPipeIpc::Core> {
     bool write(const std::string& message);
     void close();
 
+    class WriteEvent;
+
     void listen();
     bool connectClient(HANDLE pipe);
     void readerLoop(std::shared_ptr<UniqueHandle> handle);
@@ -70,6 +72,11 @@ struct NamedPipeIpc::Core : std::enable_shared_from_this<NamedPipeIpc::Core> {
     std::wstring pipeName;
     // Set by Close: ends every wait of the listener, the reader and the writers.
     UniqueHandle stopEvent;
+    // Events of writes that have ended, for the next writes to take: making and closing
+    // one per message cost two more calls into the system (round trips to the wine server
+    // under Wine) than the write itself.
+    std::mutex idleWriteEventsMutex;
+    std::vector<UniqueHandle> idleWriteEvents;
     std::mutex joinMutex;
     std::thread ioThread;
     std::atomic<std::thread::id> ioThreadId{};

@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <queue>
@@ -16,6 +15,7 @@
 #include "foundation/net/curl_handles.h"
 #include "foundation/net/rest_transfer.h"
 #include "foundation/strings/strings.h"
+#include "foundation/task/slim_sync.h"
 
 namespace utility {
 namespace {
@@ -90,8 +90,8 @@ public:
         std::unordered_map<uint64_t, TaskPtr> tasksById;
         // Every queued or running task, until its transfer has ended.
         std::unordered_map<std::string, uint64_t> idsByKey;
-        std::mutex mutex;
-        std::condition_variable wake;
+        SlimMutex mutex;
+        SlimConditionVariable wake;
         std::vector<std::thread> workers;
         const int32_t workerLimit;
         // Workers in a transfer; guarded by mutex.
@@ -117,6 +117,11 @@ public:
 
     void ensureWorkers(const DomainPtr& domain) {
         std::lock_guard lock(domain->mutex);
+        ensureWorkersLocked(domain);
+    }
+
+    // Under the host lock.
+    void ensureWorkersLocked(const DomainPtr& domain) {
         if (domain->stopping) return;
         const auto workerCount = static_cast<int32_t>(domain->workers.size());
         // Only a worker not in a transfer can take a queued task; comparing the queue with
@@ -166,9 +171,10 @@ public:
             domain->idsByKey.emplace(task->key, id);
             domain->tasksById.emplace(id, task);
             domain->queue.push(std::move(task));
-            domain->wake.notify_one();
+            ensureWorkersLocked(domain);
         }
-        ensureWorkers(domain);
+        // Woken after the lock is let go, so that the worker does not wake only to wait for it.
+        domain->wake.notify_one();
         return id;
     }
 
@@ -195,24 +201,20 @@ public:
         // them: a new TLS handshake would cost each request several round trips.
         ensureCurlGlobalInit();
         UniqueCurlEasy easy(curl_easy_init());
+        std::unique_lock lock(domain->mutex);
         for (;;) {
-            TaskPtr task;
-            {
-                std::unique_lock lock(domain->mutex);
-                domain->wake.wait(lock, [&] { return domain->stopping || !domain->queue.empty(); });
-                if (domain->stopping) return;
-                task = domain->queue.top();
-                domain->queue.pop();
-                // Under the lock with the pop, so that no count sees the task in neither place.
-                ++domain->busy;
-            }
+            domain->wake.wait(lock, [&] { return domain->stopping || !domain->queue.empty(); });
+            if (domain->stopping) return;
+            TaskPtr task = domain->queue.top();
+            domain->queue.pop();
+            // Under the lock with the pop, so that no count sees the task in neither place.
+            ++domain->busy;
+            lock.unlock();
 
             runTask(easy.get(), *domain, *task);
-            {
-                std::lock_guard lock(domain->mutex);
-                domain->tasksById.erase(task->id);
-                --domain->busy;
-            }
+            lock.lock();
+            domain->tasksById.erase(task->id);
+            --domain->busy;
         }
     }
 

@@ -8,7 +8,7 @@ EngineHostSession::EngineHostSession(const std::wstring& program) {
     server_ = utility::NamedPipeIpc::CreateServer(
         korvane::kEnginePipeName,
         [this](const std::string& message) {
-            std::lock_guard<std::mutex> lock(mutex_);
+            std::lock_guard lock(mutex_);
             messages_.push_back(message);
             changed_.notify_all();
         },
@@ -25,7 +25,7 @@ EngineHostSession::~EngineHostSession() {
 }
 
 std::optional<std::string> EngineHostSession::NextMessage(std::chrono::milliseconds limit) {
-    std::unique_lock<std::mutex> lock(mutex_);
+    std::unique_lock lock(mutex_);
     if (!changed_.wait_for(lock, limit, [this] { return !messages_.empty(); })) return std::nullopt;
     std::string message = std::move(messages_.front());
     messages_.pop_front();

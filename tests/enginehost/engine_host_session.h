@@ -1,7 +1,6 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -12,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "foundation/ipc/named_pipe_ipc.h"
+#include "foundation/task/slim_sync.h"
 #include "tests/support/child_process.h"
 #include "tests/support/patience.h"
 
@@ -34,8 +34,9 @@ public:
     void ClosePipe();
 
 private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
+    // Slim ones: every message of a benchmark's round trip passes from the reader here.
+    utility::SlimMutex mutex_;
+    utility::SlimConditionVariable changed_;
     std::deque<std::string> messages_;
     std::shared_ptr<utility::NamedPipeIpc> server_;
     std::unique_ptr<ChildProcess> process_;

@@ -24,6 +24,7 @@
 #include "foundation/strings/strings.h"
 #include "foundation/win/win_handle.h"
 #include "tests/enginehost/engine_host_session.h"
+#include "tests/support/bench_timing.h"
 #include "tests/support/child_process.h"
 #include "tests/support/latency_summary.h"
 #include "tests/support/loopback_listener.h"
@@ -182,7 +183,7 @@ int wmain(int argc, wchar_t** argv) {
         std::printf("failed round trips: engine host %d, raw echo %d\n", engine.Failed(), raw.Failed());
         return 1;
     }
-    std::printf("ratio (engine host / raw echo time per round trip): %.2f (aim <= 1.50)\n",
-                raw.Summary().perSecond / engine.Summary().perSecond);
+    tarnvex::test::PrintRatio("engine host / raw echo time per round trip",
+                              raw.Summary().perSecond / engine.Summary().perSecond, tarnvex::test::Aim::AtMost, 1.50);
     return 0;
 }

@@ -22,4 +22,14 @@ inline void ReportRatio(const wchar_t* what, double measured, const wchar_t* bas
             base > 0 ? measured / base : 0.0);
 }
 
+// Which side of its bound a ratio should stay on.
+enum class Aim { AtMost, AtLeast };
+
+// One figure with its aim, in the form scripts/bench gathers into its closing table:
+//   ratio (what is compared): 1.23 (aim <= 1.50)
+inline void PrintRatio(const char* what, double ratio, Aim aim, double bound) {
+    printf("ratio (%s): %.2f (aim %s %.2f)\n", what, ratio, aim == Aim::AtMost ? "<=" : ">=", bound);
+    fflush(stdout);
+}
+
 }  // namespace tarnvex::test

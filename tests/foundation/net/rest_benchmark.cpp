@@ -23,6 +23,7 @@
 #include "foundation/net/ca_bundle_resource.h"
 #include "foundation/net/curl_handles.h"
 #include "foundation/net/rest_task_manager.h"
+#include "tests/support/bench_timing.h"
 #include "tests/support/latency_summary.h"
 #include "tests/support/standin_service.h"
 
@@ -161,7 +162,7 @@ int main(int argc, char** argv) {
                 perRound * kThreads * kRounds, kRounds, kThreads);
     managed.Print("task manager");
     plain.Print("plain libcurl");
-    std::printf("ratio (task manager / plain libcurl requests per second): %.2f (aim >= 0.90)\n",
-                managed.PerSecond() / plain.PerSecond());
+    tarnvex::test::PrintRatio("task manager / plain libcurl requests per second",
+                              managed.PerSecond() / plain.PerSecond(), tarnvex::test::Aim::AtLeast, 0.90);
     return managed.Failed() || plain.Failed() ? 1 : 0;
 }
