@@ -17,7 +17,9 @@ FolderWalkEnd WalkFolderTree(const std::wstring& root, const FolderWalkBounds& b
         queue.pop_front();
         const std::wstring absolute = folder.relative.empty() ? root : root + L"\\" + folder.relative;
         WIN32_FIND_DATAW data{};
-        utility::UniqueFindHandle find(::FindFirstFileW((absolute + L"\\*").c_str(), &data));
+        // No short names, which nothing here reads, and entries in large batches.
+        utility::UniqueFindHandle find(::FindFirstFileExW((absolute + L"\\*").c_str(), FindExInfoBasic, &data,
+                                                          FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
         if (!find) {
             if (walk.listFailed) walk.listFailed(absolute, ::GetLastError());
             continue;

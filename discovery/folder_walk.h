@@ -16,7 +16,7 @@ struct FolderWalkBounds {
     size_t entries;
 };
 
-inline constexpr FolderWalkBounds kDiscoveryWalkBounds{6, 10000};
+inline constexpr FolderWalkBounds kDiscoveryWalkBounds{6, 5000};
 
 struct FolderWalk {
     // Every entry, with its path relative to the root; false ends the walk.
