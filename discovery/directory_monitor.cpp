@@ -1,12 +1,16 @@
 #include "discovery/directory_monitor.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstddef>
 #include <cstring>
 #include <utility>
 
+#include "discovery/discovery_threads.h"
+#include "discovery/folder_walk.h"
 #include "discovery/path_text.h"
 #include "foundation/log/log.h"
+#include "foundation/task/thread_pool.h"
 #include "foundation/win/win_handle.h"
 
 namespace {
@@ -15,8 +19,27 @@ constexpr DWORD kBufferBytes = 0x10000;
 // Only names: an install's size and write records would fill the buffer and the
 // adds would be lost in the overflow.
 constexpr DWORD kNotifyFilter = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME;
+constexpr wchar_t kSnapshotWorker[] = L"DirectoryMonitor";
+
+// A tree as large as a user may keep on the desktop takes many seconds to walk: never on
+// the thread that adds the watch, which may be the UI thread.
+DirectoryMonitor::SnapshotRunner poolRunner() {
+    return [](std::function<void()> snapshot) {
+        // A pool that is shutting down refuses the task; the snapshot then runs here.
+        if (!DiscoveryPool().PostPrivate(kSnapshotWorker, snapshot)) snapshot();
+    };
+}
 
 }  // namespace
+
+// Cancel waits for a snapshot that runs, and keeps one that has not started from ever
+// touching the watch, which it may then release.
+struct DirectoryMonitor::SnapshotState {
+    enum class Phase { Waiting, Running, Over };
+    std::mutex mutex;
+    std::condition_variable over;
+    Phase phase = Phase::Waiting;
+};
 
 // A pending read belongs to the thread that issued it: Windows cancels it when that thread
 // ends, and Wine never completes it. Pool threads end when they have been idle a while, so
@@ -88,9 +111,13 @@ struct DirectoryMonitor::WatchContext {
     bool readPending = false;
     std::mutex knownMutex;
     std::unordered_map<std::wstring, bool> known;
+    std::shared_ptr<SnapshotState> snapshot = std::make_shared<SnapshotState>();
 };
 
-DirectoryMonitor::DirectoryMonitor() : readThread_(std::make_unique<ReadThread>()) {}
+DirectoryMonitor::DirectoryMonitor() : DirectoryMonitor(poolRunner()) {}
+
+DirectoryMonitor::DirectoryMonitor(SnapshotRunner snapshotRunner)
+    : snapshotRunner_(std::move(snapshotRunner)), readThread_(std::make_unique<ReadThread>()) {}
 
 DirectoryMonitor::~DirectoryMonitor() {
     CancelAll();
@@ -123,50 +150,85 @@ uint64_t DirectoryMonitor::AddMonitor(const std::wstring& directoryPath, Callbac
     }
     watch->buffer.resize(kBufferBytes);
     // The read is armed before the snapshot: under Wine a recursive watch covers only
-    // the subfolders opened after it; on Windows the order makes no difference.
+    // the subfolders opened after it; on Windows the order makes no difference. Changes
+    // made before the snapshot ends wait in the read's buffer until it starts reporting.
     if (!IssueReadOnReadThread(*watch)) {
         ULOG(L"DirectoryMonitor::AddMonitor IssueRead failed for %s", directoryPath.c_str());
         return 0;
     }
-    BuildInitialKnown(*watch, directoryPath, std::wstring());
-    if (!::RegisterWaitForSingleObject(&watch->waitHandle, watch->event.get(), &DirectoryMonitor::WaitCallback,
-                                       watch.get(), INFINITE, WT_EXECUTEDEFAULT)) {
-        ULOG(L"DirectoryMonitor::AddMonitor RegisterWaitForSingleObject failed for %s err=%u", directoryPath.c_str(),
-             ::GetLastError());
-        watch->waitHandle = nullptr;
-        EndRead(*watch);
-        return 0;
-    }
+    WatchContext* const added = watch.get();
     const uint64_t id = watch->id;
-    std::lock_guard<std::mutex> lock(mutex_);
-    watches_.emplace(id, std::move(watch));
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        watches_.emplace(id, std::move(watch));
+    }
+    snapshotRunner_([added, state = added->snapshot] { TakeSnapshot(added, *state); });
     return id;
 }
 
-void DirectoryMonitor::BuildInitialKnown(WatchContext& watch,
-                                         const std::wstring& absoluteFolder,
-                                         const std::wstring& relativePrefix) {
-    WIN32_FIND_DATAW data{};
-    utility::UniqueFindHandle find(::FindFirstFileW((absoluteFolder + L"\\*").c_str(), &data));
-    if (!find) {
-        ULOG(L"DirectoryMonitor::BuildInitialKnown FindFirstFileW failed for %s err=%u", absoluteFolder.c_str(),
-             ::GetLastError());
+void DirectoryMonitor::TakeSnapshot(WatchContext* watch, SnapshotState& state) {
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        // Cancelled before it started: the watch may be gone.
+        if (state.phase != SnapshotState::Phase::Waiting) return;
+        state.phase = SnapshotState::Phase::Running;
+    }
+    BuildInitialKnown(*watch);
+    if (!watch->stopping.load()) StartReporting(*watch);
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        state.phase = SnapshotState::Phase::Over;
+    }
+    state.over.notify_all();
+}
+
+void DirectoryMonitor::WaitForSnapshot(SnapshotState& state) {
+    std::unique_lock<std::mutex> lock(state.mutex);
+    if (state.phase == SnapshotState::Phase::Waiting) {
+        state.phase = SnapshotState::Phase::Over;
         return;
     }
-    do {
-        const std::wstring name = data.cFileName;
-        if (name == L"." || name == L"..") continue;
-        const std::wstring relative = relativePrefix.empty() ? name : relativePrefix + L"\\" + name;
+    state.over.wait(lock, [&] { return state.phase == SnapshotState::Phase::Over; });
+}
+
+void DirectoryMonitor::StartReporting(WatchContext& watch) {
+    if (!::RegisterWaitForSingleObject(&watch.waitHandle, watch.event.get(), &DirectoryMonitor::WaitCallback, &watch,
+                                       INFINITE, WT_EXECUTEDEFAULT)) {
+        ULOG(L"DirectoryMonitor::AddMonitor RegisterWaitForSingleObject failed for %s err=%u",
+             watch.directoryPath.c_str(), ::GetLastError());
+        // The watch stays in the table, silent, until it is cancelled.
+        watch.waitHandle = nullptr;
+        EndRead(watch);
+    }
+}
+
+void DirectoryMonitor::BuildInitialKnown(WatchContext& watch) {
+    FolderWalk walk;
+    walk.visit = [&](const std::wstring& relative, const WIN32_FIND_DATAW& entry) {
         const bool isDirectory =
-            data.dwFileAttributes != INVALID_FILE_ATTRIBUTES && (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
-        {
-            std::lock_guard<std::mutex> lock(watch.knownMutex);
-            watch.known[LowerCased(relative)] = isDirectory;
-        }
-        // Junctions and linked folders are recorded but not entered.
-        if (isDirectory && !(data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
-            BuildInitialKnown(watch, absoluteFolder + L"\\" + name, relative);
-    } while (::FindNextFileW(find.get(), &data));
+            entry.dwFileAttributes != INVALID_FILE_ATTRIBUTES && (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+        return !watch.stopping.load() && Remember(watch, LowerCased(relative), isDirectory);
+    };
+    // Junctions and linked folders are recorded but not entered.
+    walk.descend = [](const WIN32_FIND_DATAW& entry) {
+        return !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    };
+    walk.listFailed = [](const std::wstring& folder, DWORD error) {
+        ULOG(L"DirectoryMonitor::BuildInitialKnown FindFirstFileW failed for %s err=%u", folder.c_str(), error);
+    };
+    WalkFolderTree(watch.directoryPath, kDiscoveryWalkBounds, walk);
+}
+
+bool DirectoryMonitor::Remember(WatchContext& watch, const std::wstring& key, bool isDirectory) {
+    std::lock_guard<std::mutex> lock(watch.knownMutex);
+    auto found = watch.known.find(key);
+    if (found != watch.known.end()) {
+        found->second = isDirectory;
+        return true;
+    }
+    if (watch.known.size() >= kDiscoveryWalkBounds.entries) return false;
+    watch.known.emplace(key, isDirectory);
+    return true;
 }
 
 bool DirectoryMonitor::IssueReadOnReadThread(WatchContext& watch) {
@@ -238,10 +300,7 @@ void DirectoryMonitor::DeliverChanges(WatchContext& watch, DWORD bytes) {
                 } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
                     kind = EntryKind::Directory;
                 }
-                {
-                    std::lock_guard<std::mutex> lock(watch.knownMutex);
-                    watch.known[key] = kind == EntryKind::Directory;
-                }
+                Remember(watch, key, kind == EntryKind::Directory);
                 watch.callback(full, kind, ChangeAction::Added);
             } else if (info.Action == FILE_ACTION_REMOVED || info.Action == FILE_ACTION_RENAMED_OLD_NAME) {
                 bool wasDirectory = false;
@@ -298,6 +357,7 @@ void DirectoryMonitor::EndRead(WatchContext& watch) {
 
 void DirectoryMonitor::Stop(std::unique_ptr<WatchContext> watch, const wchar_t* drainFailureFormat) {
     watch->stopping.exchange(true);
+    WaitForSnapshot(*watch->snapshot);
     if (!DrainWaitCallbacks(*watch)) {
         ULOG(drainFailureFormat, watch->directoryPath.c_str());
         // A callback may still come: the record stays for the rest of the process and

@@ -22,13 +22,19 @@ public:
     enum class ChangeAction : int32_t { Added = 0, Removed = 1 };
     // (watched folder + "\" + the entry's relative path, kind, action)
     using Callback = std::function<void(const std::wstring& fullPath, EntryKind kind, ChangeAction action)>;
+    // Runs a watch's first snapshot, now or later on a thread of its choice (tests hold it
+    // back); the default runs it on the discovery pool's worker "DirectoryMonitor".
+    using SnapshotRunner = std::function<void(std::function<void()> snapshot)>;
 
     DirectoryMonitor();
+    explicit DirectoryMonitor(SnapshotRunner snapshotRunner);
     ~DirectoryMonitor();
     DirectoryMonitor(const DirectoryMonitor&) = delete;
     DirectoryMonitor& operator=(const DirectoryMonitor&) = delete;
 
-    // Takes a snapshot of the tree before it returns. 0 on failure.
+    // Returns once the read is armed; the snapshot of the tree follows on the snapshot
+    // runner, and changes are reported from its end on, those made meanwhile included.
+    // 0 on failure.
     uint64_t AddMonitor(const std::wstring& directoryPath, Callback callback);
     // Returns once the watch's callback has ended and never runs again. Never
     // call it from that watch's own callback.
@@ -37,15 +43,23 @@ public:
 
 private:
     struct WatchContext;
+    struct SnapshotState;
     class ReadThread;
 
     static void CALLBACK WaitCallback(void* context, BOOLEAN timedOut);
     static bool IssueRead(WatchContext& watch);
     // Issues the read on the read thread and returns once it is issued.
     static bool IssueReadOnReadThread(WatchContext& watch);
-    static void BuildInitialKnown(WatchContext& watch,
-                                  const std::wstring& absoluteFolder,
-                                  const std::wstring& relativePrefix);
+    // Takes the snapshot and then starts reporting, unless the watch was cancelled first.
+    static void TakeSnapshot(WatchContext* watch, SnapshotState& state);
+    // Returns once the watch's snapshot has ended or can no longer start.
+    static void WaitForSnapshot(SnapshotState& state);
+    // Within the discovery walk's bounds, which bound the known entries too.
+    static void BuildInitialKnown(WatchContext& watch);
+    // Within the bound on known entries; an entry already known is always updated. False
+    // when a new entry found the table full.
+    static bool Remember(WatchContext& watch, const std::wstring& key, bool isDirectory);
+    static void StartReporting(WatchContext& watch);
     static void DeliverChanges(WatchContext& watch, DWORD bytes);
     static bool DrainWaitCallbacks(WatchContext& watch);
     // Ends the watch's pending read; the record may be released afterwards.
@@ -53,6 +67,7 @@ private:
     // Cancels one watch already taken out of the table.
     static void Stop(std::unique_ptr<WatchContext> watch, const wchar_t* drainFailureFormat);
 
+    SnapshotRunner snapshotRunner_;
     // Ends after every watch: the destructor cancels them first.
     std::unique_ptr<ReadThread> readThread_;
     std::mutex mutex_;

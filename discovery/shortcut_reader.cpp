@@ -8,6 +8,7 @@
 #include <set>
 #include <utility>
 
+#include "discovery/folder_walk.h"
 #include "discovery/path_text.h"
 #include "discovery/shell_link.h"
 #include "foundation/log/log.h"
@@ -67,45 +68,38 @@ std::map<std::wstring, GameInfo> ShortcutReader::ScanAll() const {
 
 void ShortcutReader::GetShortcutsFromFolder(const std::wstring& folder,
                                             std::map<std::wstring, GameInfo>& result) const {
-    std::set<FolderIdentity> visited;
-    GetShortcutsFromFolder(folder, result, visited);
-}
-
-void ShortcutReader::GetShortcutsFromFolder(const std::wstring& folder,
-                                            std::map<std::wstring, GameInfo>& result,
-                                            std::set<FolderIdentity>& visited) const {
-    WIN32_FIND_DATAW data{};
-    utility::UniqueFindHandle find(::FindFirstFileW((folder + L"\\*").c_str(), &data));
-    if (!find) {
-        ULOG(L"ShortcutReader::GetShortcutsFromFolder FindFirstFileW failed for %s err=%u", folder.c_str(),
-             ::GetLastError());
-        return;
-    }
     // Junctions and linked folders are entered, and one may lead back up the tree: a
     // folder already walked, under whatever path, is not walked again. One that cannot
     // be told apart from the others is not walked at all, as it could be a loop.
-    const std::optional<FolderIdentity> identity = folderIdentity(folder);
-    if (!identity) {
-        ULOG(L"ShortcutReader: cannot identify the folder %s err=%u", folder.c_str(), ::GetLastError());
-        return;
-    }
-    if (!visited.insert(*identity).second) return;
-    do {
-        const std::wstring name = data.cFileName;
-        if (name == L"." || name == L"..") continue;
-        const std::wstring full = folder + L"\\" + name;
-        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            GetShortcutsFromFolder(full, result, visited);
-        } else if (endsWithLnk(name)) {
-            GameInfo record;
-            if (ParseLinkFile(full, record)) {
-                makeShortcutRecord(record, full, name.substr(0, name.size() - 4));
-                result[name] = std::move(record);
-            } else {
-                ULOG(L"ShortcutReader: failed to parse .lnk file %s", full.c_str());
-            }
+    std::set<FolderIdentity> visited;
+    FolderWalk walk;
+    walk.listing = [&](const std::wstring& listed) {
+        const std::optional<FolderIdentity> identity = folderIdentity(listed);
+        if (!identity) {
+            ULOG(L"ShortcutReader: cannot identify the folder %s err=%u", listed.c_str(), ::GetLastError());
+            return false;
         }
-    } while (::FindNextFileW(find.get(), &data));
+        return visited.insert(*identity).second;
+    };
+    walk.visit = [&](const std::wstring& relative, const WIN32_FIND_DATAW& entry) {
+        const std::wstring name = entry.cFileName;
+        if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || !endsWithLnk(name)) return true;
+        const std::wstring full = folder + L"\\" + relative;
+        GameInfo record;
+        if (ParseLinkFile(full, record)) {
+            makeShortcutRecord(record, full, name.substr(0, name.size() - 4));
+            result[name] = std::move(record);
+        } else {
+            ULOG(L"ShortcutReader: failed to parse .lnk file %s", full.c_str());
+        }
+        return true;
+    };
+    walk.listFailed = [](const std::wstring& listed, DWORD error) {
+        ULOG(L"ShortcutReader::GetShortcutsFromFolder FindFirstFileW failed for %s err=%u", listed.c_str(), error);
+    };
+    if (WalkFolderTree(folder, kDiscoveryWalkBounds, walk) == FolderWalkEnd::Bounded)
+        ULOG(L"ShortcutReader: %s holds more than %u entries; the scan stopped there", folder.c_str(),
+             static_cast<unsigned>(kDiscoveryWalkBounds.entries));
 }
 
 bool ShortcutReader::ResolveShortcut(const std::wstring& linkPath, GameInfo& out) {

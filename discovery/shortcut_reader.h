@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <set>
 #include <string>
 #include <tuple>
 
@@ -47,9 +46,6 @@ public:
     std::function<void(const std::wstring& linkName, const std::wstring& linkPath)> onShortcutRemoved;
 
 private:
-    void GetShortcutsFromFolder(const std::wstring& folder,
-                                std::map<std::wstring, GameInfo>& result,
-                                std::set<FolderIdentity>& visited) const;
     void OnChanged(const std::wstring& fullPath, DirectoryMonitor::ChangeAction action);
 
     const Folders folders_;

@@ -18,16 +18,15 @@
 
 #include "foundation/files/ufile.h"
 #include "foundation/win/win_handle.h"
+#include "tests/support/first_paint.h"
 #include "tests/support/program_driver.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr COLORREF kTitleBar = RGB(0x1B, 0x1D, 0x22);
-constexpr COLORREF kPage = RGB(0x14, 0x16, 0x1A);
-constexpr POINT kTitlePoint = {400, 48};
-constexpr POINT kPagePoint = {20, 600};
+using tarnvex::test::Within;
+
 constexpr std::chrono::seconds kStartLimit{60};
 
 struct Program {
@@ -114,16 +113,6 @@ double LinuxCpuSeconds(const std::wstring& folder) {
     return ticks / 100.0;
 }
 
-template <typename Condition>
-bool Within(std::chrono::milliseconds limit, Condition condition) {
-    const auto end = Clock::now() + limit;
-    while (!condition()) {
-        if (Clock::now() > end) return false;
-        ::Sleep(5);
-    }
-    return true;
-}
-
 std::optional<Figures> Measure(const Program& program, std::chrono::seconds idle) {
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
@@ -140,9 +129,7 @@ std::optional<Figures> Measure(const Program& program, std::chrono::seconds idle
     HWND window = nullptr;
     const bool painted = Within(kStartLimit, [&] {
         window = ::FindWindowW(program.windowClass, nullptr);
-        return window != nullptr && ::IsWindowVisible(window) &&
-               tarnvex::test::ScreenColour(window, kTitlePoint) == kTitleBar &&
-               tarnvex::test::ScreenColour(window, kPagePoint) == kPage;
+        return tarnvex::test::ShowsCompletePaint(window);
     });
     if (!painted) {
         std::printf("%s: no complete paint within %lld s\n", program.name, static_cast<long long>(kStartLimit.count()));

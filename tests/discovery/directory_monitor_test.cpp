@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -75,6 +76,29 @@ TEST(DirectoryMonitor, RefusesBadArgumentsAndMissingFoldersWithoutUsingAnId) {
     monitor.Cancel(77);
 }
 
+// Runs each snapshot at once, inside AddMonitor: under Wine the walk is what watches the
+// subfolders, and these cases change them straight after adding the watch.
+DirectoryMonitor::SnapshotRunner snapshotAtOnce() {
+    return [](std::function<void()> snapshot) { snapshot(); };
+}
+
+// Holds each snapshot back until the test runs it.
+class HeldSnapshots {
+public:
+    DirectoryMonitor::SnapshotRunner runner() {
+        return [this](std::function<void()> snapshot) { held_.push_back(std::move(snapshot)); };
+    }
+    size_t count() const { return held_.size(); }
+    void RunAll() {
+        for (const auto& snapshot : held_)
+            snapshot();
+        held_.clear();
+    }
+
+private:
+    std::vector<std::function<void()>> held_;
+};
+
 TEST(DirectoryMonitor, ReportsAddsRenamesAndRemovalsInThePreExistingTree) {
     TempFolder folder;
     ::CreateDirectoryW(folder.file(L"x").c_str(), nullptr);
@@ -82,7 +106,7 @@ TEST(DirectoryMonitor, ReportsAddsRenamesAndRemovalsInThePreExistingTree) {
     ::CreateDirectoryW(folder.file(L"Known\\inner").c_str(), nullptr);
     WriteFileBytes(folder.file(L"existing.txt"), "old");
     WriteFileBytes(folder.file(L"A.lnk"), "a");
-    DirectoryMonitor monitor;
+    DirectoryMonitor monitor(snapshotAtOnce());
     Recorder recorder;
     ASSERT_NE(monitor.AddMonitor(folder.path(), recorder.callback()), 0u);
 
@@ -125,6 +149,51 @@ TEST(DirectoryMonitor, ReportsAddsRenamesAndRemovalsInThePreExistingTree) {
     }
     EXPECT_TRUE(innerSeen);
     EXPECT_TRUE(knownSeen);
+}
+
+// Adding a watch does not wait for the walk of its tree, and what changes before the walk
+// has ended is reported once it has.
+TEST(DirectoryMonitor, ChangesMadeBeforeTheSnapshotEndsAreReportedAfterIt) {
+    TempFolder folder;
+    ::CreateDirectoryW(folder.file(L"Known").c_str(), nullptr);
+    HeldSnapshots snapshots;
+    DirectoryMonitor monitor(snapshots.runner());
+    Recorder recorder;
+    ASSERT_NE(monitor.AddMonitor(folder.path(), recorder.callback()), 0u);
+    ASSERT_EQ(snapshots.count(), 1u) << "AddMonitor returned before its snapshot";
+
+    WriteFileBytes(folder.file(L"early.lnk"), "x");
+    EXPECT_TRUE(recorder.changes().empty()) << "nothing is reported before the snapshot";
+    snapshots.RunAll();
+    const Change early{folder.file(L"early.lnk"), Kind::File, Action::Added};
+    ASSERT_TRUE(PumpMessagesUntil([&] { return recorder.saw(early); }));
+
+    // The snapshot recorded the folder that was there before it.
+    ASSERT_TRUE(::RemoveDirectoryW(folder.file(L"Known").c_str()));
+    const Change removed{folder.file(L"Known"), Kind::Directory, Action::Removed};
+    ASSERT_TRUE(PumpMessagesUntil([&] { return recorder.saw(removed); }));
+}
+
+TEST(DirectoryMonitor, AWatchCancelledBeforeItsSnapshotRanIsEndedAndTheSnapshotDoesNothing) {
+    TempFolder folder;
+    HeldSnapshots snapshots;
+    DirectoryMonitor monitor(snapshots.runner());
+    Recorder recorder;
+    const uint64_t id = monitor.AddMonitor(folder.path(), recorder.callback());
+    ASSERT_NE(id, 0u);
+    monitor.Cancel(id);
+    snapshots.RunAll();
+    WriteFileBytes(folder.file(L"late.lnk"), "x");
+
+    // A second watch of the same folder sees the file; the cancelled one never reports.
+    Recorder sentinel;
+    DirectoryMonitor other(snapshotAtOnce());
+    ASSERT_NE(other.AddMonitor(folder.path(), sentinel.callback()), 0u);
+    WriteFileBytes(folder.file(L"marker.lnk"), "m");
+    ASSERT_TRUE(PumpMessagesUntil([&] {
+        return sentinel.saw({folder.file(L"marker.lnk"), Kind::File, Action::Added});
+    }));
+    EXPECT_TRUE(recorder.changes().empty());
 }
 
 // A pending read belongs to the thread that issued it: the watch must keep reporting when

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <windows.h>
+
+#include <chrono>
+
+#include "tests/support/program_driver.h"
+
+namespace tarnvex::test {
+
+// Polls every 5 ms until the condition holds; false once the limit has passed.
+template <typename Condition>
+bool Within(std::chrono::milliseconds limit, Condition condition) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        ::Sleep(5);
+    }
+    return true;
+}
+
+// Whether the window shows a complete paint: its title bar and its page in the main window's
+// colours, which the plain baseline windows paint at the same points.
+inline bool ShowsCompletePaint(HWND window) {
+    constexpr COLORREF kTitleBar = RGB(0x1B, 0x1D, 0x22);
+    constexpr COLORREF kPage = RGB(0x14, 0x16, 0x1A);
+    constexpr POINT kTitlePoint = {400, 48};
+    constexpr POINT kPagePoint = {20, 600};
+    return window != nullptr && ::IsWindowVisible(window) && ScreenColour(window, kTitlePoint) == kTitleBar &&
+           ScreenColour(window, kPagePoint) == kPage;
+}
+
+}  // namespace tarnvex::test
