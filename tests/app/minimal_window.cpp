@@ -1,10 +1,12 @@
 // The baselines of the program's benchmark: a plain Win32 window of the main window's size
 // that paints the main window's title-bar and page colours, and hides on a click. With
 // --direct2d it paints them through a Direct2D window target, as the program does, so the
-// benchmark can tell what Direct2D itself costs on the machine from what the program adds.
+// benchmark can tell what Direct2D itself costs on the machine from what the program adds;
+// it also draws one line of text through DirectWrite, as every window of the program does.
 #include <windows.h>
 
 #include <d2d1.h>
+#include <dwrite.h>
 
 #include <cwchar>
 
@@ -20,6 +22,7 @@ constexpr int kTitleHeight = 56;
 
 ComPtr<ID2D1Factory> g_factory;
 ComPtr<ID2D1HwndRenderTarget> g_target;
+ComPtr<IDWriteTextFormat> g_textFormat;
 
 D2D1_COLOR_F ToColour(COLORREF colour) {
     return D2D1::ColorF(GetRValue(colour) / 255.0f, GetGValue(colour) / 255.0f, GetBValue(colour) / 255.0f);
@@ -50,6 +53,12 @@ void PaintWithDirect2D(HWND window, const RECT& client) {
     g_target->Clear(ToColour(kPage));
     if (SUCCEEDED(g_target->CreateSolidColorBrush(ToColour(kTitleBar), &titleBrush)))
         g_target->FillRectangle(D2D1::RectF(0, 0, static_cast<float>(client.right), kTitleHeight), titleBrush.Get());
+    ComPtr<ID2D1SolidColorBrush> textBrush;
+    if (g_textFormat && SUCCEEDED(g_target->CreateSolidColorBrush(D2D1::ColorF(0xE6E8EB), &textBrush))) {
+        static constexpr wchar_t kText[] = L"Tarnvex";
+        g_target->DrawText(kText, static_cast<UINT32>(std::wcslen(kText)), g_textFormat.Get(),
+                           D2D1::RectF(16, 16, 300, 40), textBrush.Get());
+    }
     if (g_target->EndDraw() == static_cast<HRESULT>(D2DERR_RECREATE_TARGET)) g_target.Reset();
 }
 
@@ -85,6 +94,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int) {
     if (std::wcsstr(commandLine, L"--direct2d") != nullptr &&
         FAILED(::D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, g_factory.GetAddressOf())))
         return 1;
+    ComPtr<IDWriteFactory> writeFactory;
+    if (g_factory && SUCCEEDED(::DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
+                                                     reinterpret_cast<IUnknown**>(writeFactory.GetAddressOf())))) {
+        writeFactory->CreateTextFormat(L"Tahoma", nullptr, DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL,
+                                       DWRITE_FONT_STRETCH_NORMAL, 14.0f, L"en-us", &g_textFormat);
+    }
     WNDCLASSW windowClass = {};
     windowClass.lpfnWndProc = &WindowProc;
     windowClass.hInstance = instance;
@@ -100,6 +115,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int) {
         ::DispatchMessageW(&msg);
     }
     g_target.Reset();
+    g_textFormat.Reset();
     g_factory.Reset();
     return 0;
 }

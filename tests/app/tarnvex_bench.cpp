@@ -3,15 +3,21 @@
 // screen, polled), the private memory after the idle span, and the CPU used while idle,
 // shown and hidden. The same plain window drawn through Direct2D is a second baseline: it
 // shows what Direct2D itself costs on this machine (under Wine, a software OpenGL
-// renderer), apart from what the program adds. Usage: tarnvex_bench [--idle-seconds=N]
-// (default 60).
+// renderer), apart from what the program adds. Last comes where the program's private
+// memory goes beside that window's: the Linux pages by kind of mapping, the Windows threads
+// and what the toolkit says its pictures and bitmaps hold. Usage: tarnvex_bench
+// [--idle-seconds=N] (default 60).
 #include <windows.h>
 
 #include <psapi.h>
+#include <tlhelp32.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -20,6 +26,7 @@
 #include "foundation/win/win_handle.h"
 #include "tests/support/first_paint.h"
 #include "tests/support/program_driver.h"
+#include "toolkit/core/memory_use.h"
 
 namespace {
 
@@ -39,6 +46,8 @@ struct Program {
     UINT exitMessage;
 };
 
+struct Breakdown;
+
 struct Figures {
     double firstPaintMs = 0;
     double pagefileMb = 0;
@@ -46,6 +55,7 @@ struct Figures {
     double cpuShownPercent = 0;
     double cpuShownSecondHalfPercent = 0;
     double cpuHiddenPercent = 0;
+    std::shared_ptr<Breakdown> memory;
 };
 
 double CpuSeconds(HANDLE process) {
@@ -113,6 +123,151 @@ double LinuxCpuSeconds(const std::wstring& folder) {
     return ticks / 100.0;
 }
 
+// Where the private memory goes, read at the same moment as the total: the Linux pages by
+// kind of mapping, the Windows threads, and what the toolkit itself says it holds.
+struct Breakdown {
+    double programImageMb = 0;
+    double windowsAnonymousMb = 0;
+    double windowsLibrariesMb = 0;
+    double linuxLibrariesMb = 0;
+    double linuxAnonymousMb = 0;
+    double otherFilesMb = 0;
+    int windowsThreads = 0;
+    // In KiB (the picture count as it is); empty when the window does not answer.
+    std::optional<Weft::MemoryUse> toolkit;
+};
+
+// Linux places its own mappings (libraries, malloc arenas, Mesa's buffers) just below
+// 128 TiB; Wine keeps the Windows allocations of a 64-bit process far lower.
+constexpr unsigned long long kLinuxMappingsFrom = 0x700000000000ULL;
+
+// The size of the program's image in memory, from its PE header; 0 when unreadable.
+unsigned long long ImageSize(const std::wstring& path) {
+    const utility::UniqueHandle file(
+        ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+    IMAGE_DOS_HEADER dos = {};
+    IMAGE_NT_HEADERS nt = {};
+    DWORD read = 0;
+    if (!file || !::ReadFile(file.get(), &dos, sizeof(dos), &read, nullptr) || read != sizeof(dos) ||
+        ::SetFilePointer(file.get(), dos.e_lfanew, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER ||
+        !::ReadFile(file.get(), &nt, sizeof(nt), &read, nullptr) || read != sizeof(nt)) {
+        return 0;
+    }
+    return nt.OptionalHeader.SizeOfImage;
+}
+
+int WindowsThreads(DWORD processId) {
+    const utility::UniqueHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof(entry);
+    int count = 0;
+    if (!snapshot || !::Thread32First(snapshot.get(), &entry)) return 0;
+    do {
+        if (entry.th32OwnerProcessID == processId) ++count;
+    } while (::Thread32Next(snapshot.get(), &entry));
+    return count;
+}
+
+bool EndsWith(const std::string& text, const char* tail) {
+    const size_t length = std::strlen(tail);
+    return text.size() >= length && text.compare(text.size() - length, length, tail) == 0;
+}
+
+void SortMappings(const std::wstring& folder, const std::wstring& programPath, Breakdown& out) {
+    const std::wstring fileName = programPath.substr(programPath.find_last_of(L"\\/") + 1);
+    const std::string programName(fileName.begin(), fileName.end());
+    const unsigned long long imageSize = ImageSize(programPath);
+    unsigned long long imageStart = 0;
+    double* into = nullptr;
+    std::istringstream lines(ReadProcFile(folder + L"\\smaps"));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind("Private_Clean:", 0) == 0 || line.rfind("Private_Dirty:", 0) == 0) {
+            if (into != nullptr) *into += std::stod(line.substr(line.find(':') + 1)) / 1024;
+            continue;
+        }
+        if (line.empty() || std::isxdigit(static_cast<unsigned char>(line[0])) == 0 ||
+            line.find('-') == std::string::npos)
+            continue;
+        // A mapping's header: start-end perms offset device inode [path].
+        std::istringstream fields(line);
+        std::string range, perms, offset, device, inode, path;
+        fields >> range >> perms >> offset >> device >> inode;
+        std::getline(fields >> std::ws, path);
+        const unsigned long long start = std::stoull(range.substr(0, range.find('-')), nullptr, 16);
+        std::string lower = path;
+        for (char& c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (imageStart == 0 && EndsWith(path, programName.c_str())) imageStart = start;
+        if (imageStart != 0 && start >= imageStart && start < imageStart + imageSize) {
+            into = &out.programImageMb;
+        } else if (EndsWith(lower, ".dll") || EndsWith(lower, ".drv") || EndsWith(lower, ".exe")) {
+            into = &out.windowsLibrariesMb;
+        } else if (lower.find(".so") != std::string::npos && lower[0] == '/') {
+            into = &out.linuxLibrariesMb;
+        } else if (path.empty() || path == "[heap]" || path[0] == '[') {
+            into = start >= kLinuxMappingsFrom || path == "[heap]" ? &out.linuxAnonymousMb : &out.windowsAnonymousMb;
+        } else {
+            into = &out.otherFilesMb;
+        }
+    }
+}
+
+std::shared_ptr<Breakdown> ReadBreakdown(DWORD processId,
+                                         HWND window,
+                                         const std::wstring& linuxFolder,
+                                         const std::wstring& programPath) {
+    auto out = std::make_shared<Breakdown>();
+    if (!linuxFolder.empty()) SortMappings(linuxFolder, programPath, *out);
+    out->windowsThreads = WindowsThreads(processId);
+    const UINT message = ::RegisterWindowMessageW(Weft::kMemoryUseMessageName);
+    Weft::MemoryUse use = {};
+    for (size_t item = 0; item < use.size(); ++item) {
+        DWORD_PTR answer = 0;
+        if (!::SendMessageTimeoutW(window, message, item, 0, SMTO_ABORTIFHUNG, 10000, &answer)) return out;
+        use[item] = answer;
+    }
+    // A window that does not know the message answers 0 to all of it.
+    if (use[static_cast<size_t>(Weft::MemoryItem::kPictures)] != 0) out->toolkit = use;
+    return out;
+}
+
+void PrintBreakdown(const Figures& product, const Figures& direct2d) {
+    const double above = product.linuxPrivateMb - direct2d.linuxPrivateMb;
+    std::printf("memory: private (Linux pages) %.1f MiB, Direct2D window %.1f MiB, above it %.1f MiB\n",
+                product.linuxPrivateMb, direct2d.linuxPrivateMb, above);
+    std::printf("ratio (private memory above the Direct2D window / 40 MiB): %.2f (aim <= 1.00)\n", above / 40);
+    if (!product.memory || !direct2d.memory) return;
+    const Breakdown& p = *product.memory;
+    const Breakdown& d = *direct2d.memory;
+    const auto row = [](const char* what, double mine, double base) {
+        std::printf("  %-46s %8.1f MiB  Direct2D window %8.1f MiB  above %7.1f\n", what, mine, base, mine - base);
+    };
+    row("program image (code and data of the .exe)", p.programImageMb, d.programImageMb);
+    row("Windows heaps and thread stacks", p.windowsAnonymousMb, d.windowsAnonymousMb);
+    row("Wine's DLLs", p.windowsLibrariesMb, d.windowsLibrariesMb);
+    row("Linux libraries (Mesa, LLVM, X11)", p.linuxLibrariesMb, d.linuxLibrariesMb);
+    row("Linux heap and buffers (llvmpipe, GL textures)", p.linuxAnonymousMb, d.linuxAnonymousMb);
+    row("other files (fonts, shader cache, shared memory)", p.otherFilesMb, d.otherFilesMb);
+    std::printf("  %-46s %8d      Direct2D window %8d\n", "Windows threads", p.windowsThreads, d.windowsThreads);
+    if (!p.toolkit) {
+        std::printf("  the toolkit did not answer its memory message\n");
+        return;
+    }
+    const auto kib = [&](Weft::MemoryItem item) {
+        return static_cast<double>((*p.toolkit)[static_cast<size_t>(item)]) / 1024;
+    };
+    std::printf("  toolkit, %zu pictures in the image caches:\n",
+                (*p.toolkit)[static_cast<size_t>(Weft::MemoryItem::kPictures)]);
+    std::printf("    %-44s %8.2f MiB\n", "decoded pictures (CPU pixels)", kib(Weft::MemoryItem::kDecodedPixels));
+    std::printf("    %-44s %8.2f MiB\n", "pictures' GDI copies", kib(Weft::MemoryItem::kGdiPictureCopies));
+    std::printf("    %-44s %8.2f MiB\n", "pictures' Direct2D copies", kib(Weft::MemoryItem::kDirect2DPictureCopies));
+    std::printf("    %-44s %8.2f MiB\n", "SVG rasters", kib(Weft::MemoryItem::kSvgRasters));
+    std::printf("    %-44s %8.2f MiB\n", "window-sized bitmaps (passes, layers)",
+                kib(Weft::MemoryItem::kWindowBitmaps));
+    std::printf("    %-44s %8.2f MiB\n", "skin package", kib(Weft::MemoryItem::kSkinPackage));
+    std::printf("    %-44s %8.2f MiB\n", "in-memory fonts", kib(Weft::MemoryItem::kMemoryFonts));
+}
+
 std::optional<Figures> Measure(const Program& program, std::chrono::seconds idle) {
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
@@ -157,6 +312,7 @@ std::optional<Figures> Measure(const Program& program, std::chrono::seconds idle
     ::GetProcessMemoryInfo(process.get(), &memory, sizeof(memory));
     figures.pagefileMb = static_cast<double>(memory.PagefileUsage) / (1024 * 1024);
     figures.linuxPrivateMb = linux.empty() ? 0 : LinuxPrivateMb(linux);
+    figures.memory = ReadBreakdown(info.dwProcessId, window, linux, program.path);
 
     const LPARAM at = MAKELPARAM(program.hidePoint.x, program.hidePoint.y);
     Within(std::chrono::seconds(30), [&] {
@@ -217,5 +373,6 @@ int wmain(int argc, wchar_t** argv) {
     Line("idle CPU, shown, 2nd half", product->cpuShownSecondHalfPercent, base->cpuShownSecondHalfPercent,
          drawn->cpuShownSecondHalfPercent, "%", "0.5 %");
     Line("idle CPU, hidden", product->cpuHiddenPercent, base->cpuHiddenPercent, drawn->cpuHiddenPercent, "%", "0.5 %");
+    PrintBreakdown(*product, *drawn);
     return 0;
 }

@@ -162,6 +162,13 @@ bool MemoryFontCollection::HasFont(const wchar_t* name) const {
     return name != nullptr && m_index.count(name) != 0;
 }
 
+size_t MemoryFontCollection::ByteCount() const {
+    size_t bytes = 0;
+    for (const auto& file : m_files)
+        bytes += file->bytes.size();
+    return bytes;
+}
+
 void MemoryFontCollection::ClearFonts() {
     m_collection.Reset();
     m_files.clear();
@@ -195,6 +202,10 @@ MemoryFontCollection& ProcessCollection() {
 
 ComPtr<IDWriteFontCollection> GetMemoryFontCollection(const wchar_t* face) {
     return ProcessCollection().GetCollection(face);
+}
+
+size_t MemoryFontByteCount() {
+    return ProcessCollection().ByteCount();
 }
 
 bool AddMemoryFont(const wchar_t* face, const void* bytes, size_t count) {

@@ -42,6 +42,8 @@ public:
     // `name` is given but was never added, or when nothing was.
     IDWriteFontCollection* GetCollection(const wchar_t* name);
     bool HasFont(const wchar_t* name) const;
+    // The bytes of the font files held.
+    size_t ByteCount() const;
     void ClearFonts();
     void Shutdown();
 
@@ -58,6 +60,8 @@ private:
 // The process's in-memory collection (made on first use, kept to exit): the
 // collection for a text format of `face` with a reference added, or null.
 Microsoft::WRL::ComPtr<IDWriteFontCollection> GetMemoryFontCollection(const wchar_t* face);
+// The bytes of the process's in-memory font files.
+size_t MemoryFontByteCount();
 bool AddMemoryFont(const wchar_t* face, const void* bytes, size_t count);
 
 // DirectWrite's loader interfaces over a MemoryFontCollection's files.

@@ -41,6 +41,12 @@ void CMemorySurface::Reset() {
     m_bitmap.reset();
 }
 
+size_t CMemorySurface::ByteCount() const {
+    BITMAP info = {};
+    if (!m_bitmap || ::GetObjectW(m_bitmap.get(), sizeof(info), &info) == 0) return 0;
+    return static_cast<size_t>(info.bmWidthBytes) * static_cast<size_t>(info.bmHeight);
+}
+
 utility::UniqueGdiObject<HBITMAP> CMemorySurface::ReleaseBitmap() {
     Deselect();
     return std::move(m_bitmap);

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 
 #include "foundation/win/win_handle.h"
@@ -28,6 +29,8 @@ public:
 
     explicit operator bool() const { return m_dc.valid(); }
     HDC Dc() const { return m_dc.get(); }
+    // The bitmap's pixel bytes; 0 without one.
+    size_t ByteCount() const;
     // Null unless the bitmap is a DIB section.
     uint32_t* Bits() const { return m_bits; }
 

@@ -49,6 +49,13 @@ void* ReadPackageFile(const wchar_t* name, size_t* size) {
 
 }  // namespace
 
+size_t PackageByteCount() {
+    size_t bytes = 0;
+    for (const auto& entry : PackageTable())
+        bytes += entry.second.size();
+    return bytes;
+}
+
 void AddArchiveFile(const wchar_t* name, const void* bytes, size_t size) {
     if (name == nullptr) return;
     std::string& entry = PackageTable()[CWeftString(name)];

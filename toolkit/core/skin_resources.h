@@ -19,6 +19,9 @@ const void* FindArchiveResource(UINT id, size_t* size);
 void LoadSkinArchiveResource(UINT id, const wchar_t* languageFileName);
 // The same from a 7z file on disk.
 void LoadSkinArchiveFile(const wchar_t* path, const wchar_t* languageFileName);
+// The bytes of all files held in the in-memory package.
+size_t PackageByteCount();
+
 // Stores a copy of the bytes under the entry path, replacing an older entry.
 void AddArchiveFile(const wchar_t* name, const void* bytes, size_t size);
 

@@ -18,6 +18,7 @@
 #include "toolkit/core/image_data.h"
 #include "toolkit/core/image_draw_info.h"
 #include "toolkit/core/memory_surface.h"
+#include "toolkit/core/memory_use.h"
 #include "toolkit/core/message_filter.h"
 #include "toolkit/core/notify.h"
 #include "toolkit/core/owned_string_map.h"
@@ -195,6 +196,8 @@ public:
 
     // The windows whose managers live now, in the order they were attached.
     static const std::vector<CWindowManagerUI*>& GetManagers();
+    // What the shared set and every live window hold now.
+    static MemoryUse MeasureMemoryUse();
 
     // Control tree. The manager owns its root.
     bool AttachDialog(CControlUI* root);
@@ -475,7 +478,10 @@ private:
     FontInfo* MakeDescriptiveFont(int id);
     void RebuildFont(FontInfo& font);
     void ReleaseImageBitmaps();
+    // Adds this window's own pictures and bitmaps.
+    void AddMemoryUse(MemoryUse& use);
     ResourceSet& SetFor(bool shared);
+    static ResourceSet& SharedSet();
 
     // A Direct2D pass recorded into `passBitmap` (made or remade for the client size).
     bool RunPass(HDC dc,

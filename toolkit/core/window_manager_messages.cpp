@@ -111,6 +111,12 @@ bool CWindowManagerUI::MessageHandler(UINT message, WPARAM wParam, LPARAM lParam
 }
 
 bool CWindowManagerUI::HandleMessageTable(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    if (message == MemoryUseMessage()) {
+        const MemoryUse use = MeasureMemoryUse();
+        const size_t item = wParam < use.size() ? use[wParam] : 0;
+        result = static_cast<LRESULT>(wParam == static_cast<WPARAM>(MemoryItem::kPictures) ? item : item / 1024);
+        return true;
+    }
     switch (message) {
         case WM_SIZE:
             HandleSize(wParam, lParam);

@@ -186,6 +186,10 @@ ResourceSet& CWindowManagerUI::SetFor(bool shared) {
     return shared ? Shared() : m_resources;
 }
 
+ResourceSet& CWindowManagerUI::SharedSet() {
+    return Shared();
+}
+
 int CWindowManagerUI::GetFontSize(const FontInfo* font) {
     if (font == nullptr) return 0;
     return font->unscaledSize > 0 ? font->unscaledSize : font->size;

@@ -330,3 +330,42 @@ TEST_F(WindowResources, AnimatedRecordsStepThroughTheirFrames) {
 }
 
 }  // namespace
+
+TEST_F(WindowResources, MemoryUseCountsWhatTheCachedPicturesHold) {
+    using Weft::MemoryItem;
+    // The shared set may hold other tests' pictures: only the change counts.
+    const Weft::MemoryUse before = CWindowManagerUI::MeasureMemoryUse();
+    const auto grown = [&](MemoryItem item) {
+        const size_t index = static_cast<size_t>(item);
+        return CWindowManagerUI::MeasureMemoryUse()[index] - before[index];
+    };
+    const std::wstring still = ImageFixture(L"square10.png");
+    const std::wstring moving = ImageFixture(L"animated.webp");
+    ImageData* image = manager.RegisterImage(still.c_str(), nullptr, 0, false, true, false, 0);
+    ImageData* animated = manager.RegisterImage(moving.c_str(), nullptr, 0, false, true, false, 0);
+    ASSERT_NE(image, nullptr);
+    ASSERT_NE(animated, nullptr);
+    size_t frameBytes = 0;
+    for (int i = 0; i < animated->frames.GetSize(); ++i) {
+        const auto* frame = static_cast<ImageData*>(animated->frames[i]);
+        frameBytes += static_cast<size_t>(frame->width) * static_cast<size_t>(frame->height) * 4;
+    }
+    ASSERT_GT(frameBytes, 0u);
+    // The animated record borrows its frame's pixels and copies: they count once.
+    ASSERT_NE(Weft::EnsureD2DBitmap(manager.GetDeviceContext().Get(), image), nullptr);
+    ASSERT_NE(ImageData::EnsureBitmap(image), nullptr);
+    animated->SelectFrame(&manager);
+    struct Case {
+        MemoryItem item;
+        size_t bytes;
+    } cases[] = {{MemoryItem::kPictures, 2},
+                 {MemoryItem::kDecodedPixels, 400 + frameBytes},
+                 {MemoryItem::kGdiPictureCopies, 400},
+                 {MemoryItem::kDirect2DPictureCopies, 400 + frameBytes / animated->frames.GetSize()}};
+    for (const Case& c : cases)
+        EXPECT_EQ(grown(c.item), c.bytes) << static_cast<int>(c.item);
+    manager.RemoveImage(still.c_str(), true);
+    manager.RemoveImage(moving.c_str(), true);
+    EXPECT_EQ(grown(MemoryItem::kPictures), 0u);
+    EXPECT_EQ(grown(MemoryItem::kDecodedPixels), 0u);
+}
