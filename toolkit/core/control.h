@@ -233,6 +233,9 @@ protected:
     void PaintSequence(HDC dc);
     ID2D1Geometry* GetClipGeometry();
     ID2D1Geometry* GetBorderGeometry();
+    // Drops the cached geometries when the item or its corners changed since
+    // they were built (some layouts move m_rcItem directly).
+    void DropStaleGeometries();
     void RescaleMetrics();
     // Joins `area` with every ancestor's item rectangle; false when an ancestor
     // is invisible or nothing is left.
@@ -293,6 +296,8 @@ protected:
     int m_nClipShape = 0;
     Microsoft::WRL::ComPtr<ID2D1Geometry> m_clipGeometry;
     Microsoft::WRL::ComPtr<ID2D1Geometry> m_borderGeometry;
+    RECT m_geometryItem = {};
+    SIZE m_geometryRound = {};
 
     struct PaintHookEntry {
         CWeftString name;

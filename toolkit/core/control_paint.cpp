@@ -70,7 +70,18 @@ void CControlUI::ReleaseDeviceResources() {
     m_borderGeometry.Reset();
 }
 
+void CControlUI::DropStaleGeometries() {
+    if (::EqualRect(&m_geometryItem, &m_rcItem) && m_geometryRound.cx == m_cxyBorderRound.cx &&
+        m_geometryRound.cy == m_cxyBorderRound.cy) {
+        return;
+    }
+    ReleaseDeviceResources();
+    m_geometryItem = m_rcItem;
+    m_geometryRound = m_cxyBorderRound;
+}
+
 ID2D1Geometry* CControlUI::GetClipGeometry() {
+    DropStaleGeometries();
     if (!m_clipGeometry) {
         if (m_nClipShape == 1) {
             m_clipGeometry = MakeRoundedRect(m_rcItem, m_cxyBorderRound.cx, m_cxyBorderRound.cy, 0.0f);
@@ -84,6 +95,7 @@ ID2D1Geometry* CControlUI::GetClipGeometry() {
 ID2D1Geometry* CControlUI::GetBorderGeometry() {
     const int width = m_rcBorderSize.left;
     if (width <= 0) return nullptr;
+    DropStaleGeometries();
     if (!m_borderGeometry) {
         const float inset = width / 2.0f;
         const bool uniform =
@@ -121,7 +133,6 @@ bool CControlUI::PaintDirect2D(HDC dc, const RECT& paint, CControlUI* stopContro
         if (bordered) PaintDirect2DBorder(dc, GetBorderColor());
         RunPaintHooks(state->deviceContext.Get(), paint, 0);
     }
-    m_clipGeometry.Reset();
     RunPaintHooks(state->deviceContext.Get(), paint, 1);
     return true;
 }

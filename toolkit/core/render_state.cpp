@@ -1,6 +1,9 @@
 #include "toolkit/core/render_state.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cfloat>
+#include <cmath>
 #include <unordered_map>
 #include <utility>
 
@@ -34,6 +37,30 @@ ComPtr<ID2D1Bitmap1> CreatePixelBitmap(ID2D1DeviceContext* deviceContext,
     ComPtr<ID2D1Bitmap1> bitmap;
     if (FAILED(deviceContext->CreateBitmap(size, nullptr, 0, &properties, &bitmap))) return nullptr;
     return bitmap;
+}
+
+D2D1_RECT_F Intersect(const D2D1_RECT_F& a, const D2D1_RECT_F& b) {
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+}
+
+// The axis-aligned bounds of `rect` under `matrix`.
+D2D1_RECT_F TransformedBounds(const D2D1_RECT_F& rect, const D2D1_MATRIX_3X2_F& matrix) {
+    const D2D1_POINT_2F corners[] = {
+        {rect.left, rect.top}, {rect.right, rect.top}, {rect.left, rect.bottom}, {rect.right, rect.bottom}};
+    D2D1_RECT_F bounds = {FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
+    for (const D2D1_POINT_2F& corner : corners) {
+        const float x = corner.x * matrix._11 + corner.y * matrix._21 + matrix._31;
+        const float y = corner.x * matrix._12 + corner.y * matrix._22 + matrix._32;
+        bounds = {std::min(bounds.left, x), std::min(bounds.top, y), std::max(bounds.right, x),
+                  std::max(bounds.bottom, y)};
+    }
+    return bounds;
+}
+
+// Whole pixels covering `rect`; an empty rectangle when it covers none.
+D2D1_RECT_F WholePixels(const D2D1_RECT_F& rect) {
+    if (!(rect.right > rect.left && rect.bottom > rect.top)) return {};
+    return {std::floor(rect.left), std::floor(rect.top), std::ceil(rect.right), std::ceil(rect.bottom)};
 }
 
 // Render states of the passes in progress by key; UI thread only.
@@ -78,6 +105,9 @@ void CD2DRenderStateManager::PushClipRect(const D2D1_RECT_F& rect, D2D1_ANTIALIA
     entry.kind = D2DClipEntry::kClip;
     entry.clipRect = rect;
     entry.antialiasMode = mode;
+    D2D1_MATRIX_3X2_F world = Identity();
+    if (m_deviceContext) m_deviceContext->GetTransform(&world);
+    entry.deviceRect = TransformedBounds(rect, world);
     entry.parameters.maskTransform = Identity();
     entry.parameters.opacity = 1.0f;
     Apply(entry);
@@ -110,12 +140,42 @@ void CD2DRenderStateManager::ResumeAll() {
         Apply(entry);
 }
 
+D2D1_RECT_F CD2DRenderStateManager::VisibleDeviceRect() const {
+    const D2D1_SIZE_U size = m_deviceContext->GetPixelSize();
+    D2D1_RECT_F visible = {0.0f, 0.0f, static_cast<float>(size.width), static_cast<float>(size.height)};
+    for (const D2DClipEntry& entry : m_entries)
+        visible = Intersect(visible, entry.deviceRect);
+    return visible;
+}
+
+template <typename Draw>
+void CD2DRenderStateManager::WithinDeviceRect(const D2D1_RECT_F& deviceRect, Draw draw) {
+    D2D1_MATRIX_3X2_F world;
+    m_deviceContext->GetTransform(&world);
+    m_deviceContext->SetTransform(Identity());
+    m_deviceContext->PushAxisAlignedClip(deviceRect, D2D1_ANTIALIAS_MODE_ALIASED);
+    m_deviceContext->SetTransform(world);
+    draw();
+    m_deviceContext->PopAxisAlignedClip();
+}
+
 void CD2DRenderStateManager::Apply(D2DClipEntry& entry) {
     if (!m_deviceContext) return;
     if (entry.kind == D2DClipEntry::kClip) {
         m_deviceContext->PushAxisAlignedClip(entry.clipRect, entry.antialiasMode);
         return;
     }
+    D2D1_MATRIX_3X2_F world;
+    m_deviceContext->GetTransform(&world);
+    D2D1_RECT_F region = Intersect(VisibleDeviceRect(), TransformedBounds(entry.parameters.contentBounds, world));
+    D2D1_RECT_F maskBounds;
+    if (entry.geometricMask && SUCCEEDED(entry.geometricMask->GetBounds(&world, &maskBounds))) {
+        region = Intersect(region, maskBounds);
+    }
+    entry.deviceRect = WholePixels(region);
+    // Layers are target-sized, so drawing keeps the target's coordinates; only
+    // the entry's own pixels are cleared and later composed, which is what
+    // keeps a layer's cost to the size of what it covers.
     const D2D1_SIZE_U size = m_deviceContext->GetPixelSize();
     entry.layer = m_owner != nullptr ? m_owner->AcquireLayer(m_deviceContext.Get(), size)
                                      : CreateTargetBitmap(m_deviceContext.Get(), size);
@@ -124,7 +184,7 @@ void CD2DRenderStateManager::Apply(D2DClipEntry& entry) {
     if (!entry.layer) return;
     m_deviceContext->GetTarget(entry.targetBelow.ReleaseAndGetAddressOf());
     m_deviceContext->SetTarget(entry.layer.Get());
-    m_deviceContext->Clear(D2D1_COLOR_F{0.0f, 0.0f, 0.0f, 0.0f});
+    WithinDeviceRect(entry.deviceRect, [this] { m_deviceContext->Clear(D2D1_COLOR_F{0.0f, 0.0f, 0.0f, 0.0f}); });
 }
 
 void CD2DRenderStateManager::Unapply(D2DClipEntry& entry) {
@@ -144,15 +204,20 @@ void CD2DRenderStateManager::Unapply(D2DClipEntry& entry) {
         // The layer holds device pixels: the brush undoes the world transform.
         brush->SetTransform(Inverse(world));
         brush->SetOpacity(entry.parameters.opacity);
-        ComPtr<ID2D1Geometry> shape = entry.geometricMask;
-        if (!shape) {
-            ComPtr<ID2D1RectangleGeometry> bounds;
-            const ComPtr<ID2D1Factory> factory = GetD2DFactory();
-            if (factory && SUCCEEDED(factory->CreateRectangleGeometry(entry.parameters.contentBounds, &bounds))) {
-                shape = bounds;
+        WithinDeviceRect(entry.deviceRect, [&] {
+            if (entry.geometricMask || entry.opacityBrush) {
+                ComPtr<ID2D1Geometry> shape = entry.geometricMask;
+                ComPtr<ID2D1RectangleGeometry> bounds;
+                const ComPtr<ID2D1Factory> factory = GetD2DFactory();
+                if (!shape && factory &&
+                    SUCCEEDED(factory->CreateRectangleGeometry(entry.parameters.contentBounds, &bounds))) {
+                    shape = bounds;
+                }
+                if (shape) m_deviceContext->FillGeometry(shape.Get(), brush.Get(), entry.opacityBrush.Get());
+            } else {
+                m_deviceContext->FillRectangle(entry.parameters.contentBounds, brush.Get());
             }
-        }
-        if (shape) m_deviceContext->FillGeometry(shape.Get(), brush.Get(), entry.opacityBrush.Get());
+        });
     }
     if (m_owner != nullptr) m_owner->ReleaseLayer(std::move(entry.layer));
     entry.layer.Reset();

@@ -20,6 +20,10 @@ struct D2DClipEntry {
     Kind kind = kClip;
     D2D1_RECT_F clipRect = {};
     D2D1_ANTIALIAS_MODE antialiasMode = D2D1_ANTIALIAS_MODE_PER_PRIMITIVE;
+    // Where the entry lets drawing through, in the target's pixels: a clip's
+    // rectangle as pushed; for a layer, the part of its bounds and mask that
+    // the clips below leave visible, the only pixels it clears and composes.
+    D2D1_RECT_F deviceRect = {};
     // A layer's parameters; the mask and the opacity brush are held here.
     D2D1_LAYER_PARAMETERS parameters = {};
     Microsoft::WRL::ComPtr<ID2D1Geometry> geometricMask;
@@ -56,6 +60,11 @@ public:
 private:
     void Apply(D2DClipEntry& entry);
     void Unapply(D2DClipEntry& entry);
+    // The target's pixels that every entry on the stack lets drawing through.
+    D2D1_RECT_F VisibleDeviceRect() const;
+    // Runs `draw` with drawing limited to `deviceRect`, whatever the transform.
+    template <typename Draw>
+    void WithinDeviceRect(const D2D1_RECT_F& deviceRect, Draw draw);
 
     Microsoft::WRL::ComPtr<ID2D1DeviceContext> m_deviceContext;
     CWindowManagerUI* m_owner;

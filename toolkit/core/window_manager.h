@@ -84,7 +84,8 @@ public:
     Microsoft::WRL::ComPtr<ID2D1DCRenderTarget> GetDCRenderTarget();
     Microsoft::WRL::ComPtr<ID2D1DeviceContext> GetDeviceContext();
     Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> GetSolidBrush(uint32_t argb);
-    // Layer bitmaps of the given size, pooled; the pool drops other sizes.
+    // Layer bitmaps of the given size, pooled for one pass: the pool drops
+    // other sizes and is emptied when the pass ends.
     Microsoft::WRL::ComPtr<ID2D1Bitmap1> AcquireLayer(ID2D1DeviceContext* deviceContext, D2D1_SIZE_U size);
     void ReleaseLayer(Microsoft::WRL::ComPtr<ID2D1Bitmap1> layer);
     // Rasterised SVG images by name and size; an empty key or a null bitmap is ignored.

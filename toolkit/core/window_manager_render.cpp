@@ -144,7 +144,10 @@ bool CWindowManagerUI::DrawPass(HDC dc,
     // replacing what it held.
     deviceContext->Clear(D2D1_COLOR_F{0.0f, 0.0f, 0.0f, 0.0f});
     deviceContext->DrawBitmap(passBitmap.Get(), nullptr, 1.0f, D2D1_INTERPOLATION_MODE_LINEAR, nullptr, nullptr);
-    return SUCCEEDED(target->EndDraw());
+    const bool drawn = SUCCEEDED(target->EndDraw());
+    // Layers are target-sized: an idle window holds none of them.
+    m_layerPool.clear();
+    return drawn;
 }
 
 }  // namespace Weft

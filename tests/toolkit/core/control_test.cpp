@@ -1,10 +1,13 @@
 #include "toolkit/core/control.h"
 
+#include <d2d1.h>
+
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wrl/client.h>
 
 #include "tests/support/scoped_main_thread.h"
 #include "tests/toolkit/core/test_container.h"
@@ -23,6 +26,9 @@ public:
     SIZE XYRaw() const { return m_cXYRaw; }
     RECT BorderRaw() const { return m_rcBorderSizeRaw; }
     const double* Percent() const { return m_floatPercent; }
+    ID2D1Geometry* ClipGeometry() { return GetClipGeometry(); }
+    // As some layouts place their items, without SetPos.
+    void PlaceItem(const RECT& rect) { m_rcItem = rect; }
 };
 
 // Process-wide scaling for one test.
@@ -199,6 +205,31 @@ TEST(ControlPlacement, FloatingChildTakesItsRectangleRelativeToTheParent) {
     loose.Move({3, 4}, true);
     EXPECT_EQ(loose.GetPos().left, 3);
     EXPECT_EQ(loose.GetPos().top, 4);
+}
+
+// The rectangle and corners the control's rounded clip was built with.
+D2D1_ROUNDED_RECT RoundedClip(RawControl& control) {
+    Microsoft::WRL::ComPtr<ID2D1RoundedRectangleGeometry> rounded;
+    ID2D1Geometry* geometry = control.ClipGeometry();
+    D2D1_ROUNDED_RECT shape = {};
+    if (geometry != nullptr && SUCCEEDED(geometry->QueryInterface(IID_PPV_ARGS(&rounded)))) {
+        rounded->GetRoundedRect(&shape);
+    }
+    return shape;
+}
+
+TEST(ControlPaintShapes, TheClipIsKeptBetweenPaintsAndFollowsTheItemAndItsCorners) {
+    tarnvex::test::ScopedMainThread mainThread;
+    RawControl control;
+    control.SetAttribute(L"borderround", L"4,4");
+    control.SetPos({0, 0, 20, 20}, false);
+    ID2D1Geometry* first = control.ClipGeometry();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(control.ClipGeometry(), first);
+    control.SetAttribute(L"borderround", L"6,6");
+    EXPECT_EQ(RoundedClip(control).radiusX, 6.0f);
+    control.PlaceItem({10, 0, 30, 20});
+    EXPECT_EQ(RoundedClip(control).rect.left, 10.0f);
 }
 
 // Records which controls the search asks, answering for `target`.

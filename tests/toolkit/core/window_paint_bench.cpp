@@ -1,6 +1,7 @@
 // Times the window manager's full repaint of 1000 tile-like controls against
 // the same shapes and bitmaps drawn straight through a DC render target on the
-// same window, and prints the ratio.
+// same window, and prints the ratio. A second baseline clips each tile through
+// an offscreen layer, as Direct2D without layers (Wine's) requires.
 // Usage: toolkit_window_paint_bench [frames]
 #include <windows.h>
 
@@ -20,6 +21,7 @@
 #include "tests/toolkit/core/test_container.h"
 #include "tests/toolkit/core/test_window.h"
 #include "toolkit/core/graphics_factories.h"
+#include "toolkit/core/render_state.h"
 #include "toolkit/core/window_manager.h"
 #include "toolkit/render/canvas_link_install.h"
 
@@ -58,12 +60,18 @@ Clock::duration TimeTiles(Weft::CWindowManagerUI& manager, HWND window, int fram
     return Clock::now() - start;
 }
 
-Clock::duration TimeDirect(HWND window, int frames) {
+// With `throughLayers`, each tile is clipped to its rounded shape the way the
+// window manager must where Direct2D layers are missing (Wine's PushLayer does
+// nothing): drawn into an offscreen bitmap, then composed through the shape.
+// It tells how much of the paint pass's cost the clipping itself explains.
+Clock::duration TimeDirect(HWND window, int frames, bool throughLayers) {
     ComPtr<ID2D1DCRenderTarget> target;
     D2D1_RENDER_TARGET_PROPERTIES properties = {};
     properties.pixelFormat = {DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED};
     properties.usage = D2D1_RENDER_TARGET_USAGE_GDI_COMPATIBLE;
     if (FAILED(Weft::GetD2DFactory()->CreateDCRenderTarget(&properties, &target))) return {};
+    ComPtr<ID2D1DeviceContext> context;
+    if (FAILED(target.As(&context))) return {};
     std::vector<uint32_t> pixels(30 * 30, 0xFF2080C0);
     ComPtr<ID2D1Bitmap> bitmap;
     ComPtr<ID2D1SolidColorBrush> fill;
@@ -75,20 +83,53 @@ Clock::duration TimeDirect(HWND window, int frames) {
                          D2D1::BitmapProperties({DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED}), &bitmap);
     target->CreateSolidColorBrush({0.2f, 0.4f, 0.8f, 1.0f}, &fill);
     target->CreateSolidColorBrush({0.8f, 0.1f, 0.1f, 1.0f}, &border);
+    const ComPtr<ID2D1Bitmap1> layer = Weft::CreateTargetBitmap(context.Get(), {kWidth, kHeight});
+    std::vector<ComPtr<ID2D1RoundedRectangleGeometry>> shapes;
+    for (int k = 0; throughLayers && k < kColumns * kRows; ++k) {
+        const RECT r = TileRect(k);
+        const D2D1_ROUNDED_RECT shape = {{static_cast<float>(r.left), static_cast<float>(r.top),
+                                          static_cast<float>(r.right), static_cast<float>(r.bottom)},
+                                         4.0f,
+                                         4.0f};
+        ComPtr<ID2D1RoundedRectangleGeometry> geometry;
+        Weft::GetD2DFactory()->CreateRoundedRectangleGeometry(&shape, &geometry);
+        shapes.push_back(geometry);
+    }
+    const auto tile = [&](int i) {
+        const RECT r = TileRect(i);
+        const D2D1_RECT_F rect = {static_cast<float>(r.left), static_cast<float>(r.top), static_cast<float>(r.right),
+                                  static_cast<float>(r.bottom)};
+        if (i % 2 == 0) {
+            context->FillRoundedRectangle({rect, 4.0f, 4.0f}, fill.Get());
+        } else {
+            context->DrawBitmap(bitmap.Get(), rect);
+        }
+        context->DrawRoundedRectangle({rect, 4.0f, 4.0f}, border.Get(), 1.0f);
+    };
+    const auto clippedTile = [&](int i) {
+        const RECT r = TileRect(i);
+        ComPtr<ID2D1Image> below;
+        context->GetTarget(&below);
+        context->SetTarget(layer.Get());
+        context->PushAxisAlignedClip(Weft::ToRectF(r), D2D1_ANTIALIAS_MODE_ALIASED);
+        context->Clear({0.0f, 0.0f, 0.0f, 0.0f});
+        context->PopAxisAlignedClip();
+        tile(i);
+        context->SetTarget(below.Get());
+        ComPtr<ID2D1BitmapBrush> brush;
+        context->CreateBitmapBrush(layer.Get(), &brush);
+        context->FillGeometry(shapes[i].Get(), brush.Get());
+    };
     const auto frame = [&] {
         target->BindDC(dc, &client);
         target->BeginDraw();
         target->Clear({1.0f, 1.0f, 1.0f, 1.0f});
         for (int i = 0; i < kColumns * kRows; ++i) {
-            const RECT r = TileRect(i);
-            const D2D1_RECT_F rect = {static_cast<float>(r.left), static_cast<float>(r.top),
-                                      static_cast<float>(r.right), static_cast<float>(r.bottom)};
-            if (i % 2 == 0) {
-                target->FillRoundedRectangle({rect, 4.0f, 4.0f}, fill.Get());
+            if (throughLayers) {
+                clippedTile(i);
             } else {
-                target->DrawBitmap(bitmap.Get(), rect);
+                tile(i);
             }
-            target->DrawRoundedRectangle({rect, 4.0f, 4.0f}, border.Get(), 1.0f);
         }
         target->EndDraw();
     };
@@ -139,13 +180,18 @@ int wmain(int argc, wchar_t** argv) {
         manager.AttachDialog(root);
         toolkit_test::TestWindow::Pump();
         const Clock::duration tiles = TimeTiles(manager, window.hwnd(), frames);
-        const Clock::duration direct = TimeDirect(window.hwnd(), frames);
+        const Clock::duration direct = TimeDirect(window.hwnd(), frames, false);
+        const Clock::duration throughLayers = TimeDirect(window.hwnd(), frames, true);
         const double tileMs = MillisecondsPerFrame(tiles, frames);
         const double directMs = MillisecondsPerFrame(direct, frames);
+        const double layersMs = MillisecondsPerFrame(throughLayers, frames);
         wprintf(
-            L"1000 tiles, %d frames: window manager %.2f ms/frame, direct DC render target %.2f ms/frame, "
-            L"ratio %.2f\n",
-            frames, tileMs, directMs, directMs > 0 ? tileMs / directMs : 0.0);
+            L"1000 tiles, %d frames: paint pass %.2f ms/frame, direct drawing %.2f ms/frame, "
+            L"direct drawing with each rounded clip as an offscreen layer %.2f ms/frame\n",
+            frames, tileMs, directMs, layersMs);
+        wprintf(L"direct drawing through layers / direct drawing: %.2f\n", directMs > 0 ? layersMs / directMs : 0.0);
+        wprintf(L"ratio (paint pass / direct drawing per frame): %.2f (aim <= 1.50)\n",
+                directMs > 0 ? tileMs / directMs : 0.0);
         Weft::CWindowManagerUI::SetResourcePath(nullptr);
     }
     ::CoUninitialize();

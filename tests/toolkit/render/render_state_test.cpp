@@ -129,6 +129,42 @@ TEST_F(RenderState, SnapshotHoldsTheDrawingSoFarWithOpenLayersComposed) {
     EXPECT_EQ(D2DRenderState::Snapshot(nullptr).Get(), nullptr);
 }
 
+TEST_F(RenderState, ALayerTouchesOnlyWhatItsBoundsAndTheClipsBelowLeaveVisible) {
+    PixelSurface surface(32, 16);
+    Pass(surface, [&](HDC key, D2DRenderState& state) {
+        CCanvas::FillColor(key, {0, 0, 32, 16}, 0xFF0000FF);
+        state.manager->PushClipRect(D2D1_RECT_F{0.0f, 0.0f, 32.0f, 8.0f}, D2D1_ANTIALIAS_MODE_ALIASED);
+        {
+            const Weft::D2DLayerScope layer(state.manager, nullptr, {0, 0, 16, 16}, 128);
+            CCanvas::FillColor(key, {0, 0, 32, 16}, 0xFFFF0000);
+        }
+        {
+            // The pooled bitmap comes back holding the first layer's red
+            // everywhere: this layer composes nothing of it.
+            const Weft::D2DLayerScope layer(state.manager, nullptr, {16, 0, 32, 16}, 128);
+        }
+        state.manager->PopClip();
+    });
+    surface.SavePng(L"layer_bounds");
+    EXPECT_NEAR(R(surface.At(4, 4)), 128, 2);
+    EXPECT_EQ(surface.At(4, 12), 0xFF0000FFu);
+    EXPECT_EQ(surface.At(20, 4), 0xFF0000FFu);
+    EXPECT_EQ(surface.At(20, 12), 0xFF0000FFu);
+}
+
+TEST_F(RenderState, TheWindowHoldsNoLayerBitmapAfterThePass) {
+    PixelSurface surface(8, 8);
+    ComPtr<ID2D1Bitmap1> layer;
+    Pass(surface, [&](HDC, D2DRenderState& state) {
+        layer = manager.AcquireLayer(state.deviceContext.Get(), {8, 8});
+        ASSERT_NE(layer.Get(), nullptr);
+        manager.ReleaseLayer(layer);
+    });
+    ASSERT_NE(layer.Get(), nullptr);
+    layer->AddRef();
+    EXPECT_EQ(layer->Release(), 1u);
+}
+
 ComPtr<IDWriteTextFormat> MakeFormat(DWRITE_FONT_WEIGHT weight, float size) {
     ComPtr<IDWriteTextFormat> format;
     Weft::GetDWriteFactory()->CreateTextFormat(L"Tahoma", nullptr, weight, DWRITE_FONT_STYLE_NORMAL,
