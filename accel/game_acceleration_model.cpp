@@ -18,38 +18,10 @@ namespace {
 constexpr wchar_t kSignFile[] = L"sign.data";
 constexpr wchar_t kGameListFile[] = L"gamelist.data";
 
-// Stores the listener under the name; an empty one removes the name.
-template <typename Listener>
-void setListener(std::mutex& mutex,
-                 std::map<std::wstring, Listener>& listeners,
-                 const std::wstring& name,
-                 Listener listener) {
-    if (name.empty()) return;
-    std::lock_guard<std::mutex> lock(mutex);
-    if (listener) {
-        listeners[name] = std::move(listener);
-    } else {
-        listeners.erase(name);
-    }
-}
-
-template <typename Listener>
-void eraseListener(std::mutex& mutex, std::map<std::wstring, Listener>& listeners, const std::wstring& name) {
-    if (name.empty()) return;
-    std::lock_guard<std::mutex> lock(mutex);
-    listeners.erase(name);
-}
-
-// Calls a copy of the map, so a listener may change the maps or call the model.
-template <typename Listener, typename... Args>
-void callListeners(std::mutex& mutex, const std::map<std::wstring, Listener>& listeners, Args&&... args) {
-    std::map<std::wstring, Listener> copy;
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        copy = listeners;
-    }
-    for (const auto& [name, listener] : copy)
-        listener(args...);
+// A listener needs a name; the name of none is ignored.
+template <typename Listeners, typename Listener>
+void setListener(Listeners& listeners, const std::wstring& name, Listener listener) {
+    if (!name.empty()) listeners.Set(name, std::move(listener));
 }
 
 }  // namespace
@@ -132,39 +104,39 @@ void GameAccelerationModel::_resetState() {
 }
 
 void GameAccelerationModel::AddStartedListener(const std::wstring& name, StartedListener listener) {
-    setListener(listenerMutex_, startedListeners_, name, std::move(listener));
+    setListener(startedListeners_, name, std::move(listener));
 }
 
 void GameAccelerationModel::AddStartFailedListener(const std::wstring& name, StartFailedListener listener) {
-    setListener(listenerMutex_, startFailedListeners_, name, std::move(listener));
+    setListener(startFailedListeners_, name, std::move(listener));
 }
 
 void GameAccelerationModel::AddStoppedListener(const std::wstring& name, StoppedListener listener) {
-    setListener(listenerMutex_, stoppedListeners_, name, std::move(listener));
+    setListener(stoppedListeners_, name, std::move(listener));
 }
 
 void GameAccelerationModel::AddNetStatListener(const std::wstring& name, NetStatListener listener) {
-    setListener(netStatListenerMutex_, netStatListeners_, name, std::move(listener));
+    setListener(netStatListeners_, name, std::move(listener));
 }
 
 void GameAccelerationModel::AddSupportedGameListListener(const std::wstring& name, SupportedGameListListener listener) {
-    setListener(supportedListListenerMutex_, supportedGameListListeners_, name, std::move(listener));
+    setListener(supportedGameListListeners_, name, std::move(listener));
 }
 
 void GameAccelerationModel::RemoveStartedListener(const std::wstring& name) {
-    eraseListener(listenerMutex_, startedListeners_, name);
+    startedListeners_.Remove(name);
 }
 
 void GameAccelerationModel::RemoveStartFailedListener(const std::wstring& name) {
-    eraseListener(listenerMutex_, startFailedListeners_, name);
+    startFailedListeners_.Remove(name);
 }
 
 void GameAccelerationModel::RemoveStoppedListener(const std::wstring& name) {
-    eraseListener(listenerMutex_, stoppedListeners_, name);
+    stoppedListeners_.Remove(name);
 }
 
 void GameAccelerationModel::RemoveNetStatListener(const std::wstring& name) {
-    eraseListener(netStatListenerMutex_, netStatListeners_, name);
+    netStatListeners_.Remove(name);
 }
 
 void GameAccelerationModel::removeListeners(const std::wstring& name) {
@@ -175,13 +147,13 @@ void GameAccelerationModel::removeListeners(const std::wstring& name) {
 }
 
 void GameAccelerationModel::NotifyStarted(const GameInfo& game) {
-    callListeners(listenerMutex_, startedListeners_, game);
+    startedListeners_.Notify(game);
 }
 
 void GameAccelerationModel::NotifyStartFailed(const GameInfo& game,
                                               tarnvex::AccelError reason,
                                               const std::wstring& message) {
-    callListeners(listenerMutex_, startFailedListeners_, game, reason, message);
+    startFailedListeners_.Notify(game, reason, message);
 }
 
 void GameAccelerationModel::NotifyStopped(const GameInfo& game,
@@ -189,12 +161,12 @@ void GameAccelerationModel::NotifyStopped(const GameInfo& game,
                                           const std::wstring& message,
                                           uint64_t elapsedSeconds,
                                           const AvgNetStats& stats) {
-    callListeners(listenerMutex_, stoppedListeners_, game, reason, message, elapsedSeconds, stats);
+    stoppedListeners_.Notify(game, reason, message, elapsedSeconds, stats);
 }
 
 void GameAccelerationModel::NotifyNetStat(const GameInfo& game, const std::string& stat, int delay) {
     const std::wstring wideStat = utility::utf8ToWide(stat);
-    callListeners(netStatListenerMutex_, netStatListeners_, game, wideStat, delay);
+    netStatListeners_.Notify(game, wideStat, delay);
 }
 
 AvgNetStats GameAccelerationModel::GetAvgNetStats() const {
@@ -237,7 +209,7 @@ void GameAccelerationModel::SetSupportedGameList(const std::vector<korvane::Game
     supportedGames_.SetGames(games);
     saveSupportedGameList(games);
     std::vector<korvane::GameListPcVo> list = supportedGames_.GetGames();
-    callListeners(supportedListListenerMutex_, supportedGameListListeners_, list);
+    supportedGameListListeners_.Notify(list);
 }
 
 void GameAccelerationModel::saveSupportedGameList(std::vector<korvane::GameListPcVo> games) {

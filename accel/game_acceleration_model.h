@@ -19,6 +19,7 @@
 #include "api/game_info.h"
 #include "api/game_record.h"
 #include "foundation/task/callback_lifetime_gate.h"
+#include "foundation/task/named_listeners.h"
 
 using StartedListener = std::function<void(const GameInfo& game)>;
 using StartFailedListener =
@@ -191,14 +192,11 @@ private:
     mutable std::mutex regionMutex_;
     RegionEntry currentRegion_;
 
-    mutable std::mutex listenerMutex_;  // started, start-failed and stopped maps
-    std::map<std::wstring, StartedListener> startedListeners_;
-    std::map<std::wstring, StartFailedListener> startFailedListeners_;
-    std::map<std::wstring, StoppedListener> stoppedListeners_;
-    mutable std::mutex netStatListenerMutex_;
-    std::map<std::wstring, NetStatListener> netStatListeners_;
-    mutable std::mutex supportedListListenerMutex_;
-    std::map<std::wstring, SupportedGameListListener> supportedGameListListeners_;
+    utility::NamedListeners<StartedListener> startedListeners_;
+    utility::NamedListeners<StartFailedListener> startFailedListeners_;
+    utility::NamedListeners<StoppedListener> stoppedListeners_;
+    utility::NamedListeners<NetStatListener> netStatListeners_;
+    utility::NamedListeners<SupportedGameListListener> supportedGameListListeners_;
 
     SupportedGameListManager supportedGames_;
     RemoteSdkGatewayHolder gatewayHolder_;

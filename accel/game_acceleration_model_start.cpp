@@ -20,23 +20,14 @@ using utility::wideToUtf8;
 constexpr char kSourceEntrance[] = "PC";
 constexpr char kEngineType[] = "TARNVEX_ENGINE";
 
-// The values every report of a game carries.
-struct ReportedGame {
-    int id;
-    std::string name;
-    std::string package;
-    int memberType;
-    std::string regionId;
-    std::string regionName;
-};
-
-ReportedGame reportedGame(const GameInfo& game, const RegionEntry& region) {
-    return ReportedGame{game.detail.id,
-                        wideToUtf8(game.detail.gameName),
-                        wideToUtf8(game.detail.packageId),
-                        Tarnvex::UserInfoModel::GetInstance().GetMemberState(),
-                        wideToUtf8(region.regionId),
-                        wideToUtf8(region.regionName)};
+// What every acceleration event of this start carries.
+tarnvex::ReportedGame reportedGame(const GameInfo& game, const RegionEntry& region, const std::string& taskId) {
+    tarnvex::ReportedGame reported =
+        tarnvex::ReportedGameOf(game, region, Tarnvex::UserInfoModel::GetInstance().GetMemberState());
+    reported.sourceEntrance = kSourceEntrance;
+    reported.engineType = kEngineType;
+    reported.accelId = taskId;
+    return reported;
 }
 
 }  // namespace
@@ -99,11 +90,8 @@ bool GameAccelerationModel::StartAcceleration(const std::wstring& key,
             auto entered = gate.TryEnter();
             if (!entered) return;
             AddNetSample(stat, delay);
-            if (auto* reporter = tarnvex::CurrentAccelerationReporter()) {
-                const ReportedGame r = reportedGame(game, GetCurrentRegion());
-                reporter->AccelerationMetrics(r.id, r.name, r.package, r.regionId, r.regionName, r.memberType,
-                                              kEngineType, delay, delay, stat, taskId);
-            }
+            if (auto* reporter = tarnvex::CurrentAccelerationReporter())
+                reporter->AccelerationMetrics(reportedGame(game, GetCurrentRegion(), taskId), delay, delay, stat);
             NotifyNetStat(game, stat, delay);
         });
     };
@@ -137,11 +125,8 @@ bool GameAccelerationModel::StartAcceleration(const std::wstring& key,
 
     const UserInfo& user = Tarnvex::UserInfoModel::GetInstance().GetCurrentUser();
     gatewayHolder_.SetUidAndToken(wideToUtf8(user.uid), wideToUtf8(user.sign));
-    if (auto* reporter = tarnvex::CurrentAccelerationReporter()) {
-        const ReportedGame r = reportedGame(game, region);
-        reporter->AccelerationStart(kSourceEntrance, r.id, r.name, r.package, r.memberType, r.regionId, r.regionName,
-                                    kEngineType, taskId);
-    }
+    if (auto* reporter = tarnvex::CurrentAccelerationReporter())
+        reporter->AccelerationStart(reportedGame(game, region, taskId));
     gatewayHolder_.Start(taskId, _buildTaskConfig(region, game));
     if (gatewayHolder_.HasInstance()) return true;
     _resetState();
@@ -155,9 +140,7 @@ void GameAccelerationModel::reportResult(const GameInfo& game,
                                          const std::string& message) {
     auto* reporter = tarnvex::CurrentAccelerationReporter();
     if (reporter == nullptr) return;
-    const ReportedGame r = reportedGame(game, GetCurrentRegion());
-    reporter->AccelerationResult(kSourceEntrance, r.id, r.name, r.package, r.memberType, r.regionId, r.regionName,
-                                 result, code, message, kEngineType, "0", taskId);
+    reporter->AccelerationResult(reportedGame(game, GetCurrentRegion(), taskId), result, code, message, "0");
 }
 
 void GameAccelerationModel::reportStop(const GameInfo& game,
@@ -168,13 +151,12 @@ void GameAccelerationModel::reportStop(const GameInfo& game,
                                        const char* emptyLossText) {
     auto* reporter = tarnvex::CurrentAccelerationReporter();
     if (reporter == nullptr) return;
-    const ReportedGame r = reportedGame(game, GetCurrentRegion());
     std::string loss = emptyLossText;
     if (stats.avgPacketLoss) {
         char text[64] = {};
         std::snprintf(text, sizeof(text), "%.2f", *stats.avgPacketLoss);
         loss = text;
     }
-    reporter->AccelerationStop(r.id, r.name, r.package, r.memberType, r.regionId, r.regionName, kEngineType, taskId,
-                               stopType, wideToUtf8(reason), static_cast<int>(stats.avgLatencyMs.value_or(0)), loss);
+    reporter->AccelerationStop(reportedGame(game, GetCurrentRegion(), taskId), stopType, wideToUtf8(reason),
+                               static_cast<int>(stats.avgLatencyMs.value_or(0)), loss);
 }

@@ -77,17 +77,9 @@ void RemoteSdkGatewayHolder::SetUidAndToken(uint64_t handle, const std::string& 
 }
 
 void RemoteSdkGatewayHolder::SetListener(const std::wstring& name, Listener listener) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    listeners_[name] = std::move(listener);
+    listeners_.Set(name, std::move(listener));
 }
 
 void RemoteSdkGatewayHolder::Notify(int event, const std::string& text) {
-    std::map<std::wstring, Listener> listeners;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        listeners = listeners_;
-    }
-    for (const auto& [name, listener] : listeners) {
-        if (listener) listener(event, 0, text);
-    }
+    listeners_.Notify(event, 0, text);
 }

@@ -8,12 +8,11 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "accel/remote_sdk_gateway.h"
+#include "foundation/task/named_listeners.h"
 
 class RemoteSdkGatewayHolder {
 public:
@@ -56,13 +55,12 @@ public:
 
     bool HasInstance() const { return handle_ != 0; }
 
-    // Replaces the listener of that name; an empty one is kept but not called.
+    // Replaces the listener of that name; an empty one removes it.
     void SetListener(const std::wstring& name, Listener listener);
     void Notify(int event, const std::string& text = {});
 
 private:
     std::shared_ptr<IRemoteSdkGateway> gateway_;
     std::atomic<uint64_t> handle_{0};
-    std::map<std::wstring, Listener> listeners_;
-    std::mutex mutex_;
+    utility::NamedListeners<Listener> listeners_;
 };

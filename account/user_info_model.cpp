@@ -26,6 +26,9 @@ constexpr wchar_t kFileName[] = L"userinfo.data";
 constexpr int32_t kNoCode = -1;
 constexpr int kMaxSetAsideCopies = 10;
 
+// Listeners hear from the store on the UI thread.
+const auto postToUi = [](auto task) { utility::postToMainThread(std::move(task)); };
+
 // A file that exists but does not read (written under another passphrase, or damaged)
 // still holds every stored user: it is moved beside itself, never overwritten. Earlier
 // copies are kept too; false when it could not be moved.
@@ -94,16 +97,6 @@ std::string MergeUserIntoList(const json& entry, const std::string& entryId, con
         list.push_back(element);
     }
     return Compact(list);
-}
-
-// Posts one call of each listener, in name order, with the argument as it is now.
-template <typename Listener, typename... Args>
-void PostEach(std::mutex& mutex, const std::map<std::wstring, Listener>& listeners, const Args&... args) {
-    std::lock_guard<std::mutex> lock(mutex);
-    for (const auto& [name, listener] : listeners) {
-        if (!listener) continue;
-        utility::postToMainThread([listener, args...] { listener(args...); });
-    }
 }
 
 }  // namespace
@@ -248,7 +241,7 @@ void UserInfoModel::EnsureLoggedIn() {
         AutoLogin();
         return;
     }
-    PostEach(mutex_, loginRequiredListeners_);
+    loginRequiredListeners_.PostEach(postToUi);
 }
 
 void UserInfoModel::RefreshAccount() {
@@ -307,33 +300,30 @@ void UserInfoModel::SetAccount(const korvane::AccountInfoVo& account) {
 }
 
 void UserInfoModel::NotifyLoginResult(bool loggedIn) {
-    PostEach(mutex_, loginListeners_, loggedIn);
+    loginListeners_.PostEach(postToUi, loggedIn);
 }
 
 void UserInfoModel::NotifyAccountChanged(const korvane::AccountInfoVo& account) {
-    PostEach(mutex_, accountListeners_, account);
+    accountListeners_.PostEach(postToUi, account);
 }
 
 void UserInfoModel::NotifyUserInfoChanged(const UserInfo& user) {
-    PostEach(mutex_, userInfoListeners_, user);
+    userInfoListeners_.PostEach(postToUi, user);
 }
 
 void UserInfoModel::AddListener(const std::wstring& name, LoginListener listener) {
     CHECK_ON_MAIN_THREAD();
-    std::lock_guard<std::mutex> lock(mutex_);
-    loginListeners_[name] = std::move(listener);
+    loginListeners_.Set(name, std::move(listener));
 }
 
 void UserInfoModel::RemoveListener(const std::wstring& name) {
     CHECK_ON_MAIN_THREAD();
-    std::lock_guard<std::mutex> lock(mutex_);
-    loginListeners_.erase(name);
+    loginListeners_.Remove(name);
 }
 
 void UserInfoModel::AddAccountListener(const std::wstring& name, AccountListener listener) {
     CHECK_ON_MAIN_THREAD();
-    std::lock_guard<std::mutex> lock(mutex_);
-    accountListeners_[name] = listener;
+    accountListeners_.Set(name, listener);
     if (!accountLoaded_ || !listener) return;
     // The account as it is when the call runs.
     utility::postToMainThread([this, gate = gate_, listener] {
@@ -343,14 +333,12 @@ void UserInfoModel::AddAccountListener(const std::wstring& name, AccountListener
 
 void UserInfoModel::RemoveAccountListener(const std::wstring& name) {
     CHECK_ON_MAIN_THREAD();
-    std::lock_guard<std::mutex> lock(mutex_);
-    accountListeners_.erase(name);
+    accountListeners_.Remove(name);
 }
 
 void UserInfoModel::AddUserInfoListener(const std::wstring& name, UserInfoListener listener) {
     CHECK_ON_MAIN_THREAD();
-    std::lock_guard<std::mutex> lock(mutex_);
-    userInfoListeners_[name] = listener;
+    userInfoListeners_.Set(name, listener);
     if (currentUser_.uid.empty() || !listener) return;
     utility::postToMainThread([this, gate = gate_, listener] {
         if (auto guard = gate.TryEnter()) listener(currentUser_);
@@ -359,20 +347,17 @@ void UserInfoModel::AddUserInfoListener(const std::wstring& name, UserInfoListen
 
 void UserInfoModel::RemoveUserInfoListener(const std::wstring& name) {
     CHECK_ON_MAIN_THREAD();
-    std::lock_guard<std::mutex> lock(mutex_);
-    userInfoListeners_.erase(name);
+    userInfoListeners_.Remove(name);
 }
 
 void UserInfoModel::AddLoginRequiredListener(const std::wstring& name, LoginRequiredListener listener) {
     CHECK_ON_MAIN_THREAD();
-    std::lock_guard<std::mutex> lock(mutex_);
-    loginRequiredListeners_[name] = std::move(listener);
+    loginRequiredListeners_.Set(name, std::move(listener));
 }
 
 void UserInfoModel::RemoveLoginRequiredListener(const std::wstring& name) {
     CHECK_ON_MAIN_THREAD();
-    std::lock_guard<std::mutex> lock(mutex_);
-    loginRequiredListeners_.erase(name);
+    loginRequiredListeners_.Remove(name);
 }
 
 const UserInfo& UserInfoModel::GetCurrentUser() const {

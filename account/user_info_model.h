@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <string>
 
@@ -13,6 +12,7 @@
 #include "foundation/net/rest_task_manager.h"
 #include "foundation/task/callback_lifetime_gate.h"
 #include "foundation/task/main_thread.h"
+#include "foundation/task/named_listeners.h"
 
 namespace Tarnvex {
 
@@ -106,12 +106,10 @@ private:
     std::atomic<int32_t> memberState_{0};
     mutable std::mutex currentUserMutex_;  // guards writes of currentUser_ and reads off the UI thread
 
-    // Guards the listener maps; no listener runs while it is held.
-    mutable std::mutex mutex_;
-    std::map<std::wstring, LoginListener> loginListeners_;
-    std::map<std::wstring, AccountListener> accountListeners_;
-    std::map<std::wstring, UserInfoListener> userInfoListeners_;
-    std::map<std::wstring, LoginRequiredListener> loginRequiredListeners_;
+    utility::NamedListeners<LoginListener> loginListeners_;
+    utility::NamedListeners<AccountListener> accountListeners_;
+    utility::NamedListeners<UserInfoListener> userInfoListeners_;
+    utility::NamedListeners<LoginRequiredListener> loginRequiredListeners_;
 
     utility::MainThreadTimerKey refreshTimer_;
     CallbackLifetimeGate gate_;

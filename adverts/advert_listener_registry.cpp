@@ -5,24 +5,15 @@
 namespace Tarnvex {
 
 void AdvertListenerRegistry::Add(const std::wstring& name, AdvertListener listener) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    listeners_[name] = std::move(listener);
+    listeners_.Set(name, std::move(listener));
 }
 
 void AdvertListenerRegistry::Remove(const std::wstring& name) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    listeners_.erase(name);
+    listeners_.Remove(name);
 }
 
 void AdvertListenerRegistry::Notify(const std::vector<AdvertWithPath>& adverts) const {
-    std::unordered_map<std::wstring, AdvertListener> listeners;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        listeners = listeners_;
-    }
-    for (const auto& [name, listener] : listeners) {
-        if (listener) listener(adverts);
-    }
+    listeners_.Notify(adverts);
 }
 
 }  // namespace Tarnvex

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <functional>
-#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "api/advert_records.h"
+#include "foundation/task/named_listeners.h"
 
 namespace Tarnvex {
 
@@ -32,8 +32,7 @@ public:
     void Notify(const std::vector<AdvertWithPath>& adverts) const;
 
 private:
-    mutable std::mutex mutex_;
-    std::unordered_map<std::wstring, AdvertListener> listeners_;
+    utility::NamedListeners<AdvertListener, std::unordered_map> listeners_;
 };
 
 }  // namespace Tarnvex

@@ -2,15 +2,17 @@
 
 #include <winsock2.h>
 
+#include <optional>
 #include <vector>
 
 #include "accel/remote_sdk_wrapper.h"
 #include "api/biz_helper.h"
 #include "app/kv_main_frame.h"
-#include "app/program_services.h"
+#include "app/program_wiring.h"
 #include "app/register_custom_controls.h"
 #include "app/trim_sdk_log_files.h"
 #include "app/vostrel_model.h"
+#include "dialogs/splash_window.h"
 #include "foundation/files/app_paths.h"
 #include "foundation/files/ufile.h"
 #include "foundation/log/log.h"
@@ -53,11 +55,6 @@ constexpr DWORD kMainFrameStyle =
 constexpr UINT kIconId = 107;
 constexpr DWORD kCrashReportWaitMs = 1000;
 
-VostrelImpl::SplashFactory& splashFactory() {
-    static VostrelImpl::SplashFactory factory;
-    return factory;
-}
-
 // The font stays registered until the process ends.
 std::vector<HANDLE>& embeddedFonts() {
     static std::vector<HANDLE> handles;
@@ -70,10 +67,6 @@ VostrelImpl* VostrelImpl::Instance() {
     // Never destroyed: windows may still reach it while the process ends.
     static VostrelImpl* const instance = new VostrelImpl();
     return instance;
-}
-
-void VostrelImpl::SetSplashFactory(SplashFactory factory) {
-    splashFactory() = std::move(factory);
 }
 
 bool VostrelImpl::applyDesktopScale(float factor) {
@@ -150,7 +143,7 @@ void VostrelImpl::createMainFrame() {
 }
 
 void VostrelImpl::createSplashWindow() {
-    if (splashFactory()) splashWindow_ = splashFactory()();
+    splashWindow_ = SplashWindow::Show();
     if (splashWindow_ == nullptr) showMainFrame();
 }
 
@@ -213,7 +206,8 @@ int VostrelImpl::entrance(HINSTANCE instance, const std::wstring& commandLine) {
     weftInit(instance);
     loadEmbeddedFont();
     RegisterCustomControls();
-    InstallProgramServices();
+    std::optional<ProgramWiring> wiring;
+    wiring.emplace([this]() -> HWND { return mainFrame_ != nullptr ? mainFrame_->GetHWND() : nullptr; });
     ULOG(L"run createMainFrame");
     VostrelModel& model = VostrelModel::GetInstance();
     model.SetCommandLine(commandLine);
@@ -230,7 +224,7 @@ int VostrelImpl::entrance(HINSTANCE instance, const std::wstring& commandLine) {
     ULOG(L"Stopping model managers...");
     model.Stop();
     ULOG(L"Model managers stopped.");
-    UninstallProgramServices();
+    wiring.reset();
     // The engine host is ended here, where the log still sees it, not by a static
     // destructor at an order nobody chose.
     korvane::RemoteSdkWrapper::Instance().WaitAndKillEnginehostProcess();

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <functional>
 #include <string>
 
 namespace Weft {
@@ -16,14 +15,7 @@ class KvMainFrame;
 // destroyed: the splash reads the main window from it until the last moment.
 class VostrelImpl {
 public:
-    // Makes and shows the splash window, which hands over through showMainFrame once
-    // its last frame is shown; null when no splash could be shown.
-    using SplashFactory = std::function<Weft::CWindowWnd*()>;
-
     static VostrelImpl* Instance();
-    // Registered by the splash's own code at start-up; without one the main window
-    // shows at once.
-    static void SetSplashFactory(SplashFactory factory);
 
     // Returns the exit code, 0 on every path.
     int entrance(HINSTANCE instance, const std::wstring& commandLine);

@@ -92,11 +92,7 @@ void EPICMonitor::Stop() {
 }
 
 void EPICMonitor::SetChangeListener(const std::wstring& name, const ChangeListener& listener) {
-    std::lock_guard<std::mutex> lock(dataMutex_);
-    if (listener.onAdded || listener.onRemoved)
-        listeners_[name] = listener;
-    else
-        listeners_.erase(name);
+    listeners_.Set(name, listener);
 }
 
 std::map<std::wstring, GameInfo> EPICMonitor::GetAllGames() const {
@@ -181,7 +177,7 @@ bool EPICMonitor::ReadManifests(unsigned& added, bool& changed) {
             }
             if (announce) {
                 games_[path] = game;
-                listeners = listeners_;
+                listeners = listeners_.Snapshot();
             }
         }
         if (announce) {
@@ -210,7 +206,7 @@ void EPICMonitor::SeedFromManifests() {
                 ++it;
             }
         }
-        listeners = listeners_;
+        listeners = listeners_.Snapshot();
     }
     for (const auto& [key, game] : gone)
         Notify(false, key, game, listeners);
@@ -234,7 +230,7 @@ void EPICMonitor::OnManifestsDirChanged(const std::wstring& path,
             if (!running_ || found == games_.end()) return;
             game = found->second;
             games_.erase(found);
-            listeners = listeners_;
+            listeners = listeners_.Snapshot();
         }
         Notify(false, path, game, listeners);
         SaveToDisk();
@@ -249,7 +245,7 @@ void EPICMonitor::OnManifestsDirChanged(const std::wstring& path,
         std::lock_guard<std::mutex> lock(dataMutex_);
         if (!running_ || games_.count(path) != 0) return;
         games_[path] = game;
-        listeners = listeners_;
+        listeners = listeners_.Snapshot();
     }
     Notify(true, path, game, listeners);
     SaveToDisk();

@@ -9,6 +9,7 @@
 #include "discovery/directory_monitor.h"
 #include "discovery/discovery_threads.h"
 #include "foundation/task/callback_lifetime_gate.h"
+#include "foundation/task/named_listeners.h"
 
 // The games installed through the Epic launcher: one record per install manifest,
 // remembered in "epic.data", kept current by a watch on the manifest folder and
@@ -19,6 +20,8 @@ public:
     struct ChangeListener {
         std::function<void(const std::wstring& key, const GameInfo& game)> onAdded;
         std::function<void(const std::wstring& key, const GameInfo& game)> onRemoved;
+
+        explicit operator bool() const { return onAdded || onRemoved; }
     };
 
     // The launcher's manifest folder under the ProgramData folder.
@@ -60,6 +63,6 @@ private:
     DirectoryMonitor monitor_;
     uint64_t monitorId_ = 0;
     std::map<std::wstring, GameInfo> games_;
-    std::map<std::wstring, ChangeListener> listeners_;
+    utility::NamedListeners<ChangeListener> listeners_;
     bool running_ = false;
 };

@@ -10,16 +10,11 @@ ShortcutListenerRegistry::ShortcutListenerRegistry()
 ShortcutListenerRegistry::ShortcutListenerRegistry(Poster poster) : poster_(std::move(poster)) {}
 
 void ShortcutListenerRegistry::Set(const std::wstring& name, const ShortcutChangeListener& listener) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (listener.onAdded || listener.onRemoved || listener.onReload)
-        entries_[name] = listener;
-    else
-        entries_.erase(name);
+    entries_.Set(name, listener);
 }
 
 void ShortcutListenerRegistry::Remove(const std::wstring& name) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    entries_.erase(name);
+    entries_.Remove(name);
 }
 
 void ShortcutListenerRegistry::Open() {
@@ -32,12 +27,7 @@ void ShortcutListenerRegistry::Close() {
 
 template <typename Callback, typename Argument>
 void ShortcutListenerRegistry::Notify(Callback ShortcutChangeListener::*callback, const Argument& argument) {
-    std::map<std::wstring, ShortcutChangeListener> entries;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        entries = entries_;
-    }
-    for (auto& [name, listener] : entries) {
+    for (auto& [name, listener] : entries_.Snapshot()) {
         if (!(listener.*callback)) continue;
         poster_([gate = CallbackLifetimeGate(gate_), listener = std::move(listener), argument, callback] {
             if (auto entered = gate.TryEnter()) (listener.*callback)(argument);

@@ -2,17 +2,19 @@
 
 #include <functional>
 #include <map>
-#include <mutex>
 #include <string>
 
 #include "api/game_info.h"
 #include "foundation/task/callback_lifetime_gate.h"
+#include "foundation/task/named_listeners.h"
 
 // How one model follows the shortcut list; any callback may be empty.
 struct ShortcutChangeListener {
     std::function<void(const GameInfo&)> onAdded;
     std::function<void(const GameInfo&)> onRemoved;
     std::function<void(const std::map<std::wstring, GameInfo>&)> onReload;
+
+    explicit operator bool() const { return onAdded || onRemoved || onReload; }
 };
 
 // The shortcut list's named listeners. Notifications post one task per listener
@@ -40,8 +42,7 @@ private:
     template <typename Callback, typename Argument>
     void Notify(Callback ShortcutChangeListener::*callback, const Argument& argument);
 
-    std::mutex mutex_;
-    std::map<std::wstring, ShortcutChangeListener> entries_;
+    utility::NamedListeners<ShortcutChangeListener> entries_;
     Poster poster_;
     CallbackLifetimeGate gate_;
 };

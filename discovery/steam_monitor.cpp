@@ -441,7 +441,7 @@ void SteamMonitor::Notify(bool added, const std::wstring& steamFolder, const Gam
     std::map<std::wstring, ChangeListener> listeners;
     {
         std::lock_guard<std::mutex> lock(stateMutex_);
-        listeners = listeners_;
+        listeners = listeners_.Snapshot();
     }
     for (const auto& [name, listener] : listeners) {
         if (!(added ? listener.onAdded : listener.onRemoved)) continue;
@@ -450,11 +450,7 @@ void SteamMonitor::Notify(bool added, const std::wstring& steamFolder, const Gam
 }
 
 void SteamMonitor::SetChangeListener(const std::wstring& name, const ChangeListener& listener) {
-    std::lock_guard<std::mutex> lock(stateMutex_);
-    if (listener.onAdded || listener.onRemoved)
-        listeners_[name] = listener;
-    else
-        listeners_.erase(name);
+    listeners_.Set(name, listener);
 }
 
 std::map<std::wstring, GameInfo> SteamMonitor::GetAllGames() const {

@@ -16,6 +16,7 @@
 #include "discovery/directory_monitor.h"
 #include "discovery/discovery_threads.h"
 #include "foundation/task/callback_lifetime_gate.h"
+#include "foundation/task/named_listeners.h"
 
 // The games installed through Steam: installations from the registry and from
 // callers, their libraries, one record per app manifest, kept current by
@@ -28,6 +29,8 @@ public:
     struct ChangeListener {
         std::function<void(const std::wstring& steamFolder, const GameInfo& game)> onAdded;
         std::function<void(const std::wstring& steamFolder, const GameInfo& game)> onRemoved;
+
+        explicit operator bool() const { return onAdded || onRemoved; }
     };
     // Where the registry may name Steam's folder in its "SteamPath" value.
     struct RegistryLocation {
@@ -168,7 +171,7 @@ private:
     DirectoryMonitor monitor_;
     std::map<std::wstring, SteamInstall> installs_;
     std::map<std::wstring, std::wstring> appidMap_;
-    std::map<std::wstring, ChangeListener> listeners_;
+    utility::NamedListeners<ChangeListener> listeners_;
     std::vector<korvane::GameListPcVo> serverGames_;
     const std::set<std::wstring> excludedAppIds_{L"228980"};
     bool started_ = false;

@@ -88,25 +88,15 @@ void GameListModelBase::RefreshItemAccelStateAsync(const GameInfo& game) {
 }
 
 void GameListModelBase::AddListener(const std::wstring& name, CountListener listener) {
-    std::lock_guard<std::mutex> lock(listenerMutex_);
-    listeners_[name] = std::move(listener);
+    listeners_.Set(name, std::move(listener));
 }
 
 void GameListModelBase::RemoveListener(const std::wstring& name) {
-    std::lock_guard<std::mutex> lock(listenerMutex_);
-    listeners_.erase(name);
+    listeners_.Remove(name);
 }
 
 void GameListModelBase::NotifyListenersAsync(int32_t value) {
-    PostToUi([this, value] {
-        std::map<std::wstring, CountListener> snapshot;
-        {
-            std::lock_guard<std::mutex> lock(listenerMutex_);
-            snapshot = listeners_;
-        }
-        for (const auto& [name, listener] : snapshot)
-            if (listener) listener(value);
-    });
+    PostToUi([this, value] { listeners_.Notify(value); });
 }
 
 void GameListModelBase::RefreshAcceleratingItemLater() {

@@ -10,6 +10,7 @@
 
 #include "foundation/task/callback_lifetime_gate.h"
 #include "foundation/task/main_thread.h"
+#include "foundation/task/named_listeners.h"
 #include "library/game_grid.h"
 #include "library/library_services.h"
 
@@ -118,8 +119,7 @@ private:
     void HandleStartFailure(const GameInfo& game, tarnvex::AccelError reason, const std::wstring& message);
     void OpenNodeSelection(const GameInfo& game, const RegionEntry& initial);
 
-    std::mutex listenerMutex_;
-    std::map<std::wstring, CountListener> listeners_;
+    utility::NamedListeners<CountListener> listeners_;
     CallbackLifetimeGate gate_;
 };
 

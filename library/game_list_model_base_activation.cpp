@@ -160,10 +160,11 @@ void GameListModelBase::StartWithRegion(const GameInfo& game, const RegionEntry&
     AccelerationAccess* acceleration = services_.acceleration;
     if (acceleration == nullptr) return;
     const int32_t memberState = services_.users != nullptr ? services_.users->GetMemberState() : 0;
-    if (tarnvex::AccelerationReporter* reporter = tarnvex::CurrentAccelerationReporter())
-        reporter->AccelerationButtonClick(
-            "PC", game.detail.id, utility::wideToUtf8(game.detail.gameName), utility::wideToUtf8(game.detail.packageId),
-            utility::wideToUtf8(region.regionId), utility::wideToUtf8(region.regionName), memberState);
+    if (tarnvex::AccelerationReporter* reporter = tarnvex::CurrentAccelerationReporter()) {
+        tarnvex::ReportedGame reported = tarnvex::ReportedGameOf(game, region, memberState);
+        reported.sourceEntrance = "PC";
+        reporter->AccelerationButtonClick(reported);
+    }
     OnBeforeStartAcceleration(game);
     RecordRecentGame(game);
     OnRecentGameRecorded(game);

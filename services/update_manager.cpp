@@ -99,13 +99,11 @@ void UpdateManager::StopPeriodicCheck() {
 }
 
 void UpdateManager::RegisterCallback(const std::wstring& name, Listener listener) {
-    std::lock_guard<std::mutex> lock(listenerMutex_);
-    listeners_[name] = std::move(listener);
+    listeners_.Set(name, std::move(listener));
 }
 
 void UpdateManager::UnregisterCallback(const std::wstring& name) {
-    std::lock_guard<std::mutex> lock(listenerMutex_);
-    listeners_.erase(name);
+    listeners_.Remove(name);
 }
 
 UpdateState UpdateManager::GetState() const {
@@ -121,16 +119,7 @@ void UpdateManager::_notifyCallbacks(UpdateCheckResult result, const UpdateInfo&
     // Listeners run from a posted task over a copy of the map: never under the
     // mutex, never on a worker, and free to register or unregister themselves.
     utility::postToMainThread([this, gate = gate_, result, info] {
-        const CallbackLifetimeGate::Guard guard = gate.TryEnter();
-        if (!guard) return;
-        std::unordered_map<std::wstring, Listener> listeners;
-        {
-            std::lock_guard<std::mutex> lock(listenerMutex_);
-            listeners = listeners_;
-        }
-        for (const auto& [name, listener] : listeners) {
-            if (listener) listener(result, info);
-        }
+        if (auto entered = gate.TryEnter()) listeners_.Notify(result, info);
     });
 }
 

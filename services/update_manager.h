@@ -11,6 +11,7 @@
 #include "api/envelopes.h"
 #include "foundation/task/callback_lifetime_gate.h"
 #include "foundation/task/main_thread.h"
+#include "foundation/task/named_listeners.h"
 #include "services/update_info.h"
 #include "services/update_launcher.h"
 
@@ -106,8 +107,7 @@ private:
     utility::MainThreadTimerKey timerKey_;
     std::atomic<UpdateState> state_{UpdateState::Idle};
     std::atomic<bool> checkInProgress_{false};
-    std::unordered_map<std::wstring, Listener> listeners_;
-    std::mutex listenerMutex_;
+    utility::NamedListeners<Listener, std::unordered_map> listeners_;
     const UpdateLauncher launcher_;
     const Clock now_;
     // Answers, downloads and posted notifications reach the manager only while it lives.

@@ -7,84 +7,51 @@ AccelerationReports& AccelerationReports::GetInstance() {
     return *instance;
 }
 
-void AccelerationReports::AccelerationButtonClick(const std::string& sourceEntrance,
-                                                  int gameId,
-                                                  const std::string& gameName,
-                                                  const std::string& packageName,
-                                                  const std::string& regionId,
-                                                  const std::string& regionName,
-                                                  int memberType) {
-    reporter_.ReportAccelerationButtonClick(sourceEntrance, gameId, gameName, packageName, regionId, regionName,
-                                            memberType);
+void AccelerationReports::AccelerationButtonClick(const tarnvex::ReportedGame& game) {
+    reporter_.ReportAccelerationButtonClick(game.sourceEntrance, game.gameId, game.gameName, game.packageName,
+                                            game.regionId, game.regionName, game.memberType);
 }
 
 void AccelerationReports::LoginPageView(const std::string& loginType) {
     reporter_.ReportLoginPageView(loginType);
 }
 
-void AccelerationReports::AccelerationStart(const std::string& sourceEntrance,
-                                            int gameId,
-                                            const std::string& gameName,
-                                            const std::string& packageName,
-                                            int memberType,
-                                            const std::string& regionId,
-                                            const std::string& regionName,
-                                            const std::string& engineType,
-                                            const std::string& accelId) {
-    reporter_.ReportAccelerationStart(sourceEntrance, gameId, gameName, packageName, memberType, regionId, regionName,
-                                      engineType, accelId);
+void AccelerationReports::AccelerationStart(const tarnvex::ReportedGame& game) {
+    reporter_.ReportAccelerationStart(game.sourceEntrance, game.gameId, game.gameName, game.packageName,
+                                      game.memberType, game.regionId, game.regionName, game.engineType, game.accelId);
 }
 
-void AccelerationReports::AccelerationResult(const std::string& sourceEntrance,
-                                             int gameId,
-                                             const std::string& gameName,
-                                             const std::string& packageName,
-                                             int memberType,
-                                             const std::string& regionId,
-                                             const std::string& regionName,
+void AccelerationReports::AccelerationResult(const tarnvex::ReportedGame& game,
                                              const std::string& accelResult,
                                              const std::string& resultCode,
                                              const std::string& resultMessage,
-                                             const std::string& engineType,
-                                             const std::string& packetLoss,
-                                             const std::string& accelId) {
-    reporter_.ReportAccelerationResult(sourceEntrance, gameId, gameName, packageName, memberType, regionId, regionName,
-                                       accelResult, resultCode, resultMessage, engineType, packetLoss, accelId);
+                                             const std::string& packetLoss) {
+    reporter_.ReportAccelerationResult(game.sourceEntrance, game.gameId, game.gameName, game.packageName,
+                                       game.memberType, game.regionId, game.regionName, accelResult, resultCode,
+                                       resultMessage, game.engineType, packetLoss, game.accelId);
 }
 
 void AccelerationReports::AccelerationFailureDialogShow(const std::string& errorCode, const std::string& accelId) {
     reporter_.ReportAccelerationFailureDialogShow(errorCode, accelId);
 }
 
-void AccelerationReports::AccelerationMetrics(int gameId,
-                                              const std::string& gameName,
-                                              const std::string& packageName,
-                                              const std::string& regionId,
-                                              const std::string& regionName,
-                                              int memberType,
-                                              const std::string& engineType,
+void AccelerationReports::AccelerationMetrics(const tarnvex::ReportedGame& game,
                                               int accelLatency,
                                               int accelCurrentLatency,
-                                              const std::string& accelPacketLoss,
-                                              const std::string& accelId) {
-    reporter_.ReportAccelerationMetrics(gameId, gameName, packageName, regionId, regionName, memberType, engineType,
-                                        accelLatency, accelCurrentLatency, accelPacketLoss, accelId);
+                                              const std::string& accelPacketLoss) {
+    reporter_.ReportAccelerationMetrics(game.gameId, game.gameName, game.packageName, game.regionId, game.regionName,
+                                        game.memberType, game.engineType, accelLatency, accelCurrentLatency,
+                                        accelPacketLoss, game.accelId);
 }
 
-void AccelerationReports::AccelerationStop(int gameId,
-                                           const std::string& gameName,
-                                           const std::string& packageName,
-                                           int memberType,
-                                           const std::string& regionId,
-                                           const std::string& regionName,
-                                           const std::string& engineType,
-                                           const std::string& accelId,
+void AccelerationReports::AccelerationStop(const tarnvex::ReportedGame& game,
                                            const std::string& stopType,
                                            const std::string& stopReason,
                                            int avgLatencyMs,
                                            const std::string& avgPacketLoss) {
-    reporter_.ReportAccelerationStop(gameId, gameName, packageName, memberType, regionId, regionName, engineType,
-                                     accelId, stopType, stopReason, avgLatencyMs, avgPacketLoss);
+    reporter_.ReportAccelerationStop(game.gameId, game.gameName, game.packageName, game.memberType, game.regionId,
+                                     game.regionName, game.engineType, game.accelId, stopType, stopReason, avgLatencyMs,
+                                     avgPacketLoss);
 }
 
 }  // namespace korvane

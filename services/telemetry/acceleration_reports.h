@@ -5,7 +5,8 @@
 
 namespace korvane {
 
-// The acceleration model's reports, queued on a telemetry reporter. Any thread.
+// The acceleration model's reports, queued on a telemetry reporter: the one place where
+// a reported game becomes the catalogue's properties. Any thread.
 class AccelerationReports : public tarnvex::AccelerationReporter {
 public:
     // Over the program's reporter; it lives until the process ends, as that reporter
@@ -14,56 +15,20 @@ public:
 
     explicit AccelerationReports(ReportHelper& reporter) : reporter_(reporter) {}
 
-    void AccelerationButtonClick(const std::string& sourceEntrance,
-                                 int gameId,
-                                 const std::string& gameName,
-                                 const std::string& packageName,
-                                 const std::string& regionId,
-                                 const std::string& regionName,
-                                 int memberType) override;
+    void AccelerationButtonClick(const tarnvex::ReportedGame& game) override;
     void LoginPageView(const std::string& loginType) override;
-    void AccelerationStart(const std::string& sourceEntrance,
-                           int gameId,
-                           const std::string& gameName,
-                           const std::string& packageName,
-                           int memberType,
-                           const std::string& regionId,
-                           const std::string& regionName,
-                           const std::string& engineType,
-                           const std::string& accelId) override;
-    void AccelerationResult(const std::string& sourceEntrance,
-                            int gameId,
-                            const std::string& gameName,
-                            const std::string& packageName,
-                            int memberType,
-                            const std::string& regionId,
-                            const std::string& regionName,
+    void AccelerationStart(const tarnvex::ReportedGame& game) override;
+    void AccelerationResult(const tarnvex::ReportedGame& game,
                             const std::string& accelResult,
                             const std::string& resultCode,
                             const std::string& resultMessage,
-                            const std::string& engineType,
-                            const std::string& packetLoss,
-                            const std::string& accelId) override;
+                            const std::string& packetLoss) override;
     void AccelerationFailureDialogShow(const std::string& errorCode, const std::string& accelId) override;
-    void AccelerationMetrics(int gameId,
-                             const std::string& gameName,
-                             const std::string& packageName,
-                             const std::string& regionId,
-                             const std::string& regionName,
-                             int memberType,
-                             const std::string& engineType,
+    void AccelerationMetrics(const tarnvex::ReportedGame& game,
                              int accelLatency,
                              int accelCurrentLatency,
-                             const std::string& accelPacketLoss,
-                             const std::string& accelId) override;
-    void AccelerationStop(int gameId,
-                          const std::string& gameName,
-                          const std::string& packageName,
-                          int memberType,
-                          const std::string& regionId,
-                          const std::string& regionName,
-                          const std::string& engineType,
-                          const std::string& accelId,
+                             const std::string& accelPacketLoss) override;
+    void AccelerationStop(const tarnvex::ReportedGame& game,
                           const std::string& stopType,
                           const std::string& stopReason,
                           int avgLatencyMs,

@@ -13,12 +13,14 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "foundation/net/rest_task_manager.h"
 #include "foundation/task/callback_lifetime_gate.h"
+#include "services/telemetry/report_events.h"
 
 namespace korvane {
 
@@ -139,95 +141,70 @@ public:
     // Adds 1, skipping 0 on wrap-around; returns the new value.
     static uint64_t NextId(uint64_t& counter);
 
-    // Each builds its event (services/telemetry/report_events.h) and queues it.
-    void ReportPageView(const std::string& gameName);
-    void ReportSettingsClick(const std::string& switchName,
-                             const std::string& switchState,
-                             const std::string& togglePage,
-                             const std::string& buttonName);
-    void ReportAccelerationButtonClick(const std::string& sourceEntrance,
-                                       int gameId,
-                                       const std::string& gameName,
-                                       const std::string& packageName,
-                                       const std::string& regionId,
-                                       const std::string& regionName,
-                                       int memberType);
-    void ReportAccelerationStart(const std::string& sourceEntrance,
-                                 int gameId,
-                                 const std::string& gameName,
-                                 const std::string& packageName,
-                                 int memberType,
-                                 const std::string& regionId,
-                                 const std::string& regionName,
-                                 const std::string& engineType,
-                                 const std::string& accelId);
-    void ReportAccelerationResult(const std::string& sourceEntrance,
-                                  int gameId,
-                                  const std::string& gameName,
-                                  const std::string& packageName,
-                                  int memberType,
-                                  const std::string& regionId,
-                                  const std::string& regionName,
-                                  const std::string& accelResult,
-                                  const std::string& resultCode,
-                                  const std::string& resultMessage,
-                                  const std::string& engineType,
-                                  const std::string& packetLoss,
-                                  const std::string& accelId);
-    void ReportAccelerationStop(int gameId,
-                                const std::string& gameName,
-                                const std::string& packageName,
-                                int memberType,
-                                const std::string& regionId,
-                                const std::string& regionName,
-                                const std::string& engineType,
-                                const std::string& accelId,
-                                const std::string& stopType,
-                                const std::string& stopReason,
-                                int avgLatencyMs,
-                                const std::string& avgPacketLoss);
-    void ReportAccelerationMetrics(int gameId,
-                                   const std::string& gameName,
-                                   const std::string& packageName,
-                                   const std::string& regionId,
-                                   const std::string& regionName,
-                                   int memberType,
-                                   const std::string& engineType,
-                                   int accelLatency,
-                                   int accelCurrentLatency,
-                                   const std::string& accelPacketLoss,
-                                   const std::string& accelId);
-    void ReportAccelerationFailureDialogShow(const std::string& errorCode, const std::string& accelId);
-    void ReportGameStart(int gameId,
-                         const std::string& gameName,
-                         const std::string& packageName,
-                         const std::string& gameStartResult,
-                         const std::string& failureReason);
-    void ReportLoginPageView(const std::string& loginType);
-    void ReportLoginResult(const std::string& loginType,
-                           const std::string& loginResult,
-                           const std::string& failureReason);
-    void ReportAccelerationScore(int accelScore,
-                                 int gameId,
-                                 const std::string& gameName,
-                                 const std::string& regionId,
-                                 const std::string& regionName,
-                                 int memberType,
-                                 const std::string& engineType);
-    void ReportFeedbackSubmit(const std::string& feedbackId,
-                              const std::string& feedbackSource,
-                              const std::string& feedbackType,
-                              const std::string& accelIssues,
-                              const std::string& hasScreenshot,
-                              int feedbackLength,
-                              const std::string& hasLogFiles);
-    void ReportFeedbackSubmitResult(const std::string& feedbackId,
-                                    const std::string& feedbackResult,
-                                    const std::string& errorMessage);
+    // Each builds its event with the builder of its name (services/telemetry/report_events.h),
+    // which fixes the parameters, and queues it.
+    template <typename... Values>
+    void ReportPageView(Values&&... values) {
+        Queue(ReportEvents::PageView(std::forward<Values>(values)...));
+    }
+    template <typename... Values>
+    void ReportSettingsClick(Values&&... values) {
+        Queue(ReportEvents::SettingsClick(std::forward<Values>(values)...));
+    }
+    template <typename... Values>
+    void ReportAccelerationButtonClick(Values&&... values) {
+        Queue(ReportEvents::AccelerationButtonClick(std::forward<Values>(values)...));
+    }
+    template <typename... Values>
+    void ReportAccelerationStart(Values&&... values) {
+        Queue(ReportEvents::AccelerationStart(std::forward<Values>(values)...));
+    }
+    template <typename... Values>
+    void ReportAccelerationResult(Values&&... values) {
+        Queue(ReportEvents::AccelerationResult(std::forward<Values>(values)...));
+    }
+    template <typename... Values>
+    void ReportAccelerationStop(Values&&... values) {
+        Queue(ReportEvents::AccelerationStop(std::forward<Values>(values)...));
+    }
+    template <typename... Values>
+    void ReportAccelerationMetrics(Values&&... values) {
+        Queue(ReportEvents::AccelerationMetrics(std::forward<Values>(values)...));
+    }
+    template <typename... Values>
+    void ReportAccelerationFailureDialogShow(Values&&... values) {
+        Queue(ReportEvents::AccelerationFailureDialogShow(std::forward<Values>(values)...));
+    }
+    template <typename... Values>
+    void ReportGameStart(Values&&... values) {
+        Queue(ReportEvents::GameStart(std::forward<Values>(values)...));
+    }
+    template <typename... Values>
+    void ReportLoginPageView(Values&&... values) {
+        Queue(ReportEvents::LoginPageView(std::forward<Values>(values)...));
+    }
+    template <typename... Values>
+    void ReportLoginResult(Values&&... values) {
+        Queue(ReportEvents::LoginResult(std::forward<Values>(values)...));
+    }
+    template <typename... Values>
+    void ReportAccelerationScore(Values&&... values) {
+        Queue(ReportEvents::AccelerationScore(std::forward<Values>(values)...));
+    }
+    template <typename... Values>
+    void ReportFeedbackSubmit(Values&&... values) {
+        Queue(ReportEvents::FeedbackSubmit(std::forward<Values>(values)...));
+    }
+    template <typename... Values>
+    void ReportFeedbackSubmitResult(Values&&... values) {
+        Queue(ReportEvents::FeedbackSubmitResult(std::forward<Values>(values)...));
+    }
 
 private:
     // Tests read the queue through it.
     friend class ReportHelperPeer;
+
+    void Queue(const ReportEvents::BuiltEvent& event) { QueueEventAndCheckFlush(event.eventKey, event.properties); }
 
     // report_helper.cpp: the live batches.
     void ArmFlushTimerLocked();

@@ -19,125 +19,54 @@ public:
     RecordingReporter(const RecordingReporter&) = delete;
     RecordingReporter& operator=(const RecordingReporter&) = delete;
 
-    void AccelerationButtonClick(const std::string& sourceEntrance,
-                                 int gameId,
-                                 const std::string& gameName,
-                                 const std::string& packageName,
-                                 const std::string& regionId,
-                                 const std::string& regionName,
-                                 int memberType) override {
-        add({{"event", "AccelerationButtonClick"},
-             {"source_entrance", sourceEntrance},
-             {"game_id", gameId},
-             {"game_name", gameName},
-             {"package_name", packageName},
-             {"region_id", regionId},
-             {"region_name", regionName},
-             {"member_type", memberType}});
+    void AccelerationButtonClick(const ReportedGame& game) override {
+        nlohmann::json event = eventOf("AccelerationButtonClick", game);
+        event.erase("engine_type");
+        event.erase("accel_id");
+        add(std::move(event));
     }
     void LoginPageView(const std::string& loginType) override {
         add({{"event", "LoginPageView"}, {"login_type", loginType}});
     }
-    void AccelerationStart(const std::string& sourceEntrance,
-                           int gameId,
-                           const std::string& gameName,
-                           const std::string& packageName,
-                           int memberType,
-                           const std::string& regionId,
-                           const std::string& regionName,
-                           const std::string& engineType,
-                           const std::string& accelId) override {
-        add({{"event", "AccelerationStart"},
-             {"source_entrance", sourceEntrance},
-             {"game_id", gameId},
-             {"game_name", gameName},
-             {"package_name", packageName},
-             {"member_type", memberType},
-             {"region_id", regionId},
-             {"region_name", regionName},
-             {"engine_type", engineType},
-             {"accel_id", accelId}});
-    }
-    void AccelerationResult(const std::string& sourceEntrance,
-                            int gameId,
-                            const std::string& gameName,
-                            const std::string& packageName,
-                            int memberType,
-                            const std::string& regionId,
-                            const std::string& regionName,
+    void AccelerationStart(const ReportedGame& game) override { add(eventOf("AccelerationStart", game)); }
+    void AccelerationResult(const ReportedGame& game,
                             const std::string& accelResult,
                             const std::string& resultCode,
                             const std::string& resultMessage,
-                            const std::string& engineType,
-                            const std::string& packetLoss,
-                            const std::string& accelId) override {
-        add({{"event", "AccelerationResult"},
-             {"source_entrance", sourceEntrance},
-             {"game_id", gameId},
-             {"game_name", gameName},
-             {"package_name", packageName},
-             {"member_type", memberType},
-             {"region_id", regionId},
-             {"region_name", regionName},
-             {"accel_result", accelResult},
-             {"result_code", resultCode},
-             {"result_message", resultMessage},
-             {"engine_type", engineType},
-             {"packet_loss", packetLoss},
-             {"accel_id", accelId}});
+                            const std::string& packetLoss) override {
+        nlohmann::json event = eventOf("AccelerationResult", game);
+        event.update({{"accel_result", accelResult},
+                      {"result_code", resultCode},
+                      {"result_message", resultMessage},
+                      {"packet_loss", packetLoss}});
+        add(std::move(event));
     }
     void AccelerationFailureDialogShow(const std::string& errorCode, const std::string& accelId) override {
         add({{"event", "AccelerationFailureDialogShow"}, {"error_code", errorCode}, {"accel_id", accelId}});
     }
-    void AccelerationMetrics(int gameId,
-                             const std::string& gameName,
-                             const std::string& packageName,
-                             const std::string& regionId,
-                             const std::string& regionName,
-                             int memberType,
-                             const std::string& engineType,
+    void AccelerationMetrics(const ReportedGame& game,
                              int accelLatency,
                              int accelCurrentLatency,
-                             const std::string& accelPacketLoss,
-                             const std::string& accelId) override {
-        add({{"event", "AccelerationMetrics"},
-             {"game_id", gameId},
-             {"game_name", gameName},
-             {"package_name", packageName},
-             {"region_id", regionId},
-             {"region_name", regionName},
-             {"member_type", memberType},
-             {"engine_type", engineType},
-             {"accel_latency", accelLatency},
-             {"accel_current_latency", accelCurrentLatency},
-             {"accel_packet_loss", accelPacketLoss},
-             {"accel_id", accelId}});
+                             const std::string& accelPacketLoss) override {
+        nlohmann::json event = eventOf("AccelerationMetrics", game);
+        event.erase("source_entrance");
+        event.update({{"accel_latency", accelLatency},
+                      {"accel_current_latency", accelCurrentLatency},
+                      {"accel_packet_loss", accelPacketLoss}});
+        add(std::move(event));
     }
-    void AccelerationStop(int gameId,
-                          const std::string& gameName,
-                          const std::string& packageName,
-                          int memberType,
-                          const std::string& regionId,
-                          const std::string& regionName,
-                          const std::string& engineType,
-                          const std::string& accelId,
+    void AccelerationStop(const ReportedGame& game,
                           const std::string& stopType,
                           const std::string& stopReason,
                           int avgLatencyMs,
                           const std::string& avgPacketLoss) override {
-        add({{"event", "AccelerationStop"},
-             {"game_id", gameId},
-             {"game_name", gameName},
-             {"package_name", packageName},
-             {"member_type", memberType},
-             {"region_id", regionId},
-             {"region_name", regionName},
-             {"engine_type", engineType},
-             {"accel_id", accelId},
-             {"stop_type", stopType},
-             {"stop_reason", stopReason},
-             {"avg_latency_ms", avgLatencyMs},
-             {"avg_packet_loss", avgPacketLoss}});
+        nlohmann::json event = eventOf("AccelerationStop", game);
+        event.erase("source_entrance");
+        event.update({{"stop_type", stopType},
+                      {"stop_reason", stopReason},
+                      {"avg_latency_ms", avgLatencyMs},
+                      {"avg_packet_loss", avgPacketLoss}});
+        add(std::move(event));
     }
 
     std::vector<nlohmann::json> Events() const {
@@ -157,6 +86,20 @@ public:
     }
 
 private:
+    // The event with every value of the game; each event drops those its key lacks.
+    static nlohmann::json eventOf(const char* name, const ReportedGame& game) {
+        return {{"event", name},
+                {"source_entrance", game.sourceEntrance},
+                {"game_id", game.gameId},
+                {"game_name", game.gameName},
+                {"package_name", game.packageName},
+                {"member_type", game.memberType},
+                {"region_id", game.regionId},
+                {"region_name", game.regionName},
+                {"engine_type", game.engineType},
+                {"accel_id", game.accelId}};
+    }
+
     void add(nlohmann::json event) {
         std::lock_guard<std::mutex> lock(mutex_);
         events_.push_back(std::move(event));

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "adverts/advert_helper.h"
-#include "app/program_services.h"
+#include "app/program_wiring.h"
 #include "dialogs/overlay_dialog_manager.h"
 #include "foundation/strings/strings.h"
 #include "tests/support/message_pump.h"
@@ -23,7 +23,7 @@ class AdvertPageTest : public tarnvex::test::StandinServiceTest {};
 
 TEST_F(AdvertPageTest, AnInAppAdvertOpensItsAddressUnchangedInTheEmbeddedDialog) {
     tarnvex::test::ScopedMainThread ui;
-    InstallProgramServices();
+    ProgramWiring wiring([]() -> HWND { return nullptr; });
     {
         tarnvex::test::OverlayTestWindow window([](const wchar_t* className) -> Weft::CControlUI* {
             return ::_wcsicmp(className, L"KvWebView") == 0 ? new WeftEx::KvWebView() : nullptr;
@@ -40,7 +40,6 @@ TEST_F(AdvertPageTest, AnInAppAdvertOpensItsAddressUnchangedInTheEmbeddedDialog)
         EXPECT_TRUE(tarnvex::test::PumpMessagesUntil([] { return OverlayDialogManager::GetInstance().IsEmpty(); }));
     }
     tarnvex::test::PumpMessagesFor(std::chrono::milliseconds(100));
-    UninstallProgramServices();
 }
 
 }  // namespace

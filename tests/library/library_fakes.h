@@ -425,67 +425,18 @@ public:
 
 class RecordingReporter : public tarnvex::AccelerationReporter {
 public:
-    struct Click {
-        std::string sourceEntrance;
-        int gameId;
-        std::string gameName;
-        std::string packageName;
-        std::string regionId;
-        std::string regionName;
-        int memberType;
-    };
-    void AccelerationButtonClick(const std::string& sourceEntrance,
-                                 int gameId,
-                                 const std::string& gameName,
-                                 const std::string& packageName,
-                                 const std::string& regionId,
-                                 const std::string& regionName,
-                                 int memberType) override {
-        clicks.push_back({sourceEntrance, gameId, gameName, packageName, regionId, regionName, memberType});
-    }
+    using Click = tarnvex::ReportedGame;
+    void AccelerationButtonClick(const tarnvex::ReportedGame& game) override { clicks.push_back(game); }
     void LoginPageView(const std::string& loginType) override { loginViews.push_back(loginType); }
-    void AccelerationStart(const std::string&,
-                           int,
-                           const std::string&,
-                           const std::string&,
-                           int,
-                           const std::string&,
-                           const std::string&,
-                           const std::string&,
-                           const std::string&) override {}
-    void AccelerationResult(const std::string&,
-                            int,
-                            const std::string&,
-                            const std::string&,
-                            int,
-                            const std::string&,
-                            const std::string&,
-                            const std::string&,
-                            const std::string&,
+    void AccelerationStart(const tarnvex::ReportedGame&) override {}
+    void AccelerationResult(const tarnvex::ReportedGame&,
                             const std::string&,
                             const std::string&,
                             const std::string&,
                             const std::string&) override {}
     void AccelerationFailureDialogShow(const std::string&, const std::string&) override {}
-    void AccelerationMetrics(int,
-                             const std::string&,
-                             const std::string&,
-                             const std::string&,
-                             const std::string&,
-                             int,
-                             const std::string&,
-                             int,
-                             int,
-                             const std::string&,
-                             const std::string&) override {}
-    void AccelerationStop(int,
-                          const std::string&,
-                          const std::string&,
-                          int,
-                          const std::string&,
-                          const std::string&,
-                          const std::string&,
-                          const std::string&,
+    void AccelerationMetrics(const tarnvex::ReportedGame&, int, int, const std::string&) override {}
+    void AccelerationStop(const tarnvex::ReportedGame&,
                           const std::string&,
                           const std::string&,
                           int,

@@ -29,6 +29,11 @@ struct Row {
     const char* properties;
 };
 
+// The game of the acceleration events below, as the model reports it.
+tarnvex::ReportedGame reportedGame(int memberType) {
+    return {"PC", 12, "Game", "pkg", memberType, "r1", "Tokyo", "TARNVEX_ENGINE", "A-1"};
+}
+
 std::vector<Row> Rows() {
     return {
         {"PageView without a game", events::PageView(""), [](ReportHelper& r) { r.ReportPageView(""); }, nullptr,
@@ -43,7 +48,7 @@ std::vector<Row> Rows() {
          R"({"button_name":"login_out","toggle_page":"MainFrameMenu"})"},
         {"AccelerationButtonClick", events::AccelerationButtonClick("PC", 12, "Game", "pkg", "r1", "Tokyo", 2),
          [](ReportHelper& r) { r.ReportAccelerationButtonClick("PC", 12, "Game", "pkg", "r1", "Tokyo", 2); },
-         [](tarnvex::AccelerationReporter& m) { m.AccelerationButtonClick("PC", 12, "Game", "pkg", "r1", "Tokyo", 2); },
+         [](tarnvex::AccelerationReporter& m) { m.AccelerationButtonClick(reportedGame(2)); },
          "AccelerationButtonClick",
          R"({"game_id":12,"game_name":"Game","is_first_accel":false,"member_type":2,"package_name":"pkg",)"
          R"("region_id":"r1","region_name":"Tokyo","source_entrance":"PC"})"},
@@ -52,10 +57,7 @@ std::vector<Row> Rows() {
          [](ReportHelper& r) {
              r.ReportAccelerationStart("PC", 12, "Game", "pkg", 1, "r1", "Tokyo", "TARNVEX_ENGINE", "A-1");
          },
-         [](tarnvex::AccelerationReporter& m) {
-             m.AccelerationStart("PC", 12, "Game", "pkg", 1, "r1", "Tokyo", "TARNVEX_ENGINE", "A-1");
-         },
-         "AccelerationStart",
+         [](tarnvex::AccelerationReporter& m) { m.AccelerationStart(reportedGame(1)); }, "AccelerationStart",
          R"({"accel_id":"A-1","engine_type":"TARNVEX_ENGINE","game_id":12,"game_name":"Game","latency_before":0,)"
          R"("member_type":1,"package_name":"pkg","region_id":"r1","region_name":"Tokyo","source_entrance":"PC"})"},
         {"AccelerationResult",
@@ -65,10 +67,7 @@ std::vector<Row> Rows() {
              r.ReportAccelerationResult("PC", 12, "Game", "pkg", 1, "r1", "Tokyo", "ERROR", "-3", "refused",
                                         "TARNVEX_ENGINE", "0", "A-1");
          },
-         [](tarnvex::AccelerationReporter& m) {
-             m.AccelerationResult("PC", 12, "Game", "pkg", 1, "r1", "Tokyo", "ERROR", "-3", "refused", "TARNVEX_ENGINE",
-                                  "0", "A-1");
-         },
+         [](tarnvex::AccelerationReporter& m) { m.AccelerationResult(reportedGame(1), "ERROR", "-3", "refused", "0"); },
          "AccelerationResult",
          R"({"accel_id":"A-1","accel_result":"ERROR","engine_type":"TARNVEX_ENGINE","game_id":12,)"
          R"("game_name":"Game","latency_after":0,"member_type":1,"package_name":"pkg","packet_loss":"0",)"
@@ -81,10 +80,7 @@ std::vector<Row> Rows() {
              r.ReportAccelerationStop(12, "Game", "pkg", 1, "r1", "Tokyo", "TARNVEX_ENGINE", "A-1", "SUCCESS", "user",
                                       0, "0.00");
          },
-         [](tarnvex::AccelerationReporter& m) {
-             m.AccelerationStop(12, "Game", "pkg", 1, "r1", "Tokyo", "TARNVEX_ENGINE", "A-1", "SUCCESS", "user", 0,
-                                "0.00");
-         },
+         [](tarnvex::AccelerationReporter& m) { m.AccelerationStop(reportedGame(1), "SUCCESS", "user", 0, "0.00"); },
          "AccelerationStop",
          R"({"accel_id":"A-1","avg_latency_ms":0,"avg_packet_loss":"0.00","engine_type":"TARNVEX_ENGINE",)"
          R"("game_id":12,"game_name":"Game","member_type":1,"package_name":"pkg","region_id":"r1",)"
@@ -94,9 +90,7 @@ std::vector<Row> Rows() {
          [](ReportHelper& r) {
              r.ReportAccelerationMetrics(12, "Game", "pkg", "r1", "Tokyo", 1, "TARNVEX_ENGINE", 35, 35, "0.5", "A-1");
          },
-         [](tarnvex::AccelerationReporter& m) {
-             m.AccelerationMetrics(12, "Game", "pkg", "r1", "Tokyo", 1, "TARNVEX_ENGINE", 35, 35, "0.5", "A-1");
-         },
+         [](tarnvex::AccelerationReporter& m) { m.AccelerationMetrics(reportedGame(1), 35, 35, "0.5"); },
          "AccelerationMetrics",
          R"({"accel_current_latency":35,"accel_id":"A-1","accel_latency":35,"accel_packet_loss":"0.5",)"
          R"("engine_type":"TARNVEX_ENGINE","game_id":12,"game_name":"Game","member_type":1,"package_name":"pkg",)"

@@ -1,4 +1,6 @@
-#include "app/program_services.h"
+#include "app/program_wiring.h"
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -18,10 +20,11 @@
 
 namespace {
 
-// Every seam the start-up fills, and emptied again by the teardown.
-TEST(ProgramServicesTest, EachSeamIsSetThenEmptied) {
+// Every seam the start-up fills, and emptied again when the wiring goes.
+TEST(ProgramWiringTest, EachSeamIsSetThenEmptied) {
     tarnvex::test::ScopedMainThread ui;
-    InstallProgramServices();
+    std::optional<ProgramWiring> wiring;
+    wiring.emplace([]() -> HWND { return nullptr; });
 
     EXPECT_EQ(korvane::CurrentChannelProvider(), &VostrelModel::GetInstance());
     EXPECT_NE(Tarnvex::LibraryServices::Registered().discovery, nullptr);
@@ -60,7 +63,7 @@ TEST(ProgramServicesTest, EachSeamIsSetThenEmptied) {
     EXPECT_EQ(prompts, (std::vector<std::wstring>{L"title|text|1"}));
     SetPromptHandler(nullptr);
 
-    UninstallProgramServices();
+    wiring.reset();
     EXPECT_EQ(korvane::CurrentChannelProvider(), nullptr);
     EXPECT_EQ(Tarnvex::LibraryServices::Registered().discovery, nullptr);
     EXPECT_EQ(Tarnvex::LibraryServices::Registered().items, nullptr);
