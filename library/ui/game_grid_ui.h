@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <vector>
 
 #include "library/game_grid.h"
 #include "toolkit/controls/container.h"
@@ -45,6 +46,9 @@ public:
     bool AppendCell(std::unique_ptr<Tarnvex::GameGridCell> cell) override;
     void SendMenuNotify(int32_t command) override;
 
+    // True while a rebuild still has tiles to build or replaced tiles to delete in later
+    // slices on the UI thread.
+    bool HasPendingSlices() const { return nextIndex_ < targetCount_ || !retired_.empty(); }
     CTileLayoutUI* GetTileLayout() const { return tileLayout_; }
     void SetItemSize(int cx, int cy);
     void SetChildPadding(int padding) override;
@@ -57,10 +61,29 @@ public:
 
 private:
     RECT InnerRect() const;
+    // Every cell that can meet the view at the top of the grid.
+    int32_t VisibleTileCount() const;
+    void RetireTiles();
+    // False when no cell was left to build.
+    bool BuildTiles(int32_t count);
+    void AskForLayout();
+    // Appends the cells in order with one layout request; those refused go with their cell.
+    int32_t AppendCells(std::vector<std::unique_ptr<Tarnvex::GameGridCell>> cells);
+    void RunSlice();
+    void PostSlice();
 
     bool singleRow_ = false;
     std::shared_ptr<Tarnvex::IGameGridAdapter> adapter_;
     CTileLayoutUI* tileLayout_ = nullptr;
+    // The rebuild under way: the adapter's cells from nextIndex_ to targetCount_ are still to
+    // come. A newer rebuild starts over in the same slices.
+    int32_t nextIndex_ = 0;
+    int32_t targetCount_ = 0;
+    // Replaced tiles, already out of the window, deleted a slice at a time.
+    std::vector<CControlUI*> retired_;
+    bool slicePosted_ = false;
+    // A posted slice holds a weak reference and does nothing once the grid is gone.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace Weft

@@ -180,19 +180,39 @@ bool CContainerUI::Add(CControlUI* control) {
 
 bool CContainerUI::AddAt(CControlUI* control, int index) {
     if (control == nullptr || index < 0 || index > m_items.GetSize()) return false;
+    if (IsVisible()) NeedUpdate();
+    return InsertChild(control, index);
+}
+
+int CContainerUI::AddItems(CControlUI* const* controls, int count) {
+    int added = 0;
+    while (added < count && controls[added] != nullptr && InsertChild(controls[added], m_items.GetSize()))
+        ++added;
+    // One repaint request for the lot: each one is a round trip to the window system.
+    if (added > 0 && IsVisible()) NeedUpdate();
+    return added;
+}
+
+bool CContainerUI::InsertChild(CControlUI* control, int index) {
     if (m_pManager != nullptr) {
         m_pManager->InitControls(control, this);
     } else {
         control->SetManager(nullptr, this, false);
     }
-    if (IsVisible()) {
-        NeedUpdate();
-    } else {
-        control->SetInternVisible(false);
-    }
+    if (!IsVisible()) control->SetInternVisible(false);
     if (!m_items.InsertAt(index, control)) return false;
     if (m_pManager != nullptr) m_pManager->UiaNotifyControlAdded(control);
     return true;
+}
+
+std::vector<CControlUI*> CContainerUI::TakeAll() {
+    std::vector<CControlUI*> children;
+    for (int i = 0; i < m_items.GetSize(); ++i)
+        children.push_back(static_cast<CControlUI*>(m_items[i]));
+    m_items.Empty();
+    NeedUpdate();
+    if (!children.empty() && m_pManager != nullptr) m_pManager->UiaNotifyControlRemoved(this);
+    return children;
 }
 
 void CContainerUI::DestroyChild(CControlUI* child) {

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <vector>
+
 #include "toolkit/core/container.h"
 #include "toolkit/core/control.h"
 #include "toolkit/core/pointer_array.h"
@@ -47,6 +49,11 @@ public:
     bool Remove(CControlUI* control, bool doNotDestroy) override;
     bool RemoveAt(int index, bool doNotDestroy) override;
     void RemoveAll() override;
+    // Appends the controls in their order with one layout request for all of them; stops
+    // at a null or refused control. The number appended.
+    int AddItems(CControlUI* const* controls, int count);
+    // Takes every child out of the list without destroying it, in order.
+    std::vector<CControlUI*> TakeAll();
 
     // The inset as stored: scaled when it was set.
     virtual RECT GetInset() const;
@@ -148,6 +155,8 @@ protected:
     CScrollBarUI* m_pHorizontalScrollBar = nullptr;
 
 private:
+    // Initialises and inserts the control without asking for a layout.
+    bool InsertChild(CControlUI* control, int index);
     void SetScrollPosition(int cx, int cy) { SetScrollPos(SIZE{cx, cy}); }
     int VerticalLineStep() const;
     int HorizontalLineStep() const;

@@ -1,6 +1,7 @@
 #include "toolkit/core/string_pointer_map.h"
 
 #include <new>
+#include <vector>
 
 namespace Weft {
 
@@ -132,6 +133,30 @@ void CStringPointerMap::Resize(int buckets) {
     RemoveAll();
     delete[] m_aT;
     AllocateBuckets(buckets);
+}
+
+void CStringPointerMap::Rehash(int buckets) {
+    Node** const old = m_aT;
+    const int oldBuckets = m_nBuckets;
+    AllocateBuckets(buckets < kMinBuckets ? kMinBuckets : buckets);
+    std::vector<Node*> tails(static_cast<size_t>(m_nBuckets), nullptr);
+    for (int bucket = 0; bucket < oldBuckets; ++bucket) {
+        // Appended in chain order: keys that share a new chain keep their order.
+        for (Node* node = old[bucket]; node != nullptr;) {
+            Node* const next = node->next;
+            const size_t target = HashKey(node->key.GetData()) % static_cast<unsigned int>(m_nBuckets);
+            node->prev = tails[target];
+            node->next = nullptr;
+            if (tails[target] != nullptr) {
+                tails[target]->next = node;
+            } else {
+                m_aT[target] = node;
+            }
+            tails[target] = node;
+            node = next;
+        }
+    }
+    delete[] old;
 }
 
 }  // namespace Weft

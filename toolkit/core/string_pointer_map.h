@@ -31,7 +31,10 @@ public:
     int GetSize() const { return m_nCount; }
     int GetBucketCount() const { return m_nBuckets; }
     void RemoveAll();
+    // Empties the map into a new bucket count.
     void Resize(int buckets);
+    // Moves every entry into a new bucket count.
+    void Rehash(int buckets);
 
 private:
     struct Node {

@@ -53,6 +53,8 @@ CControlUI* AllByClass(CControlUI* control, void* data) {
     return nullptr;
 }
 
+constexpr int kNamesPerBucket = 4;
+
 uint32_t Now32() {
     return static_cast<uint32_t>(::GetTickCount64());
 }
@@ -87,6 +89,9 @@ bool CWindowManagerUI::InitControls(CControlUI* control, CControlUI* parent) {
     control->SetManager(this, parent != nullptr ? parent : control->GetParent(), true);
     if (m_uiaBridge) m_uiaBridge->RegisterTree(control);
     control->FindControl(RegisterName, &m_mNameHash, 0);
+    // A window of many named controls (a grid of a thousand game tiles) keeps its chains short.
+    if (m_mNameHash.GetSize() > kNamesPerBucket * m_mNameHash.GetBucketCount())
+        m_mNameHash.Rehash(2 * m_mNameHash.GetSize() + 1);
     return true;
 }
 
@@ -123,6 +128,14 @@ void CWindowManagerUI::ForgetControl(CControlUI* control) {
 void CWindowManagerUI::AddDelayedCleanup(CControlUI* control) {
     CHECK_ON_MAIN_THREAD();
     if (control == nullptr) return;
+    DetachTree(control);
+    m_aDelayedCleanup.push_back(control);
+    PostCleanup();
+}
+
+void CWindowManagerUI::DetachTree(CControlUI* control) {
+    CHECK_ON_MAIN_THREAD();
+    if (control == nullptr) return;
     // Detached from the manager, the tree's controls no longer forget themselves when they
     // go: a focused or hot child must be forgotten now, with its root.
     control->FindControl(
@@ -133,8 +146,6 @@ void CWindowManagerUI::AddDelayedCleanup(CControlUI* control) {
         },
         this, 0);
     control->SetManager(nullptr, nullptr, false);
-    m_aDelayedCleanup.push_back(control);
-    PostCleanup();
 }
 
 void CWindowManagerUI::DeleteDelayedCleanup() {

@@ -1,9 +1,11 @@
 // Times a game grid of 1000 compact tiles, built from the program's skin package, in a
-// 928 x 600 window against baselines of the same run and prints the ratios: a rebuild
-// against building one tile's four layouts 1000 times, a layout pass against placing
-// the tiles at precomputed rectangles, a full paint against painting only the tiles that
-// meet the view, and a wheel step with its repaint against the full paint. Layout plus
-// paint is printed beside the 16 ms of one frame.
+// 928 x 600 window against baselines of the same run and prints the ratios: a whole rebuild
+// (until its last slice has run and the replaced tiles are gone) against building one
+// tile's four layouts 1000 times, the longest the UI thread was held by one step of a
+// rebuild against 100 ms, a layout pass against placing the tiles at precomputed
+// rectangles, a full paint against painting only the tiles that meet the view, and a wheel
+// step with its repaint against the full paint. Layout plus paint is compared with the
+// 16 ms of one frame.
 // Usage: library_game_grid_bench [rounds]
 #include <windows.h>
 
@@ -11,6 +13,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -35,6 +38,8 @@ constexpr int kTiles = 1000;
 constexpr int kViewWidth = 928;
 constexpr int kViewHeight = 600;
 constexpr double kFrameGoalMs = 16.0;
+constexpr double kLongestBlockGoalMs = 100.0;
+constexpr double kRebuildAim = 2.0;
 constexpr const wchar_t* kTileLayouts[] = {L"gameitem_bk_min.xml", L"float_go_accel_min.xml",
                                            L"float_accel_detail_min.xml", L"accel_animation_min.xml"};
 
@@ -94,6 +99,33 @@ struct Surface {
     HGDIOBJ old = nullptr;
 };
 
+double MillisecondsOf(const std::function<void()>& work) {
+    const std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Handles what the UI thread has queued, as the program's message loop would (the
+// window's messages go to its manager first); the longest single message.
+double RunQueuedMessages(HWND window, Weft::CWindowManagerUI& manager) {
+    double longest = 0;
+    MSG msg = {};
+    while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        longest =
+            std::max(longest, MillisecondsOf([&] {
+                         LRESULT result = 0;
+                         if (msg.hwnd != window || !manager.MessageHandler(msg.message, msg.wParam, msg.lParam, result))
+                             ::DispatchMessageW(&msg);
+                     }));
+    }
+    return longest;
+}
+
+// A figure with an aim, in the one form every benchmark prints.
+void PrintAim(const wchar_t* what, double ratio, double aim) {
+    wprintf(L"ratio (%ls): %.2f (aim <= %.2f)\n", what, ratio, aim);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -123,7 +155,8 @@ int wmain(int argc, wchar_t** argv) {
             const RECT view = {0, 0, kViewWidth, kViewHeight};
             grid->SetPos(view, false);
 
-            const double rebuild = tarnvex::test::MillisecondsPerRound([&] { grid->Rebuild(); }, rounds);
+            // Before any rebuild: the heap the tiles of earlier rounds leave behind slows every
+            // later allocation down alike.
             const double builder = tarnvex::test::MillisecondsPerRound(
                 [&] {
                     for (int i = 0; i < kTiles; ++i) {
@@ -135,8 +168,23 @@ int wmain(int argc, wchar_t** argv) {
                     }
                 },
                 rounds);
+            double longestCall = 0;
+            double longestMessage = 0;
+            const double rebuild = tarnvex::test::MillisecondsPerRound(
+                [&] {
+                    longestCall = std::max(longestCall, MillisecondsOf([&] { grid->Rebuild(); }));
+                    do {
+                        longestMessage = std::max(longestMessage, RunQueuedMessages(window, manager));
+                    } while (grid->HasPendingSlices());
+                },
+                rounds);
             tarnvex::test::ReportRatio(L"Rebuild of 1000 compact tiles", rebuild, L"four tile layouts built 1000 times",
                                        builder);
+            PrintAim(L"rebuild of 1000 tiles / bare layouts", rebuild / builder, kRebuildAim);
+            const double longestBlock = std::max(longestCall, longestMessage);
+            wprintf(L"longest block of the UI thread in a rebuild %.3f ms (the call %.3f ms, a later slice %.3f ms)\n",
+                    longestBlock, longestCall, longestMessage);
+            PrintAim(L"longest block of a rebuild / 100 ms", longestBlock / kLongestBlockGoalMs, 1.0);
 
             Weft::CTileLayoutUI* tiles = grid->GetTileLayout();
             grid->SetPos(view, false);
@@ -187,8 +235,8 @@ int wmain(int argc, wchar_t** argv) {
                 },
                 rounds);
             tarnvex::test::ReportRatio(L"wheel step with its repaint", wheel, L"full paint", paint);
-            wprintf(L"layout plus paint %.3f ms, goal %.1f ms, ratio %.2f\n", layout + paint, kFrameGoalMs,
-                    (layout + paint) / kFrameGoalMs);
+            wprintf(L"layout plus paint %.3f ms, goal %.1f ms\n", layout + paint, kFrameGoalMs);
+            PrintAim(L"layout plus paint / 16 ms frame", (layout + paint) / kFrameGoalMs, 1.0);
             manager.AttachDialog(nullptr);
         }
         ::DestroyWindow(window);

@@ -4,10 +4,12 @@
 
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/message_pump.h"
 #include "tests/support/scoped_main_thread.h"
 #include "toolkit/controls/tile_layout.h"
 #include "toolkit/core/window_manager.h"
@@ -19,11 +21,17 @@ using Tarnvex::IGameGrid;
 using Tarnvex::IGameGridAdapter;
 using Weft::CGameGridUI;
 
-// A cell that counts its initialisations.
+// A cell that counts its initialisations and, in a shared counter, the cells deleted.
 class CountingCell : public Weft::CControlUI, public GameGridCell {
 public:
+    CountingCell(int32_t index, std::shared_ptr<int> deleted) : index(index), deleted_(std::move(deleted)) {}
+    ~CountingCell() override { ++*deleted_; }
     void DoInit() override { ++inits; }
+    const int32_t index;
     int inits = 0;
+
+private:
+    std::shared_ptr<int> deleted_;
 };
 
 class FakeAdapter : public IGameGridAdapter {
@@ -36,12 +44,13 @@ public:
     std::vector<int32_t> preInitialisedAt;
     Weft::CWindowManagerUI* manager = nullptr;
     std::vector<CountingCell*> made;
+    std::shared_ptr<int> deleted = std::make_shared<int>(0);
 
     ItemSize GetItemSize() override { return size; }
     int32_t GetItemCount() override { return count; }
     std::unique_ptr<GameGridCell> CreateItemControl(int32_t index, IGameGrid* /*grid*/) override {
         if (std::find(nullAt.begin(), nullAt.end(), index) != nullAt.end()) return nullptr;
-        auto cell = std::make_unique<CountingCell>();
+        auto cell = std::make_unique<CountingCell>(index, deleted);
         if (std::find(preInitialisedAt.begin(), preInitialisedAt.end(), index) != preInitialisedAt.end())
             manager->InitControls(cell.get());
         made.push_back(cell.get());
@@ -66,6 +75,21 @@ protected:
         ::DestroyWindow(window_);
     }
     void Place(int width = 928, int height = 600) { grid_->SetPos(RECT{0, 0, width, height}, false); }
+    // The adapter's indexes of the cells in the grid, in their order.
+    std::vector<int32_t> CellIndexes() {
+        std::vector<int32_t> indexes;
+        for (int32_t i = 0; i < grid_->GetCellCount(); ++i)
+            indexes.push_back(dynamic_cast<CountingCell*>(grid_->GetCellAt(i))->index);
+        return indexes;
+    }
+    static std::vector<int32_t> Run(int32_t count) {
+        std::vector<int32_t> indexes(static_cast<size_t>(count));
+        std::iota(indexes.begin(), indexes.end(), 0);
+        return indexes;
+    }
+    bool FinishSlices() {
+        return tarnvex::test::PumpMessagesUntil([this] { return !grid_->HasPendingSlices(); });
+    }
     std::vector<RECT> TileRects() const {
         std::vector<RECT> rects;
         for (int i = 0; i < grid_->GetTileLayout()->GetCount(); ++i)
@@ -209,6 +233,59 @@ TEST_F(GameGridTest, NullCellsLeaveNoGapAndPlacedCellsAreNotInitialisedAgain) {
         EXPECT_EQ(cell->GetManager(), &manager_);
     }
     EXPECT_EQ(grid_->GetCellAt(1), static_cast<GameGridCell*>(adapter_->made[1]));
+}
+
+TEST_F(GameGridTest, ALongListComesInSlicesWithTheVisibleTilesFirstAndEndsComplete) {
+    adapter_->count = 100;
+    grid_->SetAdapter(adapter_);
+    Place();
+    grid_->Rebuild();
+    const int32_t first = grid_->GetCellCount();
+    EXPECT_TRUE(grid_->HasPendingSlices());
+    EXPECT_LT(first, 100);
+    EXPECT_EQ(CellIndexes(), Run(first));
+    Place();
+    const int columns = grid_->GetTileLayout()->GetLaidOutColumns();
+    ASSERT_GT(columns, 0);
+    int32_t meetingTheView = 0;
+    for (const RECT& rect : TileRects()) {
+        if (rect.top < 600) ++meetingTheView;
+    }
+    EXPECT_EQ(meetingTheView, 2 * columns) << "two rows meet the view";
+    EXPECT_GT(first, meetingTheView) << "every tile that meets the view is there at once";
+
+    ASSERT_TRUE(FinishSlices());
+    EXPECT_EQ(CellIndexes(), Run(100));
+    EXPECT_EQ(adapter_->made.size(), 100u) << "each cell made once";
+    Place();
+    const std::vector<RECT> rects = TileRects();
+    EXPECT_EQ(rects[99].left, (99 % columns) * (168 + 20));
+    EXPECT_EQ(rects[99].top, (99 / columns) * (324 + 12));
+}
+
+TEST_F(GameGridTest, ANewerRebuildReplacesAnUnfinishedOneAndTheReplacedTilesGo) {
+    adapter_->count = 100;
+    grid_->SetAdapter(adapter_);
+    Place();
+    grid_->Rebuild();
+    ASSERT_TRUE(FinishSlices());
+    grid_->Rebuild();
+    const size_t madeBefore = adapter_->made.size();
+    ASSERT_TRUE(grid_->HasPendingSlices());
+
+    adapter_->count = 60;
+    grid_->Rebuild();
+    ASSERT_TRUE(FinishSlices());
+    EXPECT_EQ(CellIndexes(), Run(60));
+    EXPECT_EQ(adapter_->made.size(), madeBefore + 60) << "the unfinished rebuild made nothing more";
+    for (int32_t i = 0; i < grid_->GetCellCount(); ++i) {
+        EXPECT_EQ(grid_->GetCellAt(i), static_cast<GameGridCell*>(adapter_->made[madeBefore + i])) << i;
+    }
+    // Those that left the window at once go with its clean-up, the others went in slices.
+    const int deletedInSlices = *adapter_->deleted;
+    EXPECT_GT(deletedInSlices, 0);
+    manager_.HandleCleanup();
+    EXPECT_EQ(*adapter_->deleted, static_cast<int>(madeBefore));
 }
 
 TEST_F(GameGridTest, AModelWithNoItemsGivesAnEmptyGrid) {

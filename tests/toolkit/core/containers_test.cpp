@@ -183,6 +183,23 @@ TEST(StringPointerMapEntries, KeysAreCaseSensitiveAndSetReturnsOldValue) {
     EXPECT_EQ(map.GetBucketCount(), 83);
 }
 
+TEST(StringPointerMapBuckets, RehashKeepsEveryEntryAndTheOrderOfASharedChain) {
+    // With 16 buckets "a" (97), "q" (113) and "A" (65) share bucket 1; with 32, "a" and "A".
+    CStringPointerMap map(16);
+    map.Insert(L"a", P(1));
+    map.Insert(L"q", P(2));
+    map.Insert(L"A", P(3));
+    map.Rehash(32);
+    EXPECT_EQ(map.GetBucketCount(), 32);
+    EXPECT_EQ(map.GetSize(), 3);
+    EXPECT_EQ(IterationOrder(map), (std::vector<std::wstring>{L"q", L"A", L"a"}));
+    EXPECT_EQ(map.Find(L"q"), P(2));
+    EXPECT_TRUE(map.Remove(L"a"));
+    EXPECT_EQ(map.Find(L"A"), P(3));
+    EXPECT_EQ(map.Set(L"A", P(4)), P(3));
+    EXPECT_EQ(map.GetSize(), 2);
+}
+
 TEST(StringPointerMapEntries, NullValueIsNotFoundSoTheKeyCanRepeat) {
     CStringPointerMap map;
     EXPECT_TRUE(map.Insert(L"k", nullptr));
