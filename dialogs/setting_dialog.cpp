@@ -49,6 +49,15 @@ SettingDialog::Updates*& updatesSlot() {
     return updates;
 }
 
+korvane::ReportHelper*& reportsSlot() {
+    static korvane::ReportHelper* reports = nullptr;
+    return reports;
+}
+
+korvane::ReportHelper& reports() {
+    return reportsSlot() != nullptr ? *reportsSlot() : korvane::ReportHelper::GetInstance();
+}
+
 SettingModel& model() {
     return modelSlot() != nullptr ? *modelSlot() : SettingModel::GetInstance();
 }
@@ -63,7 +72,7 @@ void reportClick(const std::string& switchName,
                  const std::string& state,
                  const std::string& page,
                  const std::string& button) {
-    korvane::ReportHelper::GetInstance().ReportSettingsClick(switchName, state, page, button);
+    reports().ReportSettingsClick(switchName, state, page, button);
 }
 
 // The page's "report": an object with both "name" and "params" becomes an event.
@@ -72,7 +81,7 @@ void onReportEvent(const std::wstring& data) {
         const nlohmann::json message = utility::parseBoundedJson(utility::wideToUtf8(data));
         if (!message.is_object() || !message.contains("name") || !message.contains("params")) return;
         const std::string name = message.at("name").get<std::string>();
-        korvane::ReportHelper::GetInstance().QueueEventAndCheckFlush(name, message.at("params"));
+        reports().QueueEventAndCheckFlush(name, message.at("params"));
         ULOG(L"SettingDialog: report event: %s", utility::utf8ToWide(name).c_str());
     } catch (const std::exception& error) {
         ULOG(L"SettingDialog: Failed to parse report message: %hs", error.what());
@@ -112,6 +121,10 @@ std::wstring senderName(void* param) {
 
 void SettingDialog::SetModel(SettingModel* settings) {
     modelSlot() = settings;
+}
+
+void SettingDialog::SetReports(korvane::ReportHelper* queue) {
+    reportsSlot() = queue;
 }
 
 void SettingDialog::SetUpdates(Updates* source) {
@@ -169,7 +182,7 @@ void SettingDialog::SelectTab(int index, bool byUser) {
     if (byUser && index == kAccountTab && Tarnvex::UserInfoModel::GetInstance().GetCurrentUser().uid.empty()) {
         OverlayDialogManager::GetInstance().Close(root_, kOverlayCancel);
         utility::postToMainThread([] {
-            korvane::ReportHelper::GetInstance().ReportLoginPageView("账号设置");
+            reports().ReportLoginPageView("账号设置");
             Tarnvex::UserInfoModel::GetInstance().EnsureLoggedIn();
         });
         return;

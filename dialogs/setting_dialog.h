@@ -12,6 +12,9 @@ class CControlUI;
 class COptionUI;
 }  // namespace Weft
 class SettingModel;
+namespace korvane {
+class ReportHelper;
+}
 
 // The settings centre over the main window: the three client settings, the account's
 // own web page and the about page with the update button and the service's documents.
@@ -35,9 +38,10 @@ public:
 
     // The dialog while it is open; expired when nothing was shown.
     static std::weak_ptr<SettingDialog> Show(int initialTab);
-    // Null restores the program's own model and update manager.
+    // Null restores the program's own model, update manager and report queue.
     static void SetModel(SettingModel* model);
     static void SetUpdates(Updates* updates);
+    static void SetReports(korvane::ReportHelper* reports);
     // "https://" + the service's website + path.
     static std::wstring WebsiteUrl(const std::wstring& path);
 

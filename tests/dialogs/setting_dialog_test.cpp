@@ -16,8 +16,8 @@
 #include "dialogs/setting_model.h"
 #include "foundation/files/app_paths.h"
 #include "foundation/files/ufile.h"
-#include "services/telemetry/report_helper.h"
 #include "tests/dialogs/fake_run_key.h"
+#include "tests/support/held_flush_reports.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/overlay/overlay_test_window.h"
@@ -75,11 +75,8 @@ protected:
 
     void SetUp() override {
         StandinServiceTest::SetUp();
-        static const bool reporting = [] {
-            korvane::ReportHelper::GetInstance().Initialize();
-            return true;
-        }();
-        (void)reporting;
+        reports_ = std::make_unique<tarnvex::test::HeldFlushReports>();
+        SettingDialog::SetReports(&reports_->reports());
         auto registry = std::make_unique<FakeRunKey>();
         registry_ = registry.get();
         registry_->values[{HKEY_CURRENT_USER, SettingModel::kRunValueName}] = L"\"" + kProgram + L"\"";
@@ -92,6 +89,8 @@ protected:
     }
     void TearDown() override {
         Tarnvex::SetLinkOpener(nullptr);
+        SettingDialog::SetReports(nullptr);
+        reports_.reset();
         SettingDialog::SetUpdates(nullptr);
         SettingDialog::SetModel(nullptr);
         Tarnvex::UserInfoModel::GetInstance().ClearUserInfo();
@@ -104,6 +103,15 @@ protected:
     }
     std::wstring Text(const wchar_t* name) { return window_.Find(name)->GetText().GetData(); }
     bool IsEmpty() const { return OverlayDialogManager::GetInstance().IsEmpty(); }
+    // The events the collector has received with that key, by their properties, once at
+    // least that many have arrived; what is queued is sent meanwhile.
+    std::vector<json> CollectedOnceThere(const std::string& key, size_t count) {
+        EXPECT_TRUE(PumpMessagesUntil([&] {
+            reports_->Flush();
+            return Collected(key).size() >= count;
+        }));
+        return Collected(key);
+    }
     // The events the collector has received so far with that key, by their properties.
     static std::vector<json> Collected(const std::string& key) {
         std::vector<json> found;
@@ -136,6 +144,7 @@ protected:
     std::unique_ptr<SettingModel> model_;
     FakeUpdates updates_;
     FakeBrowser browser_;
+    std::unique_ptr<tarnvex::test::HeldFlushReports> reports_;
 };
 
 TEST_F(SettingsDialog, OpensOnTheSystemTabWithTheRegistrysAutoStartAndEachOptionSavesAndReportsOnce) {
@@ -172,9 +181,6 @@ TEST_F(SettingsDialog, OpensOnTheSystemTabWithTheRegistrysAutoStartAndEachOption
         EXPECT_EQ(registry_->Value(HKEY_CURRENT_USER), c.userRun) << c.file;
         EXPECT_EQ(registry_->Value(HKEY_LOCAL_MACHINE), c.machineRun) << c.file;
     }
-    EXPECT_TRUE(
-        PumpMessagesUntil([] { return Collected("SettingsClick").size() >= 5; },
-                          std::chrono::milliseconds(korvane::ReportHelper::kFlushDelayMs) + tarnvex::test::kPatience));
     const std::vector<json> expected = {
         {{"switch_name", "auto_launch"}, {"switch_state", "OFF"}, {"toggle_page", "SystemSettings"}},
         {{"switch_name", "auto_launch"}, {"switch_state", "ON"}, {"toggle_page", "SystemSettings"}},
@@ -183,7 +189,7 @@ TEST_F(SettingsDialog, OpensOnTheSystemTabWithTheRegistrysAutoStartAndEachOption
         {{"switch_name", "min_on_close"}, {"switch_state", "ON"}, {"toggle_page", "SystemSettings"}},
     };
     std::vector<json> clicked;
-    for (const json& properties : Collected("SettingsClick"))
+    for (const json& properties : CollectedOnceThere("SettingsClick", 5))
         clicked.push_back({{"switch_name", properties["switch_name"]},
                            {"switch_state", properties["switch_state"]},
                            {"toggle_page", properties["toggle_page"]}});
@@ -197,10 +203,9 @@ TEST_F(SettingsDialog, TheAccountTabLoggedOutClosesAndAsksForALogin) {
     window_.ClickCentre(window_.Find(L"tab_account"));
     EXPECT_TRUE(IsEmpty());
     EXPECT_TRUE(PumpMessagesUntil([&] { return loginAsked == 1; }));
-    EXPECT_TRUE(
-        PumpMessagesUntil([] { return !Collected("LoginPageView").empty(); },
-                          std::chrono::milliseconds(korvane::ReportHelper::kFlushDelayMs) + tarnvex::test::kPatience));
-    EXPECT_EQ(Collected("LoginPageView").at(0)["login_type"], "账号设置");
+    const std::vector<json> views = CollectedOnceThere("LoginPageView", 1);
+    ASSERT_FALSE(views.empty());
+    EXPECT_EQ(views[0]["login_type"], "账号设置");
     Tarnvex::UserInfoModel::GetInstance().RemoveLoginRequiredListener(L"test");
 }
 

@@ -193,8 +193,6 @@ protected:
         Shot("detail_page");
     }
 
-    bool AskingQuestion() { return test::ScreenColour(window(), kQuestionPanel) == kQuestionPanelColour; }
-
     std::string EngineLog() const { return test::FileSince(EngineLogPath(), engineLogStart_); }
 
     static bool Collected(const std::string& key, const std::string& field, const std::string& value) {

@@ -83,6 +83,10 @@ void EndToEndTest::StartProgram() {
     ASSERT_TRUE(ShowsEventually("signed_in", kUserPicture, picture));
 }
 
+bool EndToEndTest::AskingQuestion() {
+    return test::ScreenColour(window_, kQuestionPanel) == kQuestionPanelColour;
+}
+
 bool EndToEndTest::FocusSearchBox() {
     return test::ClickUntil(window_, kSearchBox,
                             [&] { return test::ScreenColour(window_, kDropdownPadding) == kDropdown; });
@@ -91,7 +95,8 @@ bool EndToEndTest::FocusSearchBox() {
 void EndToEndTest::ExitProgram() {
     ::PostMessageW(window_, test::kExitCommand, 0, 0);
     const auto ended = [&] { return !program_->running(); };
-    if (!test::Eventually(ended, std::chrono::seconds(3))) {
+    // Either it ends at once or it asks first.
+    if (test::Eventually([&] { return ended() || AskingQuestion(); }) && !ended()) {
         Shot("exit_question");
         test::ClickUntil(window_, kQuestionConfirmButton, ended, std::chrono::seconds(3));
     }

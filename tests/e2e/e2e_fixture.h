@@ -66,6 +66,8 @@ protected:
 
     // Starts the program and waits until its window shows the signed-in user's picture.
     void StartProgram();
+    // Whether a question shows over the window.
+    bool AskingQuestion();
     // Clicks the search box until its drop-down shows.
     bool FocusSearchBox();
     // Ends the program through the tray menu's exit command, confirming the question an

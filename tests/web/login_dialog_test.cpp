@@ -6,7 +6,6 @@
 
 #include <windows.h>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,7 +23,7 @@
 #include "foundation/strings/strings.h"
 #include "foundation/task/main_thread.h"
 #include "foundation/win/com_new.h"
-#include "services/telemetry/report_helper.h"
+#include "tests/support/held_flush_reports.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/overlay/overlay_test_window.h"
@@ -94,12 +93,8 @@ protected:
         PumpMessagesFor(std::chrono::milliseconds(0));
         heard_.clear();
 
-        korvane::ReportHelper::Platform platform = korvane::ReportHelper::Platform::Default();
-        platform.startFlushTimer = [this](uint32_t, std::function<void()> expiry) { flush_ = std::move(expiry); };
-        platform.cancelFlushTimer = [this] { flush_ = nullptr; };
-        reports_ = std::make_unique<korvane::ReportHelper>(platform);
-        reports_->Initialize();
-        LoginDialog::UseReports(reports_.get());
+        reports_ = std::make_unique<tarnvex::test::HeldFlushReports>();
+        LoginDialog::UseReports(&reports_->reports());
     }
 
     void TearDown() override {
@@ -183,9 +178,7 @@ protected:
     // its result and, when it has one, ":" and its reason.
     std::vector<std::string> CollectedLoginResults() {
         const size_t before = StandinService::Requests("/collection/upload").size();
-        if (flush_) {
-            const std::function<void()> expiry = std::move(flush_);
-            expiry();
+        if (reports_->Flush()) {
             EXPECT_TRUE(
                 PumpMessagesUntil([&] { return StandinService::Requests("/collection/upload").size() > before; }));
         }
@@ -207,8 +200,7 @@ protected:
     tarnvex::test::ScopedMainThread mainThread_;
     tarnvex::test::TempFolder folder_;
     AppPaths::ScopedOverride dataFolder_{folder_.path()};
-    std::unique_ptr<korvane::ReportHelper> reports_;
-    std::function<void()> flush_;
+    std::unique_ptr<tarnvex::test::HeldFlushReports> reports_;
     std::unique_ptr<OverlayTestWindow> window_;
     // Where the page's CSS pixel (0, 0) lies in the window.
     POINT page_{kPageX, kPageY};
