@@ -80,9 +80,9 @@ bool GameAccelerationModel::IsBusy() const {
     return busy_ || hasGameKey_;
 }
 
-int GameAccelerationModel::GetAccelState(const GameInfo& game) const {
+AccelState GameAccelerationModel::GetAccelState(const GameInfo& game) const {
     if (IsBusy() && currentGameId_ == game.internalId) return state_;
-    return 1;
+    return AccelState::Idle;
 }
 
 int64_t GameAccelerationModel::GetElapsedSeconds() const {
@@ -106,7 +106,7 @@ GameInfo GameAccelerationModel::GetCurrentGame() const {
 }
 
 void GameAccelerationModel::_setStarting(const std::wstring& key, const GameInfo& game, const RegionEntry& region) {
-    state_ = 2;
+    state_ = AccelState::Starting;
     busy_ = true;
     currentGameKey_ = key;
     hasGameKey_ = !key.empty();
@@ -118,7 +118,7 @@ void GameAccelerationModel::_setStarting(const std::wstring& key, const GameInfo
 }
 
 void GameAccelerationModel::_resetState() {
-    state_ = 1;
+    state_ = AccelState::Idle;
     busy_ = false;
     currentGameKey_.clear();
     hasGameKey_ = false;
@@ -192,9 +192,8 @@ void GameAccelerationModel::NotifyStopped(const GameInfo& game,
     callListeners(listenerMutex_, stoppedListeners_, game, reason, message, elapsedSeconds, stats);
 }
 
-void GameAccelerationModel::NotifyNetStat(const GameInfo& game, const std::string& stat, int delay) {
-    const std::wstring wideStat = utility::utf8ToWide(stat);
-    callListeners(netStatListenerMutex_, netStatListeners_, game, wideStat, delay);
+void GameAccelerationModel::NotifyNetStat(const GameInfo& game, const NetSample& sample) {
+    callListeners(netStatListenerMutex_, netStatListeners_, game, sample);
 }
 
 AvgNetStats GameAccelerationModel::GetAvgNetStats() const {
@@ -207,9 +206,9 @@ void GameAccelerationModel::ResetNetStats() {
     netStats_.Reset();
 }
 
-void GameAccelerationModel::AddNetSample(const std::string& stat, int delay) {
+void GameAccelerationModel::AddNetSample(const NetSample& sample) {
     std::lock_guard<std::mutex> lock(statsMutex_);
-    netStats_.Add(stat, delay);
+    netStats_.Add(sample);
 }
 
 std::string GameAccelerationModel::_buildTaskConfig(const RegionEntry& region, const GameInfo& game) const {

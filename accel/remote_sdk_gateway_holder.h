@@ -13,7 +13,7 @@
 #include <mutex>
 #include <string>
 
-#include "accel/remote_sdk_gateway.h"
+#include "accel/remote_sdk_wrapper.h"
 
 class RemoteSdkGatewayHolder {
 public:
