@@ -52,9 +52,9 @@ bool GameAccelerationModel::IsBusy() const {
     return busy_ || hasGameKey_;
 }
 
-int GameAccelerationModel::GetAccelState(const GameInfo& game) const {
+AccelState GameAccelerationModel::GetAccelState(const GameInfo& game) const {
     if (IsBusy() && currentGameId_ == game.internalId) return state_;
-    return 1;
+    return AccelState::Idle;
 }
 
 int64_t GameAccelerationModel::GetElapsedSeconds() const {
@@ -78,7 +78,7 @@ GameInfo GameAccelerationModel::GetCurrentGame() const {
 }
 
 void GameAccelerationModel::_setStarting(const std::wstring& key, const GameInfo& game, const RegionEntry& region) {
-    state_ = 2;
+    state_ = AccelState::Starting;
     busy_ = true;
     currentGameKey_ = key;
     hasGameKey_ = !key.empty();
@@ -90,7 +90,7 @@ void GameAccelerationModel::_setStarting(const std::wstring& key, const GameInfo
 }
 
 void GameAccelerationModel::_resetState() {
-    state_ = 1;
+    state_ = AccelState::Idle;
     busy_ = false;
     currentGameKey_.clear();
     hasGameKey_ = false;
@@ -164,9 +164,8 @@ void GameAccelerationModel::NotifyStopped(const GameInfo& game,
     stoppedListeners_.Notify(game, reason, message, elapsedSeconds, stats);
 }
 
-void GameAccelerationModel::NotifyNetStat(const GameInfo& game, const std::string& stat, int delay) {
-    const std::wstring wideStat = utility::utf8ToWide(stat);
-    netStatListeners_.Notify(game, wideStat, delay);
+void GameAccelerationModel::NotifyNetStat(const GameInfo& game, const NetSample& sample) {
+    netStatListeners_.Notify(game, sample);
 }
 
 AvgNetStats GameAccelerationModel::GetAvgNetStats() const {
@@ -179,9 +178,9 @@ void GameAccelerationModel::ResetNetStats() {
     netStats_.Reset();
 }
 
-void GameAccelerationModel::AddNetSample(const std::string& stat, int delay) {
+void GameAccelerationModel::AddNetSample(const NetSample& sample) {
     std::lock_guard<std::mutex> lock(statsMutex_);
-    netStats_.Add(stat, delay);
+    netStats_.Add(sample);
 }
 
 std::string GameAccelerationModel::_buildTaskConfig(const RegionEntry& region, const GameInfo& game) const {

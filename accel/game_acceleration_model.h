@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "accel/accel_error.h"
-#include "accel/current_acceleration.h"
+#include "accel/game_acceleration.h"
 #include "accel/net_stats.h"
 #include "accel/region_entry.h"
 #include "accel/remote_sdk_gateway_holder.h"
@@ -21,30 +21,17 @@
 #include "foundation/task/callback_lifetime_gate.h"
 #include "foundation/task/named_listeners.h"
 
-using StartedListener = std::function<void(const GameInfo& game)>;
-using StartFailedListener =
-    std::function<void(const GameInfo& game, tarnvex::AccelError reason, const std::wstring& message)>;
-using StoppedListener = std::function<void(const GameInfo& game,
-                                           tarnvex::AccelError reason,
-                                           const std::wstring& message,
-                                           uint64_t elapsedSeconds,
-                                           const AvgNetStats& stats)>;
-using NetStatListener = std::function<void(const GameInfo& game, const std::wstring& stat, int delay)>;
-// Receives the new list: one copy for all listeners, which the model itself never reads.
-using SupportedGameListListener = std::function<void(std::vector<korvane::GameListPcVo>& list)>;
-
-// The one acceleration that can exist at a time: its state (1 idle, 2 starting, 3
-// accelerating), game, region, task and net statistics; the engine link's instance
-// holder; the supported game list and the signature list with their files
-// ("gamelist.data", "sign.data"); and five named listener maps, called in ascending
-// name order with no lock held.
+// The one acceleration that can exist at a time: its state, game, region, task and net
+// statistics; the engine link's instance holder; the supported game list and the
+// signature list with their files ("gamelist.data", "sign.data"); and five named
+// listener maps, called in ascending name order with no lock held.
 //
 // Threads: start, the end of a stop, the listeners of starts, stops and statistics and
 // every change of the current acceleration run on the UI thread. IsBusy,
 // GetAccelState, GetCurrentRegion, the listener maps, the supported list and stops may
 // be used from any thread. Engine events arrive on the pipe's reader thread, which
 // reports them and posts everything else to the UI thread.
-class GameAccelerationModel : public CurrentAcceleration {
+class GameAccelerationModel final : public GameAcceleration {
 public:
     struct Options {
         // Empty: the process-wide engine link.
@@ -69,23 +56,19 @@ public:
     GameAccelerationModel(const GameAccelerationModel&) = delete;
     GameAccelerationModel& operator=(const GameAccelerationModel&) = delete;
 
-    // Whether an acceleration exists (from the start until its stop has finished).
     bool IsBusy() const override;
-    // The state for that game (matched by internalId) while busy with it, else 1.
-    int GetAccelState(const GameInfo& game) const;
-    // Whole seconds since the start; 0 when idle.
-    int64_t GetElapsedSeconds() const;
+    AccelState GetAccelState(const GameInfo& game) const override;
+    int64_t GetElapsedSeconds() const override;
     RegionEntry GetCurrentRegion() const override;
     void SetCurrentRegion(const RegionEntry& region);
-    // UI thread. A default record when idle.
+    // UI thread.
     GameInfo GetCurrentGame() const override;
 
-    // An empty name does nothing; an empty function removes the name's listener.
-    void AddStartedListener(const std::wstring& name, StartedListener listener);
-    void AddStartFailedListener(const std::wstring& name, StartFailedListener listener);
-    void AddStoppedListener(const std::wstring& name, StoppedListener listener);
-    void AddNetStatListener(const std::wstring& name, NetStatListener listener);
-    void AddSupportedGameListListener(const std::wstring& name, SupportedGameListListener listener);
+    void AddStartedListener(const std::wstring& name, StartedListener listener) override;
+    void AddStartFailedListener(const std::wstring& name, StartFailedListener listener) override;
+    void AddStoppedListener(const std::wstring& name, StoppedListener listener) override;
+    void AddNetStatListener(const std::wstring& name, NetStatListener listener) override;
+    void AddSupportedGameListListener(const std::wstring& name, SupportedGameListListener listener) override;
     void RemoveStartedListener(const std::wstring& name);
     void RemoveStartFailedListener(const std::wstring& name);
     void RemoveStoppedListener(const std::wstring& name);
@@ -99,25 +82,22 @@ public:
                        const std::wstring& message,
                        uint64_t elapsedSeconds,
                        const AvgNetStats& stats);
-    void NotifyNetStat(const GameInfo& game, const std::string& stat, int delay);
+    void NotifyNetStat(const GameInfo& game, const NetSample& sample);
 
     // The current acceleration's samples (any thread).
     AvgNetStats GetAvgNetStats() const;
     void ResetNetStats();
-    void AddNetSample(const std::string& stat, int delay);
+    void AddNetSample(const NetSample& sample);
 
-    // UI thread. Accelerates the game in the region: true when the task configuration
-    // was sent to a live engine instance. The callbacks (may be empty) become the
-    // listeners under the game's id text until the acceleration has stopped. Refused
-    // while busy; a missing business host, a game without server id or an engine link
-    // that cannot be had is told to onStartFailed alone.
+    // Refused while busy; a missing business host, a game without server id or an engine
+    // link that cannot be had is told to onStartFailed alone.
     bool StartAcceleration(const std::wstring& key,
                            const GameInfo& game,
                            const RegionEntry& region,
                            const StartedListener& onStarted,
                            const StartFailedListener& onStartFailed,
                            const NetStatListener& onNetStat,
-                           const StoppedListener& onStopped);
+                           const StoppedListener& onStopped) override;
     // Any thread. Releases the engine on the pool, then, on the UI thread, tells the
     // start-failed (startFailure) or the stopped listeners once, resets the model,
     // removes the listeners under the game's id text and runs the completion. While
@@ -127,8 +107,6 @@ public:
                           const std::wstring& message,
                           bool startFailure,
                           std::function<void()> completion);
-    // UI thread. Stops the current game unless idle or another such stop runs (false,
-    // and the completion is dropped).
     bool StopCurrentAcceleration(tarnvex::AccelError reason,
                                  const std::wstring& message,
                                  std::function<void()> completion) override;
@@ -138,9 +116,9 @@ public:
     void SetSignData(const std::string& text);
     // Replaces the supported list, saves it and tells its listeners on this thread.
     void SetSupportedGameList(const std::vector<korvane::GameListPcVo>& games);
-    korvane::GameListPcVo FindSupportedGame(const GameInfo& game) const;
-    void MergeSupportedGames(const std::vector<korvane::GameListPcVo>& games);
-    std::vector<korvane::GameListPcVo> GetSupportedGames() const;
+    korvane::GameListPcVo FindSupportedGame(const GameInfo& game) const override;
+    void MergeSupportedGames(const std::vector<korvane::GameListPcVo>& games) override;
+    std::vector<korvane::GameListPcVo> GetSupportedGames() const override;
     std::unordered_map<int32_t, korvane::GameListPcVo> GetPlatformMap() const;
 
     // The task configuration for the game in the region.
@@ -174,7 +152,7 @@ private:
     const std::function<int64_t()> steadyNowNs_;
 
     // Written on the UI thread; flags read anywhere.
-    std::atomic<int> state_{1};
+    std::atomic<AccelState> state_{AccelState::Idle};
     std::atomic<bool> busy_{false};
     std::atomic<bool> hasGameKey_{false};
     std::wstring currentGameKey_;

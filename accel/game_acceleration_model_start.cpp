@@ -67,7 +67,7 @@ bool GameAccelerationModel::StartAcceleration(const std::wstring& key,
         reportResult(game, taskId, "SUCCESS", "0", std::string());
         utility::postToMainThread([this, gate, game] {
             if (auto entered = gate.TryEnter()) {
-                state_ = 3;
+                state_ = AccelState::Accelerating;
                 NotifyStarted(game);
             }
         });
@@ -86,13 +86,14 @@ bool GameAccelerationModel::StartAcceleration(const std::wstring& key,
         });
     };
     auto onNetStatEvent = [this, gate = gate_, game, taskId](const std::string& stat, int delay) {
-        utility::postToMainThread([this, gate, game, taskId, stat, delay] {
+        utility::postToMainThread([this, gate, game, taskId, sample = NetSample::FromEngine(stat, delay)] {
             auto entered = gate.TryEnter();
             if (!entered) return;
-            AddNetSample(stat, delay);
+            AddNetSample(sample);
             if (auto* reporter = tarnvex::CurrentAccelerationReporter())
-                reporter->AccelerationMetrics(reportedGame(game, GetCurrentRegion(), taskId), delay, delay, stat);
-            NotifyNetStat(game, stat, delay);
+                reporter->AccelerationMetrics(reportedGame(game, GetCurrentRegion(), taskId), sample.delayMs,
+                                              sample.delayMs, sample.stat);
+            NotifyNetStat(game, sample);
         });
     };
     auto onStop = [this, gate = gate_, game, taskId](const std::string& stoppedTaskId, int, const std::string& msg) {

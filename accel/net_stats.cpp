@@ -3,11 +3,22 @@
 #include <cmath>
 #include <cstdlib>
 
+namespace {
+
+constexpr char kSpace[] = " \t\n\r";
+
+// Without the blanks around it; empty when nothing else is there.
+std::string trimmed(const std::string& text) {
+    const size_t first = text.find_first_not_of(kSpace);
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+}
+
+}  // namespace
+
 std::optional<double> ParseLossPercent(const std::string& stat) {
-    constexpr char kSpace[] = " \t\n\r";
-    const size_t first = stat.find_first_not_of(kSpace);
-    if (first == std::string::npos) return std::nullopt;
-    std::string text = stat.substr(first, stat.find_last_not_of(kSpace) - first + 1);
+    std::string text = trimmed(stat);
+    if (text.empty()) return std::nullopt;
     if (text == "--" || text == "-" || text == "NaN" || text == "nan") return std::nullopt;
     if (text.back() == '%') text.pop_back();
     if (text.empty()) return std::nullopt;
@@ -18,13 +29,23 @@ std::optional<double> ParseLossPercent(const std::string& stat) {
     return value;
 }
 
-void NetStatsAccumulator::Add(const std::string& stat, int delay) {
-    if (delay > 0) {
-        delaySum_ += delay;
+NetSample NetSample::FromEngine(const std::string& stat, int delayMs) {
+    NetSample sample;
+    sample.stat = stat;
+    sample.delayMs = delayMs;
+    sample.loss = ParseLossPercent(stat);
+    const std::string text = trimmed(stat);
+    sample.lossMarkedPercent = !text.empty() && text.back() == '%';
+    return sample;
+}
+
+void NetStatsAccumulator::Add(const NetSample& sample) {
+    if (sample.delayMs > 0) {
+        delaySum_ += sample.delayMs;
         ++delayCount_;
     }
-    if (const std::optional<double> loss = ParseLossPercent(stat)) {
-        lossSum_ += *loss;
+    if (sample.loss) {
+        lossSum_ += *sample.loss;
         ++lossCount_;
     }
 }

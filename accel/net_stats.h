@@ -14,11 +14,26 @@ struct AvgNetStats {
 // placeholders ("--", "NaN"), text without a leading number, or a negative value.
 std::optional<double> ParseLossPercent(const std::string& stat);
 
+// One net statistics report of the engine, its loss text read once where it arrives.
+struct NetSample {
+    // Read from the engine's text.
+    static NetSample FromEngine(const std::string& stat, int delayMs);
+
+    // The engine's text as it came, for the reports.
+    std::string stat;
+    // The line latency; not positive for a failed measurement.
+    int delayMs = 0;
+    // The number the text gives (ParseLossPercent).
+    std::optional<double> loss;
+    // The text ends in "%"; a bare number may be a share of 1 rather than a percentage.
+    bool lossMarkedPercent = false;
+};
+
 // Sums of one acceleration's samples; delays and losses count independently. No lock:
 // its owner guards it.
 class NetStatsAccumulator {
 public:
-    void Add(const std::string& stat, int delay);
+    void Add(const NetSample& sample);
     AvgNetStats Average() const;
     void Reset() { *this = NetStatsAccumulator(); }
 

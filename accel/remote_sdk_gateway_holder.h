@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "accel/remote_sdk_gateway.h"
+#include "accel/remote_sdk_wrapper.h"
 #include "foundation/task/named_listeners.h"
 
 class RemoteSdkGatewayHolder {

@@ -73,6 +73,10 @@ RemoteSdkWrapper::~RemoteSdkWrapper() {
     WaitAndKillEnginehostProcess();
 }
 
+bool RemoteSdkWrapper::Init() {
+    return Init(kEnginePipeName);
+}
+
 bool RemoteSdkWrapper::Init(const std::wstring& pipeName) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -410,3 +414,8 @@ void RemoteSdkWrapper::WaitAndKillEnginehostProcess() {
 }
 
 }  // namespace korvane
+
+std::shared_ptr<IRemoteSdkGateway> GetDefaultRemoteSdkGateway() {
+    // Shares no ownership: the wrapper is a process-wide object destroyed at exit.
+    return std::shared_ptr<IRemoteSdkGateway>(std::shared_ptr<void>(), &korvane::RemoteSdkWrapper::Instance());
+}

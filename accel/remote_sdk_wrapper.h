@@ -21,6 +21,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "accel/remote_sdk_gateway.h"
 #include "foundation/win/win_handle.h"
 
 namespace utility {
@@ -29,14 +30,8 @@ class NamedPipeIpc;
 
 namespace korvane {
 
-class RemoteSdkWrapper {
+class RemoteSdkWrapper final : public IRemoteSdkGateway {
 public:
-    using StartSuccessCallback = std::function<void(const std::string& taskId)>;
-    using StartFailCallback = std::function<void(const std::string& taskId, int code, const std::string& msg)>;
-    using NetStatCallback = std::function<void(const std::string& stat, int delay)>;
-    using StopCallback = std::function<void(const std::string& taskId, int code, const std::string& msg)>;
-    using LogFileNameCallback = std::function<void(const std::string& logFile)>;
-
     struct InstanceEntry {
         StartSuccessCallback onStartSuccess;
         StartFailCallback onStartFail;
@@ -69,19 +64,19 @@ public:
     static RemoteSdkWrapper& Instance();
 
     explicit RemoteSdkWrapper(Options options);
-    ~RemoteSdkWrapper();
+    ~RemoteSdkWrapper() override;
     RemoteSdkWrapper(const RemoteSdkWrapper&) = delete;
     RemoteSdkWrapper& operator=(const RemoteSdkWrapper&) = delete;
 
     // Serves the pipe, starts the engine host and waits for it to connect or end. Only
     // that process may connect: any other client is refused and Init fails.
     bool Init(const std::wstring& pipeName);
-    // The caller's mark that the link it stopped is gone.
-    void MarkDisconnected();
+    // On "korvane_remote_sdk_pipe".
+    bool Init() override;
+    void MarkDisconnected() override;
     bool IsInitialized() const { return initialized_; }
 
-    void UpdateSign(const std::string& utf8Json);
-    // 0 while the link is down.
+    void UpdateSign(const std::string& utf8Json) override;
     uint64_t CreateInstance(const std::string& cacheDir,
                             const std::string& bizServerHost,
                             int channelId,
@@ -90,13 +85,11 @@ public:
                             StartFailCallback onStartFail,
                             NetStatCallback onNetStat,
                             StopCallback onStop,
-                            LogFileNameCallback onLogFileName);
-    // Also closes the pipe and ends the engine host.
-    void DestroyInstance(uint64_t handle);
-    // -1 while the link is down, else 0.
-    int Start(uint64_t handle, const std::string& taskId, const std::string& taskCnfJson);
-    int Stop(uint64_t handle);
-    void SetUidAndToken(uint64_t handle, const std::string& uid, const std::string& token);
+                            LogFileNameCallback onLogFileName) override;
+    void DestroyInstance(uint64_t handle) override;
+    int Start(uint64_t handle, const std::string& taskId, const std::string& taskCnfJson) override;
+    int Stop(uint64_t handle) override;
+    void SetUidAndToken(uint64_t handle, const std::string& uid, const std::string& token) override;
 
     // The engine's events, by handle.
     void OnIpcData(const std::string& message);
@@ -127,3 +120,6 @@ private:
 };
 
 }  // namespace korvane
+
+// The process-wide wrapper as the model's gateway; it does not own the wrapper.
+std::shared_ptr<IRemoteSdkGateway> GetDefaultRemoteSdkGateway();

@@ -1,9 +1,8 @@
 #include "app/accel_detail_text.h"
 
-#include <cerrno>
-#include <cmath>
+#include <algorithm>
 #include <cwchar>
-#include <cwctype>
+#include <limits>
 
 namespace accel_detail {
 
@@ -33,28 +32,20 @@ std::wstring FormatLatency(int32_t delayMs) {
     return std::to_wstring(delayMs);
 }
 
-float ParseLossRate(const std::wstring& stat) {
-    if (stat.empty()) return 0.0f;
-    size_t end = stat.size();
-    while (end > 0 && std::iswspace(stat[end - 1]))
-        --end;
-    const bool percent = end > 0 && stat[end - 1] == L'%';
-    errno = 0;
-    wchar_t* stop = nullptr;
-    float value = std::wcstof(stat.c_str(), &stop);
-    if (stop == stat.c_str() || errno == ERANGE || !std::isfinite(value)) return 0.0f;
-    if (percent) value /= 100.0f;
-    if (value < 0.0f) return 0.0f;
-    return value > 1.0f ? 1.0f : value;
+float LossRate(const NetSample& sample) {
+    // The loss is never negative: the reading leaves out what is.
+    if (!sample.loss || *sample.loss > std::numeric_limits<float>::max()) return 0.0f;
+    const double share = sample.lossMarkedPercent ? *sample.loss / 100.0 : *sample.loss;
+    return static_cast<float>(std::min(share, 1.0));
 }
 
-NetDelaySample MakeDelaySample(const std::wstring& stat, int32_t delayMs, const tarnvex::ProbeResult& probe) {
-    NetDelaySample sample;
-    sample.lineDelayMs = delayMs;
-    sample.reserved = probe.status;
-    if (probe.status == kProbeReplied) sample.gatewayDelayMs = static_cast<int32_t>(GatewayDelayMs(probe));
-    sample.lossRate = ParseLossRate(stat);
-    return sample;
+NetDelaySample MakeDelaySample(const NetSample& sample, const tarnvex::ProbeResult& probe) {
+    NetDelaySample point;
+    point.lineDelayMs = sample.delayMs;
+    point.reserved = probe.status;
+    if (probe.status == kProbeReplied) point.gatewayDelayMs = static_cast<int32_t>(GatewayDelayMs(probe));
+    point.lossRate = LossRate(sample);
+    return point;
 }
 
 GatewayDelay FormatGatewayDelay(const tarnvex::ProbeResult& probe) {

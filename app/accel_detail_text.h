@@ -4,6 +4,7 @@
 #include <string>
 
 #include "accel/icmp_probe_manager.h"
+#include "accel/net_stats.h"
 #include "toolkit/controls/net_delay_wavform.h"
 
 // The texts and graph points of the acceleration detail page, made from what the engine
@@ -14,12 +15,12 @@ namespace accel_detail {
 std::wstring FormatElapsed(uint64_t seconds);
 // The line latency in ms; "--" for a failed measurement (negative).
 std::wstring FormatLatency(int32_t delayMs);
-// The engine's loss text as a share in [0, 1]: a percentage ("5.00%") or a bare share
-// ("0.25"); anything without a finite number is 0.
-float ParseLossRate(const std::wstring& stat);
+// The sample's loss as a share in [0, 1]: a percentage ("5.00%") or a bare share
+// ("0.25"); a loss without a finite number, or beyond a float, is 0.
+float LossRate(const NetSample& sample);
 // One point of the delay graph. A failed probe carries its status and no gateway value,
 // so that the graph leaves a gap instead of drawing a delay nobody measured.
-NetDelaySample MakeDelaySample(const std::wstring& stat, int32_t delayMs, const tarnvex::ProbeResult& probe);
+NetDelaySample MakeDelaySample(const NetSample& sample, const tarnvex::ProbeResult& probe);
 
 // The gateway delay label: half the echo time, at least 1, in white; "--" in orange after
 // a failed probe.

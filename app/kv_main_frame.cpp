@@ -29,8 +29,9 @@ constexpr int32_t kMessageBoxClose = 8;
 
 }  // namespace
 
-KvMainFrame::KvMainFrame(std::unique_ptr<MainFrameServices> services)
+KvMainFrame::KvMainFrame(std::unique_ptr<MainFrameServices> services, GameAcceleration& acceleration)
     : services_(std::move(services)),
+      acceleration_(acceleration),
       adverts_(std::make_unique<Tarnvex::MainFrameAdverts>(&m_pm, [this]() -> Tarnvex::AdvertModel& {
           return services_->Adverts();
       })) {
@@ -272,7 +273,7 @@ void KvMainFrame::OnCloseClick(Weft::NotifyMessage&) {
 
 void KvMainFrame::ConfirmExit() {
     if (exiting_ || exitQuestionOpen_) return;
-    if (!services_->IsAccelerating()) {
+    if (!acceleration_.IsBusy()) {
         BeginExit();
         Quit();
         return;
@@ -292,7 +293,7 @@ void KvMainFrame::ConfirmExit() {
 void KvMainFrame::RunWhenAccelerationIdle(tarnvex::AccelError reason,
                                           const std::wstring& text,
                                           std::function<void()> action) {
-    if (!services_->IsAccelerating()) {
+    if (!acceleration_.IsBusy()) {
         action();
         return;
     }
@@ -308,7 +309,11 @@ void KvMainFrame::RunWhenAccelerationIdle(tarnvex::AccelError reason,
         for (const std::function<void()>& run : waiting)
             run();
     };
-    services_->AddAccelerationEndListener(kIdleListenerName, runWaiting);
+    acceleration_.AddStoppedListener(kIdleListenerName,
+                                     [runWaiting](const GameInfo&, tarnvex::AccelError, const std::wstring&, uint64_t,
+                                                  const AvgNetStats&) { runWaiting(); });
+    acceleration_.AddStartFailedListener(
+        kIdleListenerName, [runWaiting](const GameInfo&, tarnvex::AccelError, const std::wstring&) { runWaiting(); });
     ShowStopOverlay(reason, text, runWaiting);
 }
 
@@ -357,11 +362,15 @@ void KvMainFrame::UnregisterCallbacks() {
     lifetimeGate_.Close();
     services_->RemoveUserListeners(kListenerName);
     services_->RemoveUpdateListener(kListenerName);
-    services_->RemoveAccelerationEndListener(kIdleListenerName);
+    acceleration_.AddStoppedListener(kIdleListenerName, {});
+    acceleration_.AddStartFailedListener(kIdleListenerName, {});
     adverts_->UnregisterListeners();
     services_->HomeModels().RemoveCountListener(HomePageModels::Grid::MyGames, kListenerName);
     services_->HomeModels().RemoveCountListener(HomePageModels::Grid::Recommend, kListenerName);
-    services_->SetAccelerationListeners(kListenerName, {});
+    acceleration_.AddNetStatListener(kListenerName, {});
+    acceleration_.AddStartedListener(kListenerName, {});
+    acceleration_.AddStartFailedListener(kListenerName, {});
+    acceleration_.AddStoppedListener(kListenerName, {});
     EventBus::GetInstance().UnregisterServer(kEventServerName);
     services_->Timers().StopRepeating(detailTimer_);
     services_->Timers().StopRepeating(carouselTimer_);

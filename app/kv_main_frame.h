@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "accel/accel_error.h"
+#include "accel/game_acceleration_model.h"
 #include "accel/net_stats.h"
 #include "account/user_info.h"
 #include "api/business_records.h"
@@ -52,7 +53,9 @@ public:
     // The acceleration-end listener that a wait for an idle model leaves behind.
     static constexpr wchar_t kIdleListenerName[] = L"KvMainFrame_Idle";
 
-    explicit KvMainFrame(std::unique_ptr<MainFrameServices> services = MainFrameServices::CreateDefault());
+    // The acceleration outlives the frame.
+    explicit KvMainFrame(std::unique_ptr<MainFrameServices> services = MainFrameServices::CreateDefault(),
+                         GameAcceleration& acceleration = GameAccelerationModel::GetInstance());
     ~KvMainFrame() override;
 
     // The message a second instance posts to bring this window up; registered on the
@@ -97,7 +100,7 @@ public:
     void OnAccelerationStarted(const GameInfo& game);
     void OnAccelerationStartFailed(const GameInfo& game);
     void OnAccelerationStopped(const GameInfo& game, tarnvex::AccelError reason, const AvgNetStats& averages);
-    void OnNetStat(const std::wstring& statText, int32_t delayMs);
+    void OnNetStat(const NetSample& sample);
     void UiUpdateGameInfo(const GameInfo& game);
     void ClearGameInfo();
     void UpdateElapsedTime();
@@ -340,5 +343,6 @@ private:
     std::unique_ptr<SearchDropdown> searchDropdown_;
     CallbackLifetimeGate lifetimeGate_;
     std::unique_ptr<MainFrameServices> services_;
+    GameAcceleration& acceleration_;
     std::unique_ptr<Tarnvex::MainFrameAdverts> adverts_;
 };

@@ -123,8 +123,8 @@ bool KvMainFrame::LaunchByPlatform(const GameInfo& info, int32_t platform) {
 }
 
 void KvMainFrame::OnAccStartClick(Weft::NotifyMessage&) {
-    if (!services_->IsAccelerating()) return;
-    const GameInfo info = services_->GetCurrentGame();
+    if (!acceleration_.IsBusy()) return;
+    const GameInfo info = acceleration_.GetCurrentGame();
     auto callback = std::make_shared<LaunchCallback>();
     std::weak_ptr<LaunchCallback> self = callback;
     *callback = [this, gate = lifetimeGate_, info, self](bool ok) {
@@ -205,8 +205,8 @@ void KvMainFrame::ShowStopOverlay(tarnvex::AccelError reason,
 }
 
 void KvMainFrame::OnAccCfgClick(Weft::NotifyMessage&) {
-    const RegionEntry current = services_->GetCurrentRegion();
-    const GameInfo info = services_->GetCurrentGame();
+    const RegionEntry current = acceleration_.GetCurrentRegion();
+    const GameInfo info = acceleration_.GetCurrentGame();
     Tarnvex::ActivationDialogs* dialogs = Tarnvex::LibraryServices::Registered().dialogs;
     if (dialogs == nullptr) {
         ULOG(L"no region dialog registered");
@@ -222,7 +222,7 @@ void KvMainFrame::OnAccCfgClick(Weft::NotifyMessage&) {
 void KvMainFrame::OnNodeSelected(bool ok, const RegionEntry& chosen, const RegionEntry& current, const GameInfo& info) {
     if (!ok) return;
     services_->SetGameRegion(info.detail.id, chosen);
-    if (!services_->IsAccelerating() || chosen.regionId == current.regionId) return;
+    if (!acceleration_.IsBusy() || chosen.regionId == current.regionId) return;
     MainFrameDialogs::Registered().ShowMessageBox(
         {L"确认切换", L"更换区服将会中断现有加速，可能导致游戏重连，是否确认切换？", kPromptOkCancel, L""},
         [this, gate = lifetimeGate_, chosen, info](int32_t result) {
@@ -230,13 +230,13 @@ void KvMainFrame::OnNodeSelected(bool ok, const RegionEntry& chosen, const Regio
             if (!inside || result != MainFrameDialogs::kOk) return;
             ShowStopOverlay(tarnvex::AccelError::SwitchRegion, tarnvex::kSwitchNodeText, [this, gate, chosen, info] {
                 const CallbackLifetimeGate::Guard again = gate.TryEnter();
-                if (again) services_->StartAcceleration(info, chosen);
+                if (again) acceleration_.StartAcceleration(info.gameId, info, chosen, {}, {}, {}, {});
             });
         });
 }
 
 void KvMainFrame::OnStartTypeClick(Weft::NotifyMessage&) {
-    MainFrameDialogs::Registered().ShowPlatformSelection(services_->GetCurrentGame().detail, nullptr);
+    MainFrameDialogs::Registered().ShowPlatformSelection(acceleration_.GetCurrentGame().detail, nullptr);
 }
 
 void KvMainFrame::StartGatewayProbe() {

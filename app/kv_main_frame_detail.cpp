@@ -62,25 +62,25 @@ void KvMainFrame::BindDetailControls() {
 void KvMainFrame::InitAccelerationListeners() {
     BindDetailControls();
     const CallbackLifetimeGate gate = lifetimeGate_;
-    MainFrameServices::AccelerationListeners listeners;
-    listeners.netStat = [this, gate](const GameInfo&, const std::wstring& stat, int delay) {
+    acceleration_.AddNetStatListener(kListenerName, [this, gate](const GameInfo&, const NetSample& sample) {
         const CallbackLifetimeGate::Guard inside = gate.TryEnter();
-        if (inside) OnNetStat(stat, delay);
-    };
-    listeners.started = [this, gate](const GameInfo& game) {
+        if (inside) OnNetStat(sample);
+    });
+    acceleration_.AddStartedListener(kListenerName, [this, gate](const GameInfo& game) {
         const CallbackLifetimeGate::Guard inside = gate.TryEnter();
         if (inside) OnAccelerationStarted(game);
-    };
-    listeners.startFailed = [this, gate](const GameInfo& game, tarnvex::AccelError, const std::wstring&) {
-        const CallbackLifetimeGate::Guard inside = gate.TryEnter();
-        if (inside) OnAccelerationStartFailed(game);
-    };
-    listeners.stopped = [this, gate](const GameInfo& game, tarnvex::AccelError reason, const std::wstring&, uint64_t,
-                                     const AvgNetStats& averages) {
-        const CallbackLifetimeGate::Guard inside = gate.TryEnter();
-        if (inside) OnAccelerationStopped(game, reason, averages);
-    };
-    services_->SetAccelerationListeners(kListenerName, std::move(listeners));
+    });
+    acceleration_.AddStartFailedListener(kListenerName,
+                                         [this, gate](const GameInfo& game, tarnvex::AccelError, const std::wstring&) {
+                                             const CallbackLifetimeGate::Guard inside = gate.TryEnter();
+                                             if (inside) OnAccelerationStartFailed(game);
+                                         });
+    acceleration_.AddStoppedListener(
+        kListenerName, [this, gate](const GameInfo& game, tarnvex::AccelError reason, const std::wstring&, uint64_t,
+                                    const AvgNetStats& averages) {
+            const CallbackLifetimeGate::Guard inside = gate.TryEnter();
+            if (inside) OnAccelerationStopped(game, reason, averages);
+        });
     EventBus::GetInstance().RegisterServer(kEventServerName, [this, gate](std::wstring payload) {
         const CallbackLifetimeGate::Guard inside = gate.TryEnter();
         if (inside) OnMainFrameEvent(std::move(payload));
@@ -119,7 +119,7 @@ void KvMainFrame::OfferAccelReport(const GameInfo& game, const AvgNetStats& aver
     report.avgDelayMs = static_cast<int32_t>(averages.avgLatencyMs.value_or(0));
     report.avgLoss = averages.avgPacketLoss.value_or(0.0);
     report.gameId = game.detail.id;
-    const RegionEntry region = services_->GetCurrentRegion();
+    const RegionEntry region = acceleration_.GetCurrentRegion();
     report.regionId = region.regionId;
     report.regionName = region.regionName;
     report.memberType = services_->GetMemberState();
@@ -138,7 +138,7 @@ void KvMainFrame::UiUpdateGameInfo(const GameInfo& game) {
     SetLabelText(Find(L"acc_game_title"), record.gameName);
     SetLabelText(Find(L"acc_game_subtitle"), record.englishName);
     if (netAndRegion_ != nullptr) {
-        const RegionEntry region = services_->GetCurrentRegion();
+        const RegionEntry region = acceleration_.GetCurrentRegion();
         netAndRegion_->SetText((L"网络 智能匹配 - " + region.regionName).c_str());
         // An adapter enumeration: never on the UI thread.
         services_->Timers().Post([this, gate = lifetimeGate_, regionName = region.regionName] {
@@ -222,15 +222,14 @@ void KvMainFrame::SetRightPartImage(const std::wstring& image) {
 
 void KvMainFrame::UpdateElapsedTime() {
     if (elapsedTime_ == nullptr) return;
-    const int64_t seconds = services_->GetElapsedSeconds();
+    const int64_t seconds = acceleration_.GetElapsedSeconds();
     elapsedTime_->SetText(accel_detail::FormatElapsed(seconds > 0 ? static_cast<uint64_t>(seconds) : 0).c_str());
 }
 
-void KvMainFrame::OnNetStat(const std::wstring& statText, int32_t delayMs) {
-    if (latencyValue_ != nullptr) latencyValue_->SetText(accel_detail::FormatLatency(delayMs).c_str());
-    if (delayWave_ != nullptr) {
-        delayWave_->AddSample(accel_detail::MakeDelaySample(statText, delayMs, services_->GetLastProbeResult()));
-    }
+void KvMainFrame::OnNetStat(const NetSample& sample) {
+    if (latencyValue_ != nullptr) latencyValue_->SetText(accel_detail::FormatLatency(sample.delayMs).c_str());
+    if (delayWave_ != nullptr)
+        delayWave_->AddSample(accel_detail::MakeDelaySample(sample, services_->GetLastProbeResult()));
 }
 
 void KvMainFrame::ClearGameInfo() {

@@ -57,38 +57,10 @@ public:
         UpdateManager::GetInstance().UnregisterCallback(name);
     }
 
-    bool IsAccelerating() override { return GameAccelerationModel::GetInstance().IsBusy(); }
-    void AddAccelerationEndListener(const std::wstring& name, std::function<void()> listener) override {
-        GameAccelerationModel& model = GameAccelerationModel::GetInstance();
-        model.AddStoppedListener(name, [listener](const GameInfo&, tarnvex::AccelError, const std::wstring&, uint64_t,
-                                                  const AvgNetStats&) { listener(); });
-        model.AddStartFailedListener(
-            name, [listener](const GameInfo&, tarnvex::AccelError, const std::wstring&) { listener(); });
-    }
-    void RemoveAccelerationEndListener(const std::wstring& name) override {
-        GameAccelerationModel& model = GameAccelerationModel::GetInstance();
-        model.RemoveStoppedListener(name);
-        model.RemoveStartFailedListener(name);
-    }
-
     uint64_t StartDownload(const std::wstring& url, CachedDownloader::Callback callback) override {
         return CachedDownloader::Instance().StartDownload(url, std::move(callback));
     }
     void CancelDownload(uint64_t id) override { CachedDownloader::Instance().Cancel(id); }
-
-    void SetAccelerationListeners(const std::wstring& name, AccelerationListeners listeners) override {
-        GameAccelerationModel& model = GameAccelerationModel::GetInstance();
-        model.AddNetStatListener(name, std::move(listeners.netStat));
-        model.AddStartedListener(name, std::move(listeners.started));
-        model.AddStartFailedListener(name, std::move(listeners.startFailed));
-        model.AddStoppedListener(name, std::move(listeners.stopped));
-    }
-    GameInfo GetCurrentGame() override { return GameAccelerationModel::GetInstance().GetCurrentGame(); }
-    RegionEntry GetCurrentRegion() override { return GameAccelerationModel::GetInstance().GetCurrentRegion(); }
-    int64_t GetElapsedSeconds() override { return GameAccelerationModel::GetInstance().GetElapsedSeconds(); }
-    bool StartAcceleration(const GameInfo& game, const RegionEntry& region) override {
-        return GameAccelerationModel::GetInstance().StartAcceleration(game.gameId, game, region, {}, {}, {}, {});
-    }
 
     void SetGatewayProbeCallback(tarnvex::IcmpProbeManager::Callback callback) override {
         tarnvex::IcmpProbeManager::GetInstance().StartGlobalProbe(std::move(callback));

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "accel/game_acceleration_model.h"
 #include "accel/game_start_type_cache.h"
 #include "accel/icmp_probe_manager.h"
+#include "accel/region_entry.h"
 #include "account/user_info_model.h"
 #include "adverts/advert_model.h"
 #include "app/home_page_models.h"
@@ -20,8 +20,9 @@ namespace Tarnvex {
 class LibraryTimers;
 }
 
-// What the main window uses of the models, so that it runs against fakes in tests. The
-// program's set forwards to the process-wide models. UI thread, except where noted.
+// What the main window uses of the models besides the acceleration model, so that it
+// runs against fakes in tests. The program's set forwards to the process-wide models.
+// UI thread, except where noted.
 class MainFrameServices {
 public:
     virtual ~MainFrameServices() = default;
@@ -46,28 +47,6 @@ public:
     // The update manager, whose listeners are called on its own threads.
     virtual void AddUpdateListener(const std::wstring& name, UpdateManager::Listener listener) = 0;
     virtual void RemoveUpdateListener(const std::wstring& name) = 0;
-
-    // The acceleration model: an acceleration exists, from its start until its stop
-    // has finished.
-    virtual bool IsAccelerating() = 0;
-    // Called each time an acceleration has ended: stopped, or failed while starting.
-    virtual void AddAccelerationEndListener(const std::wstring& name, std::function<void()> listener) = 0;
-    virtual void RemoveAccelerationEndListener(const std::wstring& name) = 0;
-
-    // The four event kinds of the acceleration model under one name; empty members
-    // remove the name's entry of that kind.
-    struct AccelerationListeners {
-        StartedListener started;
-        StartFailedListener startFailed;
-        StoppedListener stopped;
-        NetStatListener netStat;
-    };
-    virtual void SetAccelerationListeners(const std::wstring& name, AccelerationListeners listeners) = 0;
-    // The acceleration in progress; a default record and region when idle.
-    virtual GameInfo GetCurrentGame() = 0;
-    virtual RegionEntry GetCurrentRegion() = 0;
-    virtual int64_t GetElapsedSeconds() = 0;
-    virtual bool StartAcceleration(const GameInfo& game, const RegionEntry& region) = 0;
 
     // The gateway probe; its callback runs on the probe's worker. An empty callback
     // keeps the probe running for nobody.

@@ -1,5 +1,6 @@
 #include "app/program_wiring.h"
 
+#include "accel/game_acceleration_model.h"
 #include "account/user_info_model.h"
 #include "adverts/advert_services.h"
 #include "api/biz_helper.h"
@@ -44,7 +45,8 @@ AdvertGameActivation& Activation() {
 }
 
 Weft::GameItemUiFactory& ItemFactory() {
-    static Weft::GameItemUiFactory* const factory = new Weft::GameItemUiFactory(Weft::ProgramTileServices());
+    static Weft::GameItemUiFactory* const factory =
+        new Weft::GameItemUiFactory(Weft::ProgramTileServices(), GameAccelerationModel::GetInstance());
     return *factory;
 }
 

@@ -1,5 +1,6 @@
 #include "app/register_custom_controls.h"
 
+#include "accel/game_acceleration_model.h"
 #include "library/ui/game_grid_ui.h"
 #include "library/ui/game_item_ui.h"
 #include "toolkit/controls/accel_animation.h"
@@ -10,8 +11,10 @@
 void RegisterCustomControls() {
     RegisterCustomControl(L"KvWebView", [] { return static_cast<Weft::CControlUI*>(new WeftEx::KvWebView()); });
     RegisterCustomControl(L"GameGrid", [] { return static_cast<Weft::CControlUI*>(new Weft::CGameGridUI()); });
-    RegisterCustomControl(
-        L"GameItem", [] { return static_cast<Weft::CControlUI*>(new Weft::CGameItemUI(Weft::ProgramTileServices())); });
+    RegisterCustomControl(L"GameItem", [] {
+        return static_cast<Weft::CControlUI*>(
+            new Weft::CGameItemUI(Weft::ProgramTileServices(), GameAccelerationModel::GetInstance()));
+    });
     RegisterCustomControl(L"NetDelayWavformCtrl",
                           [] { return static_cast<Weft::CControlUI*>(new NetDelayWavformCtrl()); });
     RegisterCustomControl(L"AccelAnimation",

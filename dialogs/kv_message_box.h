@@ -33,18 +33,12 @@ public:
     void SetTitle(const std::wstring& title) { title_ = title; }
     void SetText(const std::wstring& text) { text_ = text; }
     void SetButtons(int mask) { buttons_ = mask; }
-    // Empty keeps the skin's "确定" and "取消".
+    // Empty keeps the skin's "确定"; the cancel button keeps the skin's "取消".
     void SetOkText(const std::wstring& text) { okText_ = text; }
-    void SetCancelText(const std::wstring& text) { cancelText_ = text; }
 
     // Builds, sizes and pushes the box; the callback runs once when it closes. Without an
     // overlay (or a skin) nothing shows and the callback is dropped uncalled.
     void Show(bool escClosable, std::function<void(MessageBoxResult result)> callback);
-
-    // The last show's measurement, in skin units (unscaled): the box, and the text alone.
-    int GetWidth() const { return width_; }
-    int GetHeight() const { return height_; }
-    int GetContentHeight() const { return contentHeight_; }
 
 private:
     KvMessageBox() = default;
@@ -56,7 +50,6 @@ private:
     std::wstring text_;
     int buttons_ = kOkButton;
     std::wstring okText_;
-    std::wstring cancelText_;
     int width_ = 0;
     int height_ = 0;
     int contentHeight_ = 0;

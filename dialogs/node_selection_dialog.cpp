@@ -2,8 +2,6 @@
 
 #include <memory>
 
-#include "accel/current_acceleration.h"
-#include "dialogs/dialog_acceleration.h"
 #include "dialogs/overlay_dialog_manager.h"
 #include "foundation/task/main_thread.h"
 #include "toolkit/controls/option.h"
@@ -26,9 +24,12 @@ bool isClick(void* param) {
 
 }  // namespace
 
-void NodeSelectionDialog::Show(Callback callback, const GameInfo& game, const RegionEntry& initial) {
+void NodeSelectionDialog::Show(GameAcceleration& acceleration,
+                               Callback callback,
+                               const GameInfo& game,
+                               const RegionEntry& initial) {
     CHECK_ON_MAIN_THREAD();
-    auto dialog = std::make_shared<NodeSelectionDialog>(game, initial);
+    auto dialog = std::make_shared<NodeSelectionDialog>(acceleration, game, initial);
     NodeSelectionDialog* self = dialog.get();
     Weft::CControlUI* root = OverlayDialogManager::GetInstance().ShowFromXml(
         L"nodeselectiondlg.xml",
@@ -55,8 +56,10 @@ void NodeSelectionDialog::Show(Callback callback, const GameInfo& game, const Re
     self->UpdateSelection();
 }
 
-NodeSelectionDialog::NodeSelectionDialog(const GameInfo& game, const RegionEntry& initial)
-    : game_(game), current_(initial) {}
+NodeSelectionDialog::NodeSelectionDialog(GameAcceleration& acceleration,
+                                         const GameInfo& game,
+                                         const RegionEntry& initial)
+    : acceleration_(acceleration), game_(game), current_(initial) {}
 
 bool NodeSelectionDialog::OnClose(void* param) {
     if (isClick(param)) OverlayDialogManager::GetInstance().CloseTop(kOverlayCancel);
@@ -119,10 +122,9 @@ void NodeSelectionDialog::BuildRegionItems() {
 
 void NodeSelectionDialog::UpdateSelection() {
     if (Weft::CControlUI* label = Find(L"currentSelection")) {
-        CurrentAcceleration& acceleration = DialogAcceleration();
         std::wstring text;
-        if (acceleration.IsBusy()) {
-            text = acceleration.GetCurrentRegion().regionName + L"-智能匹配 正在加速";
+        if (acceleration_.IsBusy()) {
+            text = acceleration_.GetCurrentRegion().regionName + L"-智能匹配 正在加速";
         } else if (current_.regionName.empty()) {
             text = L"请选择加速区服";
         } else {

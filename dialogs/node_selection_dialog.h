@@ -3,6 +3,7 @@
 #include <functional>
 #include <vector>
 
+#include "accel/game_acceleration.h"
 #include "accel/region_entry.h"
 #include "api/game_info.h"
 
@@ -20,9 +21,13 @@ public:
     using Callback = std::function<void(bool confirmed, const RegionEntry& region)>;
 
     // The callback runs once when the dialog closes; never when its skin cannot be built.
-    static void Show(Callback callback, const GameInfo& game, const RegionEntry& initial);
+    // The acceleration tells the region already accelerated; it outlives the dialog.
+    static void Show(GameAcceleration& acceleration,
+                     Callback callback,
+                     const GameInfo& game,
+                     const RegionEntry& initial);
 
-    NodeSelectionDialog(const GameInfo& game, const RegionEntry& initial);
+    NodeSelectionDialog(GameAcceleration& acceleration, const GameInfo& game, const RegionEntry& initial);
     NodeSelectionDialog(const NodeSelectionDialog&) = delete;
     NodeSelectionDialog& operator=(const NodeSelectionDialog&) = delete;
 
@@ -34,6 +39,7 @@ private:
     void BuildRegionItems();
     void UpdateSelection();
 
+    GameAcceleration& acceleration_;
     GameInfo game_;
     std::vector<RegionEntry> regions_;
     RegionEntry current_;

@@ -13,15 +13,19 @@ public:
     void ShowNodeSelection(const GameInfo& game,
                            const RegionEntry& initial,
                            std::function<void(bool confirmed, const RegionEntry& region)> callback) override {
-        NodeSelectionDialog::Show(std::move(callback), game, initial);
+        NodeSelectionDialog::Show(acceleration(), std::move(callback), game, initial);
     }
     void ShowRealNameAuth() override { RealNameAuthDialog::Show(nullptr); }
     void ShowStopAccelOverlay(tarnvex::AccelError reason,
                               const std::wstring& text,
                               std::function<void()> continuation) override {
-        StopAccelOverlay::Show(reason, text, std::move(continuation));
+        StopAccelOverlay::Show(acceleration(), reason, text, std::move(continuation));
     }
     void SubmitFeedback(const FeedbackRecord& record) override { FeedbackModel::submitFeedbackAsync(record, nullptr); }
+
+private:
+    // The registered model, read at each use so that a test may put a fake in its place.
+    static GameAcceleration& acceleration() { return *Tarnvex::LibraryServices::Registered().acceleration; }
 };
 
 }  // namespace

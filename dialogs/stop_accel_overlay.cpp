@@ -1,7 +1,5 @@
 #include "dialogs/stop_accel_overlay.h"
 
-#include "accel/current_acceleration.h"
-#include "dialogs/dialog_acceleration.h"
 #include "foundation/task/main_thread.h"
 #include "toolkit/core/control.h"
 #include "toolkit/core/window_manager.h"
@@ -17,7 +15,10 @@ bool showing = false;
 
 }  // namespace
 
-void StopAccelOverlay::Show(tarnvex::AccelError reason, const std::wstring& message, std::function<void()> onStopped) {
+void StopAccelOverlay::Show(GameAcceleration& acceleration,
+                            tarnvex::AccelError reason,
+                            const std::wstring& message,
+                            std::function<void()> onStopped) {
     CHECK_ON_MAIN_THREAD();
     if (showing) return;
     auto closeState = std::make_shared<StopAccelOverlayCloseState>();
@@ -45,7 +46,7 @@ void StopAccelOverlay::Show(tarnvex::AccelError reason, const std::wstring& mess
         }
     }
     const std::weak_ptr<StopAccelOverlay> weakOverlay = overlay;
-    const bool stopping = DialogAcceleration().StopCurrentAcceleration(reason, message, [closeState, weakOverlay] {
+    const bool stopping = acceleration.StopCurrentAcceleration(reason, message, [closeState, weakOverlay] {
         closeState->stopped = true;
         if (auto alive = weakOverlay.lock()) alive->Finish(kOverlayConfirm);
     });

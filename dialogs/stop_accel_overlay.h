@@ -5,6 +5,7 @@
 #include <string>
 
 #include "accel/accel_error.h"
+#include "accel/game_acceleration.h"
 #include "dialogs/overlay_dialog_manager.h"
 
 namespace Weft {
@@ -27,7 +28,10 @@ public:
     // after the stop has completed and the overlay has closed; it is dropped uncalled
     // when the request is ignored, no skin is built, or the model is idle or already
     // stopping (the overlay then closes at once with kOverlayCancel).
-    static void Show(tarnvex::AccelError reason, const std::wstring& message, std::function<void()> onStopped);
+    static void Show(GameAcceleration& acceleration,
+                     tarnvex::AccelError reason,
+                     const std::wstring& message,
+                     std::function<void()> onStopped);
     static bool IsShowing();
 
     StopAccelOverlay() = default;

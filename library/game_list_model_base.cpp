@@ -7,7 +7,7 @@ namespace Tarnvex {
 
 GameListModelBase::GameListModelBase(std::wstring name, const LibraryServices& services)
     : name_(std::move(name)), services_(services) {
-    AccelerationAccess* acceleration = services_.acceleration;
+    GameAcceleration* acceleration = services_.acceleration;
     if (acceleration == nullptr) return;
     acceleration->AddStartedListener(name_, WhileAlive([this](const GameInfo& game) {
                                          RefreshItemAccelStateAsync(game);
@@ -24,11 +24,10 @@ GameListModelBase::GameListModelBase(std::wstring name, const LibraryServices& s
             RefreshItemAccelStateAsync(game);
             OnAccelerationStopped(game, reason, message, elapsedSeconds, stats);
         }));
-    acceleration->AddNetStatListener(
-        name_, WhileAlive([this](const GameInfo& game, const std::wstring& stat, int32_t delayMs) {
-            if (IGameItem* item = FindItemControl(game)) item->SetNetDelay(delayMs);
-            OnNetDelayUpdated(game, stat, delayMs);
-        }));
+    acceleration->AddNetStatListener(name_, WhileAlive([this](const GameInfo& game, const NetSample& sample) {
+                                         if (IGameItem* item = FindItemControl(game)) item->SetNetDelay(sample.delayMs);
+                                         OnNetDelayUpdated(game, sample);
+                                     }));
 }
 
 GameListModelBase::~GameListModelBase() {
@@ -101,7 +100,7 @@ void GameListModelBase::NotifyListenersAsync(int32_t value) {
 
 void GameListModelBase::RefreshAcceleratingItemLater() {
     PostToUi([this] {
-        AccelerationAccess* acceleration = services_.acceleration;
+        GameAcceleration* acceleration = services_.acceleration;
         if (acceleration != nullptr && acceleration->IsBusy())
             RefreshItemAccelStateAsync(acceleration->GetCurrentGame());
     });

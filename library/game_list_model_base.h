@@ -57,7 +57,7 @@ public:
                                        const std::wstring& /*message*/,
                                        uint64_t /*elapsedSeconds*/,
                                        const AvgNetStats& /*stats*/) {}
-    virtual void OnNetDelayUpdated(const GameInfo& /*game*/, const std::wstring& /*stat*/, int32_t /*delayMs*/) {}
+    virtual void OnNetDelayUpdated(const GameInfo& /*game*/, const NetSample& /*sample*/) {}
 
     // Runs OnItemActivate on the UI thread later.
     void AsyncActivateItem(const GameInfo& game, bool forceRegionSelect);

@@ -10,12 +10,6 @@
 #include "library/prompt_handler.h"
 
 namespace Tarnvex {
-namespace {
-
-constexpr int32_t kStateStarting = 2;
-constexpr int32_t kStateAccelerating = 3;
-
-}  // namespace
 
 void GameListModelBase::AsyncActivateItem(const GameInfo& game, bool forceRegionSelect) {
     PostToUi([this, game, forceRegionSelect] { OnItemActivate(game, forceRegionSelect); });
@@ -66,14 +60,13 @@ void GameListModelBase::CheckCanStartAcceleration(const GameInfo& game,
                WhileAlive([runAbort](PromptResult) { runAbort(); }));
         return;
     }
-    AccelerationAccess* acceleration = services_.acceleration;
+    GameAcceleration* acceleration = services_.acceleration;
     if (acceleration == nullptr) return;
     if (!acceleration->IsBusy()) {
         if (proceed) proceed();
         return;
     }
-    const int32_t state = acceleration->GetAccelState(game);
-    if (state == kStateStarting || state == kStateAccelerating) {
+    if (acceleration->GetAccelState(game) != AccelState::Idle) {
         ShowAccelDetail();
         runAbort();
         return;
@@ -139,7 +132,7 @@ void GameListModelBase::OpenNodeSelection(const GameInfo& game, const RegionEntr
 }
 
 void GameListModelBase::ApplyRegion(const GameInfo& game, const RegionEntry& region) {
-    AccelerationAccess* acceleration = services_.acceleration;
+    GameAcceleration* acceleration = services_.acceleration;
     if (acceleration == nullptr) return;
     const RegionEntry current = acceleration->GetCurrentRegion();
     // Codes compare with case here, unlike the choice of the global region.
@@ -157,7 +150,7 @@ void GameListModelBase::ApplyRegion(const GameInfo& game, const RegionEntry& reg
 }
 
 void GameListModelBase::StartWithRegion(const GameInfo& game, const RegionEntry& region) {
-    AccelerationAccess* acceleration = services_.acceleration;
+    GameAcceleration* acceleration = services_.acceleration;
     if (acceleration == nullptr) return;
     const int32_t memberState = services_.users != nullptr ? services_.users->GetMemberState() : 0;
     if (tarnvex::AccelerationReporter* reporter = tarnvex::CurrentAccelerationReporter()) {
@@ -173,7 +166,7 @@ void GameListModelBase::StartWithRegion(const GameInfo& game, const RegionEntry&
         WhileAlive([this](const GameInfo& failed, tarnvex::AccelError reason, const std::wstring& message) {
             HandleStartFailure(failed, reason, message);
         }),
-        [](const GameInfo&, const std::wstring&, int32_t) {},
+        [](const GameInfo&, const NetSample&) {},
         [](const GameInfo&, tarnvex::AccelError, const std::wstring&, uint64_t, const AvgNetStats&) {});
     PostToUi([this, game] { RefreshItemAccelStateAsync(game); });
 }

@@ -8,47 +8,6 @@
 namespace Tarnvex {
 namespace {
 
-// The program's acceleration model.
-class ModelAcceleration : public AccelerationAccess {
-public:
-    void AddStartedListener(const std::wstring& name, StartedListener listener) override {
-        model().AddStartedListener(name, std::move(listener));
-    }
-    void AddStartFailedListener(const std::wstring& name, StartFailedListener listener) override {
-        model().AddStartFailedListener(name, std::move(listener));
-    }
-    void AddStoppedListener(const std::wstring& name, StoppedListener listener) override {
-        model().AddStoppedListener(name, std::move(listener));
-    }
-    void AddNetStatListener(const std::wstring& name, NetStatListener listener) override {
-        model().AddNetStatListener(name, std::move(listener));
-    }
-    void AddSupportedGameListListener(const std::wstring& name, SupportedGameListListener listener) override {
-        model().AddSupportedGameListListener(name, std::move(listener));
-    }
-    std::vector<korvane::GameListPcVo> GetSupportedGames() override { return model().GetSupportedGames(); }
-    korvane::GameListPcVo FindSupportedGame(const GameInfo& game) override { return model().FindSupportedGame(game); }
-    void MergeSupportedGames(const std::vector<korvane::GameListPcVo>& games) override {
-        model().MergeSupportedGames(games);
-    }
-    bool IsBusy() override { return model().IsBusy(); }
-    GameInfo GetCurrentGame() override { return model().GetCurrentGame(); }
-    RegionEntry GetCurrentRegion() override { return model().GetCurrentRegion(); }
-    int32_t GetAccelState(const GameInfo& game) override { return model().GetAccelState(game); }
-    bool StartAcceleration(const std::wstring& key,
-                           const GameInfo& game,
-                           const RegionEntry& region,
-                           StartedListener onStarted,
-                           StartFailedListener onStartFailed,
-                           NetStatListener onNetStat,
-                           StoppedListener onStopped) override {
-        return model().StartAcceleration(key, game, region, onStarted, onStartFailed, onNetStat, onStopped);
-    }
-
-private:
-    static GameAccelerationModel& model() { return GameAccelerationModel::GetInstance(); }
-};
-
 class BizHelperBusiness : public LibraryBusiness {
 public:
     void GetGameRecommendAdvertList(korvane::BizCallback<korvane::ResponseViewListGameListPcVo> callback) override {
@@ -110,7 +69,7 @@ LibraryServices& LibraryServices::Registered() {
     // Lives forever: the models that read it live until the process ends.
     static LibraryServices* const services = [] {
         auto* made = new LibraryServices();
-        made->acceleration = new ModelAcceleration();
+        made->acceleration = &GameAccelerationModel::GetInstance();
         made->business = new BizHelperBusiness();
         made->timers = new PoolTimers();
         made->users = new UserStoreUsers();

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "accel/accel_error.h"
-#include "accel/game_acceleration_model.h"
+#include "accel/game_acceleration.h"
 #include "accel/region_entry.h"
 #include "account/user_info.h"
 #include "api/biz_helper.h"
@@ -21,37 +21,6 @@ class GameRegionCache;
 // The neighbours of the game list models, each behind a small interface so that the
 // models run headless in tests. The program registers the real ones at start-up.
 namespace Tarnvex {
-
-// What the models use of the acceleration model, whose listener types it takes. UI thread,
-// except the supported list.
-class AccelerationAccess {
-public:
-    virtual ~AccelerationAccess() = default;
-    // A name holds one listener of each kind; the listeners run on the UI thread.
-    virtual void AddStartedListener(const std::wstring& name, StartedListener listener) = 0;
-    virtual void AddStartFailedListener(const std::wstring& name, StartFailedListener listener) = 0;
-    virtual void AddStoppedListener(const std::wstring& name, StoppedListener listener) = 0;
-    virtual void AddNetStatListener(const std::wstring& name, NetStatListener listener) = 0;
-    virtual void AddSupportedGameListListener(const std::wstring& name, SupportedGameListListener listener) = 0;
-    // The supported game list; any thread.
-    virtual std::vector<korvane::GameListPcVo> GetSupportedGames() = 0;
-    // The record of the game's server id; a default record when the list lacks it.
-    virtual korvane::GameListPcVo FindSupportedGame(const GameInfo& game) = 0;
-    virtual void MergeSupportedGames(const std::vector<korvane::GameListPcVo>& games) = 0;
-    // An acceleration exists (starting or running).
-    virtual bool IsBusy() = 0;
-    virtual GameInfo GetCurrentGame() = 0;
-    virtual RegionEntry GetCurrentRegion() = 0;
-    // 1 idle, 2 starting, 3 accelerating, for the game by its server id.
-    virtual int32_t GetAccelState(const GameInfo& game) = 0;
-    virtual bool StartAcceleration(const std::wstring& key,
-                                   const GameInfo& game,
-                                   const RegionEntry& region,
-                                   StartedListener onStarted,
-                                   StartFailedListener onStartFailed,
-                                   NetStatListener onNetStat,
-                                   StoppedListener onStopped) = 0;
-};
 
 // What the models use of game discovery: the shortcut manager, the Steam and Epic
 // monitors of the application model, and the local game lookup. Any thread.
@@ -150,7 +119,7 @@ public:
 // The neighbours one model uses; null members are neighbours the program has not
 // started (yet), and the models then do without them.
 struct LibraryServices {
-    AccelerationAccess* acceleration = nullptr;
+    GameAcceleration* acceleration = nullptr;
     GameDiscovery* discovery = nullptr;
     LibraryBusiness* business = nullptr;
     LibraryTimers* timers = nullptr;

@@ -28,7 +28,7 @@ LocalGameModel& LocalGameModel::GetInstance() {
 
 LocalGameModel::LocalGameModel(const LibraryServices& services, RecentGameModel& recent)
     : GameListModelBase(L"LocalGameModel", services), recent_(recent) {
-    if (AccelerationAccess* acceleration = services_.acceleration) {
+    if (GameAcceleration* acceleration = services_.acceleration) {
         Reload(acceleration->GetSupportedGames());
         acceleration->AddSupportedGameListListener(
             name_, WhileAlive([this](std::vector<korvane::GameListPcVo>& games) { ReloadAndAnnounce(games); }));
@@ -201,7 +201,7 @@ void LocalGameModel::InstallChangeListeners() {
     const auto added = WhileAlive([this](const GameInfo& game) { AddGame(game); });
     const auto removed = WhileAlive([this](const GameInfo& game) { RemoveGame(game); });
     discovery->SetShortcutListener(name_, added, removed, WhileAlive([this](const GameDiscovery::GameMap&) {
-                                       AccelerationAccess* acceleration = services_.acceleration;
+                                       GameAcceleration* acceleration = services_.acceleration;
                                        ReloadAndAnnounce(acceleration != nullptr
                                                              ? acceleration->GetSupportedGames()
                                                              : std::vector<korvane::GameListPcVo>());

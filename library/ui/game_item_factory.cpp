@@ -6,7 +6,7 @@
 namespace Weft {
 
 std::unique_ptr<Tarnvex::IGameItem> GameItemUiFactory::CreateItem() {
-    return std::make_unique<CGameItemUI>(services_);
+    return std::make_unique<CGameItemUI>(services_, acceleration_);
 }
 
 std::unique_ptr<Tarnvex::IGameItemPlaceholder> GameItemUiFactory::CreatePlaceholder() {

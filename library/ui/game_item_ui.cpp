@@ -21,7 +21,6 @@ constexpr int kCompactWidth = 168, kCompactHeight = 324;
 constexpr int kNormalOverlayHeight = 340, kCompactOverlayHeight = 254;
 constexpr int kPlatformIconSize = 12;
 constexpr uint32_t kElapsedIntervalMs = 1000;
-constexpr int32_t kStarting = 2, kAccelerating = 3;
 
 // The first bytes of the image formats the cover may be in: anything else in the
 // cache is a broken or foreign file and is downloaded again.
@@ -57,7 +56,8 @@ std::wstring MakeItemName(const GameInfo& game) {
     return L"game_item_" + id;
 }
 
-CGameItemUI::CGameItemUI(GameTileServices& services) : services_(services) {
+CGameItemUI::CGameItemUI(GameTileServices& services, GameAcceleration& acceleration)
+    : services_(services), acceleration_(acceleration) {
     SetFixedWidthRaw(kNormalWidth);
     SetFixedHeightRaw(kNormalHeight);
     CContainerUI::SetMouseEnabled(true);
@@ -202,29 +202,31 @@ void CGameItemUI::HookViewEvents() {
             control->OnNotify += CDelegate<CGameItemUI, CGameItemUI>(this, &CGameItemUI::OnItemNotify);
 }
 
-void CGameItemUI::RefreshGameInfo() {
-    baseInfo_.SetGameInfo(game_);
-    RefreshAccelState();
-}
-
 void CGameItemUI::RefreshAccelState() {
     CHECK_ON_MAIN_THREAD();
-    const int32_t model = services_.GetAccelState(game_);
-    int32_t state = 0;
-    if (model == kStarting || model == kAccelerating)
-        state = model;
-    else if (model == 1)
-        state = hovered_ ? 1 : 0;
-    SetViewState(state);
+    switch (acceleration_.GetAccelState(game_)) {
+        case AccelState::Starting:
+            SetViewState(ViewState::Starting);
+            break;
+        case AccelState::Accelerating:
+            SetViewState(ViewState::Accelerating);
+            break;
+        case AccelState::Idle:
+            SetViewState(hovered_ ? ViewState::Hover : ViewState::Idle);
+            break;
+        default:
+            SetViewState(ViewState::Idle);
+            break;
+    }
 }
 
-void CGameItemUI::SetViewState(int32_t state) {
+void CGameItemUI::SetViewState(ViewState state) {
     if (state == viewState_) {
         ApplyLayers(state);
         return;
     }
-    if (viewState_ == kAccelerating) utility::CancelMainThreadTasks(elapsedTimer_);
-    if (state == kAccelerating) {
+    if (viewState_ == ViewState::Accelerating) utility::CancelMainThreadTasks(elapsedTimer_);
+    if (state == ViewState::Accelerating) {
         std::weak_ptr<bool> alive = alive_;
         utility::StartMainThreadTimer(elapsedTimer_, kElapsedIntervalMs, [this, alive] {
             if (!alive.expired()) UpdateElapsed();
@@ -236,20 +238,21 @@ void CGameItemUI::SetViewState(int32_t state) {
     Invalidate();
 }
 
-void CGameItemUI::ApplyLayers(int32_t state) {
-    toolbar_.SetVisible(state == 1);
-    anim_.SetVisible(state == kStarting);
-    detail_.SetVisible(state == kAccelerating);
+void CGameItemUI::ApplyLayers(ViewState state) {
+    toolbar_.SetVisible(state == ViewState::Hover);
+    anim_.SetVisible(state == ViewState::Starting);
+    detail_.SetVisible(state == ViewState::Accelerating);
     ApplyHoverZoom(state);
 }
 
-void CGameItemUI::ApplyHoverZoom(int32_t state) {
-    HoverZoom(baseInfo_.GetCover(), state == 1);
+void CGameItemUI::ApplyHoverZoom(ViewState state) {
+    HoverZoom(baseInfo_.GetCover(), state == ViewState::Hover);
 }
 
 void CGameItemUI::UpdateElapsed() {
-    if (services_.GetAccelState(game_) != kAccelerating) return;
-    const uint64_t secs = services_.GetElapsedSeconds();
+    if (acceleration_.GetAccelState(game_) != AccelState::Accelerating) return;
+    const int64_t elapsed = acceleration_.GetElapsedSeconds();
+    const uint64_t secs = elapsed > 0 ? static_cast<uint64_t>(elapsed) : 0;
     if (detail_.elapsed != nullptr) {
         wchar_t text[64];
         swprintf(text, 64, L"%02llu:%02llu:%02llu", static_cast<unsigned long long>(secs / 3600),
@@ -303,7 +306,7 @@ bool CGameItemUI::OnItemNotify(void* param) {
         return (kept != nullptr && sender == kept) || name == skinName;
     };
     if (is(toolbar_.background, L"accelBg") || is(toolbar_.toolbar, L"toolbar") || is(toolbar_.strip, L"accel_strip")) {
-        const korvane::GameListPcVo record = services_.FindSupportedGame(game_);
+        const korvane::GameListPcVo record = acceleration_.FindSupportedGame(game_);
         if (record.id > 0) game_.detail = record;
         if (clickCallback_) {
             clickCallback_(game_);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "accel/game_acceleration.h"
 #include "foundation/task/main_thread.h"
 #include "library/game_grid.h"
 #include "library/ui/game_item_views.h"
@@ -23,7 +24,8 @@ std::wstring MakeItemName(const GameInfo& game);
 // the mouse have it. UI thread only.
 class CGameItemUI : public CContainerUI, public Tarnvex::IGameItem {
 public:
-    explicit CGameItemUI(GameTileServices& services);
+    // Both outlive the tile.
+    CGameItemUI(GameTileServices& services, GameAcceleration& acceleration);
     ~CGameItemUI() override;
 
     void Delete() override;
@@ -48,19 +50,15 @@ public:
     void RefreshAccelState() override;
     void SetNetDelay(int32_t delayMs) override;
 
-    bool IsGame(const GameInfo& game) const { return game.internalId == game_.internalId; }
-    void RefreshGameInfo();
-    // 0 idle, 1 hover, 2 starting, 3 accelerating.
-    int32_t GetViewState() const { return viewState_; }
-    const BaseInfoView& GetBaseView() const { return baseInfo_; }
-    const AccelToolbarView& GetToolbarView() const { return toolbar_; }
-    const AccelDetailView& GetDetailView() const { return detail_; }
-    const AccelAnimView& GetAnimView() const { return anim_; }
-
 private:
-    void SetViewState(int32_t state);
-    void ApplyLayers(int32_t state);
-    void ApplyHoverZoom(int32_t state);
+    // What the tile shows: the model's state, and the hover toolbar over an idle one.
+    enum class ViewState : int32_t { Idle = 0, Hover = 1, Starting = 2, Accelerating = 3 };
+    // Reads the views and the view state.
+    friend class GameItemTestPeer;
+
+    void SetViewState(ViewState state);
+    void ApplyLayers(ViewState state);
+    void ApplyHoverZoom(ViewState state);
     void UpdateElapsed();
     void LayoutViews(bool needInvalidate);
     // A tile missing one layer shows none: the built roots go and the views forget them.
@@ -72,6 +70,7 @@ private:
     bool OverCover(POINT point) const;
 
     GameTileServices& services_;
+    GameAcceleration& acceleration_;
     CWindowManagerUI* manager_ = nullptr;
     GameInfo game_;
     utility::MainThreadTimerKey elapsedTimer_;
@@ -79,7 +78,7 @@ private:
     ToolbarCallback toolbarCallback_;
     GameCallback detailCallback_;
     int32_t lastDelay_ = -1;
-    int32_t viewState_ = 0;
+    ViewState viewState_ = ViewState::Idle;
     bool compact_ = false;
     bool hovered_ = false;
     BaseInfoView baseInfo_;

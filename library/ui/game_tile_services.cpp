@@ -1,6 +1,5 @@
 #include "library/ui/game_tile_services.h"
 
-#include "accel/game_acceleration_model.h"
 #include "foundation/log/log.h"
 #include "library/library_services.h"
 
@@ -10,17 +9,6 @@ namespace {
 
 class ProgramServices final : public GameTileServices {
 public:
-    int32_t GetAccelState(const GameInfo& game) override {
-        return GameAccelerationModel::GetInstance().GetAccelState(game);
-    }
-    uint64_t GetElapsedSeconds() override {
-        const int64_t seconds = GameAccelerationModel::GetInstance().GetElapsedSeconds();
-        return seconds > 0 ? static_cast<uint64_t>(seconds) : 0;
-    }
-    korvane::GameListPcVo FindSupportedGame(const GameInfo& game) override {
-        Tarnvex::AccelerationAccess* acceleration = Tarnvex::LibraryServices::Registered().acceleration;
-        return acceleration != nullptr ? acceleration->FindSupportedGame(game) : korvane::GameListPcVo{};
-    }
     std::wstring CachedCoverPath(const std::wstring& url) override {
         return CachedDownloader::Instance().CachedPath(url);
     }

@@ -34,7 +34,7 @@ constexpr int64_t kSecond = 1000000000;
 
 // What one acceleration's listeners saw, and on which thread.
 struct Observed {
-    std::vector<int> statesSeen;
+    std::vector<AccelState> statesSeen;
     std::vector<std::pair<std::string, int>> samples;
     bool offUiThread = false;
     int stops = 0;
@@ -75,9 +75,9 @@ TEST(GameAccelerationModelEngineTest, AcceleratesThroughTheEngineHostAndStartsAN
         run.statesSeen.push_back(model.GetAccelState(game));
         ASSERT_TRUE(model.StartAcceleration(
             game.gameId, game, region, [&](const GameInfo& g) { run.note(model, g); }, {},
-            [&](const GameInfo& g, const std::wstring& stat, int delay) {
+            [&](const GameInfo& g, const NetSample& sample) {
                 run.note(model, g);
-                run.samples.emplace_back(utility::wideToUtf8(stat), delay);
+                run.samples.emplace_back(sample.stat, sample.delayMs);
             },
             [&](const GameInfo& g, AccelError reason, const std::wstring&, uint64_t elapsed, const AvgNetStats& stats) {
                 EXPECT_EQ(reason, AccelError::UserStop);
@@ -102,11 +102,11 @@ TEST(GameAccelerationModelEngineTest, AcceleratesThroughTheEngineHostAndStartsAN
 
         EXPECT_FALSE(run.offUiThread);
         ASSERT_GE(run.statesSeen.size(), 4u);
-        EXPECT_EQ(run.statesSeen[0], 1);
-        EXPECT_EQ(run.statesSeen[1], 2);
-        EXPECT_EQ(run.statesSeen[2], 3) << "started before the first statistics";
-        EXPECT_EQ(run.statesSeen.back(), 3) << "the stopped listeners are told before the reset";
-        EXPECT_EQ(model.GetAccelState(game), 1);
+        EXPECT_EQ(run.statesSeen[0], AccelState::Idle);
+        EXPECT_EQ(run.statesSeen[1], AccelState::Starting);
+        EXPECT_EQ(run.statesSeen[2], AccelState::Accelerating) << "started before the first statistics";
+        EXPECT_EQ(run.statesSeen.back(), AccelState::Accelerating) << "the stopped listeners are told before the reset";
+        EXPECT_EQ(model.GetAccelState(game), AccelState::Idle);
         EXPECT_EQ(run.stops, 1);
         EXPECT_EQ(run.elapsed, 7u);
 

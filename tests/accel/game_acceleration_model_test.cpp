@@ -88,8 +88,8 @@ struct Heard {
         };
     }
     NetStatListener NetStat() {
-        return [this](const GameInfo&, const std::wstring& stat, int delay) {
-            lines.push_back(L"stat " + stat + L" " + std::to_wstring(delay));
+        return [this](const GameInfo&, const NetSample& sample) {
+            lines.push_back(L"stat " + utility::utf8ToWide(sample.stat) + L" " + std::to_wstring(sample.delayMs));
         };
     }
 };
@@ -167,7 +167,7 @@ TEST_F(GameAccelerationModelTest, RequestsThatCannotStartAreRefusedWithoutChangi
     Heard second;
     EXPECT_FALSE(Start(TestGame(43), second)) << "busy";
     EXPECT_TRUE(second.lines.empty());
-    EXPECT_EQ(model_->GetAccelState(TestGame(42)), 2);
+    EXPECT_EQ(model_->GetAccelState(TestGame(42)), AccelState::Starting);
 }
 
 TEST_F(GameAccelerationModelTest, AStartBringsTheLinkUpAndSendsTheTaskForTheUser) {
@@ -202,8 +202,8 @@ TEST_F(GameAccelerationModelTest, AStartBringsTheLinkUpAndSendsTheTaskForTheUser
                                   R"({"gameId":900,"isPlatForm":true,"nodeId":0,"regionId":77}]})");
 
     EXPECT_TRUE(model_->IsBusy());
-    EXPECT_EQ(model_->GetAccelState(game), 2);
-    EXPECT_EQ(model_->GetAccelState(TestGame(43)), 1);
+    EXPECT_EQ(model_->GetAccelState(game), AccelState::Starting);
+    EXPECT_EQ(model_->GetAccelState(TestGame(43)), AccelState::Idle);
     EXPECT_EQ(model_->GetCurrentGame().internalId, 42);
     EXPECT_EQ(model_->GetCurrentRegion().regionName, L"\u4e9a\u670d");
     ASSERT_EQ(reporter_.Events().size(), 1u);
@@ -234,11 +234,11 @@ TEST_F(GameAccelerationModelTest, StartSuccessMatchesTheTaskIdExactlyAndTellsLis
     ASSERT_NE(otherCase, taskId);
     Engine().onStartSuccess(otherCase);
     RunPostedTasks();
-    EXPECT_EQ(model_->GetAccelState(TestGame(42)), 2);
+    EXPECT_EQ(model_->GetAccelState(TestGame(42)), AccelState::Starting);
     EXPECT_TRUE(reporter_.Named("AccelerationResult").empty());
 
     Engine().onStartSuccess(taskId);
-    ASSERT_TRUE(PumpMessagesUntil([this] { return model_->GetAccelState(TestGame(42)) == 3; }));
+    ASSERT_TRUE(PumpMessagesUntil([this] { return model_->GetAccelState(TestGame(42)) == AccelState::Accelerating; }));
     EXPECT_THAT(order, ElementsAre(L"A", L"KvMainFrame"));
     EXPECT_THAT(heard.lines, ElementsAre(L"started 42"));
     const auto results = reporter_.Named("AccelerationResult");
@@ -273,7 +273,7 @@ TEST_F(GameAccelerationModelTest, AStartWithEmptyCallbacksRemovesAnEarlierStarts
     model_->AddNetStatListener(L"42", earlier.NetStat());
     ASSERT_TRUE(StartSilently(TestGame(42)));
     model_->NotifyStarted(TestGame(42));
-    model_->NotifyNetStat(TestGame(42), "1%", 5);
+    model_->NotifyNetStat(TestGame(42), NetSample::FromEngine("1%", 5));
     EXPECT_TRUE(earlier.lines.empty());
 }
 
@@ -335,6 +335,26 @@ TEST(ParseLossPercentTest, ReadsTheLeadingNumberOfTheText) {
         EXPECT_EQ(ParseLossPercent(c.text), c.loss) << c.text;
 }
 
+// The report is read once where it arrives; the sample keeps what each reader of its
+// loss needs: the number, and whether it was written as a percentage.
+TEST(NetSampleTest, TheLossIsReadOnceWithItsPercentSign) {
+    const struct {
+        const char* text;
+        std::optional<double> loss;
+        bool marked;
+    } cases[] = {
+        {" 2.0 % ", 2.0, true}, {"0.25", 0.25, false}, {"5%%", 5.0, true}, {"--", {}, false},
+        {"-5%", {}, true},      {"", {}, false},       {"%", {}, true},    {"1e99", 1e99, false},
+    };
+    for (const auto& c : cases) {
+        const NetSample sample = NetSample::FromEngine(c.text, 17);
+        EXPECT_EQ(sample.stat, c.text);
+        EXPECT_EQ(sample.delayMs, 17);
+        EXPECT_EQ(sample.loss, c.loss) << c.text;
+        EXPECT_EQ(sample.lossMarkedPercent, c.marked) << c.text;
+    }
+}
+
 TEST_F(GameAccelerationModelTest, ElapsedSecondsAreTruncatedAndZeroWhileIdle) {
     EXPECT_EQ(model_->GetElapsedSeconds(), 0);
     ASSERT_TRUE(StartSilently(TestGame(42)));
@@ -364,7 +384,7 @@ TEST_F(GameAccelerationModelTest, AUserStopReleasesTheEngineThenTellsReportsAndR
 
     EXPECT_EQ(refused, 0);
     EXPECT_FALSE(model_->IsBusy());
-    EXPECT_EQ(model_->GetAccelState(TestGame(42)), 1);
+    EXPECT_EQ(model_->GetAccelState(TestGame(42)), AccelState::Idle);
     EXPECT_EQ(model_->GetElapsedSeconds(), 0);
     EXPECT_THAT(heard.lines, ElementsAre(L"stat 1.255% 30", L"stat 2.0% 41",
                                          L"stopped 42 7 \u7528\u6237\u4e3b\u52a8\u505c\u6b62\u52a0\u901f"));

@@ -113,9 +113,10 @@ TEST_F(MainFrameTest, TheStartButtonChoosesHowToLaunch) {
     };
     for (const auto& c : cases) {
         Create();
-        seen.accelerating = c.accelerating;
+        seen.acceleration.busy = c.accelerating;
         seen.installed = c.installed;
-        seen.currentGame = Accelerated({Entry(1, L"730"), Entry(3, L"com.epicgames.launcher://apps/nine")});
+        seen.acceleration.currentGame =
+            Accelerated({Entry(1, L"730"), Entry(3, L"com.epicgames.launcher://apps/nine")});
         seen.startTypes.clear();
         if (c.stored) seen.startTypes[9] = *c.stored;
         seen.opened.clear();
@@ -136,9 +137,9 @@ TEST_F(MainFrameTest, AFailedLaunchOffersTheChoiceAgain) {
     const std::wstring exe = folder.file(L"g.exe");
     tarnvex::test::WriteFileBytes(exe, "MZ");
     Create();
-    seen.accelerating = true;
+    seen.acceleration.busy = true;
     seen.installed = {4};
-    seen.currentGame = Accelerated({Entry(4, L""), Entry(4, L"battlenet://x")});
+    seen.acceleration.currentGame = Accelerated({Entry(4, L""), Entry(4, L"battlenet://x")});
     seen.startTypes[9] = {4, L""};
     Click(L"acc_start_btn");
     EXPECT_TRUE(
@@ -167,7 +168,7 @@ TEST_F(MainFrameTest, AFailedLaunchOffersTheChoiceAgain) {
     EXPECT_EQ(platformDialogs.size(), 2u);
 
     // A refused target fails as a missing path does.
-    seen.currentGame = Accelerated({Entry(4, L"https://evil.test/x.exe")});
+    seen.acceleration.currentGame = Accelerated({Entry(4, L"https://evil.test/x.exe")});
     Click(L"acc_start_btn");
     EXPECT_TRUE(log.contains(L"refused launch target for platform 4"));
     EXPECT_EQ(seen.opened.size(), 2u);
@@ -246,14 +247,15 @@ TEST_F(MainFrameTest, StopAndRegionSwitchFollowTheModel) {
     };
     for (const auto& c : cases) {
         Create();
-        seen.accelerating = c.accelerating;
-        seen.currentRegion = east;
-        seen.currentGame = Accelerated({});
+        seen.acceleration.busy = c.accelerating;
+        seen.acceleration.currentRegion = east;
+        seen.acceleration.currentGame = Accelerated({});
         seen.storedRegions.clear();
-        seen.starts.clear();
+        seen.acceleration.starts.clear();
         const auto end = [&] {
-            seen.accelerating = false;
-            seen.accel.stopped(seen.currentGame, tarnvex::AccelError::EngineStopped, L"", 5, AvgNetStats{});
+            seen.acceleration.busy = false;
+            seen.acceleration.stopped.at(L"KvMainFrame")(seen.acceleration.currentGame,
+                                                         tarnvex::AccelError::EngineStopped, L"", 5, AvgNetStats{});
         };
         if (c.button == Button::Stop) {
             Click(L"acc_stop_btn");
@@ -285,10 +287,10 @@ TEST_F(MainFrameTest, StopAndRegionSwitchFollowTheModel) {
             // The overlay runs the continuation only after a real stop.
             if (c.ends == Ends::Never) stopOverlay.requests[0].continuation();
             if (c.button == Button::Region) {
-                ASSERT_EQ(seen.starts.size(), c.ends == Ends::Never ? 1u : 0u) << c.what;
-                if (!seen.starts.empty()) {
-                    EXPECT_EQ(seen.starts[0].first.detail.id, 9);
-                    EXPECT_EQ(seen.starts[0].second.regionId, L"2");
+                ASSERT_EQ(seen.acceleration.starts.size(), c.ends == Ends::Never ? 1u : 0u) << c.what;
+                if (!seen.acceleration.starts.empty()) {
+                    EXPECT_EQ(seen.acceleration.starts[0].game.detail.id, 9);
+                    EXPECT_EQ(seen.acceleration.starts[0].region.regionId, L"2");
                 }
             } else {
                 EXPECT_FALSE(Find(L"backBtn")->IsEnabled()) << c.what << ": back home";
@@ -303,7 +305,7 @@ TEST_F(MainFrameTest, StopAndRegionSwitchFollowTheModel) {
 
 TEST_F(MainFrameTest, TheGatewayDelayShowsEachProbe) {
     Create();
-    seen.accel.started(Accelerated({}));
+    seen.acceleration.started.at(L"KvMainFrame")(Accelerated({}));
     ASSERT_TRUE(seen.probeSet);
     auto* label = static_cast<Weft::CLabelUI*>(Find(L"local_delay")->QueryInterfaceByName(L"Label"));
     ASSERT_NE(label, nullptr);
@@ -322,7 +324,7 @@ TEST_F(MainFrameTest, TheGatewayDelayShowsEachProbe) {
         EXPECT_EQ(label->GetTextColor(), c.colour);
     }
     const tarnvex::IcmpProbeManager::Callback last = seen.probe;
-    seen.accel.startFailed(Accelerated({}), tarnvex::AccelError::StartFailed, L"");
+    seen.acceleration.failed.at(L"KvMainFrame")(Accelerated({}), tarnvex::AccelError::StartFailed, L"");
     EXPECT_FALSE(seen.probeSet);
     ::DestroyWindow(window);
     frame = nullptr;

@@ -90,7 +90,7 @@ protected:
     void ShowReport() {
         Create();
         frame->ShowWindow(true, false);
-        seen.accel.stopped(Game(), tarnvex::AccelError::UserStop, L"", 5, AvgNetStats{});
+        seen.acceleration.stopped.at(L"KvMainFrame")(Game(), tarnvex::AccelError::UserStop, L"", 5, AvgNetStats{});
         // The way home runs to its end.
         ASSERT_TRUE(tarnvex::test::PumpMessagesUntil([&] {
             Step();
@@ -174,7 +174,7 @@ TEST_F(MainFrameReportTest, ARelayoutRedrawsTheBarAndMeasuresThePointerAgain) {
 TEST_F(AnimatedMainFrameTest, TheDetailPagesPicturesPlayWhileItShows) {
     Create();
     frame->ShowWindow(true, false);
-    seen.accel.started(Game());
+    seen.acceleration.started.at(L"KvMainFrame")(Game());
     const wchar_t* const names[] = {L"computer", L"flowing_light", L"router", L"server"};
     const auto picture = [&](const wchar_t* name) { return Find(name)->GetBkImageInfo(0)->image; };
     ASSERT_TRUE(tarnvex::test::PumpMessagesUntil([&] {
@@ -196,7 +196,7 @@ TEST_F(AnimatedMainFrameTest, TheDetailPagesPicturesPlayWhileItShows) {
     for (size_t i = 0; i < std::size(names); ++i)
         EXPECT_NE(after[i], before[i]) << utility::wideToUtf8(names[i]) << " plays while the page shows";
 
-    seen.accel.stopped(Game(), tarnvex::AccelError::EngineStopped, L"", 5, AvgNetStats{});
+    seen.acceleration.stopped.at(L"KvMainFrame")(Game(), tarnvex::AccelError::EngineStopped, L"", 5, AvgNetStats{});
     before = frames();
     Step();
     EXPECT_EQ(frames(), before) << "stopped with the page's content";

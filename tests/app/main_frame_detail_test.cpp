@@ -61,13 +61,13 @@ TEST(AccelDetailText, ElapsedTimeNeverWraps) {
 
 TEST(AccelDetailText, LossTextsBecomeShares) {
     const struct {
-        const wchar_t* stat;
+        const char* stat;
         float share;
-    } cases[] = {{L"0.25", 0.25f}, {L"1.7", 1.0f}, {L"-3", 0.0f},   {L"", 0.0f},        {L"abc", 0.0f},
-                 {L"nan", 0.0f},   {L"inf", 0.0f}, {L"1e99", 0.0f}, {L"5.00%", 0.05f},  {L" 2.0 % ", 0.02f},
-                 {L"250%", 1.0f},  {L"-5%", 0.0f}, {L"--", 0.0f},   {L"  0.5xyz", 0.5f}};
+    } cases[] = {{"0.25", 0.25f}, {"1.7", 1.0f}, {"-3", 0.0f},   {"", 0.0f},        {"abc", 0.0f},
+                 {"nan", 0.0f},   {"inf", 0.0f}, {"1e99", 0.0f}, {"5.00%", 0.05f},  {" 2.0 % ", 0.02f},
+                 {"250%", 1.0f},  {"-5%", 0.0f}, {"--", 0.0f},   {"  0.5xyz", 0.5f}};
     for (const auto& c : cases)
-        EXPECT_NEAR(accel_detail::ParseLossRate(c.stat), c.share, 1e-6) << c.stat;
+        EXPECT_NEAR(accel_detail::LossRate(NetSample::FromEngine(c.stat, 0)), c.share, 1e-6) << c.stat;
 }
 
 TEST(AccelDetailText, ProbeResultsInTheGraphAndTheLabel) {
@@ -82,7 +82,8 @@ TEST(AccelDetailText, ProbeResultsInTheGraphAndTheLabel) {
         {3, 1000, 0, L"--", 0xFFF59E0B}, {2, 12, 0, L"--", 0xFFF59E0B},  {0, 0, 0, L"--", 0xFFF59E0B},
     };
     for (const auto& c : cases) {
-        const NetDelaySample sample = accel_detail::MakeDelaySample(L"5.00%", 70, Probe(c.status, c.rtt));
+        const NetDelaySample sample =
+            accel_detail::MakeDelaySample(NetSample::FromEngine("5.00%", 70), Probe(c.status, c.rtt));
         EXPECT_EQ(sample.lineDelayMs, 70);
         EXPECT_EQ(sample.gatewayDelayMs, c.gateway) << c.status << " " << c.rtt;
         EXPECT_EQ(sample.reserved, c.status);
@@ -98,12 +99,12 @@ TEST(AccelDetailText, ProbeResultsInTheGraphAndTheLabel) {
 
 TEST_F(MainFrameTest, TheDetailPageFillsAndClears) {
     seen.connectionType = 2;
-    seen.currentRegion.regionName = L"华东";
+    seen.acceleration.currentRegion.regionName = L"华东";
     Create();
     frame->ShowWindow(true, false);
     GameInfo game = MakeGame(5, L"Alpha");
     game.detail.syncAcceleration = {1, 99, 3};
-    seen.accel.started(game);
+    seen.acceleration.started.at(L"KvMainFrame")(game);
 
     EXPECT_EQ(Text(L"acc_game_title"), L"Alpha");
     EXPECT_EQ(Text(L"acc_game_subtitle"), L"Alpha EN");
@@ -128,12 +129,12 @@ TEST_F(MainFrameTest, TheDetailPageFillsAndClears) {
     EXPECT_EQ(BkImage(L"game_icon"), L"C:\\cache\\poster.png");
     EXPECT_EQ(BkImage(L"right_part"), L"C:\\cache\\bk.png");
 
-    seen.elapsed = 3661;
+    seen.acceleration.elapsed = 3661;
     timers.repeating.begin()->second.callback();
     EXPECT_EQ(Text(L"acc_elapsed_time"), L"01:01:01");
 
     seen.lastProbe = Probe(1, 45);
-    seen.accel.netStat(game, L"5.00%", 45);
+    seen.acceleration.netStats.at(L"KvMainFrame")(game, NetSample::FromEngine("5.00%", 45));
     EXPECT_EQ(Text(L"acc_latency_value"), L"45");
     auto* wave = static_cast<NetDelayWavformCtrl*>(Find(L"delay_wave")->QueryInterfaceByName(L"NetDelayWavformCtrl"));
     ASSERT_NE(wave, nullptr);
@@ -143,10 +144,10 @@ TEST_F(MainFrameTest, TheDetailPageFillsAndClears) {
     EXPECT_EQ(samples[0].gatewayDelayMs, 22);
     EXPECT_NEAR(samples[0].lossRate, 0.05f, 1e-6);
     seen.lastProbe = Probe(3, 1000);
-    seen.accel.netStat(game, L"", -1);
+    seen.acceleration.netStats.at(L"KvMainFrame")(game, NetSample::FromEngine("", -1));
     EXPECT_EQ(Text(L"acc_latency_value"), L"--");
 
-    seen.accel.stopped(game, tarnvex::AccelError::EngineStopped, L"", 10, AvgNetStats{});
+    seen.acceleration.stopped.at(L"KvMainFrame")(game, tarnvex::AccelError::EngineStopped, L"", 10, AvgNetStats{});
     EXPECT_EQ(Text(L"acc_game_title"), L"");
     EXPECT_EQ(BkImage(L"game_icon"), L"");
     EXPECT_EQ(BkImage(L"right_part"), L"");
@@ -165,8 +166,8 @@ TEST_F(MainFrameTest, TheDetailPageFillsAndClears) {
 TEST_F(MainFrameTest, OnlyTheNewestDownloadOfASlotCounts) {
     tarnvex::test::LogCapture log;
     Create();
-    seen.accel.started(MakeGame(5, L"Alpha"));
-    seen.accel.started(MakeGame(6, L"Beta"));
+    seen.acceleration.started.at(L"KvMainFrame")(MakeGame(5, L"Alpha"));
+    seen.acceleration.started.at(L"KvMainFrame")(MakeGame(6, L"Beta"));
     EXPECT_EQ(seen.Count(L"cancel download 1"), 1u);
     EXPECT_EQ(seen.Count(L"cancel download 2"), 1u);
     seen.downloads[1](true, L"C:\\cache\\alpha.png", "");
@@ -183,7 +184,7 @@ TEST_F(MainFrameTest, OnlyTheNewestDownloadOfASlotCounts) {
     GameInfo plain = MakeGame(7, L"Plain");
     plain.detail.icon.clear();
     plain.detail.pcBackgroundImg.clear();
-    seen.accel.started(plain);
+    seen.acceleration.started.at(L"KvMainFrame")(plain);
     EXPECT_EQ(BkImage(L"game_icon"), L"");
     EXPECT_EQ(BkImage(L"right_part"), L"img/accel_detail_bk.png");
     EXPECT_EQ(seen.downloadUrls.size(), 4u);
@@ -192,18 +193,18 @@ TEST_F(MainFrameTest, OnlyTheNewestDownloadOfASlotCounts) {
 // Each figure of the page comes bare ("5", "29", "00:00:05"): its caption above it says
 // what it is and in which unit.
 TEST_F(MainFrameTest, EveryFigureOfTheDetailPageHasItsCaption) {
-    seen.currentRegion.regionName = L"华东";
+    seen.acceleration.currentRegion.regionName = L"华东";
     // Shown only for the picture: every frame of the page's animations costs under Wine.
     Create();
     const GameInfo game = MakeGame(5, L"Alpha");
-    seen.accel.started(game);
+    seen.acceleration.started.at(L"KvMainFrame")(game);
     ASSERT_TRUE(tarnvex::test::PumpMessagesUntil(
         [&] { return Find(L"acc_detail")->IsVisible() && ::IsWindowEnabled(window); }));
-    seen.elapsed = 5;
+    seen.acceleration.elapsed = 5;
     timers.repeating.begin()->second.callback();
-    for (const auto& [loss, delay] : {std::pair{L"0.00%", 5}, std::pair{L"20.00%", 9}, std::pair{L"0.00%", 5}}) {
+    for (const auto& [loss, delay] : {std::pair{"0.00%", 5}, std::pair{"20.00%", 9}, std::pair{"0.00%", 5}}) {
         seen.lastProbe = Probe(1, 58);
-        seen.accel.netStat(game, loss, delay);
+        seen.acceleration.netStats.at(L"KvMainFrame")(game, NetSample::FromEngine(loss, delay));
     }
     std::thread([&] { seen.probe(Probe(1, 58)); }).join();
     ASSERT_TRUE(tarnvex::test::PumpMessagesUntil([&] { return Text(L"local_delay") == L"29"; }));
@@ -263,7 +264,7 @@ TEST_F(MainFrameTest, AccountRedrawsLeaveTheDetailPagesDownloadsAlone) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        seen.accel.started(MakeGame(5, L"Alpha"));
+        seen.acceleration.started.at(L"KvMainFrame")(MakeGame(5, L"Alpha"));
         const uint64_t poster = seen.nextDownload - 1, background = seen.nextDownload;
         c.redraw();
         EXPECT_EQ(seen.Count(L"cancel download " + std::to_wstring(poster)), 0u);
@@ -276,7 +277,7 @@ TEST_F(MainFrameTest, AccountRedrawsLeaveTheDetailPagesDownloadsAlone) {
 }
 
 TEST_F(MainFrameTest, NetworkKindsNameTheConnection) {
-    seen.currentRegion.regionName = L"华南";
+    seen.acceleration.currentRegion.regionName = L"华南";
     Create();
     const struct {
         int kind;
@@ -284,7 +285,7 @@ TEST_F(MainFrameTest, NetworkKindsNameTheConnection) {
     } cases[] = {{0, L"未知 智能匹配 - 华南"}, {1, L"有线 智能匹配 - 华南"}, {2, L"WIFI 智能匹配 - 华南"}};
     for (const auto& c : cases) {
         seen.connectionType = c.kind;
-        seen.accel.started(MakeGame(5, L"Alpha"));
+        seen.acceleration.started.at(L"KvMainFrame")(MakeGame(5, L"Alpha"));
         ASSERT_TRUE(tarnvex::test::PumpMessagesUntil([&] { return Text(L"net_and_region") == c.text; })) << c.kind;
     }
     EXPECT_EQ(seen.networkWifi, (std::vector<bool>{false, false, true}));
@@ -292,11 +293,12 @@ TEST_F(MainFrameTest, NetworkKindsNameTheConnection) {
 
 TEST_F(MainFrameTest, TheReportIsOfferedOncePerGameAndDay) {
     Create();
-    seen.currentRegion = {L"12", L"华东", L"east", {}};
+    seen.acceleration.currentRegion = {L"12", L"华东", L"east", {}};
     seen.memberState = 2;
     const auto stop = [&](int32_t id, tarnvex::AccelError reason, AvgNetStats averages = {}) {
         const size_t before = reports.size();
-        seen.accel.stopped(MakeGame(id, L"G" + std::to_wstring(id)), reason, L"", 5, averages);
+        seen.acceleration.stopped.at(L"KvMainFrame")(MakeGame(id, L"G" + std::to_wstring(id)), reason, L"", 5,
+                                                     averages);
         tarnvex::test::PumpMessagesFor(std::chrono::milliseconds(50));
         return reports.size() - before;
     };
@@ -319,7 +321,7 @@ TEST_F(MainFrameTest, TheReportIsOfferedOncePerGameAndDay) {
     EXPECT_EQ(seen.offeredToday, std::vector<int32_t>{5});
 
     // The user confirms leaving while the stop is under way.
-    seen.accelerating = true;
+    seen.acceleration.busy = true;
     frame->ConfirmExit();
     Answer(1);
     EXPECT_EQ(stop(7, tarnvex::AccelError::UserStop), 0u) << "the user is leaving";

@@ -30,6 +30,7 @@
 #include "library/ui/game_grid_ui.h"
 #include "library/ui/game_item_ui.h"
 #include "tests/support/fake_animation_timer.h"
+#include "tests/support/fake_game_acceleration.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/message_pump.h"
 // The pixels read back from a window, as the overlay dialogs' tests take them.
@@ -168,6 +169,7 @@ public:
 struct Seen {
     Seen() {
         search.onTrending = [this] { Note(L"fetch trending"); };
+        acceleration.note = [this](const std::wstring& change) { Note(change); };
     }
     Seen(const Seen&) = delete;
     Seen& operator=(const Seen&) = delete;
@@ -176,7 +178,6 @@ struct Seen {
     FakeSearch search;
     std::vector<std::wstring> calls;
     UserInfo user;
-    bool accelerating = false;
     bool quitWhenClose = false;
     std::optional<size_t> shortcuts;
     std::map<std::wstring, std::function<void(bool)>> loginListeners;
@@ -184,12 +185,7 @@ struct Seen {
     std::map<std::wstring, Tarnvex::UserInfoModel::UserInfoListener> userInfoListeners;
     std::map<std::wstring, Tarnvex::UserInfoModel::LoginRequiredListener> loginRequiredListeners;
     UpdateManager::Listener updateListener;
-    std::function<void()> endListener;
-    MainFrameServices::AccelerationListeners accel;
-    GameInfo currentGame;
-    RegionEntry currentRegion;
-    int64_t elapsed = 0;
-    std::vector<std::pair<GameInfo, RegionEntry>> starts;
+    tarnvex::test::FakeGameAcceleration acceleration;
     tarnvex::IcmpProbeManager::Callback probe;
     bool probeSet = false;
     tarnvex::ProbeResult lastProbe;
@@ -210,6 +206,11 @@ struct Seen {
     uint64_t nextDownload = 0;
 
     void Note(const std::wstring& call) { calls.push_back(call); }
+    // The end of an acceleration, as the frame's wait for an idle model hears it.
+    void EndAcceleration() {
+        acceleration.stopped.at(KvMainFrame::kIdleListenerName)(acceleration.currentGame,
+                                                                tarnvex::AccelError::EngineStopped, L"", 0, {});
+    }
     size_t Count(const std::wstring& call) const { return std::count(calls.begin(), calls.end(), call); }
 };
 
@@ -286,14 +287,6 @@ public:
         seen_.updateListener = std::move(listener);
     }
     void RemoveUpdateListener(const std::wstring& name) override { seen_.Note(L"remove update listener " + name); }
-    bool IsAccelerating() override { return seen_.accelerating; }
-    void AddAccelerationEndListener(const std::wstring& name, std::function<void()> listener) override {
-        seen_.Note(L"add end listener " + name);
-        seen_.endListener = std::move(listener);
-    }
-    void RemoveAccelerationEndListener(const std::wstring& name) override {
-        seen_.Note(L"remove end listener " + name);
-    }
     uint64_t StartDownload(const std::wstring& url, CachedDownloader::Callback callback) override {
         seen_.downloads[++seen_.nextDownload] = std::move(callback);
         seen_.downloadUrls.push_back(url);
@@ -315,21 +308,6 @@ public:
     HomePageModels& HomeModels() override { return seen_.home; }
     MainFrameSearch& Search() override { return seen_.search; }
 
-    void SetAccelerationListeners(const std::wstring& name, AccelerationListeners listeners) override {
-        EXPECT_EQ(name, L"KvMainFrame");
-        if (!listeners.started && !listeners.startFailed && !listeners.stopped && !listeners.netStat)
-            seen_.Note(L"remove acceleration listeners " + name);
-        else
-            seen_.Note(L"add acceleration listeners " + name);
-        seen_.accel = std::move(listeners);
-    }
-    GameInfo GetCurrentGame() override { return seen_.currentGame; }
-    RegionEntry GetCurrentRegion() override { return seen_.currentRegion; }
-    int64_t GetElapsedSeconds() override { return seen_.elapsed; }
-    bool StartAcceleration(const GameInfo& game, const RegionEntry& region) override {
-        seen_.starts.emplace_back(game, region);
-        return true;
-    }
     void SetGatewayProbeCallback(tarnvex::IcmpProbeManager::Callback callback) override {
         seen_.probeSet = static_cast<bool>(callback);
         seen_.probe = std::move(callback);
@@ -481,7 +459,7 @@ protected:
     }
 
     void Create() {
-        frame = new KvMainFrame(std::make_unique<FakeServices>(seen, timers));
+        frame = new KvMainFrame(std::make_unique<FakeServices>(seen, timers), seen.acceleration);
         window = frame->CreateDefault(
             nullptr, L"澜岳加速器",
             WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX, 0);

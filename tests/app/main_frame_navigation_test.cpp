@@ -115,11 +115,11 @@ TEST_F(MainFrameTest, LogoutWaitsForTheStop) {
     for (const auto& c : cases) {
         seen.user.uid = L"u1";
         Create();
-        seen.accelerating = c.model != Model::Idle && c.model != Model::Cancel;
+        seen.acceleration.busy = c.model != Model::Idle && c.model != Model::Cancel;
         seen.calls.clear();
         frame->ConfirmLogout();
         Answer(c.model == Model::Cancel ? 2 : 1);
-        if (seen.accelerating) {
+        if (seen.acceleration.busy) {
             ASSERT_EQ(stopOverlay.requests.size(), 1u) << c.what;
             EXPECT_EQ(stopOverlay.requests[0].reason, tarnvex::AccelError::Logout);
             EXPECT_EQ(stopOverlay.requests[0].text, L"退出登录");
@@ -129,10 +129,10 @@ TEST_F(MainFrameTest, LogoutWaitsForTheStop) {
                                                [this] { seen.Note(L"after the logout"); });
                 ASSERT_EQ(stopOverlay.requests.size(), 2u) << c.what;
             }
-            seen.accelerating = false;
+            seen.acceleration.busy = false;
             // The overlay drops its continuation when a stop already runs.
             if (c.model == Model::Accelerating) stopOverlay.requests[0].continuation();
-            seen.endListener();
+            seen.EndAcceleration();
         }
         const size_t expected = c.model == Model::Cancel ? 0u : 1u;
         EXPECT_EQ(seen.Count(L"clear user"), expected) << c.what;

@@ -311,8 +311,8 @@ TEST_F(SearchBoxTest, TheSearchBoxIsReadyBeforeTheAccelerationListenersComeIn) {
     Create();
     const auto at = [&](const wchar_t* call) { return std::find(seen.calls.begin(), seen.calls.end(), call); };
     ASSERT_NE(at(L"fetch trending"), seen.calls.end());
-    ASSERT_NE(at(L"add acceleration listeners KvMainFrame"), seen.calls.end());
-    EXPECT_LT(at(L"fetch trending"), at(L"add acceleration listeners KvMainFrame"));
+    ASSERT_NE(at(L"add net stat KvMainFrame"), seen.calls.end());
+    EXPECT_LT(at(L"fetch trending"), at(L"add net stat KvMainFrame"));
 }
 
 }  // namespace main_frame_test

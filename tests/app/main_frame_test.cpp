@@ -21,7 +21,7 @@ TEST_F(MainFrameTest, ConfirmExitQuitsOnceTheModelIsIdle) {
     };
     for (const auto& c : cases) {
         Create();
-        seen.accelerating = true;
+        seen.acceleration.busy = true;
         frame->ConfirmExit();
         frame->ConfirmExit();
         ASSERT_EQ(boxes.size(), 1u) << c.what << ": one box";
@@ -29,7 +29,7 @@ TEST_F(MainFrameTest, ConfirmExitQuitsOnceTheModelIsIdle) {
         EXPECT_EQ(boxes[0].box.content, L"当前有游戏正在加速，退出加速器可能会影响游戏运行，确实要退出吗。");
         EXPECT_EQ(boxes[0].box.buttons, 3);
         EXPECT_EQ(boxes[0].box.okText, L"确认退出");
-        if (c.then == Then::EndsWhileAsked) seen.accelerating = false;
+        if (c.then == Then::EndsWhileAsked) seen.acceleration.busy = false;
         Answer(c.then == Then::Cancel ? 2 : 1);
         if (c.then == Then::OverlayStops || c.then == Then::StoppedEvent) {
             ASSERT_EQ(stopOverlay.requests.size(), 1u) << c.what;
@@ -39,15 +39,15 @@ TEST_F(MainFrameTest, ConfirmExitQuitsOnceTheModelIsIdle) {
             EXPECT_TRUE(korvane::BizHelper::IsAppExiting()) << c.what << ": set with the user's yes";
             frame->ConfirmExit();
             EXPECT_EQ(boxes.size(), 1u) << c.what << ": asked once";
-            seen.accelerating = false;
+            seen.acceleration.busy = false;
             if (c.then == Then::OverlayStops) {
                 stopOverlay.requests[0].continuation();
             } else {
-                seen.endListener();
+                seen.EndAcceleration();
             }
             // Both ends arrive: the second finds the quit done.
             if (c.then == Then::OverlayStops) {
-                seen.endListener();
+                seen.EndAcceleration();
             }
         } else {
             EXPECT_TRUE(stopOverlay.requests.empty()) << c.what;
@@ -224,7 +224,7 @@ TEST_F(MainFrameTest, IdleExitAndTheCloseButton) {
         Create();
         frame->ShowWindow(true, false);
         seen.quitWhenClose = c.quitWhenClose;
-        seen.accelerating = c.accelerating;
+        seen.acceleration.busy = c.accelerating;
         Click(L"closebtn");
         EXPECT_EQ(QuitPosted(), c.quits) << c.what;
         EXPECT_EQ(boxes.size(), c.asks ? 1u : 0u) << c.what;
@@ -243,7 +243,7 @@ TEST_F(MainFrameTest, IdleExitAndTheCloseButton) {
 
     // The system's close command always asks the same question.
     Create();
-    seen.accelerating = true;
+    seen.acceleration.busy = true;
     ::SendMessageW(window, WM_SYSCOMMAND, SC_CLOSE | 2, 0);
     EXPECT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(::IsWindow(window));
@@ -256,10 +256,12 @@ TEST_F(MainFrameTest, TeardownRunsOnceInOrder) {
     frame->ShowWindow(true, false);
     seen.calls.clear();
     ::DestroyWindow(window);
-    EXPECT_EQ(seen.calls, (std::vector<std::wstring>{
-                              L"remove user listeners KvMainFrame", L"remove update listener KvMainFrame",
-                              L"remove end listener KvMainFrame_Idle", L"remove acceleration listeners KvMainFrame",
-                              L"overlay emptied", L"cancel download 1", L"stop probe"}));
+    EXPECT_EQ(seen.calls,
+              (std::vector<std::wstring>{L"remove user listeners KvMainFrame", L"remove update listener KvMainFrame",
+                                         L"remove stopped KvMainFrame_Idle", L"remove start failed KvMainFrame_Idle",
+                                         L"remove net stat KvMainFrame", L"remove started KvMainFrame",
+                                         L"remove start failed KvMainFrame", L"remove stopped KvMainFrame",
+                                         L"overlay emptied", L"cancel download 1", L"stop probe"}));
     EXPECT_FALSE(GetPromptHandler());
     // The frame is gone: a listener it left behind finds the gate closed.
     seen.loginListeners[L"KvMainFrame"](true);
@@ -778,7 +780,7 @@ public:
     ItemSize GetItemSize() override { return compact_ ? ItemSize{168, 324} : ItemSize{230, 374}; }
     int32_t GetItemCount() override { return static_cast<int32_t>(colors_.size()); }
     std::unique_ptr<Tarnvex::GameGridCell> CreateItemControl(int32_t index, Tarnvex::IGameGrid*) override {
-        auto tile = std::make_unique<Weft::CGameItemUI>(*this);
+        auto tile = std::make_unique<Weft::CGameItemUI>(*this, acceleration_);
         tile->SetCompact(compact_);
         GameInfo game;
         game.internalId = index + 1;
@@ -789,9 +791,6 @@ public:
         return tile;
     }
 
-    int32_t GetAccelState(const GameInfo&) override { return 1; }
-    uint64_t GetElapsedSeconds() override { return 0; }
-    korvane::GameListPcVo FindSupportedGame(const GameInfo& game) override { return game.detail; }
     std::wstring CachedCoverPath(const std::wstring& url) override { return folder_ + L"\\" + url; }
     uint64_t StartDownload(const std::wstring&, CachedDownloader::Callback) override { return 0; }
     void CancelDownload(uint64_t) override {}
@@ -839,6 +838,7 @@ private:
     bool compact_;
     // Compact and normal tiles share the folder.
     std::wstring prefix_;
+    tarnvex::test::FakeGameAcceleration acceleration_;
 };
 
 bool Near(uint32_t argb, uint32_t rgb) {
@@ -876,8 +876,10 @@ protected:
         return tiles;
     }
     // The centre of a tile's cover, in client coordinates.
-    static POINT CoverCentre(CControlUI* tile) {
-        const RECT cover = dynamic_cast<Weft::CGameItemUI*>(tile)->GetBaseView().GetCover()->GetPos();
+    POINT CoverCentre(CControlUI* tile) {
+        const RECT cover = frame->GetManager()
+                               .FindSubControlByName(tile, (std::wstring(tile->GetName().GetData()) + L"_main").c_str())
+                               ->GetPos();
         return {(cover.left + cover.right) / 2, (cover.top + cover.bottom) / 2};
     }
     // What the window shows once every listed cover shows its colour.

@@ -34,9 +34,6 @@ class FakeCovers final : public Weft::GameTileServices {
 public:
     explicit FakeCovers(std::wstring folder) : folder_(std::move(folder)) {}
 
-    int32_t GetAccelState(const GameInfo&) override { return 1; }
-    uint64_t GetElapsedSeconds() override { return 0; }
-    korvane::GameListPcVo FindSupportedGame(const GameInfo&) override { return {}; }
     std::wstring CachedCoverPath(const std::wstring& url) override { return folder_ + url; }
     uint64_t StartDownload(const std::wstring& url, CachedDownloader::Callback callback) override {
         urls.push_back(url);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "dialogs/text_height.h"
 #include "tests/support/overlay/overlay_test_window.h"
 #include "tests/support/scoped_main_thread.h"
 #include "toolkit/controls/container.h"
@@ -115,25 +116,23 @@ TEST_F(MessageBoxDialog, EachWayOfClosingGivesItsResult) {
 
 TEST_F(MessageBoxDialog, TheBoxGrowsWithItsTextUpToItsLimitAtEveryScale) {
     const SIZE initSize = window.GetManager().GetInitSize();
-    const auto empty = Shown(1);
+    Shown(1);
     // The box's skin leaves the main window's size as it was.
     EXPECT_EQ(window.GetManager().GetInitSize().cx, initSize.cx);
     EXPECT_EQ(window.GetManager().GetInitSize().cy, initSize.cy);
     // An empty body keeps the skin's body area, and the box holds it.
-    EXPECT_EQ(empty->GetContentHeight(), 0);
-    EXPECT_EQ(empty->GetHeight(), 164 + 44);
     EXPECT_EQ(Top()->GetFixedHeight(), 164 + 44);
     EXPECT_EQ(Find(L"mb_content")->GetFixedHeight(), 44);
-    EXPECT_EQ(empty->GetWidth(), 360);
+    EXPECT_EQ(Top()->GetFixedWidth(), 360);
 
-    const auto oneLine = Shown(1, L"退出后将停止加速");
-    const int line = oneLine->GetContentHeight();
+    Shown(1, L"退出后将停止加速");
+    const int line = Find(L"mb_content")->GetFixedHeight();
     EXPECT_GT(line, 10);
     EXPECT_LT(line, 44);
-    EXPECT_EQ(oneLine->GetHeight(), 164 + line);
-    EXPECT_EQ(Find(L"mb_content")->GetFixedHeight(), line);
+    EXPECT_EQ(Top()->GetFixedHeight(), 164 + line);
 
-    EXPECT_EQ(Shown(1, LongText())->GetHeight(), 600);
+    Shown(1, LongText());
+    EXPECT_EQ(Top()->GetFixedHeight(), 600);
     EXPECT_EQ(Find(L"mb_content")->GetFixedHeight(), 600 - 164);
 
     Weft::SetDpiScaling(true);
@@ -142,7 +141,8 @@ TEST_F(MessageBoxDialog, TheBoxGrowsWithItsTextUpToItsLimitAtEveryScale) {
     const auto scaled = KvMessageBox::Create();
     scaled->SetText(L"退出后将停止加速");
     scaled->Show(true, [](MessageBoxResult) {});
-    const int scaledLine = scaled->GetContentHeight();
+    // The control holds it scaled.
+    const int scaledLine = ToSkinUnits(Find(L"mb_content")->GetFixedHeight());
     Weft::SetDpiScaling(false);
     Weft::SetDpiScale(1.0f);
     window.GetManager().RebuildAllFonts();

@@ -6,9 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "dialogs/dialog_acceleration.h"
 #include "dialogs/overlay_dialog_manager.h"
-#include "tests/dialogs/fake_acceleration.h"
+#include "tests/support/fake_game_acceleration.h"
 #include "tests/support/overlay/overlay_test_window.h"
 #include "tests/support/scoped_main_thread.h"
 #include "toolkit/controls/container.h"
@@ -26,9 +25,6 @@ struct Reported {
 
 class NodeSelection : public ::testing::Test {
 protected:
-    NodeSelection() { SetDialogAcceleration(&model); }
-    ~NodeSelection() override { SetDialogAcceleration(nullptr); }
-
     Weft::CControlUI* Find(const wchar_t* name) { return window.Find(name); }
     std::vector<Weft::COptionUI*> Buttons() {
         std::vector<Weft::COptionUI*> buttons;
@@ -41,7 +37,7 @@ protected:
 
     tarnvex::test::ScopedMainThread mainThread;
     OverlayTestWindow window;
-    tarnvex::test::FakeAcceleration model;
+    tarnvex::test::FakeGameAcceleration model;
     std::vector<Reported> reports;
 };
 
@@ -191,9 +187,10 @@ TEST_F(NodeSelection, RegionsCasesFromOpeningToClosing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         model.busy = c.busy;
-        model.region = RegionEntry{L"13", L"日服", L"JP", {}};
+        model.currentRegion = RegionEntry{L"13", L"日服", L"JP", {}};
         reports.clear();
         NodeSelectionDialog::Show(
+            model,
             [this](bool confirmed, const RegionEntry& region) {
                 reports.push_back({confirmed, region});
             },
@@ -227,6 +224,7 @@ TEST_F(NodeSelection, RegionsCasesFromOpeningToClosing) {
 TEST_F(NodeSelection, AChosenRegionCarriesTheAutomaticNodeAndShowsSelected) {
     Reported last;
     NodeSelectionDialog::Show(
+        model,
         [&](bool confirmed, const RegionEntry& region) {
             last = {confirmed, region};
         },

@@ -4,11 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "dialogs/dialog_acceleration.h"
 #include "dialogs/overlay_dialog_manager.h"
 #include "dialogs/stop_accel_overlay.h"
 #include "library/library_services.h"
-#include "tests/dialogs/fake_acceleration.h"
+#include "tests/support/fake_game_acceleration.h"
 #include "tests/support/overlay/overlay_test_window.h"
 #include "tests/support/scoped_main_thread.h"
 
@@ -19,8 +18,10 @@ using tarnvex::test::OverlayTestWindow;
 TEST(OverlayDialogsInstall, TheGameListsReachTheRegionChoiceTheStopOverlayAndTheVerification) {
     tarnvex::test::ScopedMainThread mainThread;
     OverlayTestWindow window;
-    tarnvex::test::FakeAcceleration model;
-    SetDialogAcceleration(&model);
+    tarnvex::test::FakeGameAcceleration model;
+    Tarnvex::LibraryServices& services = Tarnvex::LibraryServices::Registered();
+    GameAcceleration* const program = services.acceleration;
+    services.acceleration = &model;
     InstallOverlayDialogs();
     Tarnvex::ActivationDialogs* dialogs = Tarnvex::LibraryServices::Registered().dialogs;
     ASSERT_NE(dialogs, nullptr);
@@ -35,7 +36,7 @@ TEST(OverlayDialogsInstall, TheGameListsReachTheRegionChoiceTheStopOverlayAndThe
     int continued = 0;
     dialogs->ShowStopAccelOverlay(tarnvex::AccelError::UserStop, tarnvex::kUserStopText, [&] { ++continued; });
     EXPECT_TRUE(StopAccelOverlay::IsShowing());
-    model.Complete();
+    model.CompleteStop();
     EXPECT_EQ(continued, 1);
 
     dialogs->ShowRealNameAuth();
@@ -43,8 +44,8 @@ TEST(OverlayDialogsInstall, TheGameListsReachTheRegionChoiceTheStopOverlayAndThe
     window.PressEscape();
     EXPECT_TRUE(OverlayDialogManager::GetInstance().IsEmpty());
 
-    Tarnvex::LibraryServices::Registered().dialogs = nullptr;
-    SetDialogAcceleration(nullptr);
+    services.dialogs = nullptr;
+    services.acceleration = program;
 }
 
 }  // namespace

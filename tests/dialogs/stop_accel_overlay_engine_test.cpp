@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include "accel/game_acceleration_model.h"
-#include "dialogs/dialog_acceleration.h"
 #include "dialogs/stop_accel_overlay.h"
 #include "foundation/files/app_paths.h"
 #include "foundation/win/win_handle.h"
@@ -30,7 +29,6 @@ TEST(StopOverlayWithTheEngine, StopsTheRunningAccelerationThenContinuesOnce) {
     AppPaths::ScopedOverride dataFolder(folder.path());
     tarnvex::test::OverlayTestWindow window;
     GameAccelerationModel model;
-    SetDialogAcceleration(&model);
     GameInfo game;
     game.internalId = 4242;
     game.gameId = L"4242";
@@ -41,7 +39,7 @@ TEST(StopOverlayWithTheEngine, StopsTheRunningAccelerationThenContinuesOnce) {
     std::vector<AccelError> stops;
     ASSERT_TRUE(model.StartAcceleration(
         game.gameId, game, RegionEntry{L"3", L"asia", L"asia", {}}, {}, {},
-        [&samples](const GameInfo&, const std::wstring&, int) { ++samples; },
+        [&samples](const GameInfo&, const NetSample&) { ++samples; },
         [&stops](const GameInfo&, AccelError reason, const std::wstring&, uint64_t, const AvgNetStats&) {
             stops.push_back(reason);
         }));
@@ -53,7 +51,7 @@ TEST(StopOverlayWithTheEngine, StopsTheRunningAccelerationThenContinuesOnce) {
     ASSERT_TRUE(PumpMessagesUntil([&samples] { return samples > 0; }));
 
     int continuations = 0;
-    StopAccelOverlay::Show(AccelError::AppExit, kExitText, [&] {
+    StopAccelOverlay::Show(model, AccelError::AppExit, kExitText, [&] {
         EXPECT_FALSE(model.IsBusy());
         EXPECT_FALSE(StopAccelOverlay::IsShowing());
         ++continuations;
@@ -71,7 +69,6 @@ TEST(StopOverlayWithTheEngine, StopsTheRunningAccelerationThenContinuesOnce) {
     // Whatever else the loop still held changes nothing.
     window.Repaint();
     EXPECT_EQ(continuations, 1);
-    SetDialogAcceleration(nullptr);
 }
 
 }  // namespace

@@ -5,10 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "dialogs/dialog_acceleration.h"
 #include "dialogs/kv_message_box.h"
-#include "tests/dialogs/fake_acceleration.h"
 #include "tests/support/fake_animation_timer.h"
+#include "tests/support/fake_game_acceleration.h"
 #include "tests/support/overlay/overlay_test_window.h"
 #include "tests/support/scoped_main_thread.h"
 #include "toolkit/controls/container.h"
@@ -29,14 +28,10 @@ protected:
         auto timer = std::make_unique<toolkit_test::FakeAnimationTimer>();
         timer_ = timer.get();
         Weft::AnimationScheduler::Instance().SetTimerAndClockForTesting(std::move(timer), [this] { return now_; });
-        SetDialogAcceleration(&model);
         model.busy = true;
-        model.game.internalId = 7;
+        model.currentGame.internalId = 7;
     }
-    ~StopOverlay() override {
-        OverlayDialogManager::GetInstance().Init(nullptr, nullptr);
-        SetDialogAcceleration(nullptr);
-    }
+    ~StopOverlay() override { OverlayDialogManager::GetInstance().Init(nullptr, nullptr); }
     // A continuation that counts its runs.
     std::function<void()> Counting() {
         return [this] { ++continuations; };
@@ -51,14 +46,14 @@ protected:
 
     tarnvex::test::ScopedMainThread mainThread;
     OverlayTestWindow window;
-    tarnvex::test::FakeAcceleration model;
+    tarnvex::test::FakeGameAcceleration model;
     toolkit_test::FakeAnimationTimer* timer_ = nullptr;
     int64_t now_ = 5000 * kMs;
     int continuations = 0;
 };
 
 TEST_F(StopOverlay, TheSpinnerPlaysWhileTheOneStopRunsAndTheCompletionClosesIt) {
-    StopAccelOverlay::Show(AccelError::AppExit, kExitText, Counting());
+    StopAccelOverlay::Show(model, AccelError::AppExit, kExitText, Counting());
     ASSERT_TRUE(StopAccelOverlay::IsShowing());
     ASSERT_EQ(model.stops.size(), 1u);
     EXPECT_EQ(model.stops[0].reason, AccelError::AppExit);
@@ -87,13 +82,13 @@ TEST_F(StopOverlay, TheSpinnerPlaysWhileTheOneStopRunsAndTheCompletionClosesIt) 
     EXPECT_TRUE(StopAccelOverlay::IsShowing());
     auto sentinel = std::make_shared<int>(0);
     std::weak_ptr<int> watched = sentinel;
-    StopAccelOverlay::Show(AccelError::Logout, L"退出登录", [this, sentinel] { ++continuations; });
+    StopAccelOverlay::Show(model, AccelError::Logout, L"退出登录", [this, sentinel] { ++continuations; });
     sentinel.reset();
     EXPECT_TRUE(watched.expired());
     EXPECT_EQ(model.stops.size(), 1u);
     EXPECT_EQ(Container()->GetCount(), 1);
 
-    model.Complete();
+    model.CompleteStop();
     EXPECT_FALSE(StopAccelOverlay::IsShowing());
     EXPECT_TRUE(OverlayDialogManager::GetInstance().IsEmpty());
     EXPECT_EQ(continuations, 1);
@@ -108,7 +103,7 @@ TEST_F(StopOverlay, NothingToWaitForClosesAtOnceWithoutAStopOrTheContinuation) {
     for (const auto& c : cases) {
         model.busy = c.busy;
         model.stopClaimed = c.claimed;
-        StopAccelOverlay::Show(AccelError::UserStop, L"用户主动停止加速", Counting());
+        StopAccelOverlay::Show(model, AccelError::UserStop, L"用户主动停止加速", Counting());
         EXPECT_TRUE(model.stops.empty()) << c.what;
         EXPECT_FALSE(StopAccelOverlay::IsShowing()) << c.what;
         EXPECT_TRUE(OverlayDialogManager::GetInstance().IsEmpty()) << c.what;
@@ -117,14 +112,14 @@ TEST_F(StopOverlay, NothingToWaitForClosesAtOnceWithoutAStopOrTheContinuation) {
 }
 
 TEST_F(StopOverlay, AStopCompletingUnderAnotherDialogStillClosesTheSpinnerAndContinues) {
-    StopAccelOverlay::Show(AccelError::AppExit, kExitText, Counting());
+    StopAccelOverlay::Show(model, AccelError::AppExit, kExitText, Counting());
     auto notice = KvMessageBox::Create();
     notice->SetText(L"on top");
     std::vector<int> noticeResults;
     notice->Show(true, [&](MessageBoxResult result) { noticeResults.push_back(result); });
     Weft::CControlUI* noticeRoot = Container()->GetItemAtIndex(1);
 
-    model.Complete();
+    model.CompleteStop();
     EXPECT_EQ(continuations, 1);
     EXPECT_FALSE(StopAccelOverlay::IsShowing());
     ASSERT_EQ(Container()->GetCount(), 1);
@@ -134,24 +129,24 @@ TEST_F(StopOverlay, AStopCompletingUnderAnotherDialogStillClosesTheSpinnerAndCon
 
     // The next request is heard.
     model.busy = true;
-    StopAccelOverlay::Show(AccelError::AppExit, kExitText, Counting());
+    StopAccelOverlay::Show(model, AccelError::AppExit, kExitText, Counting());
     EXPECT_TRUE(StopAccelOverlay::IsShowing());
     EXPECT_EQ(model.stops.size(), 2u);
-    model.Complete();
+    model.CompleteStop();
     EXPECT_EQ(continuations, 2);
 }
 
 TEST_F(StopOverlay, AnOverlayDroppedWithItsWindowLetsTheNextRequestThrough) {
-    StopAccelOverlay::Show(AccelError::AppExit, kExitText, Counting());
+    StopAccelOverlay::Show(model, AccelError::AppExit, kExitText, Counting());
     OverlayDialogManager::GetInstance().Init(&window.GetManager(), &window);
     EXPECT_FALSE(StopAccelOverlay::IsShowing());
     // The stop completing after the drop closes nothing and continues nothing.
-    model.Complete();
+    model.CompleteStop();
     EXPECT_EQ(continuations, 0);
     model.busy = true;
-    StopAccelOverlay::Show(AccelError::AppExit, kExitText, Counting());
+    StopAccelOverlay::Show(model, AccelError::AppExit, kExitText, Counting());
     EXPECT_TRUE(StopAccelOverlay::IsShowing());
-    model.Complete();
+    model.CompleteStop();
     EXPECT_EQ(continuations, 1);
 }
 

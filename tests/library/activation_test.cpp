@@ -84,10 +84,8 @@ struct Row {
     std::optional<std::wstring> startedRegionId = {};
 };
 
-void Busy(FakeAcceleration& acceleration, int32_t gameId, int32_t state, const std::wstring& regionCode) {
-    acceleration.busy = true;
-    acceleration.state = state;
-    acceleration.currentGame = Game(gameId);
+void Busy(FakeAcceleration& acceleration, int32_t gameId, AccelState state, const std::wstring& regionCode) {
+    acceleration.Set(Game(gameId), state);
     acceleration.currentRegion = {L"5", L"Current", regionCode, {}};
 }
 
@@ -149,23 +147,23 @@ std::vector<Row> Rows() {
          .arrange = [](U&, M&, C&, GameInfo& g) { g.detail.freeStatus = 1; },
          .startedRegionId = L"12"},
         {.name = "this game accelerating shows its details, also when forced",
-         .arrange = [](U&, M& m, C&, GameInfo&) { Busy(m, 1, 3, L"tokyo"); },
+         .arrange = [](U&, M& m, C&, GameInfo&) { Busy(m, 1, AccelState::Accelerating, L"tokyo"); },
          .force = true,
          .mainFrameEvents = {L"ShowAccelDetailEvent"}},
         {.name = "this game starting shows its details",
-         .arrange = [](U&, M& m, C&, GameInfo&) { Busy(m, 1, 2, L"tokyo"); },
+         .arrange = [](U&, M& m, C&, GameInfo&) { Busy(m, 1, AccelState::Starting, L"tokyo"); },
          .mainFrameEvents = {L"ShowAccelDetailEvent"}},
         {.name = "another game running: switching, stopped behind the overlay",
-         .arrange = [](U&, M& m, C&, GameInfo&) { Busy(m, 2, 3, L"GLOBAL"); },
+         .arrange = [](U&, M& m, C&, GameInfo&) { Busy(m, 2, AccelState::Accelerating, L"GLOBAL"); },
          .promptTitles = {kSwitchGame},
          .overlays = {switchGame},
          .startedRegionId = L"12"},
         {.name = "another game running: not switching",
-         .arrange = [](U&, M& m, C&, GameInfo&) { Busy(m, 2, 3, L"GLOBAL"); },
+         .arrange = [](U&, M& m, C&, GameInfo&) { Busy(m, 2, AccelState::Accelerating, L"GLOBAL"); },
          .answer = kPromptCancel,
          .promptTitles = {kSwitchGame}},
         {.name = "another game running: the overlay drops the switch",
-         .arrange = [](U&, M& m, C&, GameInfo&) { Busy(m, 2, 3, L"GLOBAL"); },
+         .arrange = [](U&, M& m, C&, GameInfo&) { Busy(m, 2, AccelState::Accelerating, L"GLOBAL"); },
          .overlayContinues = false,
          .promptTitles = {kSwitchGame},
          .overlays = {switchGame}},
@@ -200,7 +198,7 @@ std::vector<Row> Rows() {
         {.name = "the same region code while busy starts at once (the busy model then refuses)",
          .arrange =
              [cached](U&, M& m, C& c, GameInfo&) {
-                 Busy(m, 2, 3, L"cached");
+                 Busy(m, 2, AccelState::Accelerating, L"cached");
                  c.Set(1, cached);
              },
          .promptTitles = {kSwitchGame},
@@ -209,7 +207,7 @@ std::vector<Row> Rows() {
         {.name = "region codes compare with case: another region is confirmed and stopped first",
          .arrange =
              [cached](U&, M& m, C& c, GameInfo&) {
-                 Busy(m, 2, 3, L"CACHED");
+                 Busy(m, 2, AccelState::Accelerating, L"CACHED");
                  c.Set(1, cached);
              },
          .promptTitles = {kSwitchGame, kSwitchGame},
@@ -307,7 +305,7 @@ TEST_F(ActivationTest, PromptTexts) {
              g.detail.freeStatus = 1;
          },
          kPaid, L"此游戏需要充值才能使用，是否前往充值？", kPromptOkCancel},
-        {[this](FakeUsers&, GameInfo&) { Busy(acceleration_, 2, 3, L"x"); }, kSwitchGame,
+        {[this](FakeUsers&, GameInfo&) { Busy(acceleration_, 2, AccelState::Accelerating, L"x"); }, kSwitchGame,
          L"当前有游戏正在加速，是否切换到新游戏？", kPromptOkCancel},
     };
     for (const Case& c : cases) {
@@ -378,7 +376,7 @@ TEST_F(ActivationTest, WithoutAPromptHandlerNothingRuns) {
     EXPECT_TRUE(reporter_.loginViews.empty());
 
     users_.current.uid = L"42";
-    Busy(acceleration_, 2, 3, L"x");
+    Busy(acceleration_, 2, AccelState::Accelerating, L"x");
     model_.OnItemActivate(Game(1), false);
     EXPECT_TRUE(dialogs_.overlays.empty());
     EXPECT_TRUE(acceleration_.starts.empty());

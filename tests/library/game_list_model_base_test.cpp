@@ -53,8 +53,8 @@ public:
                                const AvgNetStats&) override {
         calls.push_back(L"stopped");
     }
-    void OnNetDelayUpdated(const GameInfo& game, const std::wstring&, int32_t delayMs) override {
-        calls.push_back(L"delay " + std::to_wstring(game.internalId) + L" " + std::to_wstring(delayMs));
+    void OnNetDelayUpdated(const GameInfo& game, const NetSample& sample) override {
+        calls.push_back(L"delay " + std::to_wstring(game.internalId) + L" " + std::to_wstring(sample.delayMs));
     }
     void Bind(IGameGrid* grid) {
         grid_ = grid;
@@ -117,7 +117,7 @@ TEST_F(ModelBaseTest, ListenersReachOnlyTheFirstItemOfAGame) {
     model_.games = {GameWithId(5), GameWithId(7), GameWithId(7)};
     model_.Bind(&grid_);
 
-    acceleration_.netStats[L"ListModel"](GameWithId(7), L"stat", -12);
+    acceleration_.netStats[L"ListModel"](GameWithId(7), NetSample::FromEngine("stat", -12));
     acceleration_.started[L"ListModel"](GameWithId(7));
     acceleration_.failed[L"ListModel"](GameWithId(7), tarnvex::AccelError::StartFailed, L"no");
     acceleration_.stopped[L"ListModel"](GameWithId(7), tarnvex::AccelError::UserStop, L"stop", 3, AvgNetStats());
@@ -150,7 +150,7 @@ TEST_F(ModelBaseTest, NetStatisticsWithoutAnItemStillReachTheHook) {
         grid.hasLayout = c.hasLayout;
         model.games = {GameWithId(7)};
         if (c.bound) model.Bind(&grid);
-        acceleration_.netStats[L"ListModel"](GameWithId(c.gameId), L"stat", 40);
+        acceleration_.netStats[L"ListModel"](GameWithId(c.gameId), NetSample::FromEngine("stat", 40));
         EXPECT_THAT(model.calls, ElementsAre(L"delay " + std::to_wstring(c.gameId) + L" 40"));
         for (auto& cell : grid.cells)
             EXPECT_TRUE(dynamic_cast<FakeItem*>(cell.get())->delays.empty());
@@ -222,21 +222,21 @@ TEST_F(ModelBaseTest, NothingRunsForAModelThatIsGone) {
         model.NotifyListenersAsync(1);
         model.AsyncActivateItem(GameWithId(1), false);
     }
-    acceleration_.netStats[L"ListModel"](GameWithId(1), L"stat", 5);
+    acceleration_.netStats[L"ListModel"](GameWithId(1), NetSample::FromEngine("stat", 5));
     RunPostedTasks();
     EXPECT_TRUE(heard.empty());
 }
 
 TEST_F(ModelBaseTest, TheProgramsModelsWorkOnTheAccelerationModel) {
-    AccelerationAccess* registered = LibraryServices::Registered().acceleration;
-    ASSERT_NE(registered, nullptr);
+    GameAcceleration* registered = LibraryServices::Registered().acceleration;
+    ASSERT_EQ(registered, &GameAccelerationModel::GetInstance()) << "the models hold the model itself";
     registered->MergeSupportedGames({CatalogueGame(4242, L"Registered")});
     EXPECT_EQ(GameAccelerationModel::GetInstance().FindSupportedGame(Listed(4242)).gameName, L"Registered");
     EXPECT_EQ(registered->FindSupportedGame(Listed(4242)).gameName, L"Registered");
     const auto games = registered->GetSupportedGames();
     EXPECT_TRUE(std::any_of(games.begin(), games.end(), [](const auto& game) { return game.id == 4242; }));
     EXPECT_FALSE(registered->IsBusy());
-    EXPECT_EQ(registered->GetAccelState(Listed(4242)), 1);
+    EXPECT_EQ(registered->GetAccelState(Listed(4242)), AccelState::Idle);
 }
 
 }  // namespace

@@ -16,11 +16,11 @@
 
 #include "accel/acceleration_reporter.h"
 #include "accel/game_region_cache.h"
-#include "accel/supported_game_list_manager.h"
 #include "foundation/files/app_paths.h"
 #include "foundation/task/event_bus.h"
 #include "library/library_services.h"
 #include "library/prompt_handler.h"
+#include "tests/support/fake_game_acceleration.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/scoped_main_thread.h"
 #include "tests/support/temp_folder.h"
@@ -149,62 +149,7 @@ public:
     std::vector<int32_t> menus;
 };
 
-class FakeAcceleration : public AccelerationAccess {
-public:
-    struct StartRequest {
-        std::wstring key;
-        GameInfo game;
-        RegionEntry region;
-        StartFailedListener onStartFailed;
-    };
-
-    void AddStartedListener(const std::wstring& name, StartedListener listener) override { started[name] = listener; }
-    void AddStartFailedListener(const std::wstring& name, StartFailedListener listener) override {
-        failed[name] = listener;
-    }
-    void AddStoppedListener(const std::wstring& name, StoppedListener listener) override { stopped[name] = listener; }
-    void AddNetStatListener(const std::wstring& name, NetStatListener listener) override { netStats[name] = listener; }
-    void AddSupportedGameListListener(const std::wstring& name, SupportedGameListListener listener) override {
-        supportedListeners[name] = listener;
-    }
-    std::vector<korvane::GameListPcVo> GetSupportedGames() override { return supported.GetGames(); }
-    korvane::GameListPcVo FindSupportedGame(const GameInfo& game) override { return supported.FindGame(game); }
-    void MergeSupportedGames(const std::vector<korvane::GameListPcVo>& games) override { supported.MergeGames(games); }
-    bool IsBusy() override { return busy; }
-    GameInfo GetCurrentGame() override { return currentGame; }
-    RegionEntry GetCurrentRegion() override { return currentRegion; }
-    int32_t GetAccelState(const GameInfo& game) override {
-        return busy && game.internalId == currentGame.internalId ? state : 1;
-    }
-    bool StartAcceleration(const std::wstring& key,
-                           const GameInfo& game,
-                           const RegionEntry& region,
-                           StartedListener,
-                           StartFailedListener onStartFailed,
-                           NetStatListener,
-                           StoppedListener) override {
-        starts.push_back({key, game, region, onStartFailed});
-        return !busy;
-    }
-    // Hands a new supported list to the listeners, as the model does.
-    void PublishSupportedList(std::vector<korvane::GameListPcVo> games) {
-        supported.SetGames(games);
-        for (auto& [name, listener] : supportedListeners)
-            listener(games);
-    }
-
-    SupportedGameListManager supported;
-    bool busy = false;
-    int32_t state = 1;
-    GameInfo currentGame;
-    RegionEntry currentRegion;
-    std::vector<StartRequest> starts;
-    std::map<std::wstring, StartedListener> started;
-    std::map<std::wstring, StartFailedListener> failed;
-    std::map<std::wstring, StoppedListener> stopped;
-    std::map<std::wstring, NetStatListener> netStats;
-    std::map<std::wstring, SupportedGameListListener> supportedListeners;
-};
+using FakeAcceleration = tarnvex::test::FakeGameAcceleration;
 
 // Discovery with a lookup that keeps its answers until it is told to forget them.
 class FakeDiscovery : public GameDiscovery {

@@ -11,9 +11,6 @@ namespace tile_test {
 
 // The tile's neighbours, steered and observed by the test.
 struct FakeTileServices : Weft::GameTileServices {
-    int32_t state = 1;
-    uint64_t elapsed = 0;
-    int stateQueries = 0;
     std::wstring cacheFolder;
     std::vector<std::wstring> downloads;
     std::map<uint64_t, CachedDownloader::Callback> pending;
@@ -21,12 +18,6 @@ struct FakeTileServices : Weft::GameTileServices {
     std::vector<std::pair<int32_t, std::wstring>> stops;
     std::function<void()> stopCompletion;
 
-    int32_t GetAccelState(const GameInfo&) override {
-        ++stateQueries;
-        return state;
-    }
-    uint64_t GetElapsedSeconds() override { return elapsed; }
-    korvane::GameListPcVo FindSupportedGame(const GameInfo& game) override { return game.detail; }
     std::wstring CachedCoverPath(const std::wstring& url) override { return cacheFolder + L"\\" + url.substr(8); }
     uint64_t StartDownload(const std::wstring& url, CachedDownloader::Callback callback) override {
         downloads.push_back(url);

@@ -22,6 +22,7 @@
 #include "library/ui/game_grid_ui.h"
 #include "library/ui/game_item_ui.h"
 #include "tests/support/bench_timing.h"
+#include "tests/support/fake_game_acceleration.h"
 #include "tests/support/scoped_main_thread.h"
 #include "toolkit/controls/accel_animation.h"
 #include "toolkit/controls/control_registry.h"
@@ -45,23 +46,22 @@ constexpr const wchar_t* kTileLayouts[] = {L"gameitem_bk_min.xml", L"float_go_ac
 
 // Idle tiles whose covers are never downloaded.
 struct QuietServices : Weft::GameTileServices {
-    int32_t GetAccelState(const GameInfo&) override { return 1; }
-    uint64_t GetElapsedSeconds() override { return 0; }
-    korvane::GameListPcVo FindSupportedGame(const GameInfo& game) override { return game.detail; }
     std::wstring CachedCoverPath(const std::wstring&) override { return L""; }
     uint64_t StartDownload(const std::wstring&, CachedDownloader::Callback) override { return 0; }
     void CancelDownload(uint64_t) override {}
     void ShowStopOverlay(tarnvex::AccelError, const std::wstring&, std::function<void()>) override {}
+
+    tarnvex::test::FakeGameAcceleration acceleration;
 };
 
 class TileAdapter : public Tarnvex::IGameGridAdapter {
 public:
-    explicit TileAdapter(Weft::GameTileServices& services) : services_(services) {}
+    explicit TileAdapter(QuietServices& services) : services_(services) {}
 
     ItemSize GetItemSize() override { return {168, 324}; }
     int32_t GetItemCount() override { return kTiles; }
     std::unique_ptr<Tarnvex::GameGridCell> CreateItemControl(int32_t index, Tarnvex::IGameGrid*) override {
-        auto tile = std::make_unique<Weft::CGameItemUI>(services_);
+        auto tile = std::make_unique<Weft::CGameItemUI>(services_, services_.acceleration);
         tile->SetCompact(true);
         GameInfo game;
         game.internalId = index + 1;
@@ -72,7 +72,7 @@ public:
     }
 
 private:
-    Weft::GameTileServices& services_;
+    QuietServices& services_;
 };
 
 // A 32-bit top-down DIB selected into a memory DC, for the paints.

@@ -12,6 +12,8 @@
 #include "library/prompt_handler.h"
 #include "library/ui/game_item_placeholder_ui.h"
 #include "tests/library/ui/fake_tile_services.h"
+#include "tests/library/ui/game_item_test_peer.h"
+#include "tests/support/fake_game_acceleration.h"
 #include "tests/support/scoped_main_thread.h"
 #include "tests/support/temp_folder.h"
 #include "toolkit/controls/accel_animation.h"
@@ -67,7 +69,7 @@ protected:
         Weft::CWindowManagerUI::SetResourcePath(nullptr);
     }
     CGameItemUI* Tile(const GameInfo& game, bool compact = false) {
-        auto* tile = new CGameItemUI(services_);
+        auto* tile = new CGameItemUI(services_, acceleration_);
         tile->SetCompact(compact);
         tile->SetInfo(game);
         root_->Add(tile);
@@ -88,6 +90,7 @@ protected:
     tarnvex::test::ScopedMainThread mainThread_;
     tarnvex::test::TempFolder cache_;
     FakeTileServices services_;
+    tarnvex::test::FakeGameAcceleration acceleration_;
     HWND window_ = nullptr;
     Weft::CWindowManagerUI manager_;
     Weft::CContainerUI* root_ = nullptr;
@@ -102,8 +105,9 @@ TEST_F(GameItemTest, NamesComeFromTheServerIdTheLocalIdOrTheGameId) {
         EXPECT_EQ(Weft::MakeItemName(game), name);
     CGameItemUI* tile = Tile(Game(1234));
     EXPECT_EQ(std::wstring(tile->GetName().GetData()), L"game_item_1234");
-    EXPECT_EQ(std::wstring(tile->GetToolbarView().background->GetName().GetData()), L"game_item_1234_accelerate");
-    EXPECT_EQ(std::wstring(tile->GetDetailView().stop->GetName().GetData()), L"game_item_1234_stop");
+    EXPECT_EQ(std::wstring(Weft::GameItemTestPeer(tile).Toolbar().background->GetName().GetData()),
+              L"game_item_1234_accelerate");
+    EXPECT_EQ(std::wstring(Weft::GameItemTestPeer(tile).Detail().stop->GetName().GetData()), L"game_item_1234_stop");
 }
 
 TEST_F(GameItemTest, ViewStatesFollowTheModelAndTheCoverHover) {
@@ -115,15 +119,17 @@ TEST_F(GameItemTest, ViewStatesFollowTheModelAndTheCoverHover) {
     const Case cases[] = {{1, false, 0}, {1, true, 1}, {2, false, 2}, {2, true, 2},
                           {3, true, 3},  {0, true, 0}, {5, false, 0}};
     for (const Case& c : cases) {
-        services_.state = c.model;
+        acceleration_.Set(Game(7), static_cast<AccelState>(c.model));
         CGameItemUI* tile = Tile(Game(7));
         Enter(tile, c.overCover ? POINT{100, 100} : POINT{100, 360});
         tile->RefreshAccelState();
-        EXPECT_EQ(tile->GetViewState(), c.view) << c.model << " " << c.overCover;
-        EXPECT_EQ(Shown(tile->GetToolbarView()), c.view == 1) << c.model;
-        EXPECT_EQ(Shown(tile->GetAnimView()), c.view == 2) << c.model;
-        EXPECT_EQ(tile->GetAnimView().GetRing() != nullptr && tile->GetAnimView().GetRing()->IsRunning(), c.view == 2);
-        EXPECT_EQ(Shown(tile->GetDetailView()), c.view == 3) << c.model;
+        EXPECT_EQ(Weft::GameItemTestPeer(tile).ViewState(), c.view) << c.model << " " << c.overCover;
+        EXPECT_EQ(Shown(Weft::GameItemTestPeer(tile).Toolbar()), c.view == 1) << c.model;
+        EXPECT_EQ(Shown(Weft::GameItemTestPeer(tile).Anim()), c.view == 2) << c.model;
+        EXPECT_EQ(Weft::GameItemTestPeer(tile).Anim().GetRing() != nullptr &&
+                      Weft::GameItemTestPeer(tile).Anim().GetRing()->IsRunning(),
+                  c.view == 2);
+        EXPECT_EQ(Shown(Weft::GameItemTestPeer(tile).Detail()), c.view == 3) << c.model;
         root_->Remove(tile, false);
     }
 }
@@ -131,33 +137,35 @@ TEST_F(GameItemTest, ViewStatesFollowTheModelAndTheCoverHover) {
 TEST_F(GameItemTest, AnEnterBelowTheCoverIsNoHoverAndALeaveOverItKeepsIt) {
     CGameItemUI* tile = Tile(Game(7));
     Enter(tile, {100, 360});
-    EXPECT_EQ(tile->GetViewState(), 0);
+    EXPECT_EQ(Weft::GameItemTestPeer(tile).ViewState(), 0);
     Enter(tile, {100, 100});
-    EXPECT_EQ(tile->GetViewState(), 1);
+    EXPECT_EQ(Weft::GameItemTestPeer(tile).ViewState(), 1);
     Enter(tile, {100, 100}, Weft::kEventMouseLeave);
-    EXPECT_EQ(tile->GetViewState(), 1) << "the toolbar took the mouse over the cover";
+    EXPECT_EQ(Weft::GameItemTestPeer(tile).ViewState(), 1) << "the toolbar took the mouse over the cover";
     Enter(tile, {100, 360}, Weft::kEventMouseLeave);
-    EXPECT_EQ(tile->GetViewState(), 0);
+    EXPECT_EQ(Weft::GameItemTestPeer(tile).ViewState(), 0);
 }
 
 TEST_F(GameItemTest, ElapsedTimeAndLatencyShowOnlyWhileAccelerating) {
     const std::pair<uint64_t, std::wstring> cases[] = {{3725, L"01:02:05"}, {360000, L"100:00:00"}, {0, L"00:00:00"}};
     for (const auto& [seconds, text] : cases) {
-        services_.elapsed = seconds;
-        services_.state = 3;
+        acceleration_.elapsed = static_cast<int64_t>(seconds);
+        acceleration_.Set(Game(9), AccelState::Accelerating);
         CGameItemUI* tile = Tile(Game(9));
-        EXPECT_EQ(std::wstring(tile->GetDetailView().elapsed->GetText().GetData()), text);
-        EXPECT_EQ(std::wstring(tile->GetDetailView().latency->GetText().GetData()), L"--") << "nothing measured yet";
+        EXPECT_EQ(std::wstring(Weft::GameItemTestPeer(tile).Detail().elapsed->GetText().GetData()), text);
+        EXPECT_EQ(std::wstring(Weft::GameItemTestPeer(tile).Detail().latency->GetText().GetData()), L"--")
+            << "nothing measured yet";
         tile->SetNetDelay(42);
-        EXPECT_EQ(std::wstring(tile->GetDetailView().latency->GetText().GetData()), L"42");
+        EXPECT_EQ(std::wstring(Weft::GameItemTestPeer(tile).Detail().latency->GetText().GetData()), L"42");
         tile->SetNetDelay(-1);
-        EXPECT_EQ(std::wstring(tile->GetDetailView().latency->GetText().GetData()), L"--") << "a failed probe";
+        EXPECT_EQ(std::wstring(Weft::GameItemTestPeer(tile).Detail().latency->GetText().GetData()), L"--")
+            << "a failed probe";
         root_->Remove(tile, false);
     }
-    services_.state = 1;
-    services_.elapsed = 5;
+    acceleration_.Set(Game(9), AccelState::Idle);
+    acceleration_.elapsed = 5;
     CGameItemUI* idle = Tile(Game(9));
-    EXPECT_EQ(std::wstring(idle->GetDetailView().elapsed->GetText().GetData()), L"");
+    EXPECT_EQ(std::wstring(Weft::GameItemTestPeer(idle).Detail().elapsed->GetText().GetData()), L"");
 }
 
 TEST_F(GameItemTest, TheCompactPlatformStripAndTheBadges) {
@@ -169,7 +177,7 @@ TEST_F(GameItemTest, TheCompactPlatformStripAndTheBadges) {
     }
     game.detail.freeStatus = 2;
     CGameItemUI* compact = Tile(game, true);
-    Weft::CHorizontalLayoutUI* strip = compact->GetBaseView().GetStrip();
+    Weft::CHorizontalLayoutUI* strip = Weft::GameItemTestPeer(compact).Base().GetStrip();
     ASSERT_NE(strip, nullptr);
     EXPECT_TRUE(strip->IsVisible());
     ASSERT_EQ(strip->GetCount(), 3) << "icon, spacer, icon";
@@ -202,14 +210,14 @@ TEST_F(GameItemTest, ThePlatformStripIsScaledOnceAtEveryDpi) {
         Weft::SetDpiScale(scale);
         CGameItemUI* tile = Tile(game, true);
         tile->SetPos(RECT{0, 0, Weft::ScaleValue(168), Weft::ScaleValue(324)}, false);
-        Weft::CHorizontalLayoutUI* strip = tile->GetBaseView().GetStrip();
+        Weft::CHorizontalLayoutUI* strip = Weft::GameItemTestPeer(tile).Base().GetStrip();
         ASSERT_NE(strip, nullptr);
         const RECT place = strip->GetPos();
         EXPECT_EQ(place.left, Weft::ScaleValue(4));
         EXPECT_EQ(place.top, Weft::ScaleValue(230)) << "over the cover's foot, above the name";
         EXPECT_EQ(place.right - place.left, Weft::ScaleValue(36));
         EXPECT_EQ(place.bottom - place.top, Weft::ScaleValue(20));
-        EXPECT_LE(place.bottom, tile->GetBaseView().GetCover()->GetPos().bottom);
+        EXPECT_LE(place.bottom, Weft::GameItemTestPeer(tile).Base().GetCover()->GetPos().bottom);
         root_->Remove(tile, false);
     }
 }
@@ -238,24 +246,25 @@ TEST_F(GameItemWithoutLayerTest, ATileMissingOneLayerKeepsNoneAndStillWorks) {
     for (const wchar_t* missing : {L"gameitem_bk.xml", L"float_go_accel.xml", L"float_accel_detail.xml"}) {
         SCOPED_TRACE(missing);
         UseSkinWithout(missing);
-        services_.state = 3;
+        acceleration_.Set(Game(8), AccelState::Accelerating);
         CGameItemUI* tile = Tile(Game(8, L"https://late.png"));
         EXPECT_EQ(tile->GetCount(), 0) << "no layer at all";
-        for (const Weft::ViewWrapper* view : {static_cast<const Weft::ViewWrapper*>(&tile->GetBaseView()),
-                                              static_cast<const Weft::ViewWrapper*>(&tile->GetToolbarView()),
-                                              static_cast<const Weft::ViewWrapper*>(&tile->GetAnimView()),
-                                              static_cast<const Weft::ViewWrapper*>(&tile->GetDetailView())})
+        for (const Weft::ViewWrapper* view :
+             {static_cast<const Weft::ViewWrapper*>(&Weft::GameItemTestPeer(tile).Base()),
+              static_cast<const Weft::ViewWrapper*>(&Weft::GameItemTestPeer(tile).Toolbar()),
+              static_cast<const Weft::ViewWrapper*>(&Weft::GameItemTestPeer(tile).Anim()),
+              static_cast<const Weft::ViewWrapper*>(&Weft::GameItemTestPeer(tile).Detail())})
             EXPECT_EQ(view->GetRoot(), nullptr) << "a view kept a root that was deleted";
-        EXPECT_EQ(tile->GetBaseView().GetCover(), nullptr);
-        EXPECT_EQ(tile->GetToolbarView().remove, nullptr);
-        EXPECT_EQ(tile->GetDetailView().latency, nullptr);
+        EXPECT_EQ(Weft::GameItemTestPeer(tile).Base().GetCover(), nullptr);
+        EXPECT_EQ(Weft::GameItemTestPeer(tile).Toolbar().remove, nullptr);
+        EXPECT_EQ(Weft::GameItemTestPeer(tile).Detail().latency, nullptr);
         // What later comes to a tile: layout, state, delay, a hover and the cover's answer.
         tile->SetPos(RECT{0, 0, 230, 374}, true);
         tile->SetNetDelay(12);
-        services_.state = 1;
+        acceleration_.Set(Game(8), AccelState::Idle);
         Enter(tile, {100, 100});
         tile->RefreshAccelState();
-        EXPECT_EQ(tile->GetViewState(), 0);
+        EXPECT_EQ(Weft::GameItemTestPeer(tile).ViewState(), 0);
         ASSERT_FALSE(services_.pending.empty());
         services_.pending.rbegin()->second(true, cache_.file(L"late.png"), "");
         root_->Remove(tile, false);
@@ -269,11 +278,11 @@ TEST_F(GameItemTest, ClicksAreRoutedByPointerAndBySkinName) {
     tile->SetDetailCallback([&](const GameInfo&) { seen.push_back(L"detail"); });
     tile->SetToolbarCallback(
         [&](const GameInfo&, Tarnvex::ToolbarCommand command) { seen.push_back(L"tool " + std::to_wstring(command)); });
-    const auto& toolbar = tile->GetToolbarView();
+    const auto& toolbar = Weft::GameItemTestPeer(tile).Toolbar();
     for (Weft::CControlUI* sender :
          {static_cast<Weft::CControlUI*>(toolbar.background), static_cast<Weft::CControlUI*>(toolbar.accelerate),
           static_cast<Weft::CControlUI*>(toolbar.pin), static_cast<Weft::CControlUI*>(toolbar.remove),
-          static_cast<Weft::CControlUI*>(tile->GetDetailView().detail)})
+          static_cast<Weft::CControlUI*>(Weft::GameItemTestPeer(tile).Detail().detail)})
         manager_.SendNotify(sender, L"click");
     Weft::CControlUI named;
     for (const wchar_t* name : {L"toolbar", L"detailBtn", L"removeBtn", L"bkImage"}) {
@@ -293,10 +302,10 @@ TEST_F(GameItemTest, APressInTheHoveredCoversMiddleReachesItsAccelerateLayer) {
         CGameItemUI* tile = Tile(Game(5), compact);
         const POINT middle = compact ? POINT{84, 127} : POINT{115, 170};
         Enter(tile, middle);
-        ASSERT_EQ(tile->GetViewState(), 1);
+        ASSERT_EQ(Weft::GameItemTestPeer(tile).ViewState(), 1);
         root_->SetPos(RECT{0, 0, 800, 600}, false);
         tile->SetPos(tile->GetPos(), false);
-        EXPECT_EQ(manager_.FindControlAt(middle), tile->GetToolbarView().background);
+        EXPECT_EQ(manager_.FindControlAt(middle), Weft::GameItemTestPeer(tile).Toolbar().background);
         root_->Remove(tile, false);
     }
 }
@@ -322,7 +331,7 @@ TEST_F(GameItemTest, PressesOnTheHoverToolbarReachItsControls) {
             seen.push_back(L"tool " + std::to_wstring(command));
         });
         Enter(tile, {100, 100});
-        ASSERT_TRUE(Shown(tile->GetToolbarView()));
+        ASSERT_TRUE(Shown(Weft::GameItemTestPeer(tile).Toolbar()));
         // Laid out again, as the paint after the toolbar showed would.
         tile->SetPos(tile->GetPos(), false);
         LRESULT result = 0;
@@ -347,38 +356,40 @@ TEST_F(GameItemTest, StopAsksThenStopsBehindTheOverlayAndALateCompletionDoesNoth
                          std::function<void(PromptResult)> callback) {
         asked.push_back({title, text, buttons, std::move(callback)});
     });
-    services_.state = 3;
+    acceleration_.Set(Game(11), AccelState::Accelerating);
     CGameItemUI* tile = Tile(Game(11));
-    manager_.SendNotify(tile->GetDetailView().stop, L"click");
+    manager_.SendNotify(Weft::GameItemTestPeer(tile).Detail().stop, L"click");
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].title, L"确认停止");
     EXPECT_EQ(asked[0].text, L"停止加速可能导致游戏重连，是否停止加速？");
     EXPECT_EQ(asked[0].buttons, 3);
     asked[0].callback(kPromptCancel);
     EXPECT_TRUE(services_.stops.empty());
-    EXPECT_EQ(tile->GetViewState(), 3);
+    EXPECT_EQ(Weft::GameItemTestPeer(tile).ViewState(), 3);
     asked[0].callback(kPromptConfirm);
     ASSERT_EQ(services_.stops.size(), 1u);
     EXPECT_EQ(services_.stops[0], (std::pair<int32_t, std::wstring>{7, L"用户主动停止加速"}));
-    services_.state = 1;
+    acceleration_.Set(Game(11), AccelState::Idle);
     services_.stopCompletion();
-    EXPECT_EQ(tile->GetViewState(), 0);
+    EXPECT_EQ(Weft::GameItemTestPeer(tile).ViewState(), 0);
 
     // A rebuild deletes the tile before the overlay ends.
-    services_.state = 3;
+    acceleration_.Set(Game(11), AccelState::Accelerating);
     tile->RefreshAccelState();
-    manager_.SendNotify(tile->GetDetailView().stop, L"click");
+    manager_.SendNotify(Weft::GameItemTestPeer(tile).Detail().stop, L"click");
     asked.back().callback(kPromptConfirm);
     root_->Remove(tile, false);
-    const int queries = services_.stateQueries;
+    const int queries = acceleration_.stateQueries;
     services_.stopCompletion();
-    EXPECT_EQ(services_.stateQueries, queries);
+    EXPECT_EQ(acceleration_.stateQueries, queries);
 }
 
 TEST_F(GameItemTest, CoversComeFromTheCacheOnlyWithAKnownSignature) {
     tarnvex::test::WriteFileBytes(cache_.file(L"good.png"), kPng);
     tarnvex::test::WriteFileBytes(cache_.file(L"bad.png"), "<html>not found</html>");
-    auto cover = [](CGameItemUI* tile) { return std::wstring(tile->GetBaseView().GetCover()->GetBkImage().GetData()); };
+    auto cover = [](CGameItemUI* tile) {
+        return std::wstring(Weft::GameItemTestPeer(tile).Base().GetCover()->GetBkImage().GetData());
+    };
     CGameItemUI* cached = Tile(Game(1, L"https://good.png"));
     EXPECT_EQ(cover(cached), cache_.file(L"good.png"));
     EXPECT_TRUE(services_.downloads.empty());

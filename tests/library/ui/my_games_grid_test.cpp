@@ -16,6 +16,7 @@
 #include "library/ui/game_item_ui.h"
 #include "tests/library/library_fakes.h"
 #include "tests/library/ui/fake_tile_services.h"
+#include "tests/library/ui/game_item_test_peer.h"
 #include "toolkit/controls/accel_animation.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/control_registry.h"
@@ -84,7 +85,7 @@ protected:
     }
 
     tile_test::FakeTileServices tiles_;
-    Weft::GameItemUiFactory factory_{tiles_};
+    Weft::GameItemUiFactory factory_{tiles_, acceleration_};
     std::unique_ptr<RecentGameModel> recent_;
     std::unique_ptr<LocalGameModel> local_;
     std::unique_ptr<MyGameModel> myGames_;
@@ -104,7 +105,7 @@ TEST_F(MyGamesGridTest, TheRemoveButtonsTileLivesUntilTheWindowHasHeardTheClick)
     ASSERT_EQ(tiles_.downloads.size(), 2u) << "one cover per tile";
     Weft::CGameItemUI* doomed = TileOf(5);
     ASSERT_NE(doomed, nullptr);
-    Weft::CButtonUI* remove = doomed->GetToolbarView().remove;
+    Weft::CButtonUI* remove = Weft::GameItemTestPeer(doomed).Toolbar().remove;
     ASSERT_NE(remove, nullptr);
 
     manager_.SendNotify(remove, L"click");

@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include "toolkit/core/busy_cursor.h"
 #include "toolkit/core/pointer_array.h"
 #include "toolkit/core/string_pointer_map.h"
 #include "toolkit/core/value_array.h"
@@ -77,16 +76,6 @@ TEST(ValueArray, RemoveFollowsThePointerArrayRulesAndEmptyKeepsWorking) {
     int seven = 7;
     ASSERT_TRUE(array.Add(&seven));
     EXPECT_EQ(*static_cast<int*>(array[0]), 7);
-}
-
-TEST(BusyCursor, ShowsTheWaitCursorForItsScopeOnly) {
-    HCURSOR arrow = ::LoadCursorW(nullptr, IDC_ARROW);
-    ::SetCursor(arrow);
-    {
-        Weft::CBusyCursor busy;
-        EXPECT_EQ(::GetCursor(), ::LoadCursorW(nullptr, IDC_WAIT));
-    }
-    EXPECT_EQ(::GetCursor(), arrow);
 }
 
 TEST(PointerArrayEdit, InsertSetRemoveAndFind) {
