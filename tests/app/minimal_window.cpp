@@ -3,12 +3,18 @@
 // --direct2d it paints them through a Direct2D window target, as the program does, so the
 // benchmark can tell what Direct2D itself costs on the machine from what the program adds;
 // it also draws one line of text through DirectWrite, as every window of the program does.
+// With --animate as well, a picture of the pop-up advert's size (48 x 24) in the middle
+// plays three frames of 150 ms, as the advert does, each frame repainting only its
+// rectangle: what an animation costs Direct2D itself here.
 #include <windows.h>
 
 #include <d2d1.h>
 #include <dwrite.h>
 
+#include <cstdint>
 #include <cwchar>
+#include <iterator>
+#include <vector>
 
 #include <wrl/client.h>
 
@@ -19,10 +25,22 @@ using Microsoft::WRL::ComPtr;
 constexpr COLORREF kTitleBar = RGB(0x1B, 0x1D, 0x22);
 constexpr COLORREF kPage = RGB(0x14, 0x16, 0x1A);
 constexpr int kTitleHeight = 56;
+constexpr int kWidth = 1080;
+constexpr int kHeight = 692;
+constexpr UINT kFrameMs = 150;
+constexpr UINT_PTR kFrameTimer = 1;
+constexpr UINT32 kPictureWidth = 48;
+constexpr UINT32 kPictureHeight = 24;
+constexpr RECT kPicture = {(kWidth - kPictureWidth) / 2, (kHeight - kPictureHeight) / 2, (kWidth + kPictureWidth) / 2,
+                           (kHeight + kPictureHeight) / 2};
+constexpr uint32_t kFrameColours[] = {0xFFE0402A, 0xFF2AA0E0, 0xFF40E02A};
 
 ComPtr<ID2D1Factory> g_factory;
 ComPtr<ID2D1HwndRenderTarget> g_target;
 ComPtr<IDWriteTextFormat> g_textFormat;
+ComPtr<ID2D1Bitmap> g_frames[std::size(kFrameColours)];
+bool g_animate = false;
+size_t g_frame = 0;
 
 D2D1_COLOR_F ToColour(COLORREF colour) {
     return D2D1::ColorF(GetRValue(colour) / 255.0f, GetGValue(colour) / 255.0f, GetBValue(colour) / 255.0f);
@@ -41,15 +59,32 @@ void PaintWithGdi(HDC dc, const RECT& client) {
     ::DeleteObject(pageBrush);
 }
 
-void PaintWithDirect2D(HWND window, const RECT& client) {
+// The frames are made once per target, as a program keeps its decoded pictures.
+void MakeFrames() {
+    std::vector<uint32_t> pixels(static_cast<size_t>(kPictureWidth) * kPictureHeight);
+    const D2D1_BITMAP_PROPERTIES properties =
+        D2D1::BitmapProperties(D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED));
+    for (size_t frame = 0; frame < std::size(kFrameColours); ++frame) {
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = (i / kPictureWidth + i % kPictureWidth) % 8 < 4 ? kFrameColours[frame] : 0xFFFFFFFF;
+        g_target->CreateBitmap(D2D1::SizeU(kPictureWidth, kPictureHeight), pixels.data(), kPictureWidth * 4, properties,
+                               g_frames[frame].ReleaseAndGetAddressOf());
+    }
+}
+
+void PaintWithDirect2D(HWND window, const RECT& client, const RECT& dirty) {
     if (!g_target) {
         const D2D1_SIZE_U size = D2D1::SizeU(static_cast<UINT32>(client.right), static_cast<UINT32>(client.bottom));
         if (FAILED(g_factory->CreateHwndRenderTarget(D2D1::RenderTargetProperties(),
                                                      D2D1::HwndRenderTargetProperties(window, size), &g_target)))
             return;
+        if (g_animate) MakeFrames();
     }
     ComPtr<ID2D1SolidColorBrush> titleBrush;
     g_target->BeginDraw();
+    g_target->PushAxisAlignedClip(D2D1::RectF(static_cast<float>(dirty.left), static_cast<float>(dirty.top),
+                                              static_cast<float>(dirty.right), static_cast<float>(dirty.bottom)),
+                                  D2D1_ANTIALIAS_MODE_ALIASED);
     g_target->Clear(ToColour(kPage));
     if (SUCCEEDED(g_target->CreateSolidColorBrush(ToColour(kTitleBar), &titleBrush)))
         g_target->FillRectangle(D2D1::RectF(0, 0, static_cast<float>(client.right), kTitleHeight), titleBrush.Get());
@@ -59,7 +94,17 @@ void PaintWithDirect2D(HWND window, const RECT& client) {
         g_target->DrawText(kText, static_cast<UINT32>(std::wcslen(kText)), g_textFormat.Get(),
                            D2D1::RectF(16, 16, 300, 40), textBrush.Get());
     }
-    if (g_target->EndDraw() == static_cast<HRESULT>(D2DERR_RECREATE_TARGET)) g_target.Reset();
+    if (g_animate && g_frames[g_frame]) {
+        g_target->DrawBitmap(g_frames[g_frame].Get(),
+                             D2D1::RectF(static_cast<float>(kPicture.left), static_cast<float>(kPicture.top),
+                                         static_cast<float>(kPicture.right), static_cast<float>(kPicture.bottom)));
+    }
+    g_target->PopAxisAlignedClip();
+    if (g_target->EndDraw() == static_cast<HRESULT>(D2DERR_RECREATE_TARGET)) {
+        for (ComPtr<ID2D1Bitmap>& frame : g_frames)
+            frame.Reset();
+        g_target.Reset();
+    }
 }
 
 LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -70,13 +115,18 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
             RECT client = {};
             ::GetClientRect(window, &client);
             if (g_factory) {
-                PaintWithDirect2D(window, client);
+                PaintWithDirect2D(window, client, paint.rcPaint);
             } else {
                 PaintWithGdi(dc, client);
             }
             ::EndPaint(window, &paint);
             return 0;
         }
+        case WM_TIMER:
+            if (wParam != kFrameTimer) break;
+            g_frame = (g_frame + 1) % std::size(kFrameColours);
+            ::InvalidateRect(window, &kPicture, FALSE);
+            return 0;
         case WM_LBUTTONUP:
             ::ShowWindow(window, SW_HIDE);
             return 0;
@@ -84,8 +134,9 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
             ::PostQuitMessage(0);
             return 0;
         default:
-            return ::DefWindowProcW(window, message, wParam, lParam);
+            break;
     }
+    return ::DefWindowProcW(window, message, wParam, lParam);
 }
 
 }  // namespace
@@ -100,20 +151,24 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int) {
         writeFactory->CreateTextFormat(L"Tahoma", nullptr, DWRITE_FONT_WEIGHT_NORMAL, DWRITE_FONT_STYLE_NORMAL,
                                        DWRITE_FONT_STRETCH_NORMAL, 14.0f, L"en-us", &g_textFormat);
     }
+    g_animate = g_factory && std::wcsstr(commandLine, L"--animate") != nullptr;
     WNDCLASSW windowClass = {};
     windowClass.lpfnWndProc = &WindowProc;
     windowClass.hInstance = instance;
     windowClass.lpszClassName = L"TarnvexMinimalWindow";
     windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
     ::RegisterClassW(&windowClass);
-    const HWND window = ::CreateWindowExW(0, windowClass.lpszClassName, L"minimal", WS_POPUP, 100, 50, 1080, 692,
+    const HWND window = ::CreateWindowExW(0, windowClass.lpszClassName, L"minimal", WS_POPUP, 100, 50, kWidth, kHeight,
                                           nullptr, nullptr, instance, nullptr);
     ::ShowWindow(window, SW_SHOW);
+    if (g_animate) ::SetTimer(window, kFrameTimer, kFrameMs, nullptr);
     MSG msg = {};
     while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
         ::TranslateMessage(&msg);
         ::DispatchMessageW(&msg);
     }
+    for (ComPtr<ID2D1Bitmap>& frame : g_frames)
+        frame.Reset();
     g_target.Reset();
     g_textFormat.Reset();
     g_factory.Reset();

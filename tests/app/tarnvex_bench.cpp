@@ -3,9 +3,13 @@
 // screen, polled), the private memory after the idle span, and the CPU used while idle,
 // shown and hidden. The same plain window drawn through Direct2D is a second baseline: it
 // shows what Direct2D itself costs on this machine (under Wine, a software OpenGL
-// renderer), apart from what the program adds. Last comes where the program's private
-// memory goes beside that window's: the Linux pages by kind of mapping, the Windows threads
-// and what the toolkit says its pictures and bitmaps hold. Usage: tarnvex_bench
+// renderer), apart from what the program adds. The program runs twice: with still adverts
+// (one banner, no pop-up advert), for every figure above, and with the stand-in's own
+// adverts, whose animated pop-up advert dims the window, for its CPU while shown; a third
+// baseline, the Direct2D window playing a picture of that advert's size, shows what such
+// an animation costs Direct2D itself. Last comes where the program's private memory goes
+// beside the Direct2D window's: the Linux pages by kind of mapping, the Windows threads and
+// what the toolkit says its pictures and bitmaps hold. Usage: tarnvex_bench
 // [--idle-seconds=N] (default 60).
 #include <windows.h>
 
@@ -24,8 +28,10 @@
 
 #include "foundation/files/ufile.h"
 #include "foundation/win/win_handle.h"
+#include "tests/support/bench_timing.h"
 #include "tests/support/first_paint.h"
 #include "tests/support/program_driver.h"
+#include "tests/support/standin_service.h"
 #include "toolkit/core/memory_use.h"
 
 namespace {
@@ -35,6 +41,22 @@ using Clock = std::chrono::steady_clock;
 using tarnvex::test::Within;
 
 constexpr std::chrono::seconds kStartLimit{60};
+// Aims, in percent of one core.
+constexpr double kStillAdvertsAim = 1.0;
+constexpr double kShownIdleAim = 0.5;
+constexpr double kHiddenAim = 0.2;
+
+bool Dimmed(COLORREF shown, COLORREF own) {
+    return shown != 0 && GetRValue(shown) < GetRValue(own) && GetGValue(shown) < GetGValue(own) &&
+           GetBValue(shown) < GetBValue(own);
+}
+
+// An overlay dims both: the pop-up advert shows.
+bool DimmedPaint(HWND window) {
+    using namespace tarnvex::test;
+    return Dimmed(ScreenColour(window, kTitlePoint), kTitleBarColour) &&
+           Dimmed(ScreenColour(window, kPagePoint), kPageColour);
+}
 
 struct Program {
     const char* name;
@@ -44,6 +66,10 @@ struct Program {
     // Where a click hides the window: the main window's close button.
     POINT hidePoint;
     UINT exitMessage;
+    // The first paint that counts as complete.
+    bool (*painted)(HWND window) = &tarnvex::test::ShowsCompletePaint;
+    // Whether the CPU while hidden is measured too.
+    bool measureHidden = true;
 };
 
 struct Breakdown;
@@ -235,7 +261,8 @@ void PrintBreakdown(const Figures& product, const Figures& direct2d) {
     const double above = product.linuxPrivateMb - direct2d.linuxPrivateMb;
     std::printf("memory: private (Linux pages) %.1f MiB, Direct2D window %.1f MiB, above it %.1f MiB\n",
                 product.linuxPrivateMb, direct2d.linuxPrivateMb, above);
-    std::printf("ratio (private memory above the Direct2D window / 40 MiB): %.2f (aim <= 1.00)\n", above / 40);
+    tarnvex::test::PrintRatio("private memory above the Direct2D window / 40 MiB", above / 40,
+                              tarnvex::test::Aim::AtMost, 1.0);
     if (!product.memory || !direct2d.memory) return;
     const Breakdown& p = *product.memory;
     const Breakdown& d = *direct2d.memory;
@@ -284,7 +311,7 @@ std::optional<Figures> Measure(const Program& program, std::chrono::seconds idle
     HWND window = nullptr;
     const bool painted = Within(kStartLimit, [&] {
         window = ::FindWindowW(program.windowClass, nullptr);
-        return tarnvex::test::ShowsCompletePaint(window);
+        return window != nullptr && ::IsWindowVisible(window) && program.painted(window);
     });
     if (!painted) {
         std::printf("%s: no complete paint within %lld s\n", program.name, static_cast<long long>(kStartLimit.count()));
@@ -314,16 +341,18 @@ std::optional<Figures> Measure(const Program& program, std::chrono::seconds idle
     figures.linuxPrivateMb = linux.empty() ? 0 : LinuxPrivateMb(linux);
     figures.memory = ReadBreakdown(info.dwProcessId, window, linux, program.path);
 
-    const LPARAM at = MAKELPARAM(program.hidePoint.x, program.hidePoint.y);
-    Within(std::chrono::seconds(30), [&] {
-        ::PostMessageW(window, WM_MOUSEMOVE, 0, at);
-        ::PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, at);
-        ::PostMessageW(window, WM_LBUTTONUP, 0, at);
-        return Within(std::chrono::milliseconds(500), [&] { return !::IsWindowVisible(window); });
-    });
-    const double hiddenCpu = cpuSeconds();
-    ::Sleep(static_cast<DWORD>(idle.count() * 1000));
-    figures.cpuHiddenPercent = (cpuSeconds() - hiddenCpu) * 100 / static_cast<double>(idle.count());
+    if (program.measureHidden) {
+        const LPARAM at = MAKELPARAM(program.hidePoint.x, program.hidePoint.y);
+        Within(std::chrono::seconds(30), [&] {
+            ::PostMessageW(window, WM_MOUSEMOVE, 0, at);
+            ::PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, at);
+            ::PostMessageW(window, WM_LBUTTONUP, 0, at);
+            return Within(std::chrono::milliseconds(500), [&] { return !::IsWindowVisible(window); });
+        });
+        const double hiddenCpu = cpuSeconds();
+        ::Sleep(static_cast<DWORD>(idle.count() * 1000));
+        figures.cpuHiddenPercent = (cpuSeconds() - hiddenCpu) * 100 / static_cast<double>(idle.count());
+    }
 
     ::PostMessageW(window, program.exitMessage, 0, 0);
     if (::WaitForSingleObject(process.get(), 30000) != WAIT_OBJECT_0) ::TerminateProcess(process.get(), 1);
@@ -347,6 +376,38 @@ void Line(const char* what, double product, double plain, double direct2d, const
     std::printf("\n");
 }
 
+// A CPU share against its aim in percent of a core, with the figure itself.
+void PercentAimLine(const char* what, double percent, double aimPercent) {
+    char text[200];
+    std::snprintf(text, sizeof(text), "%s / %.1f %% of a core", what, aimPercent);
+    tarnvex::test::PrintRatio(text, percent / aimPercent, tarnvex::test::Aim::AtMost, 1.0);
+    std::printf("  (%s: %.2f %%)\n", what, percent);
+}
+
+// The stand-in offers one still banner and no pop-up advert: nothing on the page moves but
+// the search box's placeholder. No update is offered either, so no installer runs.
+void OfferStillAdverts() {
+    tarnvex::test::StandinService::Reset();
+    tarnvex::test::OfferNoUpdate();
+    tarnvex::test::OfferNoPopAdvert();
+    const nlohmann::json banner = {{"id", 702},
+                                   {"cover", tarnvex::test::StandinService::BaseUrl() + "/img/adverts/702.png"},
+                                   {"jumpType", 2},
+                                   {"jumpUrl", "/x"}};
+    tarnvex::test::StandinService::AddRule(
+        {{"path", "/api/advert/getBannerAdvertList"},
+         {"status", 200},
+         {"body", nlohmann::json{{"code", 200}, {"msg", "success"}, {"data", {banner}}, {"time", 0}}.dump()}});
+}
+
+// The stand-in's own adverts, with the pop-up advert's display rule starting afresh so
+// that it shows.
+void OfferDefaultAdverts() {
+    tarnvex::test::StandinService::Reset();
+    tarnvex::test::OfferNoUpdate();
+    ::DeleteFileW((tarnvex::test::ProgramDataFolder() + L"advert.data").c_str());
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -356,14 +417,30 @@ int wmain(int argc, wchar_t** argv) {
             idle = std::chrono::seconds(std::wcstol(argv[i] + 15, nullptr, 10));
     }
     const std::wstring folder = utility::ufile::getExeDir();
-    const Program tarnvex{"tarnvex", folder + L"tarnvex.exe", L"", L"TarnvexMainFrame", {1048, 28}, 1125};
+    // The Test environment's hosts are the stand-in's.
+    const Program tarnvex{"tarnvex", folder + L"tarnvex.exe", L"--env=Test", L"TarnvexMainFrame", {1048, 28}, 1125};
+    Program tarnvexPop = tarnvex;
+    tarnvexPop.name = "tarnvex, pop-up advert";
+    tarnvexPop.painted = &DimmedPaint;
+    tarnvexPop.measureHidden = false;
     const std::wstring minimal = folder + L"minimal_window.exe";
     const Program plain{"minimal window", minimal, L"", L"TarnvexMinimalWindow", {1048, 28}, WM_CLOSE};
     const Program direct2d{"Direct2D window", minimal, L"--direct2d", L"TarnvexMinimalWindow", {1048, 28}, WM_CLOSE};
+    Program animating = direct2d;
+    animating.name = "Direct2D window, animating";
+    animating.arguments = L"--direct2d --animate";
+    animating.measureHidden = false;
+    // The runs leave the program's state files as they found them.
+    const tarnvex::test::SavedStateFiles keptState;
+    OfferStillAdverts();
     const std::optional<Figures> product = Measure(tarnvex, idle);
+    OfferDefaultAdverts();
+    const std::optional<Figures> pop = Measure(tarnvexPop, idle);
+    tarnvex::test::StandinService::Reset();
     const std::optional<Figures> base = Measure(plain, idle);
     const std::optional<Figures> drawn = Measure(direct2d, idle);
-    if (!product || !base || !drawn) return 1;
+    const std::optional<Figures> animated = Measure(animating, idle);
+    if (!product || !pop || !base || !drawn || !animated) return 1;
     std::printf("idle span %lld s; ratio = tarnvex / baseline (plain window, Direct2D window)\n",
                 static_cast<long long>(idle.count()));
     Line("first complete paint", product->firstPaintMs, base->firstPaintMs, drawn->firstPaintMs, "ms", "1000 ms");
@@ -373,6 +450,27 @@ int wmain(int argc, wchar_t** argv) {
     Line("idle CPU, shown, 2nd half", product->cpuShownSecondHalfPercent, base->cpuShownSecondHalfPercent,
          drawn->cpuShownSecondHalfPercent, "%", "0.5 %");
     Line("idle CPU, hidden", product->cpuHiddenPercent, base->cpuHiddenPercent, drawn->cpuHiddenPercent, "%", "0.5 %");
+    std::printf(
+        "CPU over the same span, beside the Direct2D window animating a picture of the pop-up advert's "
+        "size: %.2f %%\n",
+        animated->cpuShownPercent);
+    std::printf("  tarnvex, pop-up advert animating: %.2f %% (2nd half %.2f %%)\n", pop->cpuShownPercent,
+                pop->cpuShownSecondHalfPercent);
+    std::printf("  tarnvex, still adverts: %.2f %% (2nd half %.2f %%)\n", product->cpuShownPercent,
+                product->cpuShownSecondHalfPercent);
+    std::printf("  tarnvex, hidden in the tray: %.2f %%\n", product->cpuHiddenPercent);
+    tarnvex::test::PrintRatio("first paint, tarnvex / Direct2D window", product->firstPaintMs / drawn->firstPaintMs,
+                              tarnvex::test::Aim::AtMost, 1.2);
+    if (animated->cpuShownPercent > 0) {
+        tarnvex::test::PrintRatio(
+            "CPU with the pop-up advert animating, tarnvex / Direct2D window animating its picture",
+            pop->cpuShownPercent / animated->cpuShownPercent, tarnvex::test::Aim::AtMost, 2.0);
+    } else {
+        std::printf("ratio (CPU with the pop-up advert animating): n/a, the baseline used no CPU\n");
+    }
+    PercentAimLine("CPU with still adverts", product->cpuShownPercent, kStillAdvertsAim);
+    PercentAimLine("idle CPU shown", product->cpuShownPercent, kShownIdleAim);
+    PercentAimLine("CPU hidden in the tray", product->cpuHiddenPercent, kHiddenAim);
     PrintBreakdown(*product, *drawn);
     return 0;
 }

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/bench_timing.h"
 #include "tests/support/first_paint.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/registry_writes.h"
@@ -216,11 +217,12 @@ int wmain(int argc, wchar_t** argv) {
     }
     std::printf("first paint: empty folders %.0f ms, large folders %.0f ms\n", best[0]->firstPaintMs,
                 best[1]->firstPaintMs);
-    std::printf("ratio (first paint, large folders / empty folders): %.2f (aim <= 1.10)\n",
-                best[1]->firstPaintMs / best[0]->firstPaintMs);
+    tarnvex::test::PrintRatio("first paint, large folders / empty folders",
+                              best[1]->firstPaintMs / best[0]->firstPaintMs, tarnvex::test::Aim::AtMost, 1.1);
     std::printf("longest UI stall after the window shows (%lld s): empty folders %.0f ms, large folders %.0f ms\n",
                 static_cast<long long>(probe.count()), best[0]->longestStallMs, best[1]->longestStallMs);
-    std::printf("ratio (longest UI stall after the window shows / 100 ms): %.2f (aim <= 1.00)\n",
-                std::max(best[0]->longestStallMs, best[1]->longestStallMs) / 100.0);
+    tarnvex::test::PrintRatio("longest UI stall after the window shows / 100 ms",
+                              std::max(best[0]->longestStallMs, best[1]->longestStallMs) / 100.0,
+                              tarnvex::test::Aim::AtMost, 1.0);
     return 0;
 }

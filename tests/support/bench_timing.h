@@ -31,5 +31,10 @@ inline void PrintRatio(const char* what, double ratio, Aim aim, double bound) {
     printf("ratio (%s): %.2f (aim %s %.2f)\n", what, ratio, aim == Aim::AtMost ? "<=" : ">=", bound);
     fflush(stdout);
 }
+// The same for a benchmark that prints wide text.
+inline void PrintRatio(const wchar_t* what, double ratio, Aim aim, double bound) {
+    wprintf(L"ratio (%ls): %.2f (aim %ls %.2f)\n", what, ratio, aim == Aim::AtMost ? L"<=" : L">=", bound);
+    fflush(stdout);
+}
 
 }  // namespace tarnvex::test

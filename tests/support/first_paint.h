@@ -19,15 +19,16 @@ bool Within(std::chrono::milliseconds limit, Condition condition) {
     return true;
 }
 
-// Whether the window shows a complete paint: its title bar and its page in the main window's
-// colours, which the plain baseline windows paint at the same points.
+// The main window's colours at two points, which the plain baseline windows paint as well.
+constexpr COLORREF kTitleBarColour = RGB(0x1B, 0x1D, 0x22);
+constexpr COLORREF kPageColour = RGB(0x14, 0x16, 0x1A);
+constexpr POINT kTitlePoint = {400, 48};
+constexpr POINT kPagePoint = {20, 600};
+
+// Whether the window shows a complete paint: its title bar and its page in those colours.
 inline bool ShowsCompletePaint(HWND window) {
-    constexpr COLORREF kTitleBar = RGB(0x1B, 0x1D, 0x22);
-    constexpr COLORREF kPage = RGB(0x14, 0x16, 0x1A);
-    constexpr POINT kTitlePoint = {400, 48};
-    constexpr POINT kPagePoint = {20, 600};
-    return window != nullptr && ::IsWindowVisible(window) && ScreenColour(window, kTitlePoint) == kTitleBar &&
-           ScreenColour(window, kPagePoint) == kPage;
+    return window != nullptr && ::IsWindowVisible(window) && ScreenColour(window, kTitlePoint) == kTitleBarColour &&
+           ScreenColour(window, kPagePoint) == kPageColour;
 }
 
 }  // namespace tarnvex::test

@@ -388,6 +388,7 @@ void CControlUI::SetColorHSL(bool on) {
 void CControlUI::SetBkBlurRadius(int radius) {
     if (m_nBkBlurRadius == radius) return;
     m_nBkBlurRadius = radius;
+    m_blurredBackdrop = {};
     Invalidate();
 }
 

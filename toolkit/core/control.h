@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include <d2d1.h>
+#include <d2d1_1.h>
 
 #include <cstdint>
 #include <map>
@@ -212,9 +212,11 @@ public:
     void RemovePaintHook(const wchar_t* name);
     void ClearPaintHooks();
     void RunPaintHooks(ID2D1RenderTarget* target, const RECT& rect, int phase);
-    // Drops the cached Direct2D geometries (after a placement, or when the
-    // window's Direct2D objects are released).
+    // Drops the cached Direct2D geometries and blurred background (after a
+    // placement, or when the window's Direct2D objects are released).
     void ReleaseDeviceResources();
+    // The background blur made last still shows what lies under the control now.
+    bool HasCurrentBlurredBackdrop() const;
 
     CDelegateList OnInit;
     CDelegateList OnDestroy;
@@ -298,6 +300,17 @@ protected:
     Microsoft::WRL::ComPtr<ID2D1Geometry> m_borderGeometry;
     RECT m_geometryItem = {};
     SIZE m_geometryRound = {};
+    // The background blur as last made: blurring is the costliest drawing there is, and
+    // an animation over it would otherwise redo it every frame.
+    struct BlurredBackdrop {
+        // Null when this Direct2D cannot blur: the control then paints unblurred.
+        Microsoft::WRL::ComPtr<ID2D1Bitmap1> picture;
+        RECT item = {};
+        // The window manager's backdrop version it was made at; 0 for none kept, all
+        // ones for good when this Direct2D cannot blur (no change under it then matters).
+        uint32_t version = 0;
+    };
+    BlurredBackdrop m_blurredBackdrop;
 
     struct PaintHookEntry {
         CWeftString name;

@@ -68,7 +68,7 @@ void CControlUI::Invalidate() {
     if (!IsVisible()) return;
     RECT area = m_rcItem;
     if (!ClipToAncestors(area, false)) return;
-    if (m_pManager != nullptr) m_pManager->Invalidate(area);
+    if (m_pManager != nullptr) m_pManager->Invalidate(area, this);
 }
 
 void CControlUI::NeedUpdate() {
@@ -136,7 +136,7 @@ void CControlUI::SetPos(RECT rect, bool needInvalidate) {
         invalidate.Join(m_rcItem);
         RECT area = invalidate;
         if (!ClipToAncestors(area, true)) return;
-        m_pManager->Invalidate(area);
+        m_pManager->Invalidate(area, this);
     }
 
     if (m_pCover == nullptr || !m_pCover->IsVisible()) return;
@@ -198,7 +198,7 @@ void CControlUI::Move(SIZE offset, bool needInvalidate) {
         area.Join(m_rcItem);
         RECT clipped = area;
         if (!ClipToAncestors(clipped, true)) return;
-        m_pManager->Invalidate(clipped);
+        m_pManager->Invalidate(clipped, this);
     }
     if (m_pCover != nullptr && m_pCover->IsVisible()) m_pCover->Move(offset, false);
 }

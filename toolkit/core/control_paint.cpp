@@ -63,11 +63,62 @@ ICanvasLink* Canvas() {
     return GetCanvasLink();
 }
 
+// The version of a kept blur that this Direct2D cannot make: the control paints unblurred
+// whatever lies under it, so no change there asks for the whole window.
+constexpr uint32_t kNoBlurOnThisDirect2D = UINT32_MAX;
+
+// What the pass has drawn so far, blurred, as a picture of the item's size whose top-left
+// is the blur's top-left; null when it could not be made, and `effectMissing` set when this
+// Direct2D cannot blur at all.
+ComPtr<ID2D1Bitmap1> MakeBlurredBackdrop(D2DRenderState* state, int radius, const RECT& item, bool* effectMissing) {
+    ID2D1DeviceContext* context = state->deviceContext.Get();
+    ComPtr<ID2D1Effect> blur;
+    *effectMissing = FAILED(context->CreateEffect(CLSID_D2D1GaussianBlur, &blur));
+    if (*effectMissing || !state->manager) return nullptr;
+    const ComPtr<ID2D1Bitmap1> snapshot = D2DRenderState::Snapshot(state);
+    const D2D1_SIZE_U size = {static_cast<UINT32>(item.right - item.left), static_cast<UINT32>(item.bottom - item.top)};
+    ComPtr<ID2D1Bitmap1> picture = snapshot ? CreateTargetBitmap(context, size) : nullptr;
+    if (!picture) return nullptr;
+    blur->SetInput(0, snapshot.Get());
+    const float deviation = static_cast<float>(radius);
+    const UINT32 borderMode = 1;
+    const UINT32 optimization = 0;
+    blur->SetValue(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION, reinterpret_cast<const BYTE*>(&deviation),
+                   sizeof(deviation));
+    blur->SetValue(D2D1_GAUSSIANBLUR_PROP_BORDER_MODE, reinterpret_cast<const BYTE*>(&borderMode), sizeof(borderMode));
+    blur->SetValue(D2D1_GAUSSIANBLUR_PROP_OPTIMIZATION, reinterpret_cast<const BYTE*>(&optimization),
+                   sizeof(optimization));
+    ComPtr<ID2D1Image> output;
+    blur->GetOutput(&output);
+    // The pass's clips and layers are ended while the picture takes the drawing.
+    state->manager->SuspendAll();
+    ComPtr<ID2D1Image> target;
+    context->GetTarget(&target);
+    D2D1_MATRIX_3X2_F transform;
+    context->GetTransform(&transform);
+    context->SetTarget(picture.Get());
+    context->SetTransform(D2D1_MATRIX_3X2_F{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f});
+    context->Clear(D2D1_COLOR_F{0.0f, 0.0f, 0.0f, 0.0f});
+    context->DrawImage(output.Get(), nullptr, nullptr, D2D1_INTERPOLATION_MODE_LINEAR, D2D1_COMPOSITE_MODE_SOURCE_COPY);
+    context->SetTarget(target.Get());
+    context->SetTransform(transform);
+    state->manager->ResumeAll();
+    return picture;
+}
+
 }  // namespace
 
 void CControlUI::ReleaseDeviceResources() {
     m_clipGeometry.Reset();
     m_borderGeometry.Reset();
+    m_blurredBackdrop = {};
+}
+
+bool CControlUI::HasCurrentBlurredBackdrop() const {
+    const uint32_t version = m_blurredBackdrop.version;
+    return m_pManager != nullptr && version != 0 &&
+           (version == kNoBlurOnThisDirect2D || version == m_pManager->GetBackdropVersion()) &&
+           ::EqualRect(&m_blurredBackdrop.item, &m_rcItem);
 }
 
 void CControlUI::DropStaleGeometries() {
@@ -139,25 +190,23 @@ bool CControlUI::PaintDirect2D(HDC dc, const RECT& paint, CControlUI* stopContro
 
 void CControlUI::PaintBackgroundBlur(HDC dc) {
     D2DRenderState* state = CWindowManagerUI::FindRenderState(dc);
-    if (state == nullptr || !state->deviceContext) return;
-    const ComPtr<ID2D1Bitmap1> snapshot = D2DRenderState::Snapshot(state);
-    if (!snapshot) return;
-    ComPtr<ID2D1Effect> blur;
-    // Not every Direct2D can make the effect; the control then paints unblurred.
-    if (FAILED(state->deviceContext->CreateEffect(CLSID_D2D1GaussianBlur, &blur))) return;
-    blur->SetInput(0, snapshot.Get());
-    const float deviation = static_cast<float>(m_nBkBlurRadius);
-    const UINT32 borderMode = 1;
-    const UINT32 optimization = 0;
-    blur->SetValue(D2D1_GAUSSIANBLUR_PROP_STANDARD_DEVIATION, reinterpret_cast<const BYTE*>(&deviation),
-                   sizeof(deviation));
-    blur->SetValue(D2D1_GAUSSIANBLUR_PROP_BORDER_MODE, reinterpret_cast<const BYTE*>(&borderMode), sizeof(borderMode));
-    blur->SetValue(D2D1_GAUSSIANBLUR_PROP_OPTIMIZATION, reinterpret_cast<const BYTE*>(&optimization),
-                   sizeof(optimization));
-    ComPtr<ID2D1Image> output;
-    blur->GetOutput(&output);
-    const D2D1_POINT_2F at = {static_cast<float>(m_rcItem.left), static_cast<float>(m_rcItem.top)};
-    state->deviceContext->DrawImage(output.Get(), &at, nullptr, D2D1_INTERPOLATION_MODE_LINEAR,
+    if (state == nullptr || !state->deviceContext || m_pManager == nullptr) return;
+    if (!HasCurrentBlurredBackdrop()) {
+        // Outside the window's own pass the drawing so far may be partial: such a blur is
+        // used once.
+        bool effectMissing = false;
+        ComPtr<ID2D1Bitmap1> picture = MakeBlurredBackdrop(state, m_nBkBlurRadius, m_rcItem, &effectMissing);
+        const uint32_t version = m_pManager->GetPaintBackdropVersion();
+        m_blurredBackdrop = {std::move(picture), m_rcItem,
+                             effectMissing && version != 0 ? kNoBlurOnThisDirect2D : version};
+    }
+    if (!m_blurredBackdrop.picture) return;
+    // Only the paint rectangle: outside it the window keeps what it shows, the controls
+    // over this one included.
+    const D2D1_POINT_2F at = {static_cast<float>(m_rcPaint.left), static_cast<float>(m_rcPaint.top)};
+    const D2D1_RECT_F part = ToRectF({m_rcPaint.left - m_rcItem.left, m_rcPaint.top - m_rcItem.top,
+                                      m_rcPaint.right - m_rcItem.left, m_rcPaint.bottom - m_rcItem.top});
+    state->deviceContext->DrawImage(m_blurredBackdrop.picture.Get(), &at, &part, D2D1_INTERPOLATION_MODE_LINEAR,
                                     D2D1_COMPOSITE_MODE_SOURCE_OVER);
 }
 

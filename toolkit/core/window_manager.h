@@ -367,9 +367,16 @@ public:
     static constexpr UINT_PTR kLayeredTimerId = 8192;
 
     // Repaints (clamped into the client area); a layered window collects the
-    // area until its timer paints.
-    void Invalidate(RECT rect);
+    // area until its timer paints. A control passes itself as `source`: a change
+    // inside the trees of all blurred controls leaves their blurs as they are.
+    void Invalidate(RECT rect, const CControlUI* source = nullptr);
     void InvalidateAll();
+    // Counts the changes that may lie under a background blur; a blur made at an
+    // older count is made again.
+    uint32_t GetBackdropVersion() const { return m_backdropVersion; }
+    // The version a blur made now is kept at: the one the window's own paint pass
+    // started at; 0 outside it, where the drawing may be partial.
+    uint32_t GetPaintBackdropVersion() const { return m_paintBackdropVersion; }
     void NeedUpdate() { m_bUpdateNeeded = true; }
     bool IsUpdateNeeded() const { return m_bUpdateNeeded; }
     bool IsInPaint() const { return m_bIsPainting; }
@@ -382,6 +389,8 @@ public:
     bool IsSystemRoundCorner() const { return m_bSystemRoundCorner; }
     void SetSystemRoundCorner(bool on) { m_bSystemRoundCorner = on; }
     bool HasVisibleBlur(CControlUI* control) const;
+    // A visible control, or one of its own, whose background blur must be made again.
+    bool HasStaleBlur(CControlUI* control) const;
     SIZE GetClientSize() const;
 
     // Per-window DPI: mode 0 follows the process-wide scale, mode 1 its own.
@@ -459,6 +468,11 @@ private:
     void DeleteDelayedCleanup();
     bool NextWindowTimerId(UINT* id);
     void ReleaseControlDeviceResources(CControlUI* control);
+    // Adds to a layered window's waiting area and starts its paint timer.
+    void AddLayeredUpdate(const RECT& rect);
+    // `source` lies in the tree of every visible blurred control: none of the blurs
+    // has it beneath.
+    bool IsInsideEveryBlur(const CControlUI* source) const;
     void AttachToLiveManagers();
     // Deletes the tree and everything the window keeps for it.
     void DestroyControlState();
@@ -524,6 +538,8 @@ private:
     bool m_bAsyncNotifyPosted = false;
     bool m_bSystemRoundCorner = false;
     bool m_bD2DRetry = false;
+    uint32_t m_backdropVersion = 1;
+    uint32_t m_paintBackdropVersion = 0;
     int m_failPassesForTesting = 0;
     std::vector<INotifyUI*> m_aNotifiers;
     std::vector<std::unique_ptr<TimerInfo>> m_aTimers;

@@ -330,8 +330,10 @@ void CWindowManagerUI::RemoveAllTimers() {
 void CWindowManagerUI::HandleTimer(WPARAM wParam, LPARAM lParam) {
     CHECK_ON_MAIN_THREAD();
     const UINT windowTimerId = LOWORD(wParam);
-    if (windowTimerId == kLayeredTimerId && m_bLayered && !::IsRectEmpty(&m_rcLayeredUpdate)) {
-        if (::IsWindowVisible(m_window) && !::IsIconic(m_window)) HandlePaint();
+    if (windowTimerId == kLayeredTimerId && m_bLayered) {
+        if (!::IsRectEmpty(&m_rcLayeredUpdate) && ::IsWindowVisible(m_window) && !::IsIconic(m_window)) HandlePaint();
+        // A hidden window keeps its area, and the timer, until it shows.
+        if (::IsRectEmpty(&m_rcLayeredUpdate)) ::KillTimer(m_window, kLayeredTimerId);
         return;
     }
     for (const auto& timer : m_aTimers) {

@@ -12,6 +12,8 @@ namespace Weft {
 namespace {
 
 constexpr uint32_t kDirtyOutline = 0xFFDC0000;
+// How soon a layered window paints what waits: it has no WM_PAINT of its own.
+constexpr UINT kLayeredPaintDelayMs = 10;
 
 using UpdateLayeredWindowFn = BOOL(WINAPI*)(HWND, HDC, POINT*, SIZE*, HDC, POINT*, COLORREF, BLENDFUNCTION*, DWORD);
 
@@ -32,6 +34,24 @@ CControlUI* NeedsUpdate(CControlUI* control, void* data) {
     if (!control->IsUpdateNeeded()) return nullptr;
     static_cast<CPointerArray*>(data)->Add(control);
     return control;
+}
+
+// Whether `test` holds for a visible control in the tree from `control`, its own cover
+// and containers' children included.
+template <typename Test>
+bool AnyVisibleControl(CControlUI* control, const Test& test) {
+    if (control == nullptr || !control->IsVisible()) return false;
+    if (test(control)) return true;
+    if (auto* container = static_cast<IContainerUI*>(control->QueryInterfaceByName(L"IContainer"))) {
+        for (int i = 0; i < container->GetCount(); ++i) {
+            if (AnyVisibleControl(container->GetItemAtIndex(i), test)) return true;
+        }
+    }
+    return AnyVisibleControl(control->GetCover(), test);
+}
+
+bool IsBlurred(const CControlUI* control) {
+    return control->GetBkBlurRadius() > 0;
 }
 
 // Calls `visit` for every pixel of a bottom-up DIB inside `rect`.
@@ -78,14 +98,15 @@ SIZE CWindowManagerUI::GetClientSize() const {
     return {client.right - client.left, client.bottom - client.top};
 }
 
-void CWindowManagerUI::Invalidate(RECT rect) {
+void CWindowManagerUI::Invalidate(RECT rect, const CControlUI* source) {
     CHECK_ON_MAIN_THREAD();
+    if (!IsInsideEveryBlur(source)) ++m_backdropVersion;
     if (rect.left < 0) rect.left = 0;
     if (rect.top < 0) rect.top = 0;
     if (rect.right < rect.left) rect.right = rect.left;
     if (rect.bottom < rect.top) rect.bottom = rect.top;
     if (m_bLayered) {
-        ::UnionRect(&m_rcLayeredUpdate, &m_rcLayeredUpdate, &rect);
+        AddLayeredUpdate(rect);
     } else if (m_window != nullptr) {
         ::InvalidateRect(m_window, &rect, FALSE);
     }
@@ -93,13 +114,36 @@ void CWindowManagerUI::Invalidate(RECT rect) {
 
 void CWindowManagerUI::InvalidateAll() {
     CHECK_ON_MAIN_THREAD();
+    ++m_backdropVersion;
     if (m_bLayered) {
         RECT client = {};
         ::GetClientRect(m_window, &client);
-        ::UnionRect(&m_rcLayeredUpdate, &m_rcLayeredUpdate, &client);
+        AddLayeredUpdate(client);
     } else if (m_window != nullptr) {
         ::InvalidateRect(m_window, nullptr, FALSE);
     }
+}
+
+void CWindowManagerUI::AddLayeredUpdate(const RECT& rect) {
+    const bool waiting = !::IsRectEmpty(&m_rcLayeredUpdate);
+    ::UnionRect(&m_rcLayeredUpdate, &m_rcLayeredUpdate, &rect);
+    // The timer runs only while an area waits, so that an unchanging window never wakes.
+    if (!waiting && !::IsRectEmpty(&m_rcLayeredUpdate) && m_window != nullptr)
+        ::SetTimer(m_window, kLayeredTimerId, kLayeredPaintDelayMs, nullptr);
+}
+
+bool CWindowManagerUI::IsInsideEveryBlur(const CControlUI* source) const {
+    int blurredAncestors = 0;
+    for (const CControlUI* control = source; control != nullptr; control = control->GetParent()) {
+        if (IsBlurred(control)) ++blurredAncestors;
+    }
+    if (blurredAncestors == 0) return false;
+    int blurred = 0;
+    AnyVisibleControl(m_pRoot, [&blurred](CControlUI* control) {
+        if (IsBlurred(control)) ++blurred;
+        return false;
+    });
+    return blurred <= blurredAncestors;
 }
 
 void CWindowManagerUI::SetLayered(bool on) {
@@ -109,10 +153,9 @@ void CWindowManagerUI::SetLayered(bool on) {
     if ((style & WS_CHILD) != 0 || UpdateLayeredWindowFunction() == nullptr) return;
     const LONG exStyle = ::GetWindowLongW(m_window, GWL_EXSTYLE);
     const LONG newExStyle = on ? (exStyle | WS_EX_LAYERED) : (exStyle & ~WS_EX_LAYERED);
-    if (on) {
-        ::SetTimer(m_window, kLayeredTimerId, 10, nullptr);
-    } else {
+    if (!on) {
         ::KillTimer(m_window, kLayeredTimerId);
+        ::SetRectEmpty(&m_rcLayeredUpdate);
     }
     if (newExStyle != exStyle) ::SetWindowLongW(m_window, GWL_EXSTYLE, newExStyle);
     m_bLayered = on;
@@ -150,14 +193,12 @@ void CWindowManagerUI::SetLayeredImage(const wchar_t* image) {
 }
 
 bool CWindowManagerUI::HasVisibleBlur(CControlUI* control) const {
-    if (control == nullptr || !control->IsVisible()) return false;
-    if (control->GetBkBlurRadius() > 0) return true;
-    if (auto* container = static_cast<IContainerUI*>(control->QueryInterfaceByName(L"IContainer"))) {
-        for (int i = 0; i < container->GetCount(); ++i) {
-            if (HasVisibleBlur(container->GetItemAtIndex(i))) return true;
-        }
-    }
-    return HasVisibleBlur(control->GetCover());
+    return AnyVisibleControl(control, IsBlurred);
+}
+
+bool CWindowManagerUI::HasStaleBlur(CControlUI* control) const {
+    return AnyVisibleControl(
+        control, [](const CControlUI* visible) { return IsBlurred(visible) && !visible->HasCurrentBlurredBackdrop(); });
 }
 
 void CWindowManagerUI::ReleaseControlDeviceResources(CControlUI* control) {
@@ -256,8 +297,10 @@ void CWindowManagerUI::HandlePaint() {
     } else if (!::GetUpdateRect(m_window, &paint, FALSE)) {
         return;
     }
-    if (m_d2dEnabled && HasVisibleBlur(m_pRoot)) paint = client;
     if (!LayoutPass(client)) return;
+    // A background blur needs everything beneath it redrawn, but only when it must be
+    // made again: what lies under it changed, or it moved.
+    if (m_d2dEnabled && HasStaleBlur(m_pRoot)) paint = client;
     if (!m_offscreen && !MakeOffscreen(client)) {
         ::BeginPaint(m_window, &ps);
         ::EndPaint(m_window, &ps);
@@ -265,6 +308,7 @@ void CWindowManagerUI::HandlePaint() {
         return;
     }
     ::BeginPaint(m_window, &ps);
+    m_paintBackdropVersion = m_backdropVersion;
     m_offscreenHoldsPaint = !m_d2dEnabled && !m_bLayered;
     bool direct2DFailed = false;
     if (m_d2dEnabled) {
@@ -275,6 +319,7 @@ void CWindowManagerUI::HandlePaint() {
     } else {
         PaintOffscreenGdi(paint);
     }
+    m_paintBackdropVersion = 0;
     m_bIsPainting = false;
     m_bLayeredChanged = false;
     // A focus move that waited for this layout asked for its paint before

@@ -137,7 +137,11 @@ bool CWindowManagerUI::DrawPass(HDC dc,
         state.height = height;
         state.dc = dc;
         const D2DRenderStateRegistration registration(&state);
+        // Only the paint rectangle changes: outside it the pass bitmap keeps the picture
+        // that translucent controls were already drawn into.
+        state.manager->PushClipRect(ToRectF(paint), D2D1_ANTIALIAS_MODE_ALIASED);
         if (content) content(registration.key(), paint);
+        state.manager->PopClip();
     }
     deviceContext->SetTarget(dcTarget.Get());
     // The render target's DC gets the whole client area from the pass bitmap,

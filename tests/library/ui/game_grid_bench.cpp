@@ -121,11 +121,6 @@ double RunQueuedMessages(HWND window, Weft::CWindowManagerUI& manager) {
     return longest;
 }
 
-// A figure with an aim, in the one form every benchmark prints.
-void PrintAim(const wchar_t* what, double ratio, double aim) {
-    wprintf(L"ratio (%ls): %.2f (aim <= %.2f)\n", what, ratio, aim);
-}
-
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -180,11 +175,13 @@ int wmain(int argc, wchar_t** argv) {
                 rounds);
             tarnvex::test::ReportRatio(L"Rebuild of 1000 compact tiles", rebuild, L"four tile layouts built 1000 times",
                                        builder);
-            PrintAim(L"rebuild of 1000 tiles / bare layouts", rebuild / builder, kRebuildAim);
+            tarnvex::test::PrintRatio(L"rebuild of 1000 tiles / bare layouts", rebuild / builder,
+                                      tarnvex::test::Aim::AtMost, kRebuildAim);
             const double longestBlock = std::max(longestCall, longestMessage);
             wprintf(L"longest block of the UI thread in a rebuild %.3f ms (the call %.3f ms, a later slice %.3f ms)\n",
                     longestBlock, longestCall, longestMessage);
-            PrintAim(L"longest block of a rebuild / 100 ms", longestBlock / kLongestBlockGoalMs, 1.0);
+            tarnvex::test::PrintRatio(L"longest block of a rebuild / 100 ms", longestBlock / kLongestBlockGoalMs,
+                                      tarnvex::test::Aim::AtMost, 1.0);
 
             Weft::CTileLayoutUI* tiles = grid->GetTileLayout();
             grid->SetPos(view, false);
@@ -236,7 +233,8 @@ int wmain(int argc, wchar_t** argv) {
                 rounds);
             tarnvex::test::ReportRatio(L"wheel step with its repaint", wheel, L"full paint", paint);
             wprintf(L"layout plus paint %.3f ms, goal %.1f ms\n", layout + paint, kFrameGoalMs);
-            PrintAim(L"layout plus paint / 16 ms frame", (layout + paint) / kFrameGoalMs, 1.0);
+            tarnvex::test::PrintRatio(L"layout plus paint / 16 ms frame", (layout + paint) / kFrameGoalMs,
+                                      tarnvex::test::Aim::AtMost, 1.0);
             manager.AttachDialog(nullptr);
         }
         ::DestroyWindow(window);

@@ -1,4 +1,8 @@
+#include <d2d1_1.h>
+#include <d2d1effects.h>
+
 #include <functional>
+#include <map>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -373,6 +377,120 @@ TEST_F(Direct2DWindow, ALayeredWindowWithNothingDirtyDrawsNothing) {
     ::UpdateWindow(window.hwnd());
     toolkit_test::TestWindow::Pump();
     EXPECT_EQ(g_rootPaints, painted);
+}
+
+// A white window with a control in each top corner beneath a blurred overlay that
+// covers it all and holds a small picture, as the pop-up advert lies over the main
+// window; `partner` is a second blurred control, shown or hidden.
+class BlurredOverlay : public Direct2DWindow {
+protected:
+    BlurredOverlay() {
+        auto* root = new toolkit_test::TestContainer;
+        root->SetAttribute(L"bkcolor", L"#FFFFFFFF");
+        left = Add(root, L"pos=\"0,0,20,20\" bkcolor=\"#FF3366CC\"");
+        right = Add(root, L"pos=\"100,0,120,20\" bkcolor=\"#FF3366CC\"");
+        partner = Add(root, L"pos=\"0,100,20,120\" bkblurradius=\"2\" visible=\"false\"");
+        auto* overlay = new toolkit_test::TestContainer;
+        overlay->ApplyAttributeList(L"pos=\"0,0,120,120\" bkcolor=\"#40000000\" bkblurradius=\"3\"");
+        root->Add(overlay);
+        picture = Add(overlay, L"pos=\"50,50,70,70\" bkcolor=\"#FFFF0000\"");
+        manager.AttachDialog(root);
+        for (CControlUI* counted : {left, right})
+            counted->OnPaint += CountControlPaint;
+        EXPECT_TRUE(window.PaintAll());
+    }
+    static CControlUI* Add(toolkit_test::TestContainer* parent, const wchar_t* attributes) {
+        auto* control = new CControlUI;
+        control->ApplyAttributeList(attributes);
+        parent->Add(control);
+        return control;
+    }
+    static bool CountControlPaint(void* control) {
+        ++paints[control];
+        return true;
+    }
+    void Repaint() {
+        ::UpdateWindow(window.hwnd());
+        toolkit_test::TestWindow::Pump();
+    }
+    uint32_t Shown(int x, int y) {
+        PixelSurface surface(kSize, kSize);
+        const HDC dc = ::GetDC(window.hwnd());
+        ::BitBlt(surface.dc(), 0, 0, kSize, kSize, dc, 0, 0, SRCCOPY);
+        ::ReleaseDC(window.hwnd(), dc);
+        ::GdiFlush();
+        return Rgb(surface.At(x, y));
+    }
+
+    static inline std::map<void*, int> paints;
+    CControlUI* left = nullptr;
+    CControlUI* right = nullptr;
+    CControlUI* partner = nullptr;
+    CControlUI* picture = nullptr;
+};
+
+TEST_F(BlurredOverlay, AChangeOverTheBlurRepaintsOnlyItsAreaAndAChangeUnderItTheWholeWindow) {
+    // Wine's Direct2D cannot blur: the overlay then paints unblurred, and no change
+    // beneath it needs the whole window.
+    Microsoft::WRL::ComPtr<ID2D1Effect> effect;
+    const Microsoft::WRL::ComPtr<ID2D1DeviceContext> context = manager.GetDeviceContext();
+    const bool canBlur = context && SUCCEEDED(context->CreateEffect(CLSID_D2D1GaussianBlur, &effect));
+    struct Case {
+        const char* name;
+        bool partnerShown;
+        // What changes, to which colour: a control over the blur or one beneath it.
+        CControlUI* changed;
+        uint32_t colour;
+        bool underABlur;
+    } cases[] = {
+        {"over the blur", false, picture, 0xFF00FF00, false},
+        {"under the blur", false, left, 0xFFFFFF00, true},
+        {"over one blur, under another", true, picture, 0xFF00FFFF, true},
+    };
+    const uint32_t dimmedBlue = Shown(10, 10);
+    for (const Case& c : cases) {
+        partner->SetVisible(c.partnerShown);
+        Repaint();
+        paints.clear();
+        const uint32_t version = manager.GetBackdropVersion();
+        c.changed->SetBkColor(c.colour);
+        EXPECT_EQ(manager.GetBackdropVersion() != version, c.underABlur) << c.name;
+        Repaint();
+        const int wholeWindow = c.underABlur && canBlur ? 1 : 0;
+        EXPECT_EQ(paints[right], wholeWindow) << c.name;
+        EXPECT_EQ(paints[left], c.changed == left ? 1 : wholeWindow) << c.name;
+        // Nothing the partial repaint left out is lost or drawn twice.
+        EXPECT_EQ(Shown(110, 10), dimmedBlue) << c.name;
+        left->SetBkColor(0xFF3366CC);
+        Repaint();
+        EXPECT_EQ(Shown(10, 10), dimmedBlue) << c.name;
+    }
+    // An animation over the blur: each frame repaints only its own rectangle, in its colours.
+    partner->SetVisible(false);
+    Repaint();
+    paints.clear();
+    for (const uint32_t frame : {0xFF0000FFu, 0xFFFF0000u}) {
+        picture->SetBkColor(frame);
+        Repaint();
+        EXPECT_EQ(Shown(60, 60), frame & 0x00FFFFFF);
+    }
+    EXPECT_EQ(paints[left] + paints[right], 0);
+}
+
+TEST_F(Direct2DWindow, ALayeredWindowWakesOnlyWhileAnAreaWaitsToBePainted) {
+    Weft::CWindowManagerUI::SetInstance(::GetModuleHandleW(nullptr));
+    manager.SetSystemRoundCorner(false);
+    auto* root = new toolkit_test::TestContainer;
+    root->SetAttribute(L"bkcolor", L"#FF00FF00");
+    manager.AttachDialog(root);
+    manager.SetLayered(true);
+    ASSERT_TRUE(manager.IsLayered());
+    for (int i = 0; i < 4; ++i)
+        manager.HandleTimer(Weft::CWindowManagerUI::kLayeredTimerId, 0);
+    // KillTimer answers whether the timer was running.
+    EXPECT_FALSE(::KillTimer(window.hwnd(), Weft::CWindowManagerUI::kLayeredTimerId));
+    manager.Invalidate({0, 0, 10, 10});
+    EXPECT_TRUE(::KillTimer(window.hwnd(), Weft::CWindowManagerUI::kLayeredTimerId));
 }
 
 }  // namespace
