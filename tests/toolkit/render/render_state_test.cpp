@@ -82,15 +82,17 @@ TEST_F(RenderState, PassReplacesOnlyItsPaintRectangleOfTheKeptDrawing) {
 TEST_F(RenderState, LayerScopeHalvesAndMasksItsContent) {
     PixelSurface surface(32, 32);
     Pass(surface, [&](HDC key, D2DRenderState& state) {
+        // The pass itself holds its paint rectangle's clip.
+        const int outer = state.manager->GetDepth();
         ComPtr<ID2D1EllipseGeometry> ellipse;
         ASSERT_HRESULT_SUCCEEDED(
             Weft::GetD2DFactory()->CreateEllipseGeometry(D2D1_ELLIPSE{{16.0f, 16.0f}, 14.0f, 14.0f}, &ellipse));
         {
             const Weft::D2DLayerScope layer(state.manager, ellipse.Get(), {0, 0, 32, 32}, 128);
-            EXPECT_EQ(state.manager->GetDepth(), 1);
+            EXPECT_EQ(state.manager->GetDepth(), outer + 1);
             CCanvas::FillColor(key, {0, 0, 32, 32}, 0xFFFFFFFF);
         }
-        EXPECT_EQ(state.manager->GetDepth(), 0);
+        EXPECT_EQ(state.manager->GetDepth(), outer);
     });
     surface.SavePng(L"layer_scope");
     EXPECT_NEAR(A(surface.At(16, 16)), 128, 2);
@@ -102,21 +104,23 @@ TEST_F(RenderState, LayerScopeHalvesAndMasksItsContent) {
 TEST_F(RenderState, OpaqueLayerScopeWithoutMaskPushesNothing) {
     PixelSurface surface(4, 4);
     Pass(surface, [&](HDC, D2DRenderState& state) {
+        const int outer = state.manager->GetDepth();
         const Weft::D2DLayerScope layer(state.manager, nullptr, {0, 0, 4, 4}, 255);
-        EXPECT_EQ(state.manager->GetDepth(), 0);
+        EXPECT_EQ(state.manager->GetDepth(), outer);
     });
 }
 
 TEST_F(RenderState, SnapshotHoldsTheDrawingSoFarWithOpenLayersComposed) {
     PixelSurface surface(32, 16);
     Pass(surface, [&](HDC key, D2DRenderState& state) {
+        const int outer = state.manager->GetDepth();
         CCanvas::FillColor(key, {0, 0, 8, 16}, 0xFFFF0000);
         ComPtr<ID2D1Bitmap1> snapshot;
         {
             const Weft::D2DLayerScope layer(state.manager, nullptr, {8, 0, 16, 16}, 128);
             CCanvas::FillColor(key, {8, 0, 16, 16}, 0xFFFF0000);
             snapshot = D2DRenderState::Snapshot(&state);
-            EXPECT_EQ(state.manager->GetDepth(), 1);
+            EXPECT_EQ(state.manager->GetDepth(), outer + 1);
         }
         ASSERT_NE(snapshot.Get(), nullptr);
         state.deviceContext->DrawBitmap(snapshot.Get(), D2D1_RECT_F{16.0f, 0.0f, 32.0f, 16.0f}, 1.0f,
