@@ -57,6 +57,33 @@ D2D1_RECT_F TransformedBounds(const D2D1_RECT_F& rect, const D2D1_MATRIX_3X2_F& 
     return bounds;
 }
 
+// The bounds of `mask` under `matrix`. The common shapes are measured from
+// their own figures: Wine gives no usable bounds for them, and a layer bounded by
+// the whole target costs a full-target clear and compose per control.
+bool MaskBounds(ID2D1Geometry* mask, const D2D1_MATRIX_3X2_F& matrix, D2D1_RECT_F* bounds) {
+    ComPtr<ID2D1RoundedRectangleGeometry> rounded;
+    ComPtr<ID2D1EllipseGeometry> ellipse;
+    ComPtr<ID2D1RectangleGeometry> rectangle;
+    if (SUCCEEDED(mask->QueryInterface(IID_PPV_ARGS(&rounded)))) {
+        D2D1_ROUNDED_RECT shape;
+        rounded->GetRoundedRect(&shape);
+        *bounds = TransformedBounds(shape.rect, matrix);
+    } else if (SUCCEEDED(mask->QueryInterface(IID_PPV_ARGS(&ellipse)))) {
+        D2D1_ELLIPSE shape;
+        ellipse->GetEllipse(&shape);
+        *bounds = TransformedBounds({shape.point.x - shape.radiusX, shape.point.y - shape.radiusY,
+                                     shape.point.x + shape.radiusX, shape.point.y + shape.radiusY},
+                                    matrix);
+    } else if (SUCCEEDED(mask->QueryInterface(IID_PPV_ARGS(&rectangle)))) {
+        D2D1_RECT_F shape;
+        rectangle->GetRect(&shape);
+        *bounds = TransformedBounds(shape, matrix);
+    } else {
+        return SUCCEEDED(mask->GetBounds(&matrix, bounds));
+    }
+    return true;
+}
+
 // Whole pixels covering `rect`; an empty rectangle when it covers none.
 D2D1_RECT_F WholePixels(const D2D1_RECT_F& rect) {
     if (!(rect.right > rect.left && rect.bottom > rect.top)) return {};
@@ -169,7 +196,7 @@ void CD2DRenderStateManager::Apply(D2DClipEntry& entry) {
     m_deviceContext->GetTransform(&world);
     D2D1_RECT_F region = Intersect(VisibleDeviceRect(), TransformedBounds(entry.parameters.contentBounds, world));
     D2D1_RECT_F maskBounds;
-    if (entry.geometricMask && SUCCEEDED(entry.geometricMask->GetBounds(&world, &maskBounds))) {
+    if (entry.geometricMask && MaskBounds(entry.geometricMask.Get(), world, &maskBounds)) {
         region = Intersect(region, maskBounds);
     }
     entry.deviceRect = WholePixels(region);
