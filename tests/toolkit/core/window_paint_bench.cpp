@@ -16,6 +16,7 @@
 
 #include <wrl/client.h>
 
+#include "tests/support/bench_timing.h"
 #include "tests/support/scoped_main_thread.h"
 #include "tests/toolkit/core/fixture_paths.h"
 #include "tests/toolkit/core/test_container.h"
@@ -190,8 +191,8 @@ int wmain(int argc, wchar_t** argv) {
             L"direct drawing with each rounded clip as an offscreen layer %.2f ms/frame\n",
             frames, tileMs, directMs, layersMs);
         wprintf(L"direct drawing through layers / direct drawing: %.2f\n", directMs > 0 ? layersMs / directMs : 0.0);
-        wprintf(L"ratio (paint pass / direct drawing per frame): %.2f (aim <= 1.50)\n",
-                directMs > 0 ? tileMs / directMs : 0.0);
+        tarnvex::test::PrintRatio(L"paint pass / direct drawing per frame", directMs > 0 ? tileMs / directMs : 0.0,
+                                  tarnvex::test::Aim::AtMost, 1.5);
         Weft::CWindowManagerUI::SetResourcePath(nullptr);
     }
     ::CoUninitialize();
