@@ -43,8 +43,10 @@ struct DirectoryMonitor::SnapshotState {
 
 // A pending read belongs to the thread that issued it: Windows cancels it when that thread
 // ends, and Wine never completes it. Pool threads end when they have been idle a while, so
-// every read is issued here, on a thread that lives as long as the monitor and waits
-// alertably, which also lets Wine finish the reads it completes.
+// every read is issued here, on a thread that lives as long as the monitors that use it and
+// waits alertably, which also lets Wine finish the reads it completes. Issuing a read only
+// queues it, so the shortcut, Steam and Epic monitors share one such thread: under Wine every
+// thread holds about a megabyte whatever its stack size.
 class DirectoryMonitor::ReadThread {
 public:
     ReadThread() {
@@ -94,6 +96,18 @@ private:
     bool stopping_ = false;  // read thread only
 };
 
+std::shared_ptr<DirectoryMonitor::ReadThread> DirectoryMonitor::SharedReadThread() {
+    static std::mutex mutex;
+    static std::weak_ptr<ReadThread> shared;
+    std::lock_guard lock(mutex);
+    std::shared_ptr<ReadThread> thread = shared.lock();
+    if (!thread) {
+        thread = std::make_shared<ReadThread>();
+        shared = thread;
+    }
+    return thread;
+}
+
 struct DirectoryMonitor::WatchContext {
     uint64_t id = 0;
     ReadThread* readThread = nullptr;
@@ -117,7 +131,7 @@ struct DirectoryMonitor::WatchContext {
 DirectoryMonitor::DirectoryMonitor() : DirectoryMonitor(poolRunner()) {}
 
 DirectoryMonitor::DirectoryMonitor(SnapshotRunner snapshotRunner)
-    : snapshotRunner_(std::move(snapshotRunner)), readThread_(std::make_unique<ReadThread>()) {}
+    : snapshotRunner_(std::move(snapshotRunner)), readThread_(SharedReadThread()) {}
 
 DirectoryMonitor::~DirectoryMonitor() {
     CancelAll();

@@ -15,7 +15,7 @@
 // Watches folder trees and reports entries added to them or removed from them.
 // Any thread may add and cancel watches; callbacks run on system thread-pool
 // threads, one at a time per watch, never under a lock of the monitor. The reads
-// themselves are issued on the monitor's own thread.
+// themselves are issued on one thread that all monitors share.
 class DirectoryMonitor {
 public:
     enum class EntryKind : int32_t { File = 0, Directory = 1 };
@@ -46,6 +46,8 @@ private:
     struct SnapshotState;
     class ReadThread;
 
+    // The thread exists while any monitor does, and starts again for a later one.
+    static std::shared_ptr<ReadThread> SharedReadThread();
     static void CALLBACK WaitCallback(void* context, BOOLEAN timedOut);
     static bool IssueRead(WatchContext& watch);
     // Issues the read on the read thread and returns once it is issued.
@@ -69,7 +71,7 @@ private:
 
     SnapshotRunner snapshotRunner_;
     // Ends after every watch: the destructor cancels them first.
-    std::unique_ptr<ReadThread> readThread_;
+    std::shared_ptr<ReadThread> readThread_;
     std::mutex mutex_;
     std::map<uint64_t, std::unique_ptr<WatchContext>> watches_;
     std::atomic<uint64_t> nextId_{1};

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -210,6 +211,31 @@ TEST(DirectoryMonitor, AWatchAddedOnAThreadThatHasEndedKeepsReporting) {
         const Change added{folder.file(name), Kind::File, Action::Added};
         ASSERT_TRUE(PumpMessagesUntil([&] { return recorder.saw(added); }));
     }
+}
+
+// The monitors of a process issue their reads on one thread: it stays while any monitor
+// does and starts again for one made after the others have ended.
+TEST(DirectoryMonitor, AMonitorKeepsReportingWhenAnotherEndsAndANewOneReportsAfterAllEnded) {
+    TempFolder ended, kept, later;
+    Recorder keptRecorder, laterRecorder;
+    auto keptMonitor = std::make_unique<DirectoryMonitor>();
+    {
+        DirectoryMonitor endedMonitor;
+        Recorder endedRecorder;
+        ASSERT_NE(endedMonitor.AddMonitor(ended.path(), endedRecorder.callback()), 0u);
+        ASSERT_NE(keptMonitor->AddMonitor(kept.path(), keptRecorder.callback()), 0u);
+    }
+    for (const wchar_t* name : {L"first.lnk", L"second.lnk"}) {
+        WriteFileBytes(kept.file(name), "x");
+        const Change added{kept.file(name), Kind::File, Action::Added};
+        ASSERT_TRUE(PumpMessagesUntil([&] { return keptRecorder.saw(added); }));
+    }
+    keptMonitor.reset();
+    DirectoryMonitor laterMonitor;
+    ASSERT_NE(laterMonitor.AddMonitor(later.path(), laterRecorder.callback()), 0u);
+    WriteFileBytes(later.file(L"third.lnk"), "x");
+    const Change added{later.file(L"third.lnk"), Kind::File, Action::Added};
+    ASSERT_TRUE(PumpMessagesUntil([&] { return laterRecorder.saw(added); }));
 }
 
 TEST(DirectoryMonitor, AFolderMovedInIsRecordedByItsAdd) {
