@@ -38,8 +38,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-using tarnvex::test::Within;
-
 constexpr std::chrono::seconds kStartLimit{60};
 // Aims, in percent of one core.
 constexpr double kStillAdvertsAim = 1.0;
@@ -309,10 +307,12 @@ std::optional<Figures> Measure(const Program& program, std::chrono::seconds idle
     const utility::UniqueHandle process(info.hProcess);
     const utility::UniqueHandle thread(info.hThread);
     HWND window = nullptr;
-    const bool painted = Within(kStartLimit, [&] {
-        window = ::FindWindowW(program.windowClass, nullptr);
-        return window != nullptr && ::IsWindowVisible(window) && program.painted(window);
-    });
+    const bool painted = tarnvex::test::Eventually(
+        [&] {
+            window = ::FindWindowW(program.windowClass, nullptr);
+            return window != nullptr && ::IsWindowVisible(window) && program.painted(window);
+        },
+        kStartLimit, tarnvex::test::kFinePoll);
     if (!painted) {
         std::printf("%s: no complete paint within %lld s\n", program.name, static_cast<long long>(kStartLimit.count()));
         ::TerminateProcess(process.get(), 1);
@@ -343,12 +343,15 @@ std::optional<Figures> Measure(const Program& program, std::chrono::seconds idle
 
     if (program.measureHidden) {
         const LPARAM at = MAKELPARAM(program.hidePoint.x, program.hidePoint.y);
-        Within(std::chrono::seconds(30), [&] {
-            ::PostMessageW(window, WM_MOUSEMOVE, 0, at);
-            ::PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, at);
-            ::PostMessageW(window, WM_LBUTTONUP, 0, at);
-            return Within(std::chrono::milliseconds(500), [&] { return !::IsWindowVisible(window); });
-        });
+        tarnvex::test::Eventually(
+            [&] {
+                ::PostMessageW(window, WM_MOUSEMOVE, 0, at);
+                ::PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, at);
+                ::PostMessageW(window, WM_LBUTTONUP, 0, at);
+                return tarnvex::test::Eventually([&] { return !::IsWindowVisible(window); },
+                                                 std::chrono::milliseconds(500), tarnvex::test::kFinePoll);
+            },
+            std::chrono::seconds(30), tarnvex::test::kFinePoll);
         const double hiddenCpu = cpuSeconds();
         ::Sleep(static_cast<DWORD>(idle.count() * 1000));
         figures.cpuHiddenPercent = (cpuSeconds() - hiddenCpu) * 100 / static_cast<double>(idle.count());

@@ -160,10 +160,12 @@ std::optional<Round> Measure(const Case& folders, std::chrono::seconds probe) {
     const auto started = Clock::now();
     Program program(Program::Quoted());
     HWND window = nullptr;
-    if (!tarnvex::test::Within(kStartLimit, [&] {
-            window = ::FindWindowW(tarnvex::test::kMainFrameClass, nullptr);
-            return tarnvex::test::ShowsCompletePaint(window);
-        })) {
+    if (!tarnvex::test::Eventually(
+            [&] {
+                window = ::FindWindowW(tarnvex::test::kMainFrameClass, nullptr);
+                return tarnvex::test::ShowsCompletePaint(window);
+            },
+            kStartLimit, tarnvex::test::kFinePoll)) {
         std::printf("%s: no complete paint within %lld s\n", folders.name, static_cast<long long>(kStartLimit.count()));
         return std::nullopt;
     }

@@ -8,16 +8,8 @@
 
 namespace tarnvex::test {
 
-// Polls every 5 ms until the condition holds; false once the limit has passed.
-template <typename Condition>
-bool Within(std::chrono::milliseconds limit, Condition condition) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        ::Sleep(5);
-    }
-    return true;
-}
+// How often a benchmark looks for the moment it times.
+constexpr std::chrono::milliseconds kFinePoll{5};
 
 // The main window's colours at two points, which the plain baseline windows paint as well.
 constexpr COLORREF kTitleBarColour = RGB(0x1B, 0x1D, 0x22);

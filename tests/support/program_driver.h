@@ -31,13 +31,16 @@ std::wstring ProgramPath();
 std::wstring ProgramDataFolder();
 std::wstring LogPath();
 
-// Polls until the condition holds or the patience has passed.
+// Polls until the condition holds or the patience has passed; a benchmark that times the
+// moment polls more often.
 template <typename Condition>
-bool Eventually(Condition condition, std::chrono::milliseconds patience = kPatience) {
+bool Eventually(Condition condition,
+                std::chrono::milliseconds patience = kPatience,
+                std::chrono::milliseconds poll = std::chrono::milliseconds(50)) {
     const auto end = std::chrono::steady_clock::now() + patience;
     while (!condition()) {
         if (std::chrono::steady_clock::now() > end) return false;
-        ::Sleep(50);
+        ::Sleep(static_cast<DWORD>(poll.count()));
     }
     return true;
 }
