@@ -72,8 +72,15 @@ protected:
         tick();
         return true;
     }
+    // Wine drops a present made before the window manager has mapped the window, and on a
+    // loaded machine that can take longer than the first tick; a repaint presents the frame
+    // the splash holds again, so a frame that was never drawn still never shows.
     bool WaitForColour(HWND window, uint32_t colour) {
-        return PumpMessagesUntil([&] { return ScreenAtCentre(window) == colour; });
+        return PumpMessagesUntil([&] {
+            if (ScreenAtCentre(window) == colour) return true;
+            ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+            return false;
+        });
     }
 
     tarnvex::test::ScopedMainThread mainThread_;
