@@ -149,7 +149,7 @@ TEST_F(Notifier, DrawsTheTitleInGreenOnTheDarkPanel) {
         }
         return false;
     };
-    EXPECT_TRUE(PumpMessagesUntil([&] {
+    EXPECT_TRUE(tarnvex::test::PumpRepaintingUntil(window, [&] {
         const HDC screen = ::GetDC(nullptr);
         ::BitBlt(surface.dc(), 0, 0, surface.width(), surface.height(), screen, rect.left, rect.top, SRCCOPY);
         ::ReleaseDC(nullptr, screen);

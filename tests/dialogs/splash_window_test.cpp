@@ -21,6 +21,7 @@ namespace {
 
 using tarnvex::test::PumpMessagesFor;
 using tarnvex::test::PumpMessagesUntil;
+using tarnvex::test::PumpRepaintingUntil;
 using tarnvex::test::StandinService;
 
 constexpr char kCategoriesPath[] = "/api/pcGame/recommendCategories";
@@ -72,15 +73,9 @@ protected:
         tick();
         return true;
     }
-    // Wine drops a present made before the window manager has mapped the window, and on a
-    // loaded machine that can take longer than the first tick; a repaint presents the frame
-    // the splash holds again, so a frame that was never drawn still never shows.
+    // A repaint presents the frame the splash holds again, so a frame never drawn never shows.
     bool WaitForColour(HWND window, uint32_t colour) {
-        return PumpMessagesUntil([&] {
-            if (ScreenAtCentre(window) == colour) return true;
-            ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
-            return false;
-        });
+        return PumpRepaintingUntil(window, [&] { return ScreenAtCentre(window) == colour; });
     }
 
     tarnvex::test::ScopedMainThread mainThread_;

@@ -26,6 +26,14 @@ bool PumpMessagesUntil(const std::function<bool()>& done, std::chrono::milliseco
     }
 }
 
+bool PumpRepaintingUntil(HWND window, const std::function<bool()>& done) {
+    return PumpMessagesUntil([&] {
+        if (done()) return true;
+        ::RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        return false;
+    });
+}
+
 void PumpMessagesFor(std::chrono::milliseconds duration) {
     PumpMessagesUntil([] { return false; }, duration);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <windows.h>
+
 #include <chrono>
 #include <functional>
 
@@ -14,6 +16,11 @@ void PumpWaitingMessages();
 
 // Pumps the calling thread's messages until done() holds or the limit passes; returns done().
 bool PumpMessagesUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = kPatience);
+
+// Pumps and repaints `window` until done() holds: Wine drops a present made before the window
+// manager has mapped the window, which on a loaded machine can come after the first paint, so a
+// test that reads the screen asks for the picture again until it shows.
+bool PumpRepaintingUntil(HWND window, const std::function<bool()>& done);
 
 // Pumps whatever is queued now and for the given time.
 void PumpMessagesFor(std::chrono::milliseconds duration);

@@ -76,7 +76,7 @@ std::unique_ptr<PixelSurface> SkinWindow::CaptureScreen(const wchar_t* name,
     Layout();
     ::RedrawWindow(window_.hwnd(), nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
     auto surface = std::make_unique<PixelSurface>(width_, height_);
-    tarnvex::test::PumpMessagesUntil([&] {
+    tarnvex::test::PumpRepaintingUntil(window_.hwnd(), [&] {
         POINT origin = {0, 0};
         ::ClientToScreen(window_.hwnd(), &origin);
         const HDC screen = ::GetDC(nullptr);
