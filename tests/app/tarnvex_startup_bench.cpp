@@ -7,7 +7,11 @@
 // Folders" value and Steam from "SteamPath"; both point into a folder this bench owns, whose
 // large tree is made once and kept for later runs. Each case is started `rounds` times in
 // turn and its best round counts, as other programs load the machine now and then.
+// The same probe goes beside it to a bare window of a process of its own that does nothing
+// but take messages: its longest round trip is what the machine's load and Wine's message
+// delivery alone cost at that moment, the floor under any program's figure.
 // Usage: tarnvex_startup_bench [--rounds=N] [--probe-seconds=N] (defaults 2 and 15).
+// With --bare-window the program is that bare window.
 #include <windows.h>
 
 #include <algorithm>
@@ -21,6 +25,7 @@
 #include <vector>
 
 #include "tests/support/bench_timing.h"
+#include "tests/support/child_process.h"
 #include "tests/support/first_paint.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/registry_writes.h"
@@ -38,6 +43,8 @@ constexpr wchar_t kSteamKey[] = L"Software\\Valve\\Steam";
 constexpr int kDesktopFolders = 100;
 constexpr int kSteamFolders = 200;
 constexpr int kFilesPerFolder = 1000;
+constexpr wchar_t kBareWindowClass[] = L"TarnvexStartupBenchBareWindow";
+constexpr wchar_t kBareWindowSwitch[] = L"--bare-window";
 
 double MillisecondsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
@@ -128,7 +135,37 @@ std::optional<Case> MakeCase(const std::wstring& root, const char* name, bool la
 struct Round {
     double firstPaintMs = 0;
     double longestStallMs = 0;
+    double bareStallMs = 0;
 };
+
+LRESULT CALLBACK BareWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_DESTROY) ::PostQuitMessage(0);
+    return ::DefWindowProcW(window, message, wParam, lParam);
+}
+
+// A shown window whose thread does nothing but take its messages, until it is closed.
+int RunBareWindow() {
+    WNDCLASSW windowClass = {};
+    windowClass.lpfnWndProc = BareWindowProc;
+    windowClass.hInstance = ::GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = kBareWindowClass;
+    if (::RegisterClassW(&windowClass) == 0) return 1;
+    // Never active, so that it takes the foreground from nobody.
+    const HWND window = ::CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, kBareWindowClass, L"", WS_POPUP, 0, 0,
+                                          64, 64, nullptr, nullptr, windowClass.hInstance, nullptr);
+    if (window == nullptr) return 1;
+    ::ShowWindow(window, SW_SHOWNOACTIVATE);
+    MSG msg = {};
+    while (::GetMessageW(&msg, nullptr, 0, 0) > 0)
+        ::DispatchMessageW(&msg);
+    return 0;
+}
+
+std::wstring ThisProgram() {
+    wchar_t path[MAX_PATH] = {};
+    ::GetModuleFileNameW(nullptr, path, MAX_PATH);
+    return path;
+}
 
 // The longest round trip of a message sent to the window every interval, for the span.
 std::optional<double> LongestStall(HWND window, std::chrono::seconds span) {
@@ -147,6 +184,13 @@ std::optional<double> LongestStall(HWND window, std::chrono::seconds span) {
 }
 
 std::optional<Round> Measure(const Case& folders, std::chrono::seconds probe) {
+    tarnvex::test::ChildProcess bare(ThisProgram(), {kBareWindowSwitch});
+    HWND bareWindow = nullptr;
+    if (!tarnvex::test::Eventually(
+            [&] { return (bareWindow = ::FindWindowW(kBareWindowClass, nullptr)) != nullptr; })) {
+        std::printf("%s: the bare window did not show\n", folders.name);
+        return std::nullopt;
+    }
     ScopedUserValue desktop(kShellFolders, L"Desktop", folders.desktop, REG_EXPAND_SZ);
     ScopedUserValue steam(kSteamKey, L"SteamPath", folders.steam, REG_SZ);
     if (!desktop.written() || !steam.written()) {
@@ -171,12 +215,18 @@ std::optional<Round> Measure(const Case& folders, std::chrono::seconds probe) {
     }
     Round round;
     round.firstPaintMs = MillisecondsSince(started);
+    std::optional<double> bareStall;
+    std::thread bareProbe([&] { bareStall = LongestStall(bareWindow, probe); });
     const std::optional<double> stall = LongestStall(window, probe);
-    if (!stall) {
-        std::printf("%s: the window did not answer within %u ms\n", folders.name, kProbeLimitMs);
+    bareProbe.join();
+    ::PostMessageW(bareWindow, WM_CLOSE, 0, 0);
+    bare.WaitForExit();
+    if (!stall || !bareStall) {
+        std::printf("%s: a window did not answer within %u ms\n", folders.name, kProbeLimitMs);
         return std::nullopt;
     }
     round.longestStallMs = *stall;
+    round.bareStallMs = *bareStall;
     program.ExitThroughTheMenu(window);
     return round;
 }
@@ -184,6 +234,7 @@ std::optional<Round> Measure(const Case& folders, std::chrono::seconds probe) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    if (argc > 1 && std::wcscmp(argv[1], kBareWindowSwitch) == 0) return RunBareWindow();
     int rounds = 2;
     std::chrono::seconds probe{15};
     for (int i = 1; i < argc; ++i) {
@@ -210,11 +261,13 @@ int wmain(int argc, wchar_t** argv) {
         for (int c = 0; c < 2; ++c) {
             const std::optional<Round> round = Measure(*cases[c], probe);
             if (!round) return 1;
-            std::printf("round %d, %s folders: first paint %.0f ms, longest UI stall %.0f ms\n", r + 1, cases[c]->name,
-                        round->firstPaintMs, round->longestStallMs);
+            std::printf(
+                "round %d, %s folders: first paint %.0f ms, longest UI stall %.0f ms, bare window beside it %.0f ms\n",
+                r + 1, cases[c]->name, round->firstPaintMs, round->longestStallMs, round->bareStallMs);
             if (!best[c]) best[c] = round;
             best[c]->firstPaintMs = std::min(best[c]->firstPaintMs, round->firstPaintMs);
             best[c]->longestStallMs = std::min(best[c]->longestStallMs, round->longestStallMs);
+            best[c]->bareStallMs = std::min(best[c]->bareStallMs, round->bareStallMs);
         }
     }
     std::printf("first paint: empty folders %.0f ms, large folders %.0f ms\n", best[0]->firstPaintMs,
@@ -223,6 +276,8 @@ int wmain(int argc, wchar_t** argv) {
                               best[1]->firstPaintMs / best[0]->firstPaintMs, tarnvex::test::Aim::AtMost, 1.1);
     std::printf("longest UI stall after the window shows (%lld s): empty folders %.0f ms, large folders %.0f ms\n",
                 static_cast<long long>(probe.count()), best[0]->longestStallMs, best[1]->longestStallMs);
+    std::printf("longest stall of the bare window probed beside it: empty folders %.0f ms, large folders %.0f ms\n",
+                best[0]->bareStallMs, best[1]->bareStallMs);
     tarnvex::test::PrintRatio("longest UI stall after the window shows / 100 ms",
                               std::max(best[0]->longestStallMs, best[1]->longestStallMs) / 100.0,
                               tarnvex::test::Aim::AtMost, 1.0);

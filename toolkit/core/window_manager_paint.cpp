@@ -228,7 +228,6 @@ void CWindowManagerUI::HandleSize(WPARAM wParam, LPARAM lParam) {
 }
 
 bool CWindowManagerUI::LayoutPass(const RECT& client) {
-    if (m_bFocusNeeded) FocusNextTabStop(true);
     m_bIsPainting = true;
     if (m_bUpdateNeeded) {
         m_bUpdateNeeded = false;
@@ -269,6 +268,9 @@ bool CWindowManagerUI::LayoutPass(const RECT& client) {
                          client.right - m_rcLayeredInset.right, client.bottom - m_rcLayeredInset.bottom},
                         true);
     }
+    // A focus move waits for the layout that places the controls, which has just run: moved
+    // before it, the move would ask for a second paint of the whole window.
+    if (m_bFocusNeeded) FocusNextTabStop(true);
     return true;
 }
 

@@ -139,7 +139,6 @@ protected:
         manager.NeedUpdate();
         manager.InvalidateAll();
         const int before = window.paints();
-        // A focus move that waits for the layout asks for one more paint.
         tarnvex::test::PumpMessagesUntil([&] {
             return window.paints() > before && !manager.IsUpdateNeeded() &&
                    !::GetUpdateRect(window.hwnd(), nullptr, FALSE);
@@ -436,6 +435,35 @@ TEST_F(WindowInput, TheFirstTabStopGetsTheFocusAfterTheFirstLayouts) {
     EXPECT_TRUE(tarnvex::test::PumpMessagesUntil([&] { return manager.GetFocus() == third; }));
     EXPECT_EQ(log.lines, (std::vector<std::string>{"first:killfocus@first/0,0", "second:killfocus@second/0,0",
                                                    "third:setfocus@third/0,0"}));
+}
+
+// A full repaint costs the UI thread hundreds of milliseconds under software drawing: the
+// focus that waits for a layout moves in the paint that lays out, which leaves nothing to
+// paint again.
+TEST_F(WindowInput, TheFocusThatWaitsForALayoutMovesInThePaintThatLaysOut) {
+    auto* fresh = new toolkit_test::TestContainer;
+    auto* first = new InputControl(log, L"first", {10, 10, 60, 40}, Weft::kFlagTabStop);
+    auto* second = new InputControl(log, L"second", {100, 10, 150, 40}, Weft::kFlagTabStop);
+    fresh->Add(first);
+    fresh->Add(second);
+    // In turn: each asks for a focus move that waits for the next layout.
+    struct Case {
+        const char* name;
+        std::function<void()> ask;
+        CControlUI* focused;
+    } cases[] = {
+        {"a new root", [&] { manager.AttachDialog(fresh); }, first},
+        {"a control that needs the focus", [&] { manager.SetFocusNeeded(second); }, second},
+    };
+    for (const Case& c : cases) {
+        c.ask();
+        manager.InvalidateAll();
+        const int before = window.paints();
+        ::UpdateWindow(window.hwnd());
+        EXPECT_EQ(window.paints(), before + 1) << c.name;
+        EXPECT_EQ(manager.GetFocus(), c.focused) << c.name;
+        EXPECT_FALSE(::GetUpdateRect(window.hwnd(), nullptr, FALSE)) << c.name;
+    }
 }
 
 TEST_F(WindowInput, AltShortcutOfALabelActivatesTheNextControlOfTheWalk) {
