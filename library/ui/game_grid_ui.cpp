@@ -16,7 +16,7 @@ constexpr int kWideItemWidth = 230;
 constexpr int kSingleRowColumns = 999;
 // Tiles built (and replaced tiles deleted) by one slice of a rebuild: a few tens of
 // milliseconds of the UI thread, so that a catalogue of a thousand games never freezes it.
-constexpr int32_t kTilesPerSlice = 24;
+constexpr int32_t kTilesPerSlice = 16;
 
 }  // namespace
 

@@ -86,7 +86,7 @@ CControlUI* ViewWrapper::Build(CWindowManagerUI* manager, const wchar_t* file, b
     if (manager == nullptr) return nullptr;
     CreateControlHelper helper;
     CLayoutBuilder builder;
-    CControlUI* root = builder.Create(file, nullptr, customControls ? &helper : nullptr, manager);
+    CControlUI* root = builder.CreateFromTemplate(file, customControls ? &helper : nullptr, manager);
     if (root == nullptr) {
         ULOG(L"Cannot build %s", file);
         return nullptr;

@@ -1,5 +1,6 @@
 #include "toolkit/core/control.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <string>
 #include <utility>
@@ -664,51 +665,43 @@ void CControlUI::ClearDecorates() {
 
 void CControlUI::AddPaintHook(const wchar_t* name, int priority, IControlPaintHook* hook) {
     if (name == nullptr || hook == nullptr) return;
-    int index = -1;
-    for (int i = 0; i < m_paintHookCount; ++i) {
-        if (m_paintHooks[i].name.CompareNoCase(name) == 0) index = i;
-    }
-    if (index >= 0) {
-        m_paintHooks[index].hook->Release();
+    auto found = std::find_if(m_paintHooks.begin(), m_paintHooks.end(),
+                              [name](const PaintHookEntry& entry) { return entry.name.CompareNoCase(name) == 0; });
+    if (found != m_paintHooks.end()) {
+        found->hook->Release();
     } else {
-        if (m_paintHookCount >= kMaxPaintHooks) return;
-        index = m_paintHookCount++;
-        m_paintHooks[index].name = name;
+        if (m_paintHooks.size() >= static_cast<size_t>(kMaxPaintHooks)) return;
+        found = m_paintHooks.insert(m_paintHooks.end(), PaintHookEntry{});
+        found->name = name;
     }
-    m_paintHooks[index].hook = hook;
-    m_paintHooks[index].priority = priority;
-    while (index > 0 && m_paintHooks[index].priority < m_paintHooks[index - 1].priority) {
-        std::swap(m_paintHooks[index], m_paintHooks[index - 1]);
-        --index;
-    }
+    found->hook = hook;
+    found->priority = priority;
+    for (; found != m_paintHooks.begin() && found->priority < (found - 1)->priority; --found)
+        std::swap(*found, *(found - 1));
 }
 
 void CControlUI::RemovePaintHook(const wchar_t* name) {
     if (name == nullptr) return;
-    for (int i = 0; i < m_paintHookCount; ++i) {
-        if (m_paintHooks[i].name.CompareNoCase(name) != 0) continue;
-        m_paintHooks[i].hook->Release();
-        for (int j = i + 1; j < m_paintHookCount; ++j)
-            std::swap(m_paintHooks[j - 1], m_paintHooks[j]);
-        --m_paintHookCount;
-        m_paintHooks[m_paintHookCount] = PaintHookEntry();
-        return;
-    }
+    const auto found = std::find_if(m_paintHooks.begin(), m_paintHooks.end(), [name](const PaintHookEntry& entry) {
+        return entry.name.CompareNoCase(name) == 0;
+    });
+    if (found == m_paintHooks.end()) return;
+    found->hook->Release();
+    m_paintHooks.erase(found);
 }
 
 void CControlUI::ClearPaintHooks() {
-    for (int i = 0; i < m_paintHookCount; ++i) {
-        m_paintHooks[i].hook->Release();
-        m_paintHooks[i] = PaintHookEntry();
-    }
-    m_paintHookCount = 0;
+    std::vector<PaintHookEntry> hooks;
+    hooks.swap(m_paintHooks);
+    for (PaintHookEntry& entry : hooks)
+        entry.hook->Release();
 }
 
 void CControlUI::RunPaintHooks(ID2D1RenderTarget* target, const RECT& rect, int phase) {
     (void)rect;
     if (target == nullptr) return;
-    for (int i = 0; i < m_paintHookCount; ++i) {
-        if (m_paintHooks[i].hook->GetPhase() == phase) m_paintHooks[i].hook->Paint(target, m_rcItem, this);
+    for (PaintHookEntry& entry : m_paintHooks) {
+        if (entry.hook->GetPhase() == phase) entry.hook->Paint(target, m_rcItem, this);
     }
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include <wrl/client.h>
 
@@ -317,8 +318,8 @@ protected:
         int priority = 0;
         IControlPaintHook* hook = nullptr;
     };
-    PaintHookEntry m_paintHooks[kMaxPaintHooks];
-    int m_paintHookCount = 0;
+    // Held apart from the control: few controls ever have one, and a grid holds thousands.
+    std::vector<PaintHookEntry> m_paintHooks;
     std::map<CWeftString, CControlDecorate*> m_decorates;
 };
 

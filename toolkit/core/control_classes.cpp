@@ -63,8 +63,15 @@ constexpr Alias kAliases[] = {
 constexpr wchar_t kBaseClass[] = L"Control";
 constexpr wchar_t kExactClass[] = L"GifAnim";
 
+wchar_t AsciiLower(wchar_t c) {
+    return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c;
+}
+
 bool SameName(const wchar_t* written, const wchar_t* tableName) {
     if (wcscmp(tableName, kExactClass) == 0) return wcscmp(written, tableName) == 0;
+    // Every element of every layout is looked up here: two different ASCII first letters
+    // settle most names without the locale-aware comparison.
+    if (written[0] < 0x80 && AsciiLower(written[0]) != AsciiLower(tableName[0])) return false;
     return _wcsicmp(written, tableName) == 0;
 }
 

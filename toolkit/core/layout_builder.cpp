@@ -7,6 +7,7 @@
 #include "toolkit/core/container.h"
 #include "toolkit/core/control.h"
 #include "toolkit/core/control_classes.h"
+#include "toolkit/core/layout_templates.h"
 #include "toolkit/core/window_manager.h"
 
 namespace Weft {
@@ -64,7 +65,20 @@ CControlUI* CLayoutBuilder::Create(XmlSource source,
     return CreateFromMarkup(callback, manager, parent);
 }
 
+CControlUI* CLayoutBuilder::CreateFromTemplate(const wchar_t* file,
+                                               IDialogBuilderCallback* callback,
+                                               CWindowManagerUI* manager,
+                                               CControlUI* parent) {
+    CHECK_ON_MAIN_THREAD();
+    m_template = FindLayoutTemplate(file);
+    // Unreadable or broken: the ordinary build says why.
+    if (m_template == nullptr) return Create(file, nullptr, callback, manager, parent);
+    m_sourceKey = file;
+    return CreateFromMarkup(callback, manager, parent);
+}
+
 bool CLayoutBuilder::Load(XmlSource source, const wchar_t* type) {
+    m_template.reset();
     m_sourceKey = SourceKey(source, type);
     if (source.IsResourceId()) {
         const HINSTANCE module = CWindowManagerUI::GetResourceInstance();
@@ -95,7 +109,7 @@ CControlUI* CLayoutBuilder::CreateFromMarkup(IDialogBuilderCallback* callback,
                                              CControlUI* parent) {
     CHECK_ON_MAIN_THREAD();
     m_pCallback = callback;
-    const CXmlNode root = m_xml.GetRoot();
+    const CXmlNode root = m_template != nullptr ? m_template->GetRoot() : m_xml.GetRoot();
     if (!root.IsValid()) return nullptr;
     if (manager != nullptr) {
         for (CXmlNode node = root.GetFirstChild(); node.IsValid(); node = node.GetNextSibling()) {

@@ -4,6 +4,7 @@
 
 #include <stddef.h>
 
+#include <memory>
 #include <string>
 
 #include "toolkit/core/xml_markup.h"
@@ -50,6 +51,12 @@ public:
                        IDialogBuilderCallback* callback = nullptr,
                        CWindowManagerUI* manager = nullptr,
                        CControlUI* parent = nullptr);
+    // The same for a skin file built again and again: its parsed document is kept
+    // between builds for as long as the file reads the same.
+    CControlUI* CreateFromTemplate(const wchar_t* file,
+                                   IDialogBuilderCallback* callback = nullptr,
+                                   CWindowManagerUI* manager = nullptr,
+                                   CControlUI* parent = nullptr);
     // Builds from the document already loaded into GetMarkup().
     CControlUI* CreateFromMarkup(IDialogBuilderCallback* callback = nullptr,
                                  CWindowManagerUI* manager = nullptr,
@@ -81,6 +88,8 @@ private:
     void ApplyAttributes(CControlUI* control, CXmlNode node, CWindowManagerUI* manager);
 
     CXmlMarkup m_xml;
+    // The kept document being built instead of m_xml, when built from a template.
+    std::shared_ptr<CXmlMarkup> m_template;
     IDialogBuilderCallback* m_pCallback = nullptr;
     // Set only for a document read from a resource: its includes are
     // resource numbers of the same type.

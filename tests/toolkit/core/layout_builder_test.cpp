@@ -16,6 +16,7 @@
 #include "tests/toolkit/core/test_window.h"
 #include "toolkit/core/control.h"
 #include "toolkit/core/control_classes.h"
+#include "toolkit/core/layout_templates.h"
 #include "toolkit/core/window_manager.h"
 
 namespace {
@@ -229,6 +230,42 @@ TEST_F(LayoutBuild, ALayoutThatCannotBeReadGivesNullWithTheReason) {
         EXPECT_STREQ(message, c.message);
         EXPECT_STREQ(location, c.location);
     }
+}
+
+TEST_F(LayoutBuild, ATemplateIsParsedOnceAndAgainWhenItsFileChanges) {
+    auto build = [&](const wchar_t* file) {
+        CLayoutBuilder builder;
+        CControlUI* root = builder.CreateFromTemplate(file, &callback, &manager);
+        const std::wstring text = Describe(root);
+        if (root != nullptr) root->Delete();
+        return text;
+    };
+    Write({{L"tile.xml", "<Window><Container name=\"a\"><Include source=\"part.xml\"/></Container></Window>"},
+           {L"part.xml", "<Window><Label name=\"p\"/></Window>"}});
+    EXPECT_EQ(build(L"tile.xml"), L"a[p]");
+    const std::shared_ptr<Weft::CXmlMarkup> kept = Weft::FindLayoutTemplate(L"tile.xml");
+    EXPECT_EQ(build(L"tile.xml"), L"a[p]");
+    EXPECT_EQ(Weft::FindLayoutTemplate(L"tile.xml"), kept) << "parsed again though nothing changed";
+    struct Step {
+        const char* what;
+        Files files;
+        std::wstring tree;
+    } steps[] = {
+        {"the file rewritten", {{L"tile.xml", "<Window><Label name=\"b\"/></Window>"}}, L"b"},
+        {"the file broken", {{L"tile.xml", "<Window><Label name=b/></Window>"}}, L""},
+        {"the file mended", {{L"tile.xml", "<Window><Label name=\"c\"/></Window>"}}, L"c"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        Write(step.files);
+        EXPECT_EQ(build(L"tile.xml"), step.tree);
+    }
+    ASSERT_TRUE(::DeleteFileW(folder.file(L"tile.xml").c_str()));
+    CLayoutBuilder builder;
+    EXPECT_EQ(builder.CreateFromTemplate(L"tile.xml", &callback, &manager), nullptr) << "the file was removed";
+    wchar_t message[1024] = {};
+    builder.GetErrorMessage(message, 1024);
+    EXPECT_STREQ(message, L"Layout file not found");
 }
 
 TEST_F(LayoutBuild, ResourceElementsRegisterOnlyAtTheRoot) {
