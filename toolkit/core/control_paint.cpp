@@ -182,6 +182,7 @@ bool CControlUI::PaintDirect2D(HDC dc, const RECT& paint, CControlUI* stopContro
         if (m_nBkBlurRadius > 0) PaintBackgroundBlur(dc);
         if (DoPaint(dc, paint, stopControl) && m_pCover != nullptr) m_pCover->Paint(dc, paint, stopControl);
         if (bordered) PaintDirect2DBorder(dc, GetBorderColor());
+        if (m_paintHookCount > 0 && state->manager) state->manager->RealizeDeferred();
         RunPaintHooks(state->deviceContext.Get(), paint, 0);
     }
     RunPaintHooks(state->deviceContext.Get(), paint, 1);
@@ -213,7 +214,7 @@ void CControlUI::PaintBackgroundBlur(HDC dc) {
 void CControlUI::PaintDirect2DBorder(HDC dc, uint32_t color) {
     const RECT& w = m_rcBorderSize;
     if (w.left <= 0 && w.top <= 0 && w.right <= 0 && w.bottom <= 0) return;
-    D2DRenderState* state = CWindowManagerUI::FindRenderState(dc);
+    D2DRenderState* state = CWindowManagerUI::FindRenderStateWithinMask(dc);
     if (state == nullptr || color == 0 || m_pManager == nullptr) return;
     color = ApplyHslToColor(color);
     const uint32_t alpha = (color >> 24) * m_alpha / 255;
@@ -234,14 +235,21 @@ void CControlUI::PaintDirect2DBorder(HDC dc, uint32_t color) {
             line(r.left + w.left, r.bottom - w.bottom / 2.0f, r.right - w.right, r.bottom - w.bottom / 2.0f, w.bottom);
         }
     };
+    ID2D1Geometry* geometry = m_nClipShape != 0 || uniform ? GetBorderGeometry() : nullptr;
+    const auto outline = [&] { target->DrawGeometry(geometry, brush.Get(), static_cast<float>(w.left), stroke.Get()); };
+    // A rounded outline inset by half its width lies inside the rounded shape
+    // it strokes, so the control's clip layer need not be made for it.
+    if (m_nClipShape == 1 && geometry != nullptr && state->manager && state->manager->DrawWithinDeferredMask(outline)) {
+        return;
+    }
+    if (state->manager) state->manager->RealizeDeferred();
     if (m_nClipShape == 0 && !uniform) {
         sides();
         return;
     }
     if (w.left <= 0) return;
-    ID2D1Geometry* geometry = GetBorderGeometry();
     if (geometry != nullptr) {
-        target->DrawGeometry(geometry, brush.Get(), static_cast<float>(w.left), stroke.Get());
+        outline();
     } else if (!uniform || m_nClipShape != 0) {
         sides();
     } else {

@@ -128,6 +128,7 @@ CD2DRenderStateManager::CD2DRenderStateManager(ComPtr<ID2D1DeviceContext> device
 CD2DRenderStateManager::~CD2DRenderStateManager() = default;
 
 void CD2DRenderStateManager::PushClipRect(const D2D1_RECT_F& rect, D2D1_ANTIALIAS_MODE mode) {
+    RealizeDeferred();
     D2DClipEntry entry;
     entry.kind = D2DClipEntry::kClip;
     entry.clipRect = rect;
@@ -142,29 +143,84 @@ void CD2DRenderStateManager::PushClipRect(const D2D1_RECT_F& rect, D2D1_ANTIALIA
 }
 
 void CD2DRenderStateManager::PushLayer(const D2D1_LAYER_PARAMETERS& parameters) {
+    RealizeDeferred();
     D2DClipEntry entry;
     entry.kind = D2DClipEntry::kLayer;
     entry.parameters = parameters;
     entry.geometricMask = parameters.geometricMask;
     entry.opacityBrush = parameters.opacityBrush;
-    Apply(entry);
+    entry.deferred = m_deviceContext && entry.geometricMask && !entry.opacityBrush && parameters.opacity == 1.0f;
+    if (entry.deferred) {
+        m_deviceContext->GetTransform(&entry.world);
+        entry.deviceRect = LayerDeviceRect(entry);
+    } else {
+        Apply(entry);
+    }
     m_entries.push_back(std::move(entry));
 }
 
 void CD2DRenderStateManager::PopClip() {
     if (m_entries.empty()) return;
-    Unapply(m_entries.back());
+    if (!m_entries.back().deferred) Unapply(m_entries.back());
     m_entries.pop_back();
 }
 
+void CD2DRenderStateManager::RealizeDeferred() {
+    // Every push realizes the one below it, so only the top can wait.
+    if (m_entries.empty() || !m_entries.back().deferred) return;
+    D2DClipEntry& entry = m_entries.back();
+    entry.deferred = false;
+    // The layer is made as it would have been when pushed.
+    D2D1_MATRIX_3X2_F world;
+    m_deviceContext->GetTransform(&world);
+    m_deviceContext->SetTransform(entry.world);
+    Apply(entry);
+    m_deviceContext->SetTransform(world);
+}
+
+D2DClipEntry* CD2DRenderStateManager::DeferredTop() {
+    if (m_entries.empty() || !m_entries.back().deferred) return nullptr;
+    D2D1_MATRIX_3X2_F world;
+    m_deviceContext->GetTransform(&world);
+    const D2D1_MATRIX_3X2_F& pushed = m_entries.back().world;
+    const bool same = world._11 == pushed._11 && world._12 == pushed._12 && world._21 == pushed._21 &&
+                      world._22 == pushed._22 && world._31 == pushed._31 && world._32 == pushed._32;
+    return same ? &m_entries.back() : nullptr;
+}
+
+bool CD2DRenderStateManager::CoversDeferredMask(const D2D1_RECT_F& bounds) {
+    const D2DClipEntry* entry = DeferredTop();
+    D2D1_RECT_F masked;
+    if (entry == nullptr || !MaskBounds(entry->geometricMask.Get(), Identity(), &masked)) return false;
+    masked = Intersect(masked, entry->parameters.contentBounds);
+    return bounds.left <= masked.left && bounds.top <= masked.top && bounds.right >= masked.right &&
+           bounds.bottom >= masked.bottom;
+}
+
+bool CD2DRenderStateManager::FillWithinDeferredMask(const D2D1_RECT_F& bounds, ID2D1Brush* brush) {
+    if (brush == nullptr || !CoversDeferredMask(bounds)) return false;
+    const D2DClipEntry& entry = m_entries.back();
+    WithinDeviceRect(entry.deviceRect, [&] { m_deviceContext->FillGeometry(entry.geometricMask.Get(), brush); });
+    return true;
+}
+
+bool CD2DRenderStateManager::DrawWithinDeferredMask(const std::function<void()>& draw) {
+    D2DClipEntry* entry = DeferredTop();
+    if (entry == nullptr) return false;
+    WithinDeviceRect(entry->deviceRect, draw);
+    return true;
+}
+
 void CD2DRenderStateManager::SuspendAll() {
-    for (auto entry = m_entries.rbegin(); entry != m_entries.rend(); ++entry)
-        Unapply(*entry);
+    for (auto entry = m_entries.rbegin(); entry != m_entries.rend(); ++entry) {
+        if (!entry->deferred) Unapply(*entry);
+    }
 }
 
 void CD2DRenderStateManager::ResumeAll() {
-    for (D2DClipEntry& entry : m_entries)
-        Apply(entry);
+    for (D2DClipEntry& entry : m_entries) {
+        if (!entry.deferred) Apply(entry);
+    }
 }
 
 D2D1_RECT_F CD2DRenderStateManager::VisibleDeviceRect() const {
@@ -186,12 +242,7 @@ void CD2DRenderStateManager::WithinDeviceRect(const D2D1_RECT_F& deviceRect, Dra
     m_deviceContext->PopAxisAlignedClip();
 }
 
-void CD2DRenderStateManager::Apply(D2DClipEntry& entry) {
-    if (!m_deviceContext) return;
-    if (entry.kind == D2DClipEntry::kClip) {
-        m_deviceContext->PushAxisAlignedClip(entry.clipRect, entry.antialiasMode);
-        return;
-    }
+D2D1_RECT_F CD2DRenderStateManager::LayerDeviceRect(const D2DClipEntry& entry) const {
     D2D1_MATRIX_3X2_F world;
     m_deviceContext->GetTransform(&world);
     D2D1_RECT_F region = Intersect(VisibleDeviceRect(), TransformedBounds(entry.parameters.contentBounds, world));
@@ -199,7 +250,16 @@ void CD2DRenderStateManager::Apply(D2DClipEntry& entry) {
     if (entry.geometricMask && MaskBounds(entry.geometricMask.Get(), world, &maskBounds)) {
         region = Intersect(region, maskBounds);
     }
-    entry.deviceRect = WholePixels(region);
+    return WholePixels(region);
+}
+
+void CD2DRenderStateManager::Apply(D2DClipEntry& entry) {
+    if (!m_deviceContext) return;
+    if (entry.kind == D2DClipEntry::kClip) {
+        m_deviceContext->PushAxisAlignedClip(entry.clipRect, entry.antialiasMode);
+        return;
+    }
+    entry.deviceRect = LayerDeviceRect(entry);
     // Layers are target-sized, so drawing keeps the target's coordinates; only
     // the entry's own pixels are cleared and later composed, which is what
     // keeps a layer's cost to the size of what it covers.

@@ -4,6 +4,7 @@
 
 #include <d2d1_1.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -33,6 +34,13 @@ struct D2DClipEntry {
     // program runs, and this form behaves the same wherever they are.
     Microsoft::WRL::ComPtr<ID2D1Bitmap1> layer;
     Microsoft::WRL::ComPtr<ID2D1Image> targetBelow;
+    // A layer that only masks is made when something draws that may reach
+    // outside the mask; until then drawing that stays inside it goes straight
+    // to the target below. Each layer costs a clear and a compose, and under
+    // Wine every draw has a high fixed price.
+    bool deferred = false;
+    // The transform the layer was pushed under: the mask lies in its space.
+    D2D1_MATRIX_3X2_F world = {1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f};
 };
 
 // The clip and layer stack of one Direct2D paint pass. UI thread only.
@@ -52,12 +60,31 @@ public:
     // Ends the top entry; nothing on an empty stack.
     void PopClip();
 
+    // Makes the deferred layer on top, if any: what draws next may reach
+    // outside its mask. Finding a pass's render state does this.
+    void RealizeDeferred();
+    // Whether a deferred layer is on top, drawn under the transform it was
+    // pushed under, and `bounds` covers all of its masked area.
+    bool CoversDeferredMask(const D2D1_RECT_F& bounds);
+    // Fills `bounds` with `brush` through the mask of the deferred layer on
+    // top, straight onto the target below: the same pixels as the layer would
+    // give. False (nothing drawn) unless CoversDeferredMask(bounds).
+    bool FillWithinDeferredMask(const D2D1_RECT_F& bounds, ID2D1Brush* brush);
+    // Runs `draw`, whose drawing the caller knows to lie inside the mask of
+    // the deferred layer on top, straight onto the target below; false (not
+    // run) without such a layer or under another transform.
+    bool DrawWithinDeferredMask(const std::function<void()>& draw);
+
     // Ends every entry on the device context (layers composed), keeping them on
     // the stack, and starts them all again: the drawing so far can then be read.
     void SuspendAll();
     void ResumeAll();
 
 private:
+    // The deferred layer on top drawn under the transform it was pushed under; null otherwise.
+    D2DClipEntry* DeferredTop();
+    // Where a layer lets drawing through, in the target's pixels.
+    D2D1_RECT_F LayerDeviceRect(const D2DClipEntry& entry) const;
     void Apply(D2DClipEntry& entry);
     void Unapply(D2DClipEntry& entry);
     // The target's pixels that every entry on the stack lets drawing through.

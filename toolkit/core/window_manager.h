@@ -74,6 +74,10 @@ public:
     // The render state of the Direct2D pass whose key `dc` carries; null for a
     // real GDI DC or a key whose pass has ended.
     static D2DRenderState* FindRenderState(HDC dc);
+    // The same, for drawing that takes care to stay inside the mask of a
+    // layer that waits to be made (CD2DRenderStateManager::FillWithinDeferredMask):
+    // that layer stays unmade.
+    static D2DRenderState* FindRenderStateWithinMask(HDC dc);
 
     // Direct2D painting, on unless switched off.
     bool IsD2DEnabled() const { return m_d2dEnabled; }
@@ -91,6 +95,15 @@ public:
     // Rasterised SVG images by name and size; an empty key or a null bitmap is ignored.
     void CacheSvgBitmap(const CWeftString& key, Microsoft::WRL::ComPtr<ID2D1Bitmap1> bitmap);
     Microsoft::WRL::ComPtr<ID2D1Bitmap1> FindSvgBitmap(const CWeftString& key) const;
+    // Pictures composed once and then drawn many times alike, by key; each
+    // entry keeps `source` (what the key names by address) alive. Pictures
+    // above kMostCachedPicturePixels are not kept, and the cache is emptied
+    // when it would pass its budget.
+    void CachePicture(const CWeftString& key,
+                      Microsoft::WRL::ComPtr<ID2D1Bitmap1> picture,
+                      Microsoft::WRL::ComPtr<IUnknown> source);
+    Microsoft::WRL::ComPtr<ID2D1Bitmap1> FindPicture(const CWeftString& key) const;
+    static constexpr UINT32 kMostCachedPicturePixels = 128 * 128;
     // Drops every Direct2D object of the window, and the Direct2D copies of the
     // window's and the shared images; they are made again on demand.
     void ReleaseDeviceResources();
@@ -596,6 +609,12 @@ private:
     std::map<uint32_t, Microsoft::WRL::ComPtr<ID2D1SolidColorBrush>> m_brushes;
     std::vector<Microsoft::WRL::ComPtr<ID2D1Bitmap1>> m_layerPool;
     std::map<CWeftString, Microsoft::WRL::ComPtr<ID2D1Bitmap1>> m_svgBitmaps;
+    struct CachedPicture {
+        Microsoft::WRL::ComPtr<ID2D1Bitmap1> picture;
+        Microsoft::WRL::ComPtr<IUnknown> source;
+    };
+    std::map<CWeftString, CachedPicture> m_pictures;
+    UINT32 m_cachedPicturePixels = 0;
     // Holds the whole client area's last drawing, so a pass need only redraw
     // its paint rectangle; remade when the client size changes.
     Microsoft::WRL::ComPtr<ID2D1Bitmap1> m_passBitmap;

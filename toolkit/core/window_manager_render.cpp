@@ -10,6 +10,12 @@ namespace Weft {
 using Microsoft::WRL::ComPtr;
 
 D2DRenderState* CWindowManagerUI::FindRenderState(HDC dc) {
+    D2DRenderState* state = D2DRenderStateRegistration::Find(dc);
+    if (state != nullptr && state->manager) state->manager->RealizeDeferred();
+    return state;
+}
+
+D2DRenderState* CWindowManagerUI::FindRenderStateWithinMask(HDC dc) {
     return D2DRenderStateRegistration::Find(dc);
 }
 
@@ -75,8 +81,31 @@ ComPtr<ID2D1Bitmap1> CWindowManagerUI::FindSvgBitmap(const CWeftString& key) con
     return found == m_svgBitmaps.end() ? nullptr : found->second;
 }
 
+void CWindowManagerUI::CachePicture(const CWeftString& key, ComPtr<ID2D1Bitmap1> picture, ComPtr<IUnknown> source) {
+    if (key.IsEmpty() || !picture) return;
+    const D2D1_SIZE_U size = picture->GetPixelSize();
+    const UINT32 pixels = size.width * size.height;
+    if (pixels > kMostCachedPicturePixels) return;
+    // Pictures of many sizes (a window being resized) would otherwise pile up.
+    constexpr UINT32 kBudgetPixels = 64 * kMostCachedPicturePixels;
+    if (m_cachedPicturePixels + pixels > kBudgetPixels) {
+        m_pictures.clear();
+        m_cachedPicturePixels = 0;
+    }
+    if (m_pictures.insert_or_assign(key, CachedPicture{std::move(picture), std::move(source)}).second) {
+        m_cachedPicturePixels += pixels;
+    }
+}
+
+ComPtr<ID2D1Bitmap1> CWindowManagerUI::FindPicture(const CWeftString& key) const {
+    const auto found = m_pictures.find(key);
+    return found == m_pictures.end() ? nullptr : found->second.picture;
+}
+
 void CWindowManagerUI::ReleaseDeviceResources() {
     m_passBitmap.Reset();
+    m_pictures.clear();
+    m_cachedPicturePixels = 0;
     m_layerPool.clear();
     m_svgBitmaps.clear();
     m_brushes.clear();

@@ -3,6 +3,7 @@
 #include <wchar.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -243,8 +244,8 @@ void DrawNinePartDirect2D(ID2D1DeviceContext* context,
                           const RECT& dest,
                           const RECT& paint,
                           const RECT& source,
-                          const ImageDrawInfo& info) {
-    const float opacity = static_cast<float>(info.fade) / 255.0f;
+                          const ImageDrawInfo& info,
+                          float opacity) {
     Part piece;
     if (OnePiece(dest, paint, source, info.cornerRect, &piece)) {
         if (piece.dest.right > piece.dest.left && piece.dest.bottom > piece.dest.top) {
@@ -259,6 +260,90 @@ void DrawNinePartDirect2D(ID2D1DeviceContext* context,
                             part.tiled ? D2D1_INTERPOLATION_MODE_LINEAR : D2D1_INTERPOLATION_MODE_HIGH_QUALITY_CUBIC,
                             &from, nullptr);
     }
+}
+
+bool IsWholePixelShift(ID2D1DeviceContext* context) {
+    D2D1_MATRIX_3X2_F world;
+    context->GetTransform(&world);
+    return world._11 == 1.0f && world._12 == 0.0f && world._21 == 0.0f && world._22 == 1.0f &&
+           world._31 == std::floor(world._31) && world._32 == std::floor(world._32);
+}
+
+// The image's nine parts composed at `size`, kept by the window; null when it
+// cannot be made or is too large to keep.
+ComPtr<ID2D1Bitmap1> ComposedNineParts(D2DRenderState& state,
+                                       CWindowManagerUI* manager,
+                                       ID2D1Bitmap* bitmap,
+                                       SIZE size,
+                                       const RECT& source,
+                                       const ImageDrawInfo& info) {
+    if (static_cast<UINT32>(size.cx) * static_cast<UINT32>(size.cy) > CWindowManagerUI::kMostCachedPicturePixels) {
+        return nullptr;
+    }
+    const RECT& c = info.cornerRect;
+    CWeftString key;
+    key.SmallFormat(L"%p|%d,%d,%d,%d|%d,%d,%d,%d|%d,%d|%d%d%d", static_cast<void*>(bitmap), source.left, source.top,
+                    source.right, source.bottom, c.left, c.top, c.right, c.bottom, size.cx, size.cy, info.hole,
+                    info.xTiled, info.yTiled);
+    ComPtr<ID2D1Bitmap1> picture = manager->FindPicture(key);
+    if (picture) return picture;
+    ID2D1DeviceContext* context = state.deviceContext.Get();
+    picture = CreateTargetBitmap(context, {static_cast<UINT32>(size.cx), static_cast<UINT32>(size.cy)});
+    if (!picture) return nullptr;
+    // The pass's clips and layers are ended while the picture takes the drawing.
+    state.manager->SuspendAll();
+    ComPtr<ID2D1Image> target;
+    context->GetTarget(&target);
+    D2D1_MATRIX_3X2_F world;
+    context->GetTransform(&world);
+    context->SetTarget(picture.Get());
+    context->SetTransform(D2D1_MATRIX_3X2_F{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f});
+    context->Clear(D2D1_COLOR_F{0.0f, 0.0f, 0.0f, 0.0f});
+    const RECT whole = {0, 0, size.cx, size.cy};
+    DrawNinePartDirect2D(context, bitmap, whole, whole, source, info, 1.0f);
+    context->SetTarget(target.Get());
+    context->SetTransform(world);
+    state.manager->ResumeAll();
+    manager->CachePicture(key, picture, bitmap);
+    return picture;
+}
+
+// Draws an image of several pieces as one picture composed once at the size it
+// is shown, and an image over a whole rounded control through the control's
+// shape without making its layer: under Wine every draw has a high fixed price,
+// and a grid of tiles draws the same picture many times. The pixels are those
+// of the pieces drawn one by one. False (nothing drawn) where that does not hold.
+bool DrawComposed(D2DRenderState& state,
+                  CWindowManagerUI* manager,
+                  ID2D1Bitmap* bitmap,
+                  const RECT& dest,
+                  const RECT& paint,
+                  const RECT& source,
+                  const ImageDrawInfo& info) {
+    ID2D1DeviceContext* context = state.deviceContext.Get();
+    if (!state.manager || manager == nullptr || info.fade != 255 || !IsWholePixelShift(context)) return false;
+    const bool masked = state.manager->CoversDeferredMask(ToRectF(dest));
+    Part piece;
+    if (!masked && (OnePiece(dest, paint, source, info.cornerRect, &piece) ||
+                    NineParts(dest, dest, source, info.cornerRect, info.hole, info.xTiled, info.yTiled).size() < 2)) {
+        return false;
+    }
+    const SIZE size = {dest.right - dest.left, dest.bottom - dest.top};
+    const ComPtr<ID2D1Bitmap1> picture = ComposedNineParts(state, manager, bitmap, size, source, info);
+    if (!picture) return false;
+    if (masked) {
+        ComPtr<ID2D1BitmapBrush> brush;
+        if (FAILED(context->CreateBitmapBrush(picture.Get(), &brush))) return false;
+        brush->SetTransform(
+            D2D1_MATRIX_3X2_F{1.0f, 0.0f, 0.0f, 1.0f, static_cast<float>(dest.left), static_cast<float>(dest.top)});
+        return state.manager->FillWithinDeferredMask(ToRectF(dest), brush.Get());
+    }
+    RECT shown;
+    if (!::IntersectRect(&shown, &dest, &paint)) return true;
+    const D2D1_RECT_F from =
+        ToRectF({shown.left - dest.left, shown.top - dest.top, shown.right - dest.left, shown.bottom - dest.top});
+    context->DrawBitmap(picture.Get(), ToRectF(shown), 1.0f, D2D1_INTERPOLATION_MODE_LINEAR, &from);
+    return true;
 }
 
 // An SVG document rasterised at the size it is shown, kept in the window's cache by
@@ -285,7 +370,8 @@ bool PaintSvg(D2DRenderState& state,
         if (!bitmap) return false;
         manager->CacheSvgBitmap(key, bitmap);
     }
-    DrawNinePartDirect2D(state.deviceContext.Get(), bitmap.Get(), dest, paint, {0, 0, width, height}, info);
+    DrawNinePartDirect2D(state.deviceContext.Get(), bitmap.Get(), dest, paint, {0, 0, width, height}, info,
+                         static_cast<float>(info.fade) / 255.0f);
     return true;
 }
 
@@ -296,7 +382,10 @@ bool PaintDirect2D(D2DRenderState& state,
                    ImageDrawInfo& info,
                    const RECT* cell) {
     if (!Parse(info, manager, ParseFor::kDirect2D)) return false;
-    if (info.isSvg) return PaintSvg(state, manager, control, paint, info);
+    if (info.isSvg) {
+        if (state.manager) state.manager->RealizeDeferred();
+        return PaintSvg(state, manager, control, paint, info);
+    }
     ImageData* image = info.image;
     if (cell == nullptr) {
         info.sourceRect.right = std::min<LONG>(info.sourceRect.right, image->width);
@@ -306,8 +395,11 @@ bool PaintDirect2D(D2DRenderState& state,
     if (bitmap == nullptr) return false;
     RECT dest;
     if (!Destination(control, paint, info.destRect, &dest)) return true;
-    DrawNinePartDirect2D(state.deviceContext.Get(), bitmap, dest, paint, cell != nullptr ? *cell : info.sourceRect,
-                         info);
+    const RECT& source = cell != nullptr ? *cell : info.sourceRect;
+    if (DrawComposed(state, manager, bitmap, dest, paint, source, info)) return true;
+    if (state.manager) state.manager->RealizeDeferred();
+    DrawNinePartDirect2D(state.deviceContext.Get(), bitmap, dest, paint, source, info,
+                         static_cast<float>(info.fade) / 255.0f);
     return true;
 }
 
@@ -332,7 +424,8 @@ bool PaintGdi(HDC dc,
 }
 
 bool Paint(HDC dc, CWindowManagerUI* manager, const RECT& control, const RECT& paint, ImageDrawInfo& info, int cell) {
-    D2DRenderState* state = CWindowManagerUI::FindRenderState(dc);
+    // The Direct2D drawing below makes a deferred layer itself unless it can stay inside its mask.
+    D2DRenderState* state = CWindowManagerUI::FindRenderStateWithinMask(dc);
     const bool direct2D = state != nullptr && state->deviceContext;
     if (dc == nullptr || direct2D) {
         if (!Parse(info, manager, ParseFor::kDirect2D)) return false;

@@ -172,11 +172,17 @@ void FillGradientGdi(HDC dc, const RECT& rect, uint32_t first, uint32_t second, 
 void CCanvas::FillColor(HDC dc, const RECT& rect, uint32_t color) {
     const BYTE alpha = Alpha(color);
     if (alpha == 0) return;
-    if (ID2D1DeviceContext* context = Direct2DContext(dc)) {
+    D2DRenderState* state = CWindowManagerUI::FindRenderStateWithinMask(dc);
+    if (state != nullptr && state->deviceContext) {
+        ID2D1DeviceContext* context = state->deviceContext.Get();
         ComPtr<ID2D1SolidColorBrush> brush;
-        if (SUCCEEDED(context->CreateSolidColorBrush(ToColorF(color), &brush))) {
-            context->FillRectangle(ToRectF(rect), brush.Get());
+        if (FAILED(context->CreateSolidColorBrush(ToColorF(color), &brush))) return;
+        if (state->manager) {
+            // A fill over a whole rounded control is its shape filled: no layer needed.
+            if (state->manager->FillWithinDeferredMask(ToRectF(rect), brush.Get())) return;
+            state->manager->RealizeDeferred();
         }
+        context->FillRectangle(ToRectF(rect), brush.Get());
         return;
     }
     if (alpha == 255) {

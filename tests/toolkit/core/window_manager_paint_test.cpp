@@ -1,6 +1,7 @@
 #include <d2d1_1.h>
 #include <d2d1effects.h>
 
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
@@ -491,6 +492,74 @@ TEST_F(Direct2DWindow, ALayeredWindowWakesOnlyWhileAnAreaWaitsToBePainted) {
     EXPECT_FALSE(::KillTimer(window.hwnd(), Weft::CWindowManagerUI::kLayeredTimerId));
     manager.Invalidate({0, 0, 10, 10});
     EXPECT_TRUE(::KillTimer(window.hwnd(), Weft::CWindowManagerUI::kLayeredTimerId));
+}
+
+// Each case's control is drawn twice side by side: as it is, and at alpha 254,
+// which always draws it through its clip layer. A rounded control whose drawing
+// stays inside its shape is drawn without that layer: the pixels must agree, on
+// a whole paint and on one that cuts through its corner.
+TEST_F(Direct2DWindow, ARoundedControlDrawsTheSamePixelsAsThroughItsLayer) {
+    Weft::CWindowManagerUI::SetResourcePath(toolkit_test::FixturePath(L"images").c_str());
+    constexpr int kAt = 2;
+    constexpr int kBeside = 60;
+    const std::wstring border = L" bordersize=\"1\" bordercolor=\"#FFCC1A1A\"";
+    struct Case {
+        const char* name;
+        std::wstring attributes;
+        int width, height;
+    } cases[] = {
+        {"colour tile", L"bkcolor=\"#FF3366CC\" borderround=\"4,4\"" + border, 14, 14},
+        {"image tile", L"bkimage=\"file='g.png' corner='4,4,4,4'\" borderround=\"4,4\"" + border, 14, 14},
+        {"wide border", L"bkcolor=\"#FF3366CC\" borderround=\"12,8\" bordersize=\"3\" bordercolor=\"#FFCC1A1A\"", 50,
+         40},
+        {"translucent fill", L"bkcolor=\"#803366CC\" borderround=\"10,10\" bordersize=\"2\" bordercolor=\"#FF00AA00\"",
+         50, 40},
+        {"stretched image", L"bkimage=\"file='g.png'\" borderround=\"20,20\"", 50, 50},
+        {"image inside", L"bkimage=\"file='g.png' dest='5,5,30,30' corner='4,4,4,4'\" borderround=\"8,8\"", 40, 40},
+        {"ellipse", L"bkcolor=\"#FF3366CC\" clipshape=\"ellipse\" bordersize=\"2\" bordercolor=\"#FFCC1A1A\"", 50, 30},
+    };
+    const auto compare = [&](const Case& c, const char* paint) {
+        PixelSurface surface(kSize, kSize);
+        const HDC dc = ::GetDC(window.hwnd());
+        ::BitBlt(surface.dc(), 0, 0, kSize, kSize, dc, 0, 0, SRCCOPY);
+        ::ReleaseDC(window.hwnd(), dc);
+        ::GdiFlush();
+        int differing = 0;
+        std::string first;
+        for (int y = 0; y < c.height + 2 * kAt; ++y) {
+            for (int x = 0; x < c.width + 2 * kAt; ++x) {
+                const uint32_t plain = surface.At(x, y);
+                const uint32_t layered = surface.At(x + kBeside - kAt, y);
+                if (std::abs(R(plain) - R(layered)) <= 2 && std::abs(G(plain) - G(layered)) <= 2 &&
+                    std::abs(B(plain) - B(layered)) <= 2) {
+                    continue;
+                }
+                if (differing++ == 0) first = std::to_string(x) + "," + std::to_string(y);
+            }
+        }
+        EXPECT_EQ(differing, 0) << c.name << ", " << paint << " paint, first at " << first;
+    };
+    for (const Case& c : cases) {
+        auto* root = new toolkit_test::TestContainer;
+        root->SetAttribute(L"bkcolor", L"#FFFFFFFF");
+        for (const auto& [left, alpha] : {std::pair{kAt, L""}, {kBeside, L" alpha=\"254\""}}) {
+            auto* control = new CControlUI;
+            const std::wstring pos = std::to_wstring(left) + L"," + std::to_wstring(kAt) + L"," +
+                                     std::to_wstring(left + c.width) + L"," + std::to_wstring(kAt + c.height);
+            control->ApplyAttributeList((L"float=\"true\" pos=\"" + pos + L"\" " + c.attributes + alpha).c_str());
+            root->Add(control);
+        }
+        manager.AttachDialog(root);
+        ASSERT_TRUE(window.PaintAll());
+        compare(c, "whole");
+        for (const int left : {0, kBeside - kAt}) {
+            const RECT corner = {left, 0, left + kAt + c.width / 2, kAt + c.height / 3};
+            ::InvalidateRect(window.hwnd(), &corner, FALSE);
+        }
+        ::UpdateWindow(window.hwnd());
+        compare(c, "corner");
+    }
+    Weft::CWindowManagerUI::SetResourcePath(nullptr);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Times the window manager's full repaint of 1000 tile-like controls against
-// the same shapes and bitmaps drawn straight through a DC render target on the
-// same window, and prints the ratio. A second baseline clips each tile through
-// an offscreen layer, as Direct2D without layers (Wine's) requires.
+// the same picture drawn straight through a DC render target on the same
+// window, and prints the ratio: rounded tiles, half filled with a colour, half
+// with a bitmap through their rounded shape, each with its outline. A second
+// baseline clips each tile through an offscreen layer, as Direct2D without
+// layers (Wine's) requires where a control's drawing may leave its shape.
 // Usage: toolkit_window_paint_bench [frames]
 #include <windows.h>
 
@@ -84,6 +86,8 @@ Clock::duration TimeDirect(HWND window, int frames, bool throughLayers) {
                          D2D1::BitmapProperties({DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED}), &bitmap);
     target->CreateSolidColorBrush({0.2f, 0.4f, 0.8f, 1.0f}, &fill);
     target->CreateSolidColorBrush({0.8f, 0.1f, 0.1f, 1.0f}, &border);
+    ComPtr<ID2D1BitmapBrush> picture;
+    target->CreateBitmapBrush(bitmap.Get(), &picture);
     const ComPtr<ID2D1Bitmap1> layer = Weft::CreateTargetBitmap(context.Get(), {kWidth, kHeight});
     std::vector<ComPtr<ID2D1RoundedRectangleGeometry>> shapes;
     for (int k = 0; throughLayers && k < kColumns * kRows; ++k) {
@@ -103,7 +107,10 @@ Clock::duration TimeDirect(HWND window, int frames, bool throughLayers) {
         if (i % 2 == 0) {
             context->FillRoundedRectangle({rect, 4.0f, 4.0f}, fill.Get());
         } else {
-            context->DrawBitmap(bitmap.Get(), rect);
+            // The bitmap stretched over the tile, cut to its rounded shape.
+            const float scale = (rect.right - rect.left) / 30.0f;
+            picture->SetTransform({scale, 0.0f, 0.0f, scale, rect.left, rect.top});
+            context->FillRoundedRectangle({rect, 4.0f, 4.0f}, picture.Get());
         }
         context->DrawRoundedRectangle({rect, 4.0f, 4.0f}, border.Get(), 1.0f);
     };

@@ -156,6 +156,34 @@ TEST_F(RenderState, ALayerTouchesOnlyWhatItsBoundsAndTheClipsBelowLeaveVisible) 
     EXPECT_EQ(surface.At(20, 12), 0xFF0000FFu);
 }
 
+// A layer that only masks costs nothing while what draws stays inside its
+// mask; drawing that may leave the mask makes it, and is clipped by it still.
+TEST_F(RenderState, AMaskOnlyLayerIsMadeOnlyForDrawingThatMayLeaveItsMask) {
+    PixelSurface surface(32, 32);
+    Pass(surface, [&](HDC key, D2DRenderState& state) {
+        const auto drawingIntoThePass = [&] {
+            ComPtr<ID2D1Image> target;
+            state.deviceContext->GetTarget(&target);
+            return target.Get() == static_cast<ID2D1Image*>(state.target.Get());
+        };
+        ComPtr<ID2D1RoundedRectangleGeometry> rounded;
+        ASSERT_HRESULT_SUCCEEDED(Weft::GetD2DFactory()->CreateRoundedRectangleGeometry(
+            D2D1_ROUNDED_RECT{{2.0f, 2.0f, 30.0f, 30.0f}, 8.0f, 8.0f}, &rounded));
+        const Weft::D2DLayerScope layer(state.manager, rounded.Get(), {0, 0, 32, 32}, 255);
+        // A fill over the whole shape is the shape filled.
+        CCanvas::FillColor(key, {0, 0, 32, 32}, 0xFFFF0000);
+        EXPECT_TRUE(drawingIntoThePass());
+        // A fill over part of it is not.
+        CCanvas::FillColor(key, {0, 0, 16, 16}, 0xFF0000FF);
+        EXPECT_FALSE(drawingIntoThePass());
+    });
+    surface.SavePng(L"deferred_mask");
+    EXPECT_EQ(surface.At(16, 16), 0xFFFF0000u);
+    EXPECT_EQ(surface.At(10, 10), 0xFF0000FFu);
+    for (const auto& [x, y] : {std::pair{2, 2}, {0, 0}, {29, 29}, {31, 31}})
+        EXPECT_EQ(surface.At(x, y), 0u) << x << "," << y;
+}
+
 TEST_F(RenderState, TheWindowHoldsNoLayerBitmapAfterThePass) {
     PixelSurface surface(8, 8);
     ComPtr<ID2D1Bitmap1> layer;
