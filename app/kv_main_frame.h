@@ -276,6 +276,10 @@ private:
     void SetCarouselWords(const std::vector<int32_t>& ids);
     void RestartCarousel();
     void StopCarousel();
+    // The placeholder changes only where it can be seen: its timer rests while the window
+    // is hidden or minimised and starts again when it shows.
+    void OnWindowSeen(bool seen);
+    bool WindowSeen() const;
     void OnCarouselTick();
     std::wstring GetCarouselWord();
     void UpdateCarouselButton();

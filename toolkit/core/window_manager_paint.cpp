@@ -15,11 +15,12 @@ constexpr uint32_t kDirtyOutline = 0xFFDC0000;
 // How soon a layered window paints what waits: it has no WM_PAINT of its own.
 constexpr UINT kLayeredPaintDelayMs = 10;
 
-using UpdateLayeredWindowFn = BOOL(WINAPI*)(HWND, HDC, POINT*, SIZE*, HDC, POINT*, COLORREF, BLENDFUNCTION*, DWORD);
+using UpdateLayeredWindowFn = BOOL(WINAPI*)(HWND, const UPDATELAYEREDWINDOWINFO*);
 
+// The indirect form takes the dirty rectangle, so that a partial repaint copies only that.
 UpdateLayeredWindowFn UpdateLayeredWindowFunction() {
     static const auto function = reinterpret_cast<UpdateLayeredWindowFn>(
-        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "UpdateLayeredWindow")));
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"user32.dll"), "UpdateLayeredWindowIndirect")));
     return function;
 }
 
@@ -450,9 +451,20 @@ void CWindowManagerUI::FinishLayered(const RECT& client, const RECT& paint) {
     SIZE size = {width, height};
     POINT source = {0, 0};
     BLENDFUNCTION blend = {AC_SRC_OVER, 0, m_nOpacity, AC_SRC_ALPHA};
-    if (UpdateLayeredWindowFn update = UpdateLayeredWindowFunction()) {
-        update(m_window, m_paintDc, &position, &size, m_offscreen.Dc(), &source, 0, &blend, ULW_ALPHA);
-    }
+    // A change of size or opacity invalidates the whole window, so the dirty rectangle is
+    // then all of it; a call that resizes the window takes none, as all of it is new.
+    const bool resizes = window.right - window.left != width || window.bottom - window.top != height;
+    UPDATELAYEREDWINDOWINFO info = {};
+    info.cbSize = sizeof(info);
+    info.hdcDst = m_paintDc;
+    info.pptDst = &position;
+    info.psize = &size;
+    info.hdcSrc = m_offscreen.Dc();
+    info.pptSrc = &source;
+    info.pblend = &blend;
+    info.dwFlags = ULW_ALPHA;
+    info.prcDirty = resizes ? nullptr : &paint;
+    if (UpdateLayeredWindowFn update = UpdateLayeredWindowFunction()) update(m_window, &info);
 }
 
 void CWindowManagerUI::SetDpiAwareness(int mode) {

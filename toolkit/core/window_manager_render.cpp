@@ -135,9 +135,13 @@ bool CWindowManagerUI::DrawPass(HDC dc,
                                 const RECT& paint,
                                 const PaintContent& content,
                                 ComPtr<ID2D1Bitmap1>& passBitmap) {
+    // The render target is bound to the paint rectangle alone: Wine's rewrites all it is
+    // bound to, so a binding to the whole client area copied the whole window each frame.
+    RECT copied = {};
+    if (!::IntersectRect(&copied, &paint, &client)) return true;
     const ComPtr<ID2D1DCRenderTarget> target = GetDCRenderTarget();
     const ComPtr<ID2D1DeviceContext> deviceContext = GetDeviceContext();
-    if (!target || !deviceContext || FAILED(target->BindDC(dc, &client))) return false;
+    if (!target || !deviceContext || FAILED(target->BindDC(dc, &copied))) return false;
 
     const int width = client.right - client.left > 1 ? client.right - client.left : 1;
     const int height = client.bottom - client.top > 1 ? client.bottom - client.top : 1;
@@ -173,10 +177,12 @@ bool CWindowManagerUI::DrawPass(HDC dc,
         state.manager->PopClip();
     }
     deviceContext->SetTarget(dcTarget.Get());
-    // The render target's DC gets the whole client area from the pass bitmap,
-    // replacing what it held.
+    // The DC gets the paint rectangle from the pass bitmap, replacing what it held there.
     deviceContext->Clear(D2D1_COLOR_F{0.0f, 0.0f, 0.0f, 0.0f});
-    deviceContext->DrawBitmap(passBitmap.Get(), nullptr, 1.0f, D2D1_INTERPOLATION_MODE_LINEAR, nullptr, nullptr);
+    const D2D1_RECT_F source = ToRectF(copied);
+    const D2D1_RECT_F destination = {0.0f, 0.0f, source.right - source.left, source.bottom - source.top};
+    deviceContext->DrawBitmap(passBitmap.Get(), &destination, 1.0f, D2D1_INTERPOLATION_MODE_NEAREST_NEIGHBOR, &source,
+                              nullptr);
     const bool drawn = SUCCEEDED(target->EndDraw());
     // Layers are target-sized: an idle window holds none of them.
     m_layerPool.clear();

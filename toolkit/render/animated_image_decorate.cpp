@@ -142,7 +142,12 @@ TickResult CAnimatedImageDecorate::OnTick(int64_t now) {
         return FinishRun();
     }
     Playback& playback = found->second;
-    if (playback.subscribers.front() != this || now < playback.nextFrameTime) return TickResult{};
+    // Until the next frame nothing changes: the scheduler need not wake for this picture.
+    TickResult waitForNextFrame;
+    if (playback.subscribers.front() != this || now < playback.nextFrameTime) {
+        waitForNextFrame.quietUntil = playback.nextFrameTime;
+        return waitForNextFrame;
+    }
 
     image->SelectFrame(m_control->GetManager());
     const int64_t delay = FrameDelayNs(*image);
@@ -153,7 +158,8 @@ TickResult CAnimatedImageDecorate::OnTick(int64_t now) {
     for (CAnimatedImageDecorate* subscriber : std::vector(playback.subscribers)) {
         if (subscriber->m_running && IsOnWindow(subscriber->m_control)) subscriber->m_control->Invalidate();
     }
-    return TickResult{};
+    waitForNextFrame.quietUntil = next;
+    return waitForNextFrame;
 }
 
 }  // namespace Weft

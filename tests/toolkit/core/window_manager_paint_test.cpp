@@ -102,6 +102,27 @@ TEST_P(WindowPaint, ShowDirtyOutlinesTheRepaintedArea) {
     EXPECT_EQ(Rgb(surface.At(80, 80)), 0xFFFFFFu);
 }
 
+TEST_P(WindowPaint, APartialRepaintCopiesOnlyItsOwnArea) {
+    CControlUI* changed = Show(L"pos=\"0,0,20,20\" bkcolor=\"#FF3366CC\"");
+    // A mark the window's own pass never draws: a repaint that copies more than its
+    // area wipes it.
+    const HDC dc = ::GetDC(window.hwnd());
+    const RECT mark = {60, 60, kSize, kSize};
+    const HBRUSH magenta = ::CreateSolidBrush(RGB(0xFF, 0x00, 0xFF));
+    ::FillRect(dc, &mark, magenta);
+    ::DeleteObject(magenta);
+    ::ReleaseDC(window.hwnd(), dc);
+    ::GdiFlush();
+    changed->SetBkColor(0xFF00FF00);
+    ::UpdateWindow(window.hwnd());
+    toolkit_test::TestWindow::Pump();
+    PixelSurface surface(kSize, kSize);
+    Capture(surface, "partial_repaint");
+    EXPECT_EQ(Rgb(surface.At(10, 10)), 0x00FF00u);
+    EXPECT_EQ(Rgb(surface.At(40, 40)), 0xFFFFFFu);
+    EXPECT_EQ(Rgb(surface.At(90, 90)), 0xFF00FFu);
+}
+
 TEST_P(WindowPaint, BackgroundColoursGradientsAndImages) {
     struct Probe {
         int x, y;

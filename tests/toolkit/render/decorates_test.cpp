@@ -365,6 +365,21 @@ TEST_F(Decorates, AnimatedImageKeepsOneClockPerImage) {
     button_->GetBkImageInfo(0)->image = nullptr;
 }
 
+TEST_F(Decorates, ASlowPictureWakesTheSchedulerOnlyForItsFrames) {
+    TestImage gif(3, 150);
+    control_->GetBkImageInfo(0)->image = &gif.image;
+    CAnimatedImageDecorate::Create(control_, 0);
+    EXPECT_EQ(timer_->interval, 16u) << "the first tick comes soon";
+    At(16);
+    EXPECT_EQ(gif.image.frameIndex, 0);
+    EXPECT_EQ(timer_->interval, 134u) << "then it sleeps until the first frame is due";
+    At(150);
+    EXPECT_EQ(gif.image.frameIndex, 1);
+    EXPECT_EQ(timer_->interval, 150u);
+    control_->ClearDecorates();
+    control_->GetBkImageInfo(0)->image = nullptr;
+}
+
 TEST_F(Decorates, ShortFrameDelaysPlayAtSixteenMilliseconds) {
     for (int delay : {0, 10}) {
         TestImage gif(4, delay);
