@@ -9,7 +9,7 @@
 #include "api/app_services.h"
 #include "api/biz_api_paths.h"
 #include "api/envelopes.h"
-#include "api/request_bodies.h"
+#include "api/records/request_bodies.h"
 #include "foundation/net/rest_task_manager.h"
 
 namespace korvane {

@@ -4,7 +4,7 @@
 
 #include "api/biz_helper.h"
 #include "api/biz_pipeline.h"
-#include "api/request_bodies.h"
+#include "api/records/request_bodies.h"
 
 namespace korvane {
 namespace {

@@ -1,8 +1,8 @@
-#include "api/game_info.h"
+#include "discovery/game_info.h"
 
 #include <gtest/gtest.h>
 
-#include "tests/api/full_game.h"
+#include "tests/api/records/full_game.h"
 
 namespace korvane {
 namespace {
