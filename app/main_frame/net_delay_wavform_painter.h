@@ -2,7 +2,9 @@
 
 #include <d2d1_1.h>
 
-#include "app/main_frame/net_delay_wavform.h"
+#include <wrl/client.h>
+
+#include "app/main_frame/waveform_painter.h"
 
 namespace Weft {
 class CWindowManagerUI;
