@@ -4,7 +4,7 @@
 #include <string>
 
 #include "accel/region_entry.h"
-#include "api/game_info.h"
+#include "discovery/game_info.h"
 
 namespace tarnvex {
 

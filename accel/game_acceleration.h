@@ -8,8 +8,8 @@
 #include "accel/accel_error.h"
 #include "accel/net_stats.h"
 #include "accel/region_entry.h"
-#include "api/game_info.h"
-#include "api/game_record.h"
+#include "api/records/game_record.h"
+#include "discovery/game_info.h"
 
 // Where the one acceleration stands for a game.
 enum class AccelState : int32_t {

@@ -16,8 +16,8 @@
 #include "accel/region_entry.h"
 #include "accel/remote_sdk_gateway_holder.h"
 #include "accel/supported_game_list_manager.h"
-#include "api/game_info.h"
-#include "api/game_record.h"
+#include "api/records/game_record.h"
+#include "discovery/game_info.h"
 #include "foundation/task/callback_lifetime_gate.h"
 #include "foundation/task/named_listeners.h"
 

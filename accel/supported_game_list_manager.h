@@ -6,8 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "api/game_info.h"
-#include "api/game_record.h"
+#include "api/records/game_record.h"
+#include "discovery/game_info.h"
 
 // Every game record the client learned from the business API, in one list, with
 // lookups by server id and by distribution type (the platforms and tools) and the one

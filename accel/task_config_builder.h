@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "accel/region_entry.h"
-#include "api/game_record.h"
+#include "api/records/game_record.h"
 
 // The task configuration that "Start" hands to the engine: the game in the chosen
 // region first, then every platform or tool of the game's syncAcceleration list in

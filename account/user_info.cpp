@@ -1,7 +1,7 @@
 #include "account/user_info.h"
 
-#include "api/field_writer.h"
-#include "api/reading_rules.h"
+#include "api/records/field_writer.h"
+#include "api/records/reading_rules.h"
 
 using korvane::RecordOrConst;
 

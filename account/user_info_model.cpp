@@ -9,7 +9,7 @@
 
 #include "account/user_center_client.h"
 #include "api/biz_helper.h"
-#include "api/reading_rules.h"
+#include "api/records/reading_rules.h"
 #include "foundation/files/app_paths.h"
 #include "foundation/files/encrypted_data_file.h"
 #include "foundation/files/ufile.h"

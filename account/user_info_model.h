@@ -8,7 +8,7 @@
 #include <string>
 
 #include "account/user_info.h"
-#include "api/business_records.h"
+#include "api/records/business_records.h"
 #include "foundation/net/rest_task_manager.h"
 #include "foundation/task/callback_lifetime_gate.h"
 #include "foundation/task/main_thread.h"

@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "api/advert_records.h"
+#include "api/records/advert_records.h"
 #include "foundation/task/named_listeners.h"
 
 namespace Tarnvex {

@@ -11,8 +11,8 @@
 
 #include "adverts/advert_listener_registry.h"
 #include "adverts/delayed_call.h"
-#include "api/advert_records.h"
 #include "api/biz_helper.h"
+#include "api/records/advert_records.h"
 #include "foundation/net/cached_downloader.h"
 #include "foundation/task/callback_lifetime_gate.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "api/game_info.h"
-#include "api/game_record.h"
+#include "api/records/game_record.h"
+#include "discovery/game_info.h"
 
 namespace Tarnvex {
 

@@ -6,7 +6,7 @@
 
 #include "adverts/advert_services.h"
 #include "api/biz_helper.h"
-#include "api/json_value.h"
+#include "api/records/json_value.h"
 #include "foundation/files/encrypted_data_file.h"
 #include "foundation/json/bounded_json.h"
 #include "foundation/log/log.h"

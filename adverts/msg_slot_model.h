@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "adverts/delayed_call.h"
-#include "api/advert_records.h"
+#include "api/records/advert_records.h"
 #include "foundation/task/callback_lifetime_gate.h"
 
 namespace Tarnvex {

@@ -5,10 +5,10 @@
 
 #include "api/api_endpoints.h"
 #include "api/app_version.h"
-#include "api/biz_pipeline.h"
 #include "api/force_update_cooldown.h"
 #include "foundation/log/log.h"
 #include "foundation/strings/strings.h"
+#include "foundation/task/main_thread.h"
 
 namespace korvane {
 namespace {

@@ -9,7 +9,7 @@
 #include "api/app_services.h"
 #include "api/biz_api_paths.h"
 #include "api/envelopes.h"
-#include "api/request_bodies.h"
+#include "api/records/request_bodies.h"
 #include "foundation/net/rest_task_manager.h"
 
 namespace korvane {
@@ -69,7 +69,7 @@ public:
                                          BizCallback<ResponseViewListGameListPcVo> callback);
     static uint64_t GetMsgSlotList(BizCallback<ResponseViewListMsg> callback);
 
-    // The road every operation takes (defined in api/biz_pipeline.h).
+    // The road every operation takes (defined in biz_helper_operations.cpp, where the operations are).
     struct PreparedRequest {
         utility::RESTTaskManager::HostHandle handle;
         std::string path;

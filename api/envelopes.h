@@ -8,10 +8,10 @@
 
 #include <nlohmann/json.hpp>
 
-#include "api/advert_records.h"
-#include "api/business_records.h"
-#include "api/game_record.h"
-#include "api/reading_rules.h"
+#include "api/records/advert_records.h"
+#include "api/records/business_records.h"
+#include "api/records/game_record.h"
+#include "api/records/reading_rules.h"
 
 namespace korvane {
 

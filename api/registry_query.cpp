@@ -1,6 +1,6 @@
 #include "api/registry_query.h"
 
-#include "api/game_record.h"
+#include "api/records/game_record.h"
 
 namespace korvane {
 

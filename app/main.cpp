@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "app/vostrel_impl.h"
+#include "app/startup/vostrel_impl.h"
 #include "foundation/win/system_library.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {

@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "dialogs/overlay_dialog_manager.h"
 #include "foundation/task/main_thread.h"
 #include "toolkit/controls/option.h"
 #include "toolkit/controls/tab_layout.h"
@@ -10,6 +9,7 @@
 #include "toolkit/core/delegate.h"
 #include "toolkit/core/notify.h"
 #include "toolkit/core/window_manager.h"
+#include "window_base/overlay_dialog_manager.h"
 
 namespace {
 

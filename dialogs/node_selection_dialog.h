@@ -5,7 +5,7 @@
 
 #include "accel/game_acceleration.h"
 #include "accel/region_entry.h"
-#include "api/game_info.h"
+#include "discovery/game_info.h"
 
 namespace Weft {
 class CControlUI;

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cwctype>
 
-#include "dialogs/overlay_dialog_manager.h"
 #include "discovery/game_platform_launcher.h"
 #include "discovery/local_game_helper.h"
 #include "foundation/task/main_thread.h"
@@ -14,6 +13,7 @@
 #include "toolkit/core/delegate.h"
 #include "toolkit/core/notify.h"
 #include "toolkit/core/window_manager.h"
+#include "window_base/overlay_dialog_manager.h"
 
 namespace {
 

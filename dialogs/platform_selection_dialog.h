@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "accel/game_start_type_cache.h"
-#include "api/game_record.h"
+#include "api/records/game_record.h"
 
 namespace Weft {
 class CControlUI;

@@ -5,7 +5,6 @@
 
 #include "account/user_center_client.h"
 #include "account/user_info_model.h"
-#include "dialogs/overlay_dialog_manager.h"
 #include "foundation/json/bounded_json.h"
 #include "foundation/log/log.h"
 #include "foundation/strings/strings.h"
@@ -14,6 +13,7 @@
 #include "toolkit/core/delegate.h"
 #include "toolkit/core/notify.h"
 #include "toolkit/core/window_manager.h"
+#include "window_base/overlay_dialog_manager.h"
 
 namespace {
 

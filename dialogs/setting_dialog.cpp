@@ -9,13 +9,12 @@
 #include "account/user_info_model.h"
 #include "adverts/advert_services.h"
 #include "api/app_version.h"
-#include "dialogs/overlay_dialog_manager.h"
-#include "dialogs/setting_model.h"
 #include "dialogs/settings_deployment.h"
 #include "foundation/json/bounded_json.h"
 #include "foundation/log/log.h"
 #include "foundation/strings/strings.h"
 #include "foundation/task/main_thread.h"
+#include "services/settings/setting_model.h"
 #include "services/telemetry/report_helper.h"
 #include "services/update_info.h"
 #include "toolkit/controls/option.h"
@@ -25,6 +24,7 @@
 #include "toolkit/core/window_manager.h"
 #include "web/kv_web_view.h"
 #include "web/web_page_setup.h"
+#include "window_base/overlay_dialog_manager.h"
 
 namespace {
 

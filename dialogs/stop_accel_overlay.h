@@ -6,7 +6,7 @@
 
 #include "accel/accel_error.h"
 #include "accel/game_acceleration.h"
-#include "dialogs/overlay_dialog_manager.h"
+#include "window_base/overlay_dialog_manager.h"
 
 namespace Weft {
 class CControlUI;

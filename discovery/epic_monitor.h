@@ -5,9 +5,9 @@
 #include <mutex>
 #include <string>
 
-#include "api/game_info.h"
 #include "discovery/directory_monitor.h"
 #include "discovery/discovery_threads.h"
+#include "discovery/game_info.h"
 #include "foundation/task/callback_lifetime_gate.h"
 #include "foundation/task/named_listeners.h"
 

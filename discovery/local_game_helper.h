@@ -7,8 +7,8 @@
 #include <set>
 #include <string>
 
-#include "api/game_info.h"
-#include "api/game_record.h"
+#include "api/records/game_record.h"
+#include "discovery/game_info.h"
 
 // What the local game lookup reads of the application model's discovery sources.
 // The application model registers its implementation when it starts.

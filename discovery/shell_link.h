@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "api/game_info.h"
+#include "discovery/game_info.h"
 
 // Reads a shortcut file (.lnk) by itself, without the shell's link object, into the
 // shortcut part of a record: showCmd, targetDisplayName, targetPath,

@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "api/game_info.h"
+#include "discovery/game_info.h"
 #include "foundation/task/callback_lifetime_gate.h"
 #include "foundation/task/named_listeners.h"
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "api/game_info.h"
-#include "api/game_record.h"
+#include "api/records/game_record.h"
 #include "discovery/discovery_threads.h"
+#include "discovery/game_info.h"
 #include "discovery/shortcut_listener_registry.h"
 #include "discovery/shortcut_name_index.h"
 #include "discovery/shortcut_reader.h"

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "api/game_info.h"
+#include "discovery/game_info.h"
 
 // One representative record per link name, names compared without letter case;
 // of several shortcuts of one name, the first (by path) under a "\users\" folder

@@ -7,9 +7,9 @@
 #include <string>
 #include <tuple>
 
-#include "api/game_info.h"
 #include "discovery/directory_monitor.h"
 #include "discovery/discovery_threads.h"
+#include "discovery/game_info.h"
 #include "foundation/task/callback_lifetime_gate.h"
 
 // Finds the shortcuts of the user's and the common desktop and start menu and

@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "api/game_info.h"
+#include "discovery/game_info.h"
 
 // "desktop.data": the shortcut list between runs. Any thread; the shortcut manager
 // never reads and writes it at the same time.

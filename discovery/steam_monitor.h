@@ -11,10 +11,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "api/game_info.h"
-#include "api/game_record.h"
+#include "api/records/game_record.h"
 #include "discovery/directory_monitor.h"
 #include "discovery/discovery_threads.h"
+#include "discovery/game_info.h"
 #include "foundation/task/callback_lifetime_gate.h"
 #include "foundation/task/named_listeners.h"
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "api/game_info.h"
+#include "discovery/game_info.h"
 
 // What the game list models need of the game grid and its tiles. The window
 // toolkit implements these on its grid, item and placeholder controls; the models

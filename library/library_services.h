@@ -11,7 +11,7 @@
 #include "accel/region_entry.h"
 #include "account/user_info.h"
 #include "api/biz_helper.h"
-#include "api/game_info.h"
+#include "discovery/game_info.h"
 #include "foundation/task/main_thread.h"
 #include "library/game_grid.h"
 #include "services/feedback/feedback_record.h"

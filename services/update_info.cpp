@@ -2,8 +2,8 @@
 
 #include <cwchar>
 
-#include "api/json_value.h"
-#include "api/reading_rules.h"
+#include "api/records/json_value.h"
+#include "api/records/reading_rules.h"
 
 using nlohmann::json;
 

@@ -4,9 +4,9 @@
 
 #include "account/user_center_client.h"
 #include "api/api_endpoints.h"
-#include "dialogs/overlay_dialog_manager.h"
 #include "foundation/task/main_thread.h"
 #include "web/web_page_setup.h"
+#include "window_base/overlay_dialog_manager.h"
 
 void EmbeddingWebDialog::Show(std::function<void()> onClosed, const std::wstring& url) {
     CHECK_ON_MAIN_THREAD();

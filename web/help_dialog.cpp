@@ -7,7 +7,6 @@
 #include "account/user_center_client.h"
 #include "adverts/advert_services.h"
 #include "api/api_endpoints.h"
-#include "dialogs/overlay_dialog_manager.h"
 #include "foundation/json/bounded_json.h"
 #include "foundation/log/log.h"
 #include "foundation/strings/strings.h"
@@ -18,6 +17,7 @@
 #include "services/telemetry/report_helper.h"
 #include "toolkit/core/notify.h"
 #include "web/web_page_setup.h"
+#include "window_base/overlay_dialog_manager.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "dialogs/overlay_dialog_manager.h"
 #include "web/overlay_web_dialog.h"
 #include "web/web_page_setup.h"
+#include "window_base/overlay_dialog_manager.h"
 
 namespace korvane {
 class ReportHelper;

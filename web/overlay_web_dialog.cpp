@@ -1,8 +1,8 @@
 #include "web/overlay_web_dialog.h"
 
-#include "dialogs/overlay_dialog_manager.h"
 #include "foundation/task/main_thread.h"
 #include "toolkit/core/window_manager.h"
+#include "window_base/overlay_dialog_manager.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include "adverts/advert_helper.h"
 #include "adverts/advert_model.h"
 #include "adverts/ui/advert_layer.h"
-#include "dialogs/overlay_dialog_manager.h"
 #include "foundation/log/log.h"
 #include "foundation/task/main_thread.h"
 #include "toolkit/core/control.h"
 #include "toolkit/core/dpi_scaling.h"
 #include "toolkit/core/window_manager.h"
+#include "window_base/overlay_dialog_manager.h"
 
 namespace Tarnvex {
 

@@ -1,7 +1,7 @@
 #include "foundation/files/link_guard.h"
 
 #include "foundation/files/app_paths.h"
-#include "foundation/files/ufile.h"
+#include "foundation/files/path_text.h"
 #include "foundation/log/log.h"
 
 namespace utility::ufile {

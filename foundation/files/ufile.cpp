@@ -82,15 +82,6 @@ std::wstring getExeDir() {
     return path.empty() ? std::wstring() : getParentDir(path);
 }
 
-std::wstring getParentDir(const std::wstring& path) {
-    if (path.size() <= 1) return std::wstring();
-    std::wstring trimmed = path;
-    if (trimmed.back() == L'\\' || trimmed.back() == L'/') trimmed.pop_back();
-    const size_t separator = trimmed.find_last_of(L"\\/");
-    if (separator == std::wstring::npos) return std::wstring();
-    return trimmed.substr(0, separator + 1);
-}
-
 int64_t fileModTime(const std::wstring& path) {
     struct _stat64 info {};
     if (_wstat64(path.c_str(), &info) != 0) return 0;

@@ -8,6 +8,8 @@
 #include <string>
 #include <system_error>
 
+#include "foundation/files/path_text.h"
+
 namespace utility::ufile {
 
 bool exists(const std::wstring& path);
@@ -23,9 +25,6 @@ std::wstring getAppDataDir();
 std::wstring getExePath();
 // The running executable's folder with its trailing separator; empty on failure.
 std::wstring getExeDir();
-// The folder that holds the path (one trailing separator ignored), with its
-// trailing separator; empty when the path has no folder part.
-std::wstring getParentDir(const std::wstring& path);
 // Seconds since 1970; 0 on failure.
 int64_t fileModTime(const std::wstring& path);
 

@@ -42,9 +42,9 @@ bool isRemoteClose(DWORD error) {
 // One write's own event: taken from the idle ones or made, and given back once the write
 // has ended, so that concurrent writes never share one. ReadFile and WriteFile reset it
 // themselves when they start.
-class NamedPipeIpc::Core::WriteEvent {
+class NamedPipeIpcCore::WriteEvent {
 public:
-    explicit WriteEvent(Core& core) : core_(core) {
+    explicit WriteEvent(NamedPipeIpcCore& core) : core_(core) {
         std::lock_guard<std::mutex> lock(core_.idleWriteEventsMutex);
         if (core_.idleWriteEvents.empty()) return;
         event_ = std::move(core_.idleWriteEvents.back());
@@ -65,7 +65,7 @@ public:
     }
 
 private:
-    Core& core_;
+    NamedPipeIpcCore& core_;
     UniqueHandle event_;
 };
 
@@ -74,7 +74,7 @@ std::wstring fullPipeName(const std::wstring& name) {
     return kPipePrefix + name;
 }
 
-NamedPipeIpc::Core::~Core() {
+NamedPipeIpcCore::~NamedPipeIpcCore() {
     if (!ioThread.joinable()) return;
     if (onOwnThread()) {
         ioThread.detach();
@@ -83,17 +83,17 @@ NamedPipeIpc::Core::~Core() {
     }
 }
 
-void NamedPipeIpc::Core::fail(Error code) {
+void NamedPipeIpcCore::fail(Error code) {
     lastError = code;
     if (auto onFailed = callback(&Callbacks::onFailed)) onFailed();
 }
 
-void NamedPipeIpc::Core::dropPipe(const std::shared_ptr<UniqueHandle>& handle) {
+void NamedPipeIpcCore::dropPipe(const std::shared_ptr<UniqueHandle>& handle) {
     std::lock_guard<std::mutex> lock(mutex);
     if (pipe == handle) pipe.reset();
 }
 
-bool NamedPipeIpc::Core::waitForIo(HANDLE handle, OVERLAPPED& overlapped) {
+bool NamedPipeIpcCore::waitForIo(HANDLE handle, OVERLAPPED& overlapped) {
     HANDLE events[] = {overlapped.hEvent, stopEvent.get()};
     if (::WaitForMultipleObjects(2, events, FALSE, INFINITE) == WAIT_OBJECT_0) return true;
     ::CancelIoEx(handle, &overlapped);
@@ -102,7 +102,7 @@ bool NamedPipeIpc::Core::waitForIo(HANDLE handle, OVERLAPPED& overlapped) {
     return false;
 }
 
-void NamedPipeIpc::Core::readerLoop(std::shared_ptr<UniqueHandle> handle) {
+void NamedPipeIpcCore::readerLoop(std::shared_ptr<UniqueHandle> handle) {
     std::vector<char> chunk(kReadChunkSize);
     std::string message;
     UniqueHandle readEvent(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
@@ -127,10 +127,10 @@ void NamedPipeIpc::Core::readerLoop(std::shared_ptr<UniqueHandle> handle) {
     if (auto onClosed = callback(&Callbacks::onClosed)) onClosed();
 }
 
-NamedPipeIpc::Core::ReadResult NamedPipeIpc::Core::readMessage(HANDLE handle,
-                                                               HANDLE readEvent,
-                                                               std::vector<char>& chunk,
-                                                               std::string& message) {
+NamedPipeIpcCore::ReadResult NamedPipeIpcCore::readMessage(HANDLE handle,
+                                                           HANDLE readEvent,
+                                                           std::vector<char>& chunk,
+                                                           std::string& message) {
     auto end = [this](Error code) {
         running = false;
         fail(code);
@@ -207,14 +207,14 @@ NamedPipeIpc::Core::ReadResult NamedPipeIpc::Core::readMessage(HANDLE handle,
     }
 }
 
-void NamedPipeIpc::Core::reportRemoteClose() {
+void NamedPipeIpcCore::reportRemoteClose() {
     running = false;
     if (closing) return;
     ULOG(L"NamedPipeIpc: remote closed id=%llu", static_cast<unsigned long long>(kConnectionId));
     fail(Error::RemoteClosed);
 }
 
-bool NamedPipeIpc::Core::write(const std::string& message) {
+bool NamedPipeIpcCore::write(const std::string& message) {
     // Only this message is refused: nothing of it reached the pipe, so the
     // connection and the other end's state are as sound as before.
     if (message.size() > kMaxMessageSize) {
@@ -273,7 +273,7 @@ bool NamedPipeIpc::Core::write(const std::string& message) {
     return true;
 }
 
-void NamedPipeIpc::Core::close() {
+void NamedPipeIpcCore::close() {
     ULOG(L"NamedPipeIpc::Close called");
     std::shared_ptr<UniqueHandle> handle;
     {
@@ -298,7 +298,7 @@ void NamedPipeIpc::Core::close() {
     ULOG(L"NamedPipeIpc::Close finished");
 }
 
-NamedPipeIpc::NamedPipeIpc(std::shared_ptr<Core> core) : core_(std::move(core)) {}
+NamedPipeIpc::NamedPipeIpc(std::shared_ptr<NamedPipeIpcCore> core) : core_(std::move(core)) {}
 
 NamedPipeIpc::~NamedPipeIpc() {
     core_->close();

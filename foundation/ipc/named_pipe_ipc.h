@@ -6,45 +6,18 @@
 // serves one connection and is then finished: its owner makes a new one.
 
 #include <chrono>
-#include <cstddef>
-#include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
+#include "foundation/ipc/named_pipe_ipc_types.h"
+
 namespace utility {
 
-class NamedPipeIpc {
+// The state and threads of one channel, private to its sources.
+struct NamedPipeIpcCore;
+
+class NamedPipeIpc : public NamedPipeIpcTypes {
 public:
-    using DataCallback = std::function<void(const std::string& message)>;
-    // A failure of the connection, a closure by the other end included.
-    using FailedCallback = std::function<void()>;
-    // The reader has ended.
-    using ClosedCallback = std::function<void()>;
-    using ConnectedCallback = std::function<void(uint64_t connectionId)>;
-    // Decides on the listener thread, before anything is read, whether the
-    // process that opened the pipe may talk to this server.
-    using ClientCheck = std::function<bool(unsigned long clientProcessId)>;
-
-    static constexpr std::size_t kMaxMessageSize = 16 * 1024 * 1024;
-
-    // Kept as the last error of the channel; 0 while nothing failed.
-    enum class Error : int32_t {
-        None = 0,
-        PipeCreateFailed = 1,
-        ConnectFailed = 2,
-        OpenFailed = 4,
-        BusyWaitTimedOut = 5,
-        ReadModeFailed = 6,
-        ReadFailed = 7,
-        WriteFailed = 8,
-        RemoteClosed = 9,
-        MessageTooLarge = 10,
-        EventFailed = 11,
-        // The process at the other end is not the expected peer.
-        PeerRejected = 12,
-    };
-
     // Returns once the listener thread runs; the pipe is created on that thread
     // and its failures arrive through onFailed. Empty pointer for an empty name.
     // Only processes of the current user on this machine can open the pipe, and
@@ -82,12 +55,10 @@ public:
 
     Error LastError() const;
 
-    struct Core;
-
 private:
-    explicit NamedPipeIpc(std::shared_ptr<Core> core);
+    explicit NamedPipeIpc(std::shared_ptr<NamedPipeIpcCore> core);
 
-    std::shared_ptr<Core> core_;
+    std::shared_ptr<NamedPipeIpcCore> core_;
 };
 
 // "\\.\pipe\" in front of a name that lacks it.

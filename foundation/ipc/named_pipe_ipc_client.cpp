@@ -14,7 +14,7 @@ constexpr DWORD kMissingPipeRetryPauseMs = 100;
 
 }  // namespace
 
-bool NamedPipeIpc::Core::initClient(const std::wstring& name, std::chrono::milliseconds waitForServer) {
+bool NamedPipeIpcCore::initClient(const std::wstring& name, std::chrono::milliseconds waitForServer) {
     if (name.empty()) return false;
     pipeName = fullPipeName(name);
     ULOG(L"NamedPipeIpc::initClient %ls", pipeName.c_str());
@@ -72,7 +72,7 @@ bool NamedPipeIpc::Core::initClient(const std::wstring& name, std::chrono::milli
         running = true;
     }
     ULOG(L"NamedPipeIpc::client connected id=%llu", static_cast<unsigned long long>(kConnectionId));
-    startThread([handle = std::move(shared)](Core& core) mutable { core.readerLoop(std::move(handle)); });
+    startThread([handle = std::move(shared)](NamedPipeIpcCore& core) mutable { core.readerLoop(std::move(handle)); });
     return true;
 }
 
@@ -81,8 +81,8 @@ std::shared_ptr<NamedPipeIpc> NamedPipeIpc::ConnectClient(const std::wstring& na
                                                           FailedCallback onFailed,
                                                           ClosedCallback onClosed,
                                                           std::chrono::milliseconds waitForServer) {
-    auto core = std::make_shared<Core>(
-        false, Core::Callbacks{std::move(onData), std::move(onFailed), std::move(onClosed), {}, {}});
+    auto core = std::make_shared<NamedPipeIpcCore>(
+        false, NamedPipeIpcCore::Callbacks{std::move(onData), std::move(onFailed), std::move(onClosed), {}, {}});
     if (!core->initClient(name, waitForServer)) return {};
     ULOG(L"NamedPipeIpc::ConnectClient %ls", name.c_str());
     return std::shared_ptr<NamedPipeIpc>(new NamedPipeIpc(std::move(core)));

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "foundation/ipc/named_pipe_ipc.h"
+#include "foundation/ipc/named_pipe_ipc_types.h"
 #include "foundation/win/win_handle.h"
 
 namespace utility {
@@ -22,7 +22,7 @@ namespace utility {
 // A channel serves exactly one connection.
 inline constexpr uint64_t kConnectionId = 1;
 
-struct NamedPipeIpc::Core : std::enable_shared_from_this<NamedPipeIpc::Core> {
+struct NamedPipeIpcCore : NamedPipeIpcTypes, std::enable_shared_from_this<NamedPipeIpcCore> {
     struct Callbacks {
         DataCallback onData;
         FailedCallback onFailed;
@@ -32,8 +32,8 @@ struct NamedPipeIpc::Core : std::enable_shared_from_this<NamedPipeIpc::Core> {
     };
     enum class ReadResult { Message, Aborted, Ended };
 
-    explicit Core(bool server, Callbacks initial) : callbacks(std::move(initial)), isServer(server) {}
-    ~Core();
+    explicit NamedPipeIpcCore(bool server, Callbacks initial) : callbacks(std::move(initial)), isServer(server) {}
+    ~NamedPipeIpcCore();
 
     bool initServer(const std::wstring& fullName);
     bool initClient(const std::wstring& name, std::chrono::milliseconds waitForServer);
@@ -84,7 +84,7 @@ struct NamedPipeIpc::Core : std::enable_shared_from_this<NamedPipeIpc::Core> {
 };
 
 template <typename Body>
-void NamedPipeIpc::Core::startThread(Body body) {
+void NamedPipeIpcCore::startThread(Body body) {
     // The thread keeps the core alive, so the last owner may let go of the
     // channel inside one of its callbacks.
     ioThread = std::thread([self = shared_from_this(), body = std::move(body)]() mutable {

@@ -13,16 +13,16 @@ constexpr DWORD kPipeBufferSize = 4 * 1024 * 1024;
 
 }  // namespace
 
-bool NamedPipeIpc::Core::initServer(const std::wstring& fullName) {
+bool NamedPipeIpcCore::initServer(const std::wstring& fullName) {
     stopEvent.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!stopEvent) return false;
     pipeName = fullName;
     ULOG(L"NamedPipeIpc::initServer (single-instance) pipe=%ls", pipeName.c_str());
-    startThread([](Core& core) { core.listen(); });
+    startThread([](NamedPipeIpcCore& core) { core.listen(); });
     return true;
 }
 
-void NamedPipeIpc::Core::listen() {
+void NamedPipeIpcCore::listen() {
     CurrentUserOnlySecurity security;
     HANDLE created = INVALID_HANDLE_VALUE;
     if (SECURITY_ATTRIBUTES* attributes = security.attributes()) {
@@ -52,7 +52,7 @@ void NamedPipeIpc::Core::listen() {
     ULOG(L"NamedPipeIpc::initServer listener exiting pipe=%ls", pipeName.c_str());
 }
 
-bool NamedPipeIpc::Core::connectClient(HANDLE handle) {
+bool NamedPipeIpcCore::connectClient(HANDLE handle) {
     UniqueHandle connected(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!connected) {
         ULOG(L"ConnectNamedPipe failed lastError=%u", static_cast<unsigned>(::GetLastError()));
@@ -108,9 +108,9 @@ std::shared_ptr<NamedPipeIpc> NamedPipeIpc::CreateServer(const std::wstring& nam
                                                          ClientCheck acceptClient) {
     if (name.empty()) return {};
     const std::wstring fullName = fullPipeName(name);
-    auto core =
-        std::make_shared<Core>(true, Core::Callbacks{std::move(onData), std::move(onFailed), std::move(onClosed),
-                                                     std::move(onConnected), std::move(acceptClient)});
+    auto core = std::make_shared<NamedPipeIpcCore>(
+        true, NamedPipeIpcCore::Callbacks{std::move(onData), std::move(onFailed), std::move(onClosed),
+                                          std::move(onConnected), std::move(acceptClient)});
     if (!core->initServer(fullName)) return {};
     ULOG(L"NamedPipeIpc::CreateServer %ls (single-instance)", fullName.c_str());
     return std::shared_ptr<NamedPipeIpc>(new NamedPipeIpc(std::move(core)));

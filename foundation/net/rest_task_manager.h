@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/net/rest_headers.h"
+
 namespace utility {
 
 struct RESTTaskResult {
@@ -25,8 +27,6 @@ struct RESTTaskResult {
     std::string error;
 };
 
-// (name, value) pairs, UTF-8.
-using RESTHeaderList = std::vector<std::pair<std::string, std::string>>;
 using RESTCompletion = std::function<void(const RESTTaskResult&)>;
 
 class RESTTaskManager {

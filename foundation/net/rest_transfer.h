@@ -9,7 +9,7 @@
 #include <string>
 
 #include "foundation/net/ca_bundle.h"
-#include "foundation/net/rest_task_manager.h"
+#include "foundation/net/rest_headers.h"
 
 namespace utility::rest {
 

@@ -14,6 +14,22 @@ namespace {
 // Kept after _UninitMainThread: the thread stays the UI thread while the program ends.
 std::atomic<DWORD> g_mainThreadId{0};
 const utility::MainThreadTaskKey g_taskKey;
+std::atomic<utility::MainThreadTimerService*> g_timerService{nullptr};
+
+// The process-wide timers, made on first use; they post through _PostToMainThead.
+utility::MainThreadTimerService& processTimers() {
+    // Destroyed at exit so that its timer thread is stopped and joined even when the
+    // UI thread's end (_UninitMainThread) was never reached.
+    static utility::MainThreadTimerService service([](Runable* task) { utility::_PostToMainThead(task); },
+                                                   /*startsOnDemand=*/true);
+    g_timerService.store(&service, std::memory_order_release);
+    return service;
+}
+
+// Stops the process-wide timers if they were ever made; a later timer starts them again.
+void stopProcessTimers() {
+    if (utility::MainThreadTimerService* service = g_timerService.load()) service->Stop();
+}
 
 }  // namespace
 
@@ -26,7 +42,7 @@ void _InitMainThread() {
 }
 
 void _UninitMainThread() {
-    MainThreadTimerService::StopInstance();
+    stopProcessTimers();
     CUtilityImpl::Destroy();
     ulog::shutdown();
 }
@@ -57,14 +73,14 @@ void _PostToMainThead(Runable* task) {
 
 bool StartMainThreadTimer(MainThreadTimerKey& key, uint32_t intervalMs, std::function<void()> callback) {
     if (intervalMs == 0) return false;
-    uint32_t id = MainThreadTimerService::Instance().AddTimer(intervalMs, std::move(callback));
+    uint32_t id = processTimers().AddTimer(intervalMs, std::move(callback));
     key.id = id;
     return id != 0;
 }
 
 void CancelMainThreadTasks(MainThreadTimerKey& key) {
     if (key.id == 0) return;
-    MainThreadTimerService::Instance().CancelTimer(key.id);
+    processTimers().CancelTimer(key.id);
     key.id = 0;
 }
 

@@ -1,25 +1,6 @@
 #include "foundation/task/main_thread_timer_service.h"
 
-#include "foundation/task/main_thread.h"
-
 namespace utility {
-
-namespace {
-std::atomic<MainThreadTimerService*> g_instance{nullptr};
-}
-
-MainThreadTimerService& MainThreadTimerService::Instance() {
-    // Destroyed at exit so that its timer thread is stopped and joined even when the
-    // UI thread's end (StopInstance) was never reached.
-    static MainThreadTimerService service([](Runable* task) { _PostToMainThead(task); },
-                                          /*startsOnDemand=*/true);
-    g_instance.store(&service, std::memory_order_release);
-    return service;
-}
-
-void MainThreadTimerService::StopInstance() {
-    if (MainThreadTimerService* service = g_instance.load()) service->Stop();
-}
 
 MainThreadTimerService::MainThreadTimerService(Post post, bool startsOnDemand)
     : post_(std::move(post)), startsOnDemand_(startsOnDemand) {}

@@ -15,7 +15,8 @@
 namespace utility {
 
 // One thread computes due times on the steady clock and posts every expiry as a task,
-// so timer callbacks run on the UI thread.
+// so timer callbacks run on the UI thread. The process-wide service, which posts through
+// utility::_PostToMainThead, belongs to main_thread.cpp.
 class MainThreadTimerService {
 public:
     using Clock = std::chrono::steady_clock;
@@ -25,11 +26,6 @@ public:
         uint32_t id;
         std::function<void()> callback;
     };
-
-    // The process-wide service posts through utility::_PostToMainThead.
-    static MainThreadTimerService& Instance();
-    // Stops the process-wide service if it was ever created; a later timer starts it again.
-    static void StopInstance();
 
     // Without startsOnDemand no thread runs until StartThread: tests drive Collect with a
     // clock of their own.

@@ -1,8 +1,8 @@
 #include "library/ui/game_item_views.h"
 
 #include "foundation/log/log.h"
+#include "library/ui/accel_animation.h"
 #include "library/ui/tile_decorates.h"
-#include "toolkit/controls/accel_animation.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/horizontal_layout.h"
 #include "toolkit/core/custom_control_factory.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "api/game_info.h"
+#include "discovery/game_info.h"
 
 namespace Weft {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "api/request_bodies.h"
+#include "api/records/request_bodies.h"
 
 // One user feedback as the help page and the report popups fill it. Copied by
 // value into a submission, so the caller's record never changes.

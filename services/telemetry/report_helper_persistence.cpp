@@ -2,7 +2,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include "api/json_value.h"
+#include "api/records/json_value.h"
 #include "foundation/files/encrypted_data_file.h"
 #include "foundation/json/bounded_json.h"
 #include "foundation/log/log.h"

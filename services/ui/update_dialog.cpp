@@ -2,15 +2,15 @@
 
 #include <vector>
 
-#include "dialogs/kv_message_box.h"
-#include "dialogs/overlay_dialog_manager.h"
-#include "dialogs/text_height.h"
 #include "foundation/task/main_thread.h"
 #include "services/update_manager.h"
 #include "toolkit/controls/container.h"
 #include "toolkit/core/delegate.h"
 #include "toolkit/core/notify.h"
 #include "toolkit/core/window_manager.h"
+#include "window_base/kv_message_box.h"
+#include "window_base/overlay_dialog_manager.h"
+#include "window_base/text_height.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "api/game_record.h"
+#include "api/records/game_record.h"
 #include "foundation/win/registry_value.h"
 #include "tests/support/registry_writes.h"
 

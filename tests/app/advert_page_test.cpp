@@ -6,14 +6,14 @@
 #include <gtest/gtest.h>
 
 #include "adverts/advert_helper.h"
-#include "app/program_wiring.h"
-#include "dialogs/overlay_dialog_manager.h"
+#include "app/startup/program_wiring.h"
 #include "foundation/strings/strings.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/overlay/overlay_test_window.h"
 #include "tests/support/scoped_main_thread.h"
 #include "tests/support/standin_service.h"
 #include "web/kv_web_view.h"
+#include "window_base/overlay_dialog_manager.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include "dialogs/overlay_dialog_manager.h"
 #include "tests/support/fake_game_acceleration.h"
 #include "tests/support/overlay/overlay_test_window.h"
 #include "tests/support/scoped_main_thread.h"
 #include "toolkit/controls/container.h"
 #include "toolkit/controls/option.h"
+#include "window_base/overlay_dialog_manager.h"
 
 namespace {
 

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include "accel/game_start_type_cache.h"
-#include "dialogs/overlay_dialog_manager.h"
 #include "discovery/local_game_helper.h"
 #include "foundation/files/app_paths.h"
 #include "foundation/files/ufile.h"
@@ -20,6 +19,7 @@
 #include "tests/support/temp_folder.h"
 #include "toolkit/controls/container.h"
 #include "toolkit/controls/option.h"
+#include "window_base/overlay_dialog_manager.h"
 
 namespace {
 

@@ -12,8 +12,6 @@
 #include "account/user_center_client.h"
 #include "account/user_info_model.h"
 #include "api/api_endpoints.h"
-#include "dialogs/kv_message_box.h"
-#include "dialogs/overlay_dialog_manager.h"
 #include "foundation/files/app_paths.h"
 #include "foundation/strings/strings.h"
 #include "tests/support/log_capture.h"
@@ -23,6 +21,8 @@
 #include "tests/support/standin_service.h"
 #include "tests/support/temp_folder.h"
 #include "toolkit/core/control.h"
+#include "window_base/kv_message_box.h"
+#include "window_base/overlay_dialog_manager.h"
 
 namespace {
 

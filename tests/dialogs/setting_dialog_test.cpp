@@ -11,12 +11,10 @@
 
 #include "account/user_info_model.h"
 #include "adverts/advert_services.h"
-#include "dialogs/kv_message_box.h"
-#include "dialogs/overlay_dialog_manager.h"
-#include "dialogs/setting_model.h"
 #include "foundation/files/app_paths.h"
 #include "foundation/files/ufile.h"
-#include "tests/dialogs/fake_run_key.h"
+#include "services/settings/setting_model.h"
+#include "tests/services/settings/fake_run_key.h"
 #include "tests/support/held_flush_reports.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/message_pump.h"
@@ -27,6 +25,8 @@
 #include "toolkit/controls/option.h"
 #include "toolkit/core/control.h"
 #include "web/kv_web_view.h"
+#include "window_base/kv_message_box.h"
+#include "window_base/overlay_dialog_manager.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include "dialogs/kv_message_box.h"
 #include "tests/support/fake_animation_timer.h"
 #include "tests/support/fake_game_acceleration.h"
 #include "tests/support/overlay/overlay_test_window.h"
 #include "tests/support/scoped_main_thread.h"
 #include "toolkit/controls/container.h"
 #include "toolkit/render/animation_scheduler.h"
+#include "window_base/kv_message_box.h"
 
 namespace {
 

@@ -17,7 +17,6 @@
 #include "account/user_center_client.h"
 #include "account/user_info_model.h"
 #include "api/api_endpoints.h"
-#include "dialogs/kv_message_box.h"
 #include "foundation/files/app_paths.h"
 #include "foundation/files/encrypted_data_file.h"
 #include "foundation/strings/strings.h"
@@ -33,6 +32,7 @@
 #include "tests/web/fake_web_message.h"
 #include "web/kv_web_view.h"
 #include "web/web_page_setup.h"
+#include "window_base/kv_message_box.h"
 
 namespace {
 

@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "dialogs/overlay_dialog_manager.h"
 #include "foundation/files/app_paths.h"
 #include "foundation/strings/strings.h"
 #include "services/feedback/feedback_model.h"
@@ -28,6 +27,7 @@
 #include "web/help_dialog.h"
 #include "web/kv_web_view.h"
 #include "web/my_message_dialog.h"
+#include "window_base/overlay_dialog_manager.h"
 
 namespace {
 

@@ -10,8 +10,6 @@
 #include <gtest/gtest.h>
 
 #include "adverts/advert_services.h"
-#include "dialogs/kv_message_box.h"
-#include "dialogs/overlay_dialog_manager.h"
 #include "foundation/task/main_thread.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/message_pump.h"
@@ -26,6 +24,8 @@
 #include "web/my_message_dialog.h"
 #include "web/notice_box.h"
 #include "web/web_page_setup.h"
+#include "window_base/kv_message_box.h"
+#include "window_base/overlay_dialog_manager.h"
 
 namespace {
 

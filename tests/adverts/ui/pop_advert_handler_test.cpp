@@ -5,14 +5,14 @@
 
 #include <gtest/gtest.h>
 
-#include "dialogs/kv_message_box.h"
-#include "dialogs/overlay_dialog_manager.h"
 #include "foundation/strings/strings.h"
 #include "tests/adverts/ui/advert_presenters_fixture.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/standin_service.h"
 #include "tests/support/temp_folder.h"
 #include "toolkit/core/dpi_scaling.h"
+#include "window_base/kv_message_box.h"
+#include "window_base/overlay_dialog_manager.h"
 
 namespace Tarnvex::test {
 namespace {

@@ -19,12 +19,12 @@
 #include <memory>
 #include <vector>
 
+#include "library/ui/accel_animation.h"
 #include "library/ui/game_grid_ui.h"
 #include "library/ui/game_item_ui.h"
 #include "tests/support/bench_timing.h"
 #include "tests/support/fake_game_acceleration.h"
 #include "tests/support/scoped_main_thread.h"
-#include "toolkit/controls/accel_animation.h"
 #include "toolkit/controls/control_registry.h"
 #include "toolkit/controls/tile_layout.h"
 #include "toolkit/core/custom_control_factory.h"

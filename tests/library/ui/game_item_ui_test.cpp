@@ -10,13 +10,13 @@
 #include <gtest/gtest.h>
 
 #include "library/prompt_handler.h"
+#include "library/ui/accel_animation.h"
 #include "library/ui/game_item_placeholder_ui.h"
 #include "tests/library/ui/fake_tile_services.h"
 #include "tests/library/ui/game_item_test_peer.h"
 #include "tests/support/fake_game_acceleration.h"
 #include "tests/support/scoped_main_thread.h"
 #include "tests/support/temp_folder.h"
-#include "toolkit/controls/accel_animation.h"
 #include "toolkit/controls/button.h"
 #include "toolkit/controls/container.h"
 #include "toolkit/controls/control_registry.h"

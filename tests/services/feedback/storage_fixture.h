@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "api/business_records.h"
+#include "api/records/business_records.h"
 #include "services/feedback/object_storage_client.h"
 #include "tests/support/scoped_main_thread.h"
 #include "tests/support/standin_service.h"

@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include "dialogs/overlay_dialog_manager.h"
-#include "dialogs/text_height.h"
 #include "foundation/files/ufile.h"
 #include "services/update_manager.h"
 #include "tests/services/update_service_fixture.h"
@@ -17,6 +15,8 @@
 #include "toolkit/controls/container.h"
 #include "toolkit/core/dpi_scaling.h"
 #include "toolkit/core/window_manager.h"
+#include "window_base/overlay_dialog_manager.h"
+#include "window_base/text_height.h"
 
 namespace {
 

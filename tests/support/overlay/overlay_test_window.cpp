@@ -2,7 +2,6 @@
 
 #include <objbase.h>
 
-#include "dialogs/overlay_dialog_manager.h"
 #include "tests/support/message_pump.h"
 #include "toolkit/controls/control_registry.h"
 #include "toolkit/core/container.h"
@@ -10,6 +9,7 @@
 #include "toolkit/core/skin_resources.h"
 #include "toolkit/core/style_sheet.h"
 #include "toolkit/render/canvas_link_install.h"
+#include "window_base/overlay_dialog_manager.h"
 
 namespace tarnvex::test {
 
