@@ -4,8 +4,14 @@ if(CMAKE_SYSTEM_PROCESSOR STREQUAL "x86_64")
   set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine64)
 endif()
 
+# Most of a test source's compile time goes to the headers it shares with the program's other
+# sources (gtest, gmock, the Windows and Direct2D headers, nlohmann/json). A clean build
+# (scripts/test) compiles each program's sources in batches, so that those are read once per
+# batch. Off by default: a change to one test source then recompiles only that source.
+option(TARNVEX_UNITY_TESTS "Compile each test program's sources in batches" OFF)
+
 # tarnvex_add_test(<name> SOURCES ... [LIBS ...] [CUSTOM_MAIN] [USES_SERVICE] [OWN_SERVICE] [ALONE]
-#                  [TIMEOUT s])
+#                  [SEPARATE_SOURCES] [TIMEOUT s])
 # One CTest per test executable: a Wine process per test case would cost more than the cases.
 # USES_SERVICE: the program steers the one shared stand-in service, where the hosts built into
 # the program point, so such programs run one at a time and link its client.
@@ -15,9 +21,17 @@ endif()
 # ALONE: the program moves the display's pointer or reads the screen under its windows; such
 # programs run in lanes of their own, each lane a Wine prefix on a display of its own that
 # runs one program at a time (scripts/lib.sh), beside the others.
+# SEPARATE_SOURCES: the program's sources give their own helpers the same names, so they are
+# never compiled in batches.
 function(tarnvex_add_test name)
-  cmake_parse_arguments(T "CUSTOM_MAIN;USES_SERVICE;OWN_SERVICE;ALONE" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "CUSTOM_MAIN;USES_SERVICE;OWN_SERVICE;ALONE;SEPARATE_SOURCES" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  if(TARNVEX_UNITY_TESTS AND NOT T_SEPARATE_SOURCES)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
+    # A batch includes its sources, so GCC warns about every test whose fixture lies in an
+    # anonymous namespace, as it would for one in a header that several sources share.
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
   target_link_libraries(${name} PRIVATE test_support ${T_LIBS} GTest::gmock)
   if(NOT T_CUSTOM_MAIN)
     target_link_libraries(${name} PRIVATE GTest::gmock_main)

@@ -50,12 +50,15 @@ check_source_rules() {
 
 # Tests run only from the x86_64 build; the i686 build makes the deliverables alone.
 # The x86_64 twin keeps line tables only: enough for a backtrace that names the function
-# and line, for less compile time, link time and disk than full debug information.
+# and line, for less compile time, link time and disk than full debug information. Its
+# test programs compile their sources in batches (cmake/Testing.cmake): fewer, larger
+# compiles for a build from scratch.
 configure_arch() {
   local arch=$1 prefix=$2 tests=OFF flags=()
   if [ "$arch" = x86_64 ]; then
     tests=ON
-    flags=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
+    flags=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
+           -DTARNVEX_UNITY_TESTS=ON)
   fi
   cmake -S "$repo" -B "$build_root/$arch" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/toolchain-$arch.cmake" \

@@ -85,7 +85,7 @@ TEST(ParseRestResultDepthTest, AnswersNestedTooDeeplyFail) {
 }
 
 template <typename Envelope>
-Envelope Read(const char* text) {
+Envelope ReadEnvelope(const char* text) {
     Envelope envelope;
     from_json(json::parse(text), envelope);
     return envelope;
@@ -94,7 +94,7 @@ Envelope Read(const char* text) {
 template <typename Envelope>
 std::string ReadError(const char* text) {
     try {
-        Read<Envelope>(text);
+        ReadEnvelope<Envelope>(text);
     } catch (const json::exception& e) {
         return e.what();
     }
@@ -102,7 +102,7 @@ std::string ReadError(const char* text) {
 }
 
 TEST(EnvelopeTest, ReadsTheFourMembers) {
-    const auto envelope = Read<ResponseViewAccountInfoVo>(
+    const auto envelope = ReadEnvelope<ResponseViewAccountInfoVo>(
         R"({"code":200,"msg":"\u6210\u529f","data":{"nickname":"Ann"},"time":1.7e12,"x":1})");
     EXPECT_EQ(envelope.code, 200);
     EXPECT_EQ(envelope.msg, L"\u6210\u529f");
@@ -111,19 +111,19 @@ TEST(EnvelopeTest, ReadsTheFourMembers) {
 }
 
 TEST(EnvelopeTest, UnusableMembersFallBackToDefaults) {
-    const auto envelope = Read<ResponseViewAccountInfoVo>(R"({"Code":5,"msg":12,"data":null,"time":"17"})");
+    const auto envelope = ReadEnvelope<ResponseViewAccountInfoVo>(R"({"Code":5,"msg":12,"data":null,"time":"17"})");
     EXPECT_EQ(envelope.code, 0);
     EXPECT_EQ(envelope.msg, L"");
     EXPECT_EQ(envelope.data.nickname, L"");
     EXPECT_EQ(envelope.time, 0);
 
-    EXPECT_EQ(Read<ResponseViewAccountInfoVo>(R"({"code":3609.0})").code, 3609);
-    EXPECT_EQ(Read<ResponseViewAccountInfoVo>(R"({"code":"3609"})").code, 0);
-    EXPECT_EQ(Read<ResponseViewAccountInfoVo>(R"({"code":4294970905})").code, 0);
+    EXPECT_EQ(ReadEnvelope<ResponseViewAccountInfoVo>(R"({"code":3609.0})").code, 3609);
+    EXPECT_EQ(ReadEnvelope<ResponseViewAccountInfoVo>(R"({"code":"3609"})").code, 0);
+    EXPECT_EQ(ReadEnvelope<ResponseViewAccountInfoVo>(R"({"code":4294970905})").code, 0);
 }
 
 TEST(EnvelopeTest, NullDocumentGivesTheDefaultEnvelope) {
-    const auto envelope = Read<ResponseViewListAdvert>("null");
+    const auto envelope = ReadEnvelope<ResponseViewListAdvert>("null");
     EXPECT_EQ(envelope.code, 0);
     EXPECT_TRUE(envelope.data.empty());
 }
@@ -139,8 +139,8 @@ TEST(EnvelopeTest, WrongKindsWhereARecordIsExpectedFail) {
 }
 
 TEST(EnvelopeTest, ListPayloadsAreReadLeniently) {
-    EXPECT_TRUE(Read<ResponseViewListAdvert>(R"({"data":{"id":1}})").data.empty());
-    const auto adverts = Read<ResponseViewListAdvert>(R"({"data":[5,{},null,{"id":9}]})");
+    EXPECT_TRUE(ReadEnvelope<ResponseViewListAdvert>(R"({"data":{"id":1}})").data.empty());
+    const auto adverts = ReadEnvelope<ResponseViewListAdvert>(R"({"data":[5,{},null,{"id":9}]})");
     ASSERT_EQ(adverts.data.size(), 4u);
     EXPECT_EQ(adverts.data[0].id, 0);
     EXPECT_EQ(adverts.data[3].id, 9);

@@ -23,7 +23,7 @@ protected:
     AppPaths::ScopedOverride override_{data_.path()};
 };
 
-GameInfo shortcut(const std::wstring& name, const std::wstring& path) {
+GameInfo storedShortcut(const std::wstring& name, const std::wstring& path) {
     GameInfo record;
     record.linkName = name;
     record.linkPath = path;
@@ -38,7 +38,8 @@ TEST_F(ShortcutStoreTest, WritesTheListAndReadsItBack) {
     EXPECT_EQ(ReadFileBytes(storePath()), "[]");
     EXPECT_EQ(ReadShortcutStore().status, ShortcutStoreStatus::Ok);
 
-    WriteShortcutStore({{L"C:\\a.lnk", shortcut(L"a", L"C:\\a.lnk")}, {L"C:\\b.lnk", shortcut(L"b", L"C:\\b.lnk")}});
+    WriteShortcutStore(
+        {{L"C:\\a.lnk", storedShortcut(L"a", L"C:\\a.lnk")}, {L"C:\\b.lnk", storedShortcut(L"b", L"C:\\b.lnk")}});
     const auto written = nlohmann::json::parse(ReadFileBytes(storePath()));
     ASSERT_TRUE(written.is_array());
     ASSERT_EQ(written.size(), 2u);
@@ -46,7 +47,7 @@ TEST_F(ShortcutStoreTest, WritesTheListAndReadsItBack) {
     auto read = ReadShortcutStore();
     ASSERT_EQ(read.status, ShortcutStoreStatus::Ok);
     ASSERT_EQ(read.shortcuts.size(), 2u);
-    EXPECT_EQ(GameInfoToJson(read.shortcuts.at(L"C:\\b.lnk")), GameInfoToJson(shortcut(L"b", L"C:\\b.lnk")));
+    EXPECT_EQ(GameInfoToJson(read.shortcuts.at(L"C:\\b.lnk")), GameInfoToJson(storedShortcut(L"b", L"C:\\b.lnk")));
 }
 
 struct FormCase {

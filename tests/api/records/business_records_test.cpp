@@ -11,7 +11,7 @@ namespace {
 using json = nlohmann::json;
 
 template <typename Record>
-Record Read(const char* text) {
+Record ReadRecord(const char* text) {
     Record record;
     Record::FromJson(json::parse(text), record);
     return record;
@@ -27,14 +27,14 @@ TEST(AccountInfoVoTest, MemberStateIsAListedInteger) {
                               {"\"1\"", 0}, {"null", 0}, {"true", 0}, {"4294967297", 1}};  // 2^32 + 1: its low 32 bits
     for (const EnumCase& c : cases) {
         const std::string text = std::string(R"({"memberState":)") + c.member + "}";
-        EXPECT_EQ(Read<AccountInfoVo>(text.c_str()).memberState, c.expected) << c.member;
+        EXPECT_EQ(ReadRecord<AccountInfoVo>(text.c_str()).memberState, c.expected) << c.member;
     }
 }
 
 TEST(AccountInfoVoTest, ReadsEveryFieldByItsRule) {
-    const auto account =
-        Read<AccountInfoVo>(R"({"nickname":"\u5c0f\u660e","avatar":"https://a/b.png","memberState":2,"planType":35,)"
-                            R"("startTime":20240101,"endTime":"2025-01-01 00:00:00","duration":86400.9})");
+    const auto account = ReadRecord<AccountInfoVo>(
+        R"({"nickname":"\u5c0f\u660e","avatar":"https://a/b.png","memberState":2,"planType":35,)"
+        R"("startTime":20240101,"endTime":"2025-01-01 00:00:00","duration":86400.9})");
     EXPECT_EQ(account.nickname, L"\u5c0f\u660e");
     EXPECT_EQ(account.avatar, L"https://a/b.png");
     EXPECT_EQ(account.memberState, 2);
@@ -43,24 +43,24 @@ TEST(AccountInfoVoTest, ReadsEveryFieldByItsRule) {
     EXPECT_EQ(account.endTime, L"2025-01-01 00:00:00");
     EXPECT_EQ(account.duration, 86400);
 
-    EXPECT_EQ(Read<AccountInfoVo>(R"({"planType":12})").planType, 0);
-    EXPECT_EQ(Read<AccountInfoVo>(R"({"duration":2147483648})").duration, 0);
+    EXPECT_EQ(ReadRecord<AccountInfoVo>(R"({"planType":12})").planType, 0);
+    EXPECT_EQ(ReadRecord<AccountInfoVo>(R"({"duration":2147483648})").duration, 0);
 }
 
 TEST(UpdateInfoVoTest, BooleanIsNotAnAnswer) {
-    const auto update =
-        Read<UpdateInfoVo>(R"({"latestVersion":"1.2.26","hasNewVersion":true,"forceUpdate":1,"packageMd5":"ab"})");
+    const auto update = ReadRecord<UpdateInfoVo>(
+        R"({"latestVersion":"1.2.26","hasNewVersion":true,"forceUpdate":1,"packageMd5":"ab"})");
     EXPECT_EQ(update.latestVersion, L"1.2.26");
     EXPECT_EQ(update.hasNewVersion, 0);
     EXPECT_EQ(update.forceUpdate, 1);
     EXPECT_EQ(update.packageMd5, L"ab");
-    EXPECT_EQ(Read<UpdateInfoVo>(R"({"hasNewVersion":2})").hasNewVersion, UpdateInfoVo::kNoNewVersion);
-    EXPECT_EQ(Read<UpdateInfoVo>(R"({"hasNewVersion":3})").hasNewVersion, 3) << "kept for the log";
+    EXPECT_EQ(ReadRecord<UpdateInfoVo>(R"({"hasNewVersion":2})").hasNewVersion, UpdateInfoVo::kNoNewVersion);
+    EXPECT_EQ(ReadRecord<UpdateInfoVo>(R"({"hasNewVersion":3})").hasNewVersion, 3) << "kept for the log";
 }
 
 TEST(AliStsVoTest, MissingExpirationLeavesTheOthers) {
-    const auto sts = Read<AliStsVo>(R"({"accessKeyId":"id","accessKeySecret":"secret","securityToken":"tok",)"
-                                    R"("cdnHost":"cdn","objectNamePrefix":"logs/"})");
+    const auto sts = ReadRecord<AliStsVo>(R"({"accessKeyId":"id","accessKeySecret":"secret","securityToken":"tok",)"
+                                          R"("cdnHost":"cdn","objectNamePrefix":"logs/"})");
     EXPECT_EQ(sts.accessKeyId, L"id");
     EXPECT_EQ(sts.accessKeySecret, L"secret");
     EXPECT_EQ(sts.securityToken, L"tok");
@@ -70,21 +70,21 @@ TEST(AliStsVoTest, MissingExpirationLeavesTheOthers) {
 }
 
 TEST(MapStringObjectTest, ReadsOnlyTheFeedbackId) {
-    EXPECT_EQ(Read<MapStringObject>(R"({"userFeedbackId":123,"other":"x"})").userFeedbackId, 123);
-    EXPECT_EQ(Read<MapStringObject>(R"({"userFeedbackId":"123"})").userFeedbackId, 0);
-    EXPECT_EQ(Read<MapStringObject>(R"({"userFeedbackId":9007199254740993})").userFeedbackId, 9007199254740993LL);
+    EXPECT_EQ(ReadRecord<MapStringObject>(R"({"userFeedbackId":123,"other":"x"})").userFeedbackId, 123);
+    EXPECT_EQ(ReadRecord<MapStringObject>(R"({"userFeedbackId":"123"})").userFeedbackId, 0);
+    EXPECT_EQ(ReadRecord<MapStringObject>(R"({"userFeedbackId":9007199254740993})").userFeedbackId, 9007199254740993LL);
 }
 
 TEST(PageVoGameListPcVoTest, NumbersDoNotDependOnRecords) {
     const auto page =
-        Read<PageVoGameListPcVo>(R"({"records":{"id":1},"current":2,"size":20,"total":1e3,"totalPage":-1})");
+        ReadRecord<PageVoGameListPcVo>(R"({"records":{"id":1},"current":2,"size":20,"total":1e3,"totalPage":-1})");
     EXPECT_TRUE(page.records.empty());
     EXPECT_EQ(page.current, 2);
     EXPECT_EQ(page.size, 20);
     EXPECT_EQ(page.total, 1000);
     EXPECT_EQ(page.totalPage, -1);
 
-    const auto withRecords = Read<PageVoGameListPcVo>(R"({"records":[{"id":4},"x"]})");
+    const auto withRecords = ReadRecord<PageVoGameListPcVo>(R"({"records":[{"id":4},"x"]})");
     ASSERT_EQ(withRecords.records.size(), 2u);
     EXPECT_EQ(withRecords.records[0].id, 4);
     EXPECT_EQ(withRecords.records[1].id, 0);
@@ -101,7 +101,7 @@ TEST(GamePcRecommendCategoryPairVoTest, ListKeepsOneElementPerItem) {
 }
 
 TEST(TrendingSearchVoTest, ListsAreIndependent) {
-    const auto trending = Read<TrendingSearchVo>(
+    const auto trending = ReadRecord<TrendingSearchVo>(
         R"({"builtInSearchGames":null,"allSearchGames":[{"id":1,"freeStatus":3},{"gameName":"B"}]})");
     EXPECT_TRUE(trending.builtInSearchGames.empty());
     ASSERT_EQ(trending.allSearchGames.size(), 2u);
@@ -110,11 +110,11 @@ TEST(TrendingSearchVoTest, ListsAreIndependent) {
 }
 
 TEST(RecordsTest, NullGivesDefaultsAndOtherKindsFail) {
-    EXPECT_EQ(Read<RecommendGameCountPcVo>("null").total, 0);
-    EXPECT_EQ(Read<RecommendGameCountPcVo>(R"({"total":42})").total, 42);
-    EXPECT_THROW(Read<AccountInfoVo>("\"\""), json::type_error);
-    EXPECT_THROW(Read<Advert>("[]"), json::type_error);
-    EXPECT_THROW(Read<Msg>("true"), json::type_error);
+    EXPECT_EQ(ReadRecord<RecommendGameCountPcVo>("null").total, 0);
+    EXPECT_EQ(ReadRecord<RecommendGameCountPcVo>(R"({"total":42})").total, 42);
+    EXPECT_THROW(ReadRecord<AccountInfoVo>("\"\""), json::type_error);
+    EXPECT_THROW(ReadRecord<Advert>("[]"), json::type_error);
+    EXPECT_THROW(ReadRecord<Msg>("true"), json::type_error);
 }
 
 TEST(AdvertTest, EnumerationsOutsideTheirSetsReadZero) {
@@ -129,14 +129,14 @@ TEST(AdvertTest, EnumerationsOutsideTheirSetsReadZero) {
         {R"({"type":4})", &Advert::type, 4},         {R"({"status":3})", &Advert::status, 0},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(Read<Advert>(c.text).*c.field, c.expected) << c.text;
+        EXPECT_EQ(ReadRecord<Advert>(c.text).*c.field, c.expected) << c.text;
 }
 
 TEST(AdvertTest, ReadsAGameAdvert) {
     const auto advert =
-        Read<Advert>(R"({"createTime":1700000000,"updateTime":"2024-05-01","createUser":3,"id":41,"type":1,)"
-                     R"("title":"Spring","platform":4,"channelId":2,"cover":"https://c/x.png","jumpType":1,)"
-                     R"("jumpUrl":"","gameId":1002,"status":1,"weight":5,"popNum":2})");
+        ReadRecord<Advert>(R"({"createTime":1700000000,"updateTime":"2024-05-01","createUser":3,"id":41,"type":1,)"
+                           R"("title":"Spring","platform":4,"channelId":2,"cover":"https://c/x.png","jumpType":1,)"
+                           R"("jumpUrl":"","gameId":1002,"status":1,"weight":5,"popNum":2})");
     EXPECT_EQ(advert.createTime, L"");
     EXPECT_EQ(advert.updateTime, L"2024-05-01");
     EXPECT_EQ(advert.createUser, 3);
@@ -150,8 +150,9 @@ TEST(AdvertTest, ReadsAGameAdvert) {
 }
 
 TEST(MsgTest, ScalarListsConvertItemByItem) {
-    const auto msg = Read<Msg>(R"({"id":8,"msgTitle":"Hi","channelIds":[5,"x",7,null,4294967296],)"
-                               R"("channelNameList":["official",3],"readStatus":2.0,"status":3,"msgContent":"Body"})");
+    const auto msg =
+        ReadRecord<Msg>(R"({"id":8,"msgTitle":"Hi","channelIds":[5,"x",7,null,4294967296],)"
+                        R"("channelNameList":["official",3],"readStatus":2.0,"status":3,"msgContent":"Body"})");
     EXPECT_EQ(msg.id, 8);
     EXPECT_EQ(msg.msgTitle, L"Hi");
     EXPECT_EQ(msg.channelIds, (std::vector<int32_t>{5, 0, 7, 0, 0}));
@@ -160,7 +161,7 @@ TEST(MsgTest, ScalarListsConvertItemByItem) {
     EXPECT_EQ(msg.status, 3);
     EXPECT_EQ(msg.msgContent, L"Body");
 
-    EXPECT_TRUE(Read<Msg>(R"({"channelIds":{"a":1},"channelNameList":"x"})").channelIds.empty());
+    EXPECT_TRUE(ReadRecord<Msg>(R"({"channelIds":{"a":1},"channelNameList":"x"})").channelIds.empty());
 }
 
 }  // namespace
