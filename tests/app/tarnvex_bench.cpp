@@ -10,7 +10,8 @@
 // an animation costs Direct2D itself. Last comes where the program's private memory goes
 // beside the Direct2D window's: the Linux pages by kind of mapping, the Windows threads and
 // what the toolkit says its pictures and bitmaps hold. Usage: tarnvex_bench
-// [--idle-seconds=N] (default 60).
+// [--idle-seconds=N] (default 60) [--first-paint] (only the first paints of tarnvex and the
+// Direct2D window).
 #include <windows.h>
 
 #include <psapi.h>
@@ -26,6 +27,7 @@
 #include <sstream>
 #include <string>
 
+#include "dialogs/splash_window.h"
 #include "foundation/files/ufile.h"
 #include "foundation/win/win_handle.h"
 #include "tests/support/bench_timing.h"
@@ -68,12 +70,17 @@ struct Program {
     bool (*painted)(HWND window) = &tarnvex::test::ShowsCompletePaint;
     // Whether the CPU while hidden is measured too.
     bool measureHidden = true;
+    // The window the program shows before its own, if any.
+    const wchar_t* splashClass = nullptr;
 };
 
 struct Breakdown;
 
 struct Figures {
     double firstPaintMs = 0;
+    // When the splash and then the window itself were first seen visible; 0 when not seen.
+    double splashShownMs = 0;
+    double windowShownMs = 0;
     double pagefileMb = 0;
     double linuxPrivateMb = 0;
     double cpuShownPercent = 0;
@@ -293,7 +300,13 @@ void PrintBreakdown(const Figures& product, const Figures& direct2d) {
     std::printf("    %-44s %8.2f MiB\n", "in-memory fonts", kib(Weft::MemoryItem::kMemoryFonts));
 }
 
-std::optional<Figures> Measure(const Program& program, std::chrono::seconds idle) {
+void CloseProgram(const Program& program, HWND window, HANDLE process) {
+    ::PostMessageW(window, program.exitMessage, 0, 0);
+    if (::WaitForSingleObject(process, 30000) != WAIT_OBJECT_0) ::TerminateProcess(process, 1);
+}
+
+// With firstPaintOnly the program is closed as soon as it has painted.
+std::optional<Figures> Measure(const Program& program, std::chrono::seconds idle, bool firstPaintOnly = false) {
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info = {};
@@ -307,10 +320,20 @@ std::optional<Figures> Measure(const Program& program, std::chrono::seconds idle
     const utility::UniqueHandle process(info.hProcess);
     const utility::UniqueHandle thread(info.hThread);
     HWND window = nullptr;
+    Figures figures;
+    const auto sinceStart = [&] { return std::chrono::duration<double, std::milli>(Clock::now() - started).count(); };
+    const auto seenVisible = [](const wchar_t* windowClass) {
+        const HWND found = ::FindWindowW(windowClass, nullptr);
+        return found != nullptr && ::IsWindowVisible(found);
+    };
     const bool painted = tarnvex::test::Eventually(
         [&] {
+            if (program.splashClass != nullptr && figures.splashShownMs == 0 && seenVisible(program.splashClass))
+                figures.splashShownMs = sinceStart();
             window = ::FindWindowW(program.windowClass, nullptr);
-            return window != nullptr && ::IsWindowVisible(window) && program.painted(window);
+            if (window == nullptr || !::IsWindowVisible(window)) return false;
+            if (figures.windowShownMs == 0) figures.windowShownMs = sinceStart();
+            return program.painted(window);
         },
         kStartLimit, tarnvex::test::kFinePoll);
     if (!painted) {
@@ -318,8 +341,11 @@ std::optional<Figures> Measure(const Program& program, std::chrono::seconds idle
         ::TerminateProcess(process.get(), 1);
         return std::nullopt;
     }
-    Figures figures;
-    figures.firstPaintMs = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+    figures.firstPaintMs = sinceStart();
+    if (firstPaintOnly) {
+        CloseProgram(program, window, process.get());
+        return figures;
+    }
 
     const std::wstring linux = LinuxProcessFolder(program.path);
     if (linux.empty()) std::printf("%s: its Linux process was not found\n", program.name);
@@ -357,8 +383,7 @@ std::optional<Figures> Measure(const Program& program, std::chrono::seconds idle
         figures.cpuHiddenPercent = (cpuSeconds() - hiddenCpu) * 100 / static_cast<double>(idle.count());
     }
 
-    ::PostMessageW(window, program.exitMessage, 0, 0);
-    if (::WaitForSingleObject(process.get(), 30000) != WAIT_OBJECT_0) ::TerminateProcess(process.get(), 1);
+    CloseProgram(program, window, process.get());
     return figures;
 }
 
@@ -385,6 +410,25 @@ void PercentAimLine(const char* what, double percent, double aimPercent) {
     std::snprintf(text, sizeof(text), "%s / %.1f %% of a core", what, aimPercent);
     tarnvex::test::PrintRatio(text, percent / aimPercent, tarnvex::test::Aim::AtMost, 1.0);
     std::printf("  (%s: %.2f %%)\n", what, percent);
+}
+
+// The splash plays for a set time by design before the main window shows: its share is
+// printed, and the ratio without it, so that what the start costs beside it stays visible.
+void PrintFirstPaint(const Figures& product, const Figures& drawn) {
+    tarnvex::test::PrintRatio("first paint, tarnvex / Direct2D window", product.firstPaintMs / drawn.firstPaintMs,
+                              tarnvex::test::Aim::AtMost, 1.2);
+    if (product.splashShownMs == 0) {
+        std::printf("  (the splash was not seen)\n");
+        return;
+    }
+    const double splashMs = product.windowShownMs - product.splashShownMs;
+    std::printf(
+        "  tarnvex: splash shown at %.0f ms, main window shown at %.0f ms, complete paint at %.0f ms; "
+        "the splash's play (%d frames of %u ms by design) took %.0f ms\n",
+        product.splashShownMs, product.windowShownMs, product.firstPaintMs, SplashWindow::kFrameCount,
+        SplashWindow::kIntervalMs, splashMs);
+    tarnvex::test::PrintRatio("first paint without the splash's play, tarnvex / Direct2D window",
+                              (product.firstPaintMs - splashMs) / drawn.firstPaintMs, tarnvex::test::Aim::AtMost, 1.2);
 }
 
 // The stand-in offers one still banner and no pop-up advert: nothing on the page moves but
@@ -415,13 +459,16 @@ void OfferDefaultAdverts() {
 
 int wmain(int argc, wchar_t** argv) {
     std::chrono::seconds idle{60};
+    bool firstPaintOnly = false;
     for (int i = 1; i < argc; ++i) {
         if (std::wcsncmp(argv[i], L"--idle-seconds=", 15) == 0)
             idle = std::chrono::seconds(std::wcstol(argv[i] + 15, nullptr, 10));
+        if (std::wcscmp(argv[i], L"--first-paint") == 0) firstPaintOnly = true;
     }
     const std::wstring folder = utility::ufile::getExeDir();
     // The Test environment's hosts are the stand-in's.
-    const Program tarnvex{"tarnvex", folder + L"tarnvex.exe", L"--env=Test", L"TarnvexMainFrame", {1048, 28}, 1125};
+    Program tarnvex{"tarnvex", folder + L"tarnvex.exe", L"--env=Test", L"TarnvexMainFrame", {1048, 28}, 1125};
+    tarnvex.splashClass = L"SplashWindow";
     Program tarnvexPop = tarnvex;
     tarnvexPop.name = "tarnvex, pop-up advert";
     tarnvexPop.painted = &DimmedPaint;
@@ -436,6 +483,16 @@ int wmain(int argc, wchar_t** argv) {
     // The runs leave the program's state files as they found them.
     const tarnvex::test::SavedStateFiles keptState;
     OfferStillAdverts();
+    if (firstPaintOnly) {
+        const std::optional<Figures> product = Measure(tarnvex, idle, true);
+        tarnvex::test::StandinService::Reset();
+        const std::optional<Figures> drawn = Measure(direct2d, idle, true);
+        if (!product || !drawn) return 1;
+        std::printf("first complete paint: tarnvex %.0f ms, Direct2D window %.0f ms\n", product->firstPaintMs,
+                    drawn->firstPaintMs);
+        PrintFirstPaint(*product, *drawn);
+        return 0;
+    }
     const std::optional<Figures> product = Measure(tarnvex, idle);
     OfferDefaultAdverts();
     const std::optional<Figures> pop = Measure(tarnvexPop, idle);
@@ -462,8 +519,7 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("  tarnvex, still adverts: %.2f %% (2nd half %.2f %%)\n", product->cpuShownPercent,
                 product->cpuShownSecondHalfPercent);
     std::printf("  tarnvex, hidden in the tray: %.2f %%\n", product->cpuHiddenPercent);
-    tarnvex::test::PrintRatio("first paint, tarnvex / Direct2D window", product->firstPaintMs / drawn->firstPaintMs,
-                              tarnvex::test::Aim::AtMost, 1.2);
+    PrintFirstPaint(*product, *drawn);
     if (animated->cpuShownPercent > 0) {
         tarnvex::test::PrintRatio(
             "CPU with the pop-up advert animating, tarnvex / Direct2D window animating its picture",

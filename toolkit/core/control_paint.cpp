@@ -182,7 +182,7 @@ bool CControlUI::PaintDirect2D(HDC dc, const RECT& paint, CControlUI* stopContro
         if (m_nBkBlurRadius > 0) PaintBackgroundBlur(dc);
         if (DoPaint(dc, paint, stopControl) && m_pCover != nullptr) m_pCover->Paint(dc, paint, stopControl);
         if (bordered) PaintDirect2DBorder(dc, GetBorderColor());
-        if (m_paintHookCount > 0 && state->manager) state->manager->RealizeDeferred();
+        if (!m_paintHooks.empty() && state->manager) state->manager->RealizeDeferred();
         RunPaintHooks(state->deviceContext.Get(), paint, 0);
     }
     RunPaintHooks(state->deviceContext.Get(), paint, 1);
