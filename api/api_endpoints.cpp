@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "api/deployment_hosts.h"
+#include "api/deployment_redirect.h"
 
 namespace korvane {
 namespace {
@@ -50,16 +51,16 @@ ApiEnv g_env = ApiEnv::Test;
 std::string ApiEndpoints::GetServiceHost(ApiEnv env, const std::string& key) {
     const ServiceHosts* hosts = HostsOf(env);
     if (!hosts) return std::string();
-    if (key == "usercenter") return hosts->usercenter;
-    if (key == "payment") return hosts->payment;
-    if (key == "biz") return hosts->biz;
-    if (key == "login") return hosts->login;
+    if (key == "usercenter") return deployment::Reached(hosts->usercenter);
+    if (key == "payment") return deployment::Reached(hosts->payment);
+    if (key == "biz") return deployment::Reached(hosts->biz);
+    if (key == "login") return deployment::Reached(hosts->login);
     return std::string();
 }
 
 std::string ApiEndpoints::GetServiceBaseUrl(ApiEnv env, const std::string& key) {
     std::string host = GetServiceHost(env, key);
-    return host.empty() ? std::string(deployment::kMockHost) : host;
+    return host.empty() ? deployment::Reached(deployment::kMockHost) : host;
 }
 
 std::string ApiEndpoints::GetUserCenterPath(ApiEnv env, const std::string& endpoint) {

@@ -14,10 +14,13 @@ option(TARNVEX_UNITY_TESTS "Compile each test program's sources in batches" OFF)
 #                  [SEPARATE_SOURCES] [TIMEOUT s])
 # One CTest per test executable: a Wine process per test case would cost more than the cases.
 # USES_SERVICE: the program steers the one shared stand-in service, where the hosts built into
-# the program point, so such programs run one at a time and link its client.
+# the program point, and something outside its own code reaches it there (tarnvex.exe that it
+# starts, web pages with the built-in hosts), so such programs run one at a time and link its
+# client.
 # OWN_SERVICE: the program reaches the service only through the addresses its client gives
-# (StandinService::BaseUrl and its like); each run starts a service of its own on free ports
-# (scripts/wine-test) and runs beside the others.
+# (StandinService::BaseUrl and its like, and the built-in hosts, which StandinServiceTest points
+# there); each run starts a service of its own on free ports (scripts/wine-test) and runs beside
+# the others.
 # ALONE: the program moves the display's pointer or reads the screen under its windows; such
 # programs run in lanes of their own, each lane a Wine prefix on a display of its own that
 # runs one program at a time (scripts/lib.sh), beside the others.

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <utility>
 
+#include "api/deployment_redirect.h"
 #include "foundation/crypto/md5.h"
 #include "foundation/net/ca_bundle.h"
 #include "foundation/net/rest_transfer.h"
@@ -59,7 +60,7 @@ PutObjectOutcome refusal(int32_t status, const std::string& body, const utility:
 
 ObjectStorageClient::Settings ObjectStorageClient::DeploymentSettings() {
     Settings settings;
-    settings.endpoint = storage::deployment::kEndpoint;
+    settings.endpoint = deployment::Reached(storage::deployment::kEndpoint);
     settings.bucket = storage::deployment::kBucket;
     return settings;
 }

@@ -4,6 +4,7 @@
 
 #include "api/api_endpoints.h"
 #include "api/app_services.h"
+#include "api/deployment_redirect.h"
 #include "foundation/crypto/md5.h"
 #include "foundation/files/program_settings.h"
 #include "foundation/log/log.h"
@@ -40,7 +41,7 @@ ReportHelper::Platform ReportHelper::Platform::Default() {
     platform.post = [](const std::string& path, const std::string& body, const utility::RESTHeaderList& headers,
                        utility::RESTCompletion completion) {
         return utility::RESTTaskManager::Instance()
-            .ForHost(deployment::kCollectorBaseUrl)
+            .ForHost(deployment::Reached(deployment::kCollectorBaseUrl))
             .Post(path, body, headers, 0, std::move(completion));
     };
     platform.signingKey = utility::ProgramSettings::Current().reportSigningKey;

@@ -1,6 +1,12 @@
 #include "api/api_endpoints.h"
 
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
+
+#include "api/deployment_redirect.h"
+#include "foundation/task/scoped_registration.h"
 
 namespace korvane {
 namespace {
@@ -36,6 +42,33 @@ TEST(ApiEndpointsTest, LooksUpKeysExactly) {
     EXPECT_EQ(ApiEndpoints::GetServiceBaseUrl(static_cast<ApiEnv>(3), "biz"), mock);
     EXPECT_EQ(ApiEndpoints::GetServiceBaseUrl(ApiEnv::Prod, "telemetry"), mock);
     EXPECT_EQ(ApiEndpoints::GetServiceBaseUrl(ApiEnv::Prod, "biz"), ApiEndpoints::GetServiceHost(ApiEnv::Prod, "biz"));
+}
+
+// Every host of every environment, and the mock server where a key has none.
+std::vector<std::string> AllHosts() {
+    std::vector<std::string> hosts;
+    for (ApiEnv env : {ApiEnv::Mock, ApiEnv::Test, ApiEnv::Prod}) {
+        for (const char* key : {"usercenter", "payment", "biz", "login"})
+            hosts.push_back(ApiEndpoints::GetServiceHost(env, key));
+    }
+    hosts.push_back(ApiEndpoints::GetServiceBaseUrl(ApiEnv::Prod, "telemetry"));
+    return hosts;
+}
+
+// A test program with a service of its own reaches every host through the redirect it
+// registers, and once that goes the built-in hosts stand again.
+TEST(ApiEndpointsTest, ARegisteredRedirectReachesEveryHostUntilItGoes) {
+    const std::vector<std::string> builtIn = AllHosts();
+    {
+        const utility::ScopedRegistration redirect = utility::setScoped(
+            &deployment::SetHostRedirect, [](const std::string& host) { return "elsewhere/" + host; });
+        const std::vector<std::string> reached = AllHosts();
+        ASSERT_EQ(reached.size(), builtIn.size());
+        for (size_t i = 0; i < reached.size(); ++i)
+            EXPECT_EQ(reached[i], "elsewhere/" + builtIn[i]);
+        EXPECT_EQ(ApiEndpoints::GetServiceHost(ApiEnv::Prod, "Biz"), "") << "an unknown key stays unknown";
+    }
+    EXPECT_EQ(AllHosts(), builtIn);
 }
 
 TEST(ApiEndpointsTest, UserCenterPaths) {

@@ -5,9 +5,12 @@
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
+#include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "api/deployment_redirect.h"
 #include "foundation/net/ca_bundle.h"
 #include "foundation/net/ca_bundle_resource.h"
 #include "foundation/net/rest_transfer.h"
@@ -58,6 +61,28 @@ nlohmann::json controlAt(const std::string& base,
 
 nlohmann::json control(const char* method, const std::string& action, const std::string& body = "") {
     return controlAt(StandinService::BaseUrl(), method, action, body);
+}
+
+// The built-in hosts name the shared service's fixed ports on the loopback address, after
+// their scheme if they have one. Each port becomes the same kind of port of the service
+// this run was given, which is the shared one itself unless the program has its own.
+std::string RedirectToGivenService(const std::string& host) {
+    static const std::pair<std::string, std::string> kPorts[] = {
+        {TARNVEX_BUILT_IN_HTTPS_PORT, environment("TARNVEX_SERVICE_PORT")},
+        {TARNVEX_BUILT_IN_HTTP_PORT, environment("TARNVEX_SERVICE_HTTP_PORT")},
+        {TARNVEX_BUILT_IN_WEB_PORT, environment("TARNVEX_SERVICE_WEB_PORT")},
+    };
+    constexpr std::string_view kLoopback = "127.0.0.1:";
+    const size_t at = host.find(kLoopback);
+    if (at == std::string::npos ||
+        (at != 0 && host.compare(0, at, "https://") != 0 && host.compare(0, at, "http://") != 0)) {
+        return host;
+    }
+    const size_t portAt = at + kLoopback.size();
+    for (const auto& [builtIn, given] : kPorts) {
+        if (host.compare(portAt, std::string::npos, builtIn) == 0) return host.substr(0, portAt) + given;
+    }
+    return host;
 }
 
 }  // namespace
@@ -133,6 +158,7 @@ bool StandinService::WaitForWaiting(const std::string& gate, int count, std::chr
 void StandinServiceTest::SetUp() {
     std::string reason;
     if (!StandinService::Locate(reason)) GTEST_FAIL() << reason;
+    hostRedirect_ = utility::setScoped(&korvane::deployment::SetHostRedirect, &RedirectToGivenService);
     StandinService::Reset();
     utility::CaBundle::Set(testCaPem());
 }

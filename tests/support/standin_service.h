@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "foundation/task/scoped_registration.h"
 #include "tests/support/patience.h"
 
 namespace tarnvex::test {
@@ -54,12 +55,16 @@ public:
     static std::string BlobBytes(uint64_t first, uint64_t count);
 };
 
-// Starts each test with a service that has forgotten earlier tests and with the
-// test CA as the process's trusted bundle.
+// Starts each test with a service that has forgotten earlier tests, with the test CA as
+// the process's trusted bundle, and with the program's built-in stand-in hosts pointing at
+// the service this run was given (a service of its own with OWN_SERVICE).
 class StandinServiceTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+
+private:
+    utility::ScopedRegistration hostRedirect_;
 };
 
 }  // namespace tarnvex::test
