@@ -66,7 +66,7 @@ TEST_F(RenderState, PoppingAnEmptyStackDoesNothing) {
     EXPECT_EQ(surface.At(1, 1), 0xFFFF0000u);
 }
 
-TEST_F(RenderState, PassReplacesOnlyItsPaintRectangleOfTheKeptDrawing) {
+TEST_F(RenderState, PassWritesOnlyItsPaintRectangle) {
     PixelSurface surface(8, 8);
     Pass(surface, [&](HDC key, D2DRenderState&) { CCanvas::FillColor(key, {0, 0, 8, 8}, 0xFF0000FF); });
     surface.Fill(0xFF00FF00);
@@ -74,9 +74,9 @@ TEST_F(RenderState, PassReplacesOnlyItsPaintRectangleOfTheKeptDrawing) {
     const RECT paint = {0, 0, 4, 8};
     ASSERT_TRUE(manager.RunDirect2DPass(surface.dc(), client, paint, [](HDC, const RECT&) {}));
     GdiFlush();
-    // The paint rectangle was cleared; the rest comes from the kept drawing, not from the DC.
+    // The paint rectangle was cleared; the rest of the DC, which already shows the window, is left alone.
     EXPECT_EQ(surface.At(1, 1), 0u);
-    EXPECT_EQ(surface.At(6, 1), 0xFF0000FFu);
+    EXPECT_EQ(surface.At(6, 1), 0xFF00FF00u);
 }
 
 TEST_F(RenderState, LayerScopeHalvesAndMasksItsContent) {
