@@ -76,9 +76,7 @@ ComPtr<ID2D1Bitmap1> MakeBlurredBackdrop(D2DRenderState* state, int radius, cons
     *effectMissing = FAILED(context->CreateEffect(CLSID_D2D1GaussianBlur, &blur));
     if (*effectMissing || !state->manager) return nullptr;
     const ComPtr<ID2D1Bitmap1> snapshot = D2DRenderState::Snapshot(state);
-    const D2D1_SIZE_U size = {static_cast<UINT32>(item.right - item.left), static_cast<UINT32>(item.bottom - item.top)};
-    ComPtr<ID2D1Bitmap1> picture = snapshot ? CreateTargetBitmap(context, size) : nullptr;
-    if (!picture) return nullptr;
+    if (!snapshot) return nullptr;
     blur->SetInput(0, snapshot.Get());
     const float deviation = static_cast<float>(radius);
     const UINT32 borderMode = 1;
@@ -90,20 +88,11 @@ ComPtr<ID2D1Bitmap1> MakeBlurredBackdrop(D2DRenderState* state, int radius, cons
                    sizeof(optimization));
     ComPtr<ID2D1Image> output;
     blur->GetOutput(&output);
-    // The pass's clips and layers are ended while the picture takes the drawing.
-    state->manager->SuspendAll();
-    ComPtr<ID2D1Image> target;
-    context->GetTarget(&target);
-    D2D1_MATRIX_3X2_F transform;
-    context->GetTransform(&transform);
-    context->SetTarget(picture.Get());
-    context->SetTransform(D2D1_MATRIX_3X2_F{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f});
-    context->Clear(D2D1_COLOR_F{0.0f, 0.0f, 0.0f, 0.0f});
-    context->DrawImage(output.Get(), nullptr, nullptr, D2D1_INTERPOLATION_MODE_LINEAR, D2D1_COMPOSITE_MODE_SOURCE_COPY);
-    context->SetTarget(target.Get());
-    context->SetTransform(transform);
-    state->manager->ResumeAll();
-    return picture;
+    const D2D1_SIZE_U size = {static_cast<UINT32>(item.right - item.left), static_cast<UINT32>(item.bottom - item.top)};
+    return DrawPicture(*state, size, [&](ID2D1DeviceContext* picture) {
+        picture->DrawImage(output.Get(), nullptr, nullptr, D2D1_INTERPOLATION_MODE_LINEAR,
+                           D2D1_COMPOSITE_MODE_SOURCE_COPY);
+    });
 }
 
 }  // namespace

@@ -122,6 +122,27 @@ ComPtr<ID2D1Bitmap1> CreateTargetBitmap(ID2D1DeviceContext* deviceContext, D2D1_
     return CreatePixelBitmap(deviceContext, size, D2D1_BITMAP_OPTIONS_TARGET);
 }
 
+ComPtr<ID2D1Bitmap1> DrawPicture(D2DRenderState& state,
+                                 D2D1_SIZE_U size,
+                                 const std::function<void(ID2D1DeviceContext*)>& draw) {
+    ID2D1DeviceContext* context = state.deviceContext.Get();
+    ComPtr<ID2D1Bitmap1> picture = CreateTargetBitmap(context, size);
+    if (!picture) return nullptr;
+    state.manager->SuspendAll();
+    ComPtr<ID2D1Image> target;
+    context->GetTarget(&target);
+    D2D1_MATRIX_3X2_F transform;
+    context->GetTransform(&transform);
+    context->SetTarget(picture.Get());
+    context->SetTransform(D2D1_MATRIX_3X2_F{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f});
+    context->Clear(D2D1_COLOR_F{0.0f, 0.0f, 0.0f, 0.0f});
+    draw(context);
+    context->SetTarget(target.Get());
+    context->SetTransform(transform);
+    state.manager->ResumeAll();
+    return picture;
+}
+
 CD2DRenderStateManager::CD2DRenderStateManager(ComPtr<ID2D1DeviceContext> deviceContext, CWindowManagerUI* owner)
     : m_deviceContext(std::move(deviceContext)), m_owner(owner) {}
 

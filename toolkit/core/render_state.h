@@ -149,4 +149,11 @@ D2D1_RECT_F ToRectF(const RECT& rect);
 // A bitmap that a device context can draw into: 32-bit premultiplied, 96 DPI.
 Microsoft::WRL::ComPtr<ID2D1Bitmap1> CreateTargetBitmap(ID2D1DeviceContext* deviceContext, D2D1_SIZE_U size);
 
+// A cleared picture of `size` that `draw` fills in untransformed pixels, made in the middle
+// of a pass: the pass's clips and layers end meanwhile, and its target and transform come
+// back after. Null when the picture cannot be made. The state must have its manager.
+Microsoft::WRL::ComPtr<ID2D1Bitmap1> DrawPicture(D2DRenderState& state,
+                                                 D2D1_SIZE_U size,
+                                                 const std::function<void(ID2D1DeviceContext*)>& draw);
+
 }  // namespace Weft

@@ -287,23 +287,11 @@ ComPtr<ID2D1Bitmap1> ComposedNineParts(D2DRenderState& state,
                     info.xTiled, info.yTiled);
     ComPtr<ID2D1Bitmap1> picture = manager->FindPicture(key);
     if (picture) return picture;
-    ID2D1DeviceContext* context = state.deviceContext.Get();
-    picture = CreateTargetBitmap(context, {static_cast<UINT32>(size.cx), static_cast<UINT32>(size.cy)});
-    if (!picture) return nullptr;
-    // The pass's clips and layers are ended while the picture takes the drawing.
-    state.manager->SuspendAll();
-    ComPtr<ID2D1Image> target;
-    context->GetTarget(&target);
-    D2D1_MATRIX_3X2_F world;
-    context->GetTransform(&world);
-    context->SetTarget(picture.Get());
-    context->SetTransform(D2D1_MATRIX_3X2_F{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f});
-    context->Clear(D2D1_COLOR_F{0.0f, 0.0f, 0.0f, 0.0f});
     const RECT whole = {0, 0, size.cx, size.cy};
-    DrawNinePartDirect2D(context, bitmap, whole, whole, source, info, 1.0f);
-    context->SetTarget(target.Get());
-    context->SetTransform(world);
-    state.manager->ResumeAll();
+    picture = DrawPicture(
+        state, {static_cast<UINT32>(size.cx), static_cast<UINT32>(size.cy)},
+        [&](ID2D1DeviceContext* context) { DrawNinePartDirect2D(context, bitmap, whole, whole, source, info, 1.0f); });
+    if (!picture) return nullptr;
     manager->CachePicture(key, picture, bitmap);
     return picture;
 }
