@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "accel/task_config_builder.h"
+#include "accel/engine/task_config_builder.h"
 #include "foundation/files/encrypted_data_file.h"
 #include "foundation/log/log.h"
 #include "foundation/strings/strings.h"

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "accel/accel_error.h"
+#include "accel/engine/remote_sdk_gateway_holder.h"
 #include "accel/game_acceleration.h"
+#include "accel/games/supported_game_list_manager.h"
 #include "accel/net_stats.h"
 #include "accel/region_entry.h"
-#include "accel/remote_sdk_gateway_holder.h"
-#include "accel/supported_game_list_manager.h"
 #include "api/records/game_record.h"
 #include "discovery/game_info.h"
 #include "foundation/task/callback_lifetime_gate.h"

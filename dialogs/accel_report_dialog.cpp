@@ -10,13 +10,13 @@
 #include "foundation/task/thread_pool.h"
 #include "services/feedback/feedback_model.h"
 #include "services/telemetry/report_helper.h"
-#include "toolkit/controls/button.h"
-#include "toolkit/controls/option.h"
-#include "toolkit/core/delegate.h"
-#include "toolkit/core/dpi_scaling.h"
-#include "toolkit/core/notify.h"
-#include "toolkit/core/window_manager.h"
-#include "toolkit/render/animation_scheduler.h"
+#include "toolkit/controls/basic/button.h"
+#include "toolkit/controls/basic/option.h"
+#include "toolkit/core/base/delegate.h"
+#include "toolkit/core/control/notify.h"
+#include "toolkit/core/graphics/dpi_scaling.h"
+#include "toolkit/core/window_manager/window_manager.h"
+#include "toolkit/render/animation/animation_scheduler.h"
 
 namespace {
 

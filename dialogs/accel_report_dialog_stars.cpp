@@ -1,7 +1,7 @@
 #include "dialogs/accel_report_dialog.h"
-#include "toolkit/render/animated_image_decorate.h"
-#include "toolkit/render/decorate.h"
-#include "toolkit/render/scale_decorate.h"
+#include "toolkit/render/animation/animated_image_decorate.h"
+#include "toolkit/render/animation/decorate.h"
+#include "toolkit/render/animation/scale_decorate.h"
 
 namespace {
 

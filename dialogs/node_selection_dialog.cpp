@@ -3,12 +3,12 @@
 #include <memory>
 
 #include "foundation/task/main_thread.h"
-#include "toolkit/controls/option.h"
-#include "toolkit/controls/tab_layout.h"
-#include "toolkit/controls/tile_layout.h"
-#include "toolkit/core/delegate.h"
-#include "toolkit/core/notify.h"
-#include "toolkit/core/window_manager.h"
+#include "toolkit/controls/basic/option.h"
+#include "toolkit/controls/layout/tab_layout.h"
+#include "toolkit/controls/layout/tile_layout.h"
+#include "toolkit/core/base/delegate.h"
+#include "toolkit/core/control/notify.h"
+#include "toolkit/core/window_manager/window_manager.h"
 #include "window_base/overlay_dialog_manager.h"
 
 namespace {

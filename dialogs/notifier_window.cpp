@@ -5,8 +5,8 @@
 
 #include "foundation/log/log.h"
 #include "foundation/task/main_thread.h"
-#include "toolkit/core/control.h"
-#include "toolkit/core/dpi_scaling.h"
+#include "toolkit/core/control/control.h"
+#include "toolkit/core/graphics/dpi_scaling.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "adverts/advert_services.h"
-#include "toolkit/core/window_impl_base.h"
+#include "toolkit/core/window_manager/window_impl_base.h"
 
 namespace Weft {
 class CControlUI;

@@ -5,14 +5,14 @@
 #include <algorithm>
 #include <cwctype>
 
-#include "discovery/game_platform_launcher.h"
-#include "discovery/local_game_helper.h"
+#include "discovery/platforms/game_platform_launcher.h"
+#include "discovery/platforms/local_game_helper.h"
 #include "foundation/task/main_thread.h"
-#include "toolkit/controls/option.h"
-#include "toolkit/controls/tile_layout.h"
-#include "toolkit/core/delegate.h"
-#include "toolkit/core/notify.h"
-#include "toolkit/core/window_manager.h"
+#include "toolkit/controls/basic/option.h"
+#include "toolkit/controls/layout/tile_layout.h"
+#include "toolkit/core/base/delegate.h"
+#include "toolkit/core/control/notify.h"
+#include "toolkit/core/window_manager/window_manager.h"
 #include "window_base/overlay_dialog_manager.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "accel/game_start_type_cache.h"
+#include "accel/games/game_start_type_cache.h"
 #include "api/records/game_record.h"
 
 namespace Weft {

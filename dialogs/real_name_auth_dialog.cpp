@@ -9,10 +9,10 @@
 #include "foundation/log/log.h"
 #include "foundation/strings/strings.h"
 #include "foundation/task/main_thread.h"
-#include "toolkit/controls/simple_edit.h"
-#include "toolkit/core/delegate.h"
-#include "toolkit/core/notify.h"
-#include "toolkit/core/window_manager.h"
+#include "toolkit/controls/edit/simple_edit.h"
+#include "toolkit/core/base/delegate.h"
+#include "toolkit/core/control/notify.h"
+#include "toolkit/core/window_manager/window_manager.h"
 #include "window_base/overlay_dialog_manager.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "foundation/log/log.h"
 #include "foundation/win/screen.h"
 #include "library/recommend_game_model.h"
-#include "toolkit/core/image_data.h"
+#include "toolkit/core/image/image_data.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <functional>
 
 #include "foundation/task/main_thread.h"
-#include "toolkit/core/memory_surface.h"
-#include "toolkit/core/window_impl_base.h"
+#include "toolkit/core/graphics/memory_surface.h"
+#include "toolkit/core/window_manager/window_impl_base.h"
 
 // The start-up animation: a top-most per-pixel-alpha window of 300 x 300 that plays the
 // skin's frames "splash\splash%05d.png" once, one per tick, while the hidden main

@@ -1,9 +1,9 @@
 #include "dialogs/stop_accel_overlay.h"
 
 #include "foundation/task/main_thread.h"
-#include "toolkit/core/control.h"
-#include "toolkit/core/window_manager.h"
-#include "toolkit/render/animated_image_decorate.h"
+#include "toolkit/core/control/control.h"
+#include "toolkit/core/window_manager/window_manager.h"
+#include "toolkit/render/animation/animated_image_decorate.h"
 
 namespace {
 

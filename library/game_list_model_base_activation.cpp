@@ -1,7 +1,7 @@
 // The road from a click on a game to the start of its acceleration.
 
 #include "accel/acceleration_reporter.h"
-#include "accel/game_region_cache.h"
+#include "accel/games/game_region_cache.h"
 #include "discovery/path_text.h"
 #include "foundation/log/log.h"
 #include "foundation/strings/strings.h"

@@ -1,7 +1,7 @@
 #include "library/library_services.h"
 
 #include "accel/game_acceleration_model.h"
-#include "accel/game_region_cache.h"
+#include "accel/games/game_region_cache.h"
 #include "account/user_info_model.h"
 #include "foundation/task/thread_pool.h"
 

@@ -1,7 +1,7 @@
 #include "library/local_game_model.h"
 
-#include "discovery/local_game_helper.h"
 #include "discovery/path_text.h"
+#include "discovery/platforms/local_game_helper.h"
 #include "foundation/log/log.h"
 #include "library/recent_game_model.h"
 

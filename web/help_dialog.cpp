@@ -15,7 +15,7 @@
 #include "services/feedback/feedback_model.h"
 #include "services/telemetry/report_events.h"
 #include "services/telemetry/report_helper.h"
-#include "toolkit/core/notify.h"
+#include "toolkit/core/control/notify.h"
 #include "web/web_page_setup.h"
 #include "window_base/overlay_dialog_manager.h"
 

@@ -17,7 +17,7 @@
 
 #include <wrl/client.h>
 
-#include "toolkit/core/control.h"
+#include "toolkit/core/control/control.h"
 #include "web/resource_package.h"
 #include "web/webview2/webview2_api.h"
 

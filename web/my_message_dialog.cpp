@@ -7,8 +7,8 @@
 #include "foundation/json/bounded_json.h"
 #include "foundation/strings/strings.h"
 #include "foundation/task/main_thread.h"
-#include "toolkit/core/delegate.h"
-#include "toolkit/core/notify.h"
+#include "toolkit/core/base/delegate.h"
+#include "toolkit/core/control/notify.h"
 #include "web/web_page_setup.h"
 #include "window_base/overlay_dialog_manager.h"
 

@@ -1,7 +1,7 @@
 #include "web/overlay_web_dialog.h"
 
 #include "foundation/task/main_thread.h"
-#include "toolkit/core/window_manager.h"
+#include "toolkit/core/window_manager/window_manager.h"
 #include "window_base/overlay_dialog_manager.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "toolkit/core/archive_extract.h"
+#include "toolkit/core/archive/archive_extract.h"
 
 namespace WeftEx {
 

@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "foundation/task/main_thread.h"
-#include "toolkit/controls/button.h"
-#include "toolkit/controls/label.h"
-#include "toolkit/core/delegate.h"
-#include "toolkit/core/notify.h"
-#include "toolkit/core/window_manager.h"
+#include "toolkit/controls/basic/button.h"
+#include "toolkit/controls/basic/label.h"
+#include "toolkit/core/base/delegate.h"
+#include "toolkit/core/control/notify.h"
+#include "toolkit/core/window_manager/window_manager.h"
 #include "window_base/text_height.h"
 
 namespace {

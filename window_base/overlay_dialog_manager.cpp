@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "foundation/task/main_thread.h"
-#include "toolkit/controls/container.h"
-#include "toolkit/core/layout_builder.h"
-#include "toolkit/core/window_manager.h"
+#include "toolkit/controls/layout/container.h"
+#include "toolkit/core/skin/layout_builder.h"
+#include "toolkit/core/window_manager/window_manager.h"
 
 OverlayDialogManager& OverlayDialogManager::GetInstance() {
     static OverlayDialogManager* const instance = new OverlayDialogManager;

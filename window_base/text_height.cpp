@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "toolkit/controls/label.h"
-#include "toolkit/core/dpi_scaling.h"
-#include "toolkit/core/window_manager.h"
+#include "toolkit/controls/basic/label.h"
+#include "toolkit/core/graphics/dpi_scaling.h"
+#include "toolkit/core/window_manager/window_manager.h"
 
 int ToSkinUnits(int scaled) {
     if (scaled > 0 && Weft::IsDpiScaling() && Weft::GetDpiScale() > 0)

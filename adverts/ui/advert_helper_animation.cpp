@@ -1,7 +1,7 @@
 #include "adverts/advert_helper.h"
 #include "foundation/task/main_thread.h"
-#include "toolkit/core/control.h"
-#include "toolkit/render/animated_image_decorate.h"
+#include "toolkit/core/control/control.h"
+#include "toolkit/render/animation/animated_image_decorate.h"
 
 namespace Tarnvex {
 namespace {

@@ -1,9 +1,9 @@
 #include "adverts/ui/advert_layer.h"
 
-#include "toolkit/core/container.h"
-#include "toolkit/core/control.h"
-#include "toolkit/core/image_data.h"
-#include "toolkit/core/window_manager.h"
+#include "toolkit/core/control/container.h"
+#include "toolkit/core/control/control.h"
+#include "toolkit/core/image/image_data.h"
+#include "toolkit/core/window_manager/window_manager.h"
 
 namespace Tarnvex {
 

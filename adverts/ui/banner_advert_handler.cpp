@@ -3,12 +3,12 @@
 #include "adverts/advert_helper.h"
 #include "foundation/log/log.h"
 #include "foundation/task/main_thread.h"
-#include "toolkit/controls/horizontal_layout.h"
-#include "toolkit/core/control.h"
-#include "toolkit/core/dpi_scaling.h"
-#include "toolkit/core/window_manager.h"
-#include "toolkit/render/animated_image_decorate.h"
-#include "toolkit/render/movement_decorate.h"
+#include "toolkit/controls/layout/horizontal_layout.h"
+#include "toolkit/core/control/control.h"
+#include "toolkit/core/graphics/dpi_scaling.h"
+#include "toolkit/core/window_manager/window_manager.h"
+#include "toolkit/render/animation/animated_image_decorate.h"
+#include "toolkit/render/animation/movement_decorate.h"
 
 namespace Tarnvex {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "adverts/advert_listener_registry.h"
-#include "toolkit/render/animation_scheduler.h"
+#include "toolkit/render/animation/animation_scheduler.h"
 
 namespace Weft {
 class CControlUI;

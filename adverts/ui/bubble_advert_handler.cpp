@@ -4,11 +4,11 @@
 #include "adverts/ui/advert_layer.h"
 #include "foundation/log/log.h"
 #include "foundation/task/main_thread.h"
-#include "toolkit/core/container.h"
-#include "toolkit/core/control.h"
-#include "toolkit/core/dpi_scaling.h"
-#include "toolkit/core/layout_builder.h"
-#include "toolkit/core/window_manager.h"
+#include "toolkit/core/control/container.h"
+#include "toolkit/core/control/control.h"
+#include "toolkit/core/graphics/dpi_scaling.h"
+#include "toolkit/core/skin/layout_builder.h"
+#include "toolkit/core/window_manager/window_manager.h"
 
 namespace Tarnvex {
 namespace {

@@ -4,8 +4,8 @@
 
 #include "adverts/advert_model.h"
 #include "foundation/task/main_thread.h"
-#include "toolkit/core/control.h"
-#include "toolkit/core/window_manager.h"
+#include "toolkit/core/control/control.h"
+#include "toolkit/core/window_manager/window_manager.h"
 
 namespace Tarnvex {
 

@@ -9,7 +9,7 @@
 #include "adverts/ui/bubble_advert_handler.h"
 #include "adverts/ui/pop_advert_handler.h"
 #include "foundation/task/callback_lifetime_gate.h"
-#include "toolkit/render/animation_scheduler.h"
+#include "toolkit/render/animation/animation_scheduler.h"
 
 namespace Weft {
 class CWindowManagerUI;

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "accel/icmp_probe_manager.h"
 #include "accel/net_stats.h"
+#include "accel/probe/icmp_probe_manager.h"
 #include "app/main_frame/net_delay_wavform.h"
 
 // The texts and graph points of the acceleration detail page, made from what the engine

@@ -11,11 +11,11 @@
 #include "foundation/task/event_bus.h"
 #include "foundation/task/main_thread.h"
 #include "library/library_services.h"
-#include "toolkit/core/control.h"
-#include "toolkit/core/custom_control_factory.h"
-#include "toolkit/core/dpi_scaling.h"
-#include "toolkit/render/animated_image_decorate.h"
-#include "toolkit/render/fade_decorate.h"
+#include "toolkit/core/control/control.h"
+#include "toolkit/core/graphics/dpi_scaling.h"
+#include "toolkit/core/skin/custom_control_factory.h"
+#include "toolkit/render/animation/animated_image_decorate.h"
+#include "toolkit/render/animation/fade_decorate.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "library/prompt_handler.h"
 #include "services/update_info.h"
 #include "services/update_manager.h"
-#include "toolkit/core/window_impl_base.h"
+#include "toolkit/core/window_manager/window_impl_base.h"
 
 class NetDelayWavformCtrl;
 namespace Weft {

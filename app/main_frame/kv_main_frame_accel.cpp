@@ -5,17 +5,17 @@
 #include <set>
 #include <string>
 
-#include "accel/start_mode.h"
+#include "accel/engine/start_mode.h"
 #include "app/main_frame/accel_detail_text.h"
 #include "app/main_frame/kv_main_frame.h"
 #include "app/main_frame/main_frame_dialogs.h"
 #include "dialogs/platform_selection_dialog.h"
-#include "discovery/game_platform_launcher.h"
+#include "discovery/platforms/game_platform_launcher.h"
 #include "foundation/log/log.h"
 #include "foundation/task/main_thread.h"
 #include "library/library_services.h"
-#include "toolkit/controls/label.h"
-#include "toolkit/core/control.h"
+#include "toolkit/controls/basic/label.h"
+#include "toolkit/core/control/control.h"
 
 namespace {
 

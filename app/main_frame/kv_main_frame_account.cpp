@@ -5,7 +5,7 @@
 #include "app/main_frame/main_frame_dialogs.h"
 #include "foundation/log/log.h"
 #include "foundation/task/main_thread.h"
-#include "toolkit/core/control.h"
+#include "toolkit/core/control/control.h"
 
 namespace {
 

@@ -14,11 +14,11 @@
 #include "foundation/task/main_thread.h"
 #include "library/library_services.h"
 #include "library/ui/game_item_views.h"
-#include "toolkit/controls/horizontal_layout.h"
-#include "toolkit/controls/label.h"
-#include "toolkit/core/control.h"
-#include "toolkit/core/window_manager.h"
-#include "toolkit/render/animated_image_decorate.h"
+#include "toolkit/controls/basic/label.h"
+#include "toolkit/controls/layout/horizontal_layout.h"
+#include "toolkit/core/control/control.h"
+#include "toolkit/core/window_manager/window_manager.h"
+#include "toolkit/render/animation/animated_image_decorate.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "app/main_frame/main_frame_dialogs.h"
 #include "foundation/log/log.h"
 #include "library/ui/game_grid_ui.h"
-#include "toolkit/controls/option.h"
-#include "toolkit/core/layout_builder.h"
+#include "toolkit/controls/basic/option.h"
+#include "toolkit/core/skin/layout_builder.h"
 
 namespace {
 

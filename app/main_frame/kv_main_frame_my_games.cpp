@@ -4,9 +4,9 @@
 #include "app/main_frame/main_frame_dialogs.h"
 #include "app/pages/search_dropdown.h"
 #include "library/ui/game_grid_ui.h"
-#include "toolkit/controls/tile_layout.h"
-#include "toolkit/core/dpi_scaling.h"
-#include "toolkit/render/movement_decorate.h"
+#include "toolkit/controls/layout/tile_layout.h"
+#include "toolkit/core/graphics/dpi_scaling.h"
+#include "toolkit/render/animation/movement_decorate.h"
 
 // The my-games panel that slides over the home row, and the wheel rule that moves it.
 

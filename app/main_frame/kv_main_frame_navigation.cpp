@@ -11,11 +11,11 @@
 #include "foundation/strings/strings.h"
 #include "foundation/task/main_thread.h"
 #include "library/library_services.h"
-#include "toolkit/core/control.h"
-#include "toolkit/core/dpi_scaling.h"
-#include "toolkit/core/window_manager.h"
-#include "toolkit/render/fade_decorate.h"
-#include "toolkit/render/movement_decorate.h"
+#include "toolkit/core/control/control.h"
+#include "toolkit/core/graphics/dpi_scaling.h"
+#include "toolkit/core/window_manager/window_manager.h"
+#include "toolkit/render/animation/fade_decorate.h"
+#include "toolkit/render/animation/movement_decorate.h"
 
 namespace {
 

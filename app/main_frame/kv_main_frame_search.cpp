@@ -6,9 +6,9 @@
 #include "app/main_frame/main_frame_dialogs.h"
 #include "app/pages/search_dropdown.h"
 #include "library/library_services.h"
-#include "toolkit/controls/simple_edit.h"
-#include "toolkit/core/control.h"
-#include "toolkit/core/window_manager.h"
+#include "toolkit/controls/edit/simple_edit.h"
+#include "toolkit/core/control/control.h"
+#include "toolkit/core/window_manager/window_manager.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "app/main_frame/kv_menu_wnd.h"
 
 #include "account/user_info_model.h"
-#include "toolkit/controls/list.h"
-#include "toolkit/core/custom_control_factory.h"
-#include "toolkit/core/dpi_scaling.h"
+#include "toolkit/controls/list/list.h"
+#include "toolkit/core/graphics/dpi_scaling.h"
+#include "toolkit/core/skin/custom_control_factory.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "toolkit/core/window_impl_base.h"
+#include "toolkit/core/window_manager/window_impl_base.h"
 
 namespace Weft {
 class CListUI;

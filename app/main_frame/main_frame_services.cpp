@@ -4,12 +4,12 @@
 
 #include <cwchar>
 
-#include "accel/game_region_cache.h"
+#include "accel/games/game_region_cache.h"
 #include "adverts/msg_slot_model.h"
 #include "app/model/vostrel_model.h"
-#include "discovery/game_platform_launcher.h"
-#include "discovery/shortcut_manager.h"
-#include "discovery/unelevated_launch.h"
+#include "discovery/platforms/game_platform_launcher.h"
+#include "discovery/platforms/unelevated_launch.h"
+#include "discovery/shortcuts/shortcut_manager.h"
 #include "foundation/log/log.h"
 #include "foundation/net/network_info.h"
 #include "foundation/strings/strings.h"

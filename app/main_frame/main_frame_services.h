@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "accel/game_start_type_cache.h"
-#include "accel/icmp_probe_manager.h"
+#include "accel/games/game_start_type_cache.h"
+#include "accel/probe/icmp_probe_manager.h"
 #include "accel/region_entry.h"
 #include "account/user_info_model.h"
 #include "adverts/advert_model.h"

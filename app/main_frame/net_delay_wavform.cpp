@@ -7,9 +7,9 @@
 
 #include "app/main_frame/net_delay_wavform_painter.h"
 #include "foundation/task/main_thread.h"
-#include "toolkit/core/dpi_scaling.h"
-#include "toolkit/core/render_state.h"
-#include "toolkit/core/window_manager.h"
+#include "toolkit/core/graphics/dpi_scaling.h"
+#include "toolkit/core/graphics/render_state.h"
+#include "toolkit/core/window_manager/window_manager.h"
 
 namespace {
 

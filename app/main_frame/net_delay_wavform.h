@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/main_frame/waveform_painter.h"
-#include "toolkit/core/control.h"
+#include "toolkit/core/control/control.h"
 
 // One latency measurement of the acceleration detail page.
 struct NetDelaySample {

@@ -1,7 +1,7 @@
 #include "app/main_frame/net_delay_wavform_painter.h"
 
-#include "toolkit/core/font_info.h"
-#include "toolkit/core/window_manager.h"
+#include "toolkit/core/graphics/font_info.h"
+#include "toolkit/core/window_manager/window_manager.h"
 
 namespace {
 

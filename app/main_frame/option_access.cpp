@@ -1,6 +1,6 @@
 #include "app/main_frame/option_access.h"
 
-#include "toolkit/controls/option.h"
+#include "toolkit/controls/basic/option.h"
 
 namespace option_access {
 

@@ -4,7 +4,7 @@
 
 #include "foundation/log/log.h"
 #include "foundation/win/win_handle.h"
-#include "toolkit/core/window_manager.h"
+#include "toolkit/core/window_manager/window_manager.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "app/model/program_discovery.h"
 
 #include "app/model/vostrel_model.h"
-#include "discovery/epic_monitor.h"
-#include "discovery/shortcut_manager.h"
-#include "discovery/steam_monitor.h"
+#include "discovery/platforms/epic_monitor.h"
+#include "discovery/platforms/steam_monitor.h"
+#include "discovery/shortcuts/shortcut_manager.h"
 
 namespace {
 

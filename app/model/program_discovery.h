@@ -1,6 +1,6 @@
 #pragma once
 
-#include "discovery/local_game_helper.h"
+#include "discovery/platforms/local_game_helper.h"
 #include "library/library_services.h"
 
 class VostrelModel;

@@ -3,10 +3,10 @@
 #include <map>
 #include <mutex>
 
-#include "discovery/epic_monitor.h"
 #include "discovery/path_text.h"
-#include "discovery/shortcut_manager.h"
-#include "discovery/steam_monitor.h"
+#include "discovery/platforms/epic_monitor.h"
+#include "discovery/platforms/steam_monitor.h"
+#include "discovery/shortcuts/shortcut_manager.h"
 #include "foundation/files/ufile.h"
 #include "foundation/json/bounded_json.h"
 #include "foundation/log/log.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/core/notify.h"
+#include "toolkit/core/control/notify.h"
 
 namespace Weft {
 class CButtonUI;

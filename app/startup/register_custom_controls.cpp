@@ -5,7 +5,7 @@
 #include "library/ui/accel_animation.h"
 #include "library/ui/game_grid_ui.h"
 #include "library/ui/game_item_ui.h"
-#include "toolkit/core/custom_control_factory.h"
+#include "toolkit/core/skin/custom_control_factory.h"
 #include "web/kv_web_view.h"
 
 void RegisterCustomControls() {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "accel/remote_sdk_wrapper.h"
+#include "accel/engine/remote_sdk_wrapper.h"
 #include "api/biz_helper.h"
 #include "app/main_frame/kv_main_frame.h"
 #include "app/model/trim_sdk_log_files.h"
@@ -24,13 +24,13 @@
 #include "library/recommend_game_model.h"
 #include "services/update_manager.h"
 #include "toolkit/controls/control_registry.h"
-#include "toolkit/core/dpi_scaling.h"
-#include "toolkit/core/graphics_factories.h"
-#include "toolkit/core/skin_resources.h"
-#include "toolkit/core/style_sheet.h"
-#include "toolkit/core/window_manager.h"
-#include "toolkit/render/animation_scheduler.h"
-#include "toolkit/render/canvas_link_install.h"
+#include "toolkit/core/graphics/dpi_scaling.h"
+#include "toolkit/core/graphics/graphics_factories.h"
+#include "toolkit/core/skin/skin_resources.h"
+#include "toolkit/core/skin/style_sheet.h"
+#include "toolkit/core/window_manager/window_manager.h"
+#include "toolkit/render/animation/animation_scheduler.h"
+#include "toolkit/render/canvas/canvas_link_install.h"
 
 namespace {
 

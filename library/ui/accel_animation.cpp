@@ -2,9 +2,9 @@
 
 #include <d2d1_1.h>
 
-#include "toolkit/core/render_state.h"
-#include "toolkit/core/window_manager.h"
-#include "toolkit/render/canvas.h"
+#include "toolkit/core/graphics/render_state.h"
+#include "toolkit/core/window_manager/window_manager.h"
+#include "toolkit/render/canvas/canvas.h"
 
 namespace Weft {
 

@@ -3,8 +3,8 @@
 #include <windows.h>
 
 #include "foundation/task/main_thread.h"
-#include "toolkit/core/control.h"
-#include "toolkit/core/image_draw_info.h"
+#include "toolkit/core/control/control.h"
+#include "toolkit/core/image/image_draw_info.h"
 
 namespace Weft {
 

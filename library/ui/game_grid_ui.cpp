@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "foundation/task/main_thread.h"
-#include "toolkit/controls/tile_layout.h"
-#include "toolkit/core/window_manager.h"
+#include "toolkit/controls/layout/tile_layout.h"
+#include "toolkit/core/window_manager/window_manager.h"
 
 namespace Weft {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "library/game_grid.h"
-#include "toolkit/controls/container.h"
+#include "toolkit/controls/layout/container.h"
 
 namespace Weft {
 

@@ -1,9 +1,9 @@
 #include "library/ui/game_item_placeholder_ui.h"
 
 #include "library/ui/tile_decorates.h"
-#include "toolkit/controls/button.h"
-#include "toolkit/core/layout_builder.h"
-#include "toolkit/core/window_manager.h"
+#include "toolkit/controls/basic/button.h"
+#include "toolkit/core/skin/layout_builder.h"
+#include "toolkit/core/window_manager/window_manager.h"
 
 namespace Weft {
 

@@ -3,7 +3,7 @@
 #include <functional>
 
 #include "library/game_grid.h"
-#include "toolkit/controls/container.h"
+#include "toolkit/controls/layout/container.h"
 
 namespace Weft {
 

@@ -6,10 +6,10 @@
 #include "foundation/log/log.h"
 #include "library/prompt_handler.h"
 #include "library/ui/tile_decorates.h"
-#include "toolkit/controls/button.h"
-#include "toolkit/controls/horizontal_layout.h"
-#include "toolkit/core/dpi_scaling.h"
-#include "toolkit/core/window_manager.h"
+#include "toolkit/controls/basic/button.h"
+#include "toolkit/controls/layout/horizontal_layout.h"
+#include "toolkit/core/graphics/dpi_scaling.h"
+#include "toolkit/core/window_manager/window_manager.h"
 
 namespace Weft {
 

@@ -10,7 +10,7 @@
 #include "library/game_grid.h"
 #include "library/ui/game_item_views.h"
 #include "library/ui/game_tile_services.h"
-#include "toolkit/controls/container.h"
+#include "toolkit/controls/layout/container.h"
 
 namespace Weft {
 

@@ -3,11 +3,11 @@
 #include "foundation/log/log.h"
 #include "library/ui/accel_animation.h"
 #include "library/ui/tile_decorates.h"
-#include "toolkit/controls/button.h"
-#include "toolkit/controls/horizontal_layout.h"
-#include "toolkit/core/custom_control_factory.h"
-#include "toolkit/core/layout_builder.h"
-#include "toolkit/core/window_manager.h"
+#include "toolkit/controls/basic/button.h"
+#include "toolkit/controls/layout/horizontal_layout.h"
+#include "toolkit/core/skin/custom_control_factory.h"
+#include "toolkit/core/skin/layout_builder.h"
+#include "toolkit/core/window_manager/window_manager.h"
 
 namespace Weft {
 

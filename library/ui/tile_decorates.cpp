@@ -1,8 +1,8 @@
 #include "library/ui/tile_decorates.h"
 
-#include "toolkit/core/image_data.h"
-#include "toolkit/render/animated_image_decorate.h"
-#include "toolkit/render/scale_decorate.h"
+#include "toolkit/core/image/image_data.h"
+#include "toolkit/render/animation/animated_image_decorate.h"
+#include "toolkit/render/animation/scale_decorate.h"
 
 namespace Weft {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "accel/remote_sdk_wrapper.h"
+#include "accel/engine/remote_sdk_wrapper.h"
 
 namespace tarnvex::test {
 

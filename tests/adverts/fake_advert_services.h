@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "accel/supported_game_list_manager.h"
+#include "accel/games/supported_game_list_manager.h"
 #include "adverts/advert_services.h"
 
 namespace Tarnvex::test {

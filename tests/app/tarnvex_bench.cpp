@@ -34,7 +34,7 @@
 #include "tests/support/first_paint.h"
 #include "tests/support/program_driver.h"
 #include "tests/support/standin_service.h"
-#include "toolkit/core/memory_use.h"
+#include "toolkit/core/window_manager/memory_use.h"
 
 namespace {
 

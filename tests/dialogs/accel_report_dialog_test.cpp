@@ -18,10 +18,10 @@
 #include "tests/support/scoped_main_thread.h"
 #include "tests/support/standin_service.h"
 #include "tests/support/temp_folder.h"
-#include "toolkit/controls/button.h"
-#include "toolkit/core/control.h"
-#include "toolkit/core/window_manager.h"
-#include "toolkit/render/animation_scheduler.h"
+#include "toolkit/controls/basic/button.h"
+#include "toolkit/core/control/control.h"
+#include "toolkit/core/window_manager/window_manager.h"
+#include "toolkit/render/animation/animation_scheduler.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "tests/support/scoped_main_thread.h"
 #include "tests/support/standin_service.h"
 #include "tests/support/temp_folder.h"
-#include "toolkit/core/dpi_scaling.h"
+#include "toolkit/core/graphics/dpi_scaling.h"
 
 namespace {
 

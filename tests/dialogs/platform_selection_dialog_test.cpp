@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "accel/game_start_type_cache.h"
-#include "discovery/local_game_helper.h"
+#include "accel/games/game_start_type_cache.h"
+#include "discovery/platforms/local_game_helper.h"
 #include "foundation/files/app_paths.h"
 #include "foundation/files/ufile.h"
 #include "foundation/win/win_handle.h"
@@ -17,8 +17,8 @@
 #include "tests/support/registry_writes.h"
 #include "tests/support/scoped_main_thread.h"
 #include "tests/support/temp_folder.h"
-#include "toolkit/controls/container.h"
-#include "toolkit/controls/option.h"
+#include "toolkit/controls/basic/option.h"
+#include "toolkit/controls/layout/container.h"
 #include "window_base/overlay_dialog_manager.h"
 
 namespace {

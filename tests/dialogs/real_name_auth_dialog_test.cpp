@@ -20,7 +20,7 @@
 #include "tests/support/scoped_main_thread.h"
 #include "tests/support/standin_service.h"
 #include "tests/support/temp_folder.h"
-#include "toolkit/core/control.h"
+#include "toolkit/core/control/control.h"
 #include "window_base/kv_message_box.h"
 #include "window_base/overlay_dialog_manager.h"
 

@@ -15,7 +15,7 @@
 #include "tests/support/scoped_main_thread.h"
 #include "tests/support/standin_service.h"
 #include "tests/support/temp_folder.h"
-#include "toolkit/core/skin_resources.h"
+#include "toolkit/core/skin/skin_resources.h"
 
 namespace {
 

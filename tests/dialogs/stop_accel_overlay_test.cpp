@@ -9,8 +9,8 @@
 #include "tests/support/fake_game_acceleration.h"
 #include "tests/support/overlay/overlay_test_window.h"
 #include "tests/support/scoped_main_thread.h"
-#include "toolkit/controls/container.h"
-#include "toolkit/render/animation_scheduler.h"
+#include "toolkit/controls/layout/container.h"
+#include "toolkit/render/animation/animation_scheduler.h"
 #include "window_base/kv_message_box.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <sstream>
 
-#include "discovery/game_platform_launcher.h"
+#include "discovery/platforms/game_platform_launcher.h"
 #include "foundation/files/ufile.h"
 #include "tests/support/standin_service.h"
 #include "tests/support/temp_folder.h"

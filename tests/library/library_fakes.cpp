@@ -1,6 +1,6 @@
 #include "tests/library/library_fakes.h"
 
-#include "discovery/local_game_helper.h"
+#include "discovery/platforms/local_game_helper.h"
 
 namespace Tarnvex::test {
 

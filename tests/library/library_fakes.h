@@ -15,7 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "accel/acceleration_reporter.h"
-#include "accel/game_region_cache.h"
+#include "accel/games/game_region_cache.h"
 #include "foundation/files/app_paths.h"
 #include "foundation/task/event_bus.h"
 #include "library/library_services.h"

@@ -5,7 +5,7 @@
 #include <functional>
 #include <utility>
 
-#include "toolkit/render/animation_scheduler.h"
+#include "toolkit/render/animation/animation_scheduler.h"
 
 namespace toolkit_test {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "accel/game_acceleration.h"
-#include "accel/supported_game_list_manager.h"
+#include "accel/games/supported_game_list_manager.h"
 
 namespace tarnvex::test {
 

@@ -14,9 +14,9 @@
 #include "tests/support/message_pump.h"
 #include "tests/support/scoped_main_thread.h"
 #include "tests/web/fake_webview2.h"
-#include "toolkit/core/dpi_scaling.h"
-#include "toolkit/core/layout_builder.h"
-#include "toolkit/core/window_manager.h"
+#include "toolkit/core/graphics/dpi_scaling.h"
+#include "toolkit/core/skin/layout_builder.h"
+#include "toolkit/core/window_manager/window_manager.h"
 #include "web/notice_box.h"
 
 namespace {

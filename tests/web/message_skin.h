@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "toolkit/core/skin_resources.h"
+#include "toolkit/core/skin/skin_resources.h"
 
 namespace webview_test {
 

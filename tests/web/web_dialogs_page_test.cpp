@@ -22,7 +22,7 @@
 #include "tests/support/standin_service.h"
 #include "tests/support/temp_folder.h"
 #include "tests/web/message_skin.h"
-#include "toolkit/controls/container.h"
+#include "toolkit/controls/layout/container.h"
 #include "web/embedding_web_dialog.h"
 #include "web/help_dialog.h"
 #include "web/kv_web_view.h"

@@ -18,7 +18,7 @@
 #include "tests/web/fake_web_message.h"
 #include "tests/web/fake_webview2.h"
 #include "tests/web/message_skin.h"
-#include "toolkit/controls/container.h"
+#include "toolkit/controls/layout/container.h"
 #include "web/embedding_web_dialog.h"
 #include "web/help_dialog.h"
 #include "web/my_message_dialog.h"

@@ -7,8 +7,8 @@
 
 #include "tests/support/overlay/overlay_test_window.h"
 #include "tests/support/scoped_main_thread.h"
-#include "toolkit/controls/container.h"
-#include "toolkit/core/dpi_scaling.h"
+#include "toolkit/controls/layout/container.h"
+#include "toolkit/core/graphics/dpi_scaling.h"
 #include "window_base/text_height.h"
 
 namespace {

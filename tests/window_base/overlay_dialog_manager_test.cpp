@@ -7,7 +7,7 @@
 
 #include "tests/support/overlay/overlay_test_window.h"
 #include "tests/support/scoped_main_thread.h"
-#include "toolkit/controls/vertical_layout.h"
+#include "toolkit/controls/layout/vertical_layout.h"
 
 namespace {
 

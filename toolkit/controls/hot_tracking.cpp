@@ -1,9 +1,9 @@
 #include "toolkit/controls/hot_tracking.h"
 
 #include "toolkit/controls/control_state.h"
-#include "toolkit/core/control.h"
-#include "toolkit/core/notify.h"
-#include "toolkit/core/window_manager.h"
+#include "toolkit/core/control/control.h"
+#include "toolkit/core/control/notify.h"
+#include "toolkit/core/window_manager/window_manager.h"
 
 namespace Weft {
 

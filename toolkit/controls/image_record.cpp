@@ -1,6 +1,6 @@
 #include "toolkit/controls/image_record.h"
 
-#include "toolkit/render/canvas.h"
+#include "toolkit/render/canvas/canvas.h"
 
 namespace Weft {
 

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "toolkit/core/image_draw_info.h"
+#include "toolkit/core/image/image_draw_info.h"
 
 namespace Weft {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "foundation/task/main_thread.h"
-#include "toolkit/core/skin_resources.h"
+#include "toolkit/core/skin/skin_resources.h"
 
 namespace Weft {
 

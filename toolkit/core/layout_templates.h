@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "toolkit/core/xml_markup.h"
+#include "toolkit/core/skin/xml_markup.h"
 
 namespace Weft {
 

@@ -2,8 +2,8 @@
 
 #include "adverts/advert_helper.h"
 #include "tests/support/scoped_main_thread.h"
-#include "toolkit/core/control.h"
-#include "toolkit/core/image_data.h"
+#include "toolkit/core/control/control.h"
+#include "toolkit/core/image/image_data.h"
 
 namespace Tarnvex {
 namespace {

@@ -13,10 +13,10 @@
 #include "tests/support/fake_animation_timer.h"
 #include "tests/support/joined_jobs.h"
 #include "tests/support/overlay/overlay_test_window.h"
-#include "toolkit/core/control.h"
-#include "toolkit/core/notify.h"
-#include "toolkit/core/window_manager.h"
-#include "toolkit/render/animation_scheduler.h"
+#include "toolkit/core/control/control.h"
+#include "toolkit/core/control/notify.h"
+#include "toolkit/core/window_manager/window_manager.h"
+#include "toolkit/render/animation/animation_scheduler.h"
 
 namespace Tarnvex::test {
 

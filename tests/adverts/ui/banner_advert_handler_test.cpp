@@ -8,10 +8,10 @@
 #include "tests/adverts/ui/advert_presenters_fixture.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/standin_service.h"
-#include "toolkit/core/container.h"
-#include "toolkit/core/control_decorate.h"
-#include "toolkit/core/dpi_scaling.h"
-#include "toolkit/render/animated_image_decorate.h"
+#include "toolkit/core/control/container.h"
+#include "toolkit/core/control/control_decorate.h"
+#include "toolkit/core/graphics/dpi_scaling.h"
+#include "toolkit/render/animation/animated_image_decorate.h"
 
 namespace Tarnvex::test {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "tests/adverts/ui/advert_presenters_fixture.h"
 #include "tests/support/log_capture.h"
-#include "toolkit/core/container.h"
+#include "toolkit/core/control/container.h"
 
 namespace Tarnvex::test {
 namespace {

@@ -10,7 +10,7 @@
 #include "tests/support/log_capture.h"
 #include "tests/support/standin_service.h"
 #include "tests/support/temp_folder.h"
-#include "toolkit/core/dpi_scaling.h"
+#include "toolkit/core/graphics/dpi_scaling.h"
 #include "window_base/kv_message_box.h"
 #include "window_base/overlay_dialog_manager.h"
 

@@ -11,9 +11,9 @@
 #include "tests/support/message_pump.h"
 #include "tests/support/scoped_main_thread.h"
 #include "toolkit/controls/control_registry.h"
-#include "toolkit/controls/list.h"
-#include "toolkit/core/window_manager.h"
-#include "toolkit/render/canvas_link_install.h"
+#include "toolkit/controls/list/list.h"
+#include "toolkit/core/window_manager/window_manager.h"
+#include "toolkit/render/canvas/canvas_link_install.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "tests/app/main_frame/main_frame_fixture.h"
 #include "tests/support/temp_folder.h"
-#include "toolkit/controls/label.h"
+#include "toolkit/controls/basic/label.h"
 
 namespace main_frame_test {
 

@@ -7,9 +7,9 @@
 #include "app/main_frame/net_delay_wavform.h"
 #include "foundation/task/event_bus.h"
 #include "tests/app/main_frame/main_frame_fixture.h"
-#include "toolkit/controls/label.h"
-#include "toolkit/controls/option.h"
-#include "toolkit/core/control_decorate.h"
+#include "toolkit/controls/basic/label.h"
+#include "toolkit/controls/basic/option.h"
+#include "toolkit/core/control/control_decorate.h"
 
 namespace main_frame_test {
 

@@ -1,7 +1,7 @@
 #include "app/main_frame/kv_menu_wnd.h"
 #include "foundation/files/program_settings.h"
 #include "tests/app/main_frame/main_frame_fixture.h"
-#include "toolkit/controls/option.h"
+#include "toolkit/controls/basic/option.h"
 
 namespace main_frame_test {
 

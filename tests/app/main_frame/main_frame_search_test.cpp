@@ -1,7 +1,7 @@
 #include "app/pages/search_dropdown.h"
 #include "tests/app/main_frame/main_frame_fixture.h"
-#include "toolkit/controls/list.h"
-#include "toolkit/controls/simple_edit.h"
+#include "toolkit/controls/edit/simple_edit.h"
+#include "toolkit/controls/list/list.h"
 
 namespace main_frame_test {
 

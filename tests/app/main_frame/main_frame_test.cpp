@@ -1,7 +1,7 @@
 #include "tests/app/main_frame/main_frame_fixture.h"
 #include "tests/support/shared_pointer.h"
-#include "toolkit/core/image_decoder.h"
-#include "toolkit/render/movement_decorate.h"
+#include "toolkit/core/image/image_decoder.h"
+#include "toolkit/render/animation/movement_decorate.h"
 
 namespace main_frame_test {
 

@@ -10,8 +10,8 @@
 
 #include "tests/support/scoped_main_thread.h"
 #include "tests/toolkit/render/pixel_surface.h"
-#include "toolkit/core/window_manager.h"
-#include "toolkit/render/canvas_link_install.h"
+#include "toolkit/core/window_manager/window_manager.h"
+#include "toolkit/render/canvas/canvas_link_install.h"
 
 namespace {
 

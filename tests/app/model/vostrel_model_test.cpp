@@ -8,9 +8,9 @@
 #include <gtest/gtest.h>
 
 #include "app/model/program_discovery.h"
-#include "discovery/epic_monitor.h"
-#include "discovery/shortcut_manager.h"
-#include "discovery/steam_monitor.h"
+#include "discovery/platforms/epic_monitor.h"
+#include "discovery/platforms/steam_monitor.h"
+#include "discovery/shortcuts/shortcut_manager.h"
 #include "foundation/files/app_paths.h"
 #include "foundation/strings/strings.h"
 #include "tests/support/log_capture.h"

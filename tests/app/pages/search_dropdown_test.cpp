@@ -16,11 +16,11 @@
 #include "tests/support/scoped_main_thread.h"
 #include "tests/support/temp_folder.h"
 #include "toolkit/controls/control_registry.h"
-#include "toolkit/controls/list.h"
-#include "toolkit/core/layout_builder.h"
-#include "toolkit/core/skin_resources.h"
-#include "toolkit/core/window_manager.h"
-#include "toolkit/render/canvas_link_install.h"
+#include "toolkit/controls/list/list.h"
+#include "toolkit/core/skin/layout_builder.h"
+#include "toolkit/core/skin/skin_resources.h"
+#include "toolkit/core/window_manager/window_manager.h"
+#include "toolkit/render/canvas/canvas_link_install.h"
 
 namespace {
 

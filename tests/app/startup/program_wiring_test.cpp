@@ -13,9 +13,9 @@
 #include "services/telemetry/report_user_source.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/scoped_main_thread.h"
-#include "toolkit/core/canvas_link.h"
-#include "toolkit/core/control.h"
-#include "toolkit/core/control_classes.h"
+#include "toolkit/core/control/control.h"
+#include "toolkit/core/control/control_classes.h"
+#include "toolkit/core/graphics/canvas_link.h"
 #include "web/notice_box.h"
 
 namespace {

@@ -16,11 +16,11 @@
 #include "foundation/files/ufile.h"
 #include "tests/support/scoped_main_thread.h"
 #include "tests/support/temp_folder.h"
-#include "toolkit/core/control.h"
-#include "toolkit/core/custom_control_factory.h"
-#include "toolkit/core/dpi_scaling.h"
-#include "toolkit/core/font_info.h"
-#include "toolkit/core/window_manager.h"
+#include "toolkit/core/control/control.h"
+#include "toolkit/core/graphics/dpi_scaling.h"
+#include "toolkit/core/graphics/font_info.h"
+#include "toolkit/core/skin/custom_control_factory.h"
+#include "toolkit/core/window_manager/window_manager.h"
 
 namespace {
 

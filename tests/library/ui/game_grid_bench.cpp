@@ -26,12 +26,12 @@
 #include "tests/support/fake_game_acceleration.h"
 #include "tests/support/scoped_main_thread.h"
 #include "toolkit/controls/control_registry.h"
-#include "toolkit/controls/tile_layout.h"
-#include "toolkit/core/custom_control_factory.h"
-#include "toolkit/core/layout_builder.h"
-#include "toolkit/core/skin_resources.h"
-#include "toolkit/core/window_manager.h"
-#include "toolkit/render/canvas_link_install.h"
+#include "toolkit/controls/layout/tile_layout.h"
+#include "toolkit/core/skin/custom_control_factory.h"
+#include "toolkit/core/skin/layout_builder.h"
+#include "toolkit/core/skin/skin_resources.h"
+#include "toolkit/core/window_manager/window_manager.h"
+#include "toolkit/render/canvas/canvas_link_install.h"
 
 namespace {
 

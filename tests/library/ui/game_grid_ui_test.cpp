@@ -11,8 +11,8 @@
 
 #include "tests/support/message_pump.h"
 #include "tests/support/scoped_main_thread.h"
-#include "toolkit/controls/tile_layout.h"
-#include "toolkit/core/window_manager.h"
+#include "toolkit/controls/layout/tile_layout.h"
+#include "toolkit/core/window_manager/window_manager.h"
 
 namespace {
 

@@ -17,14 +17,14 @@
 #include "tests/support/fake_game_acceleration.h"
 #include "tests/support/scoped_main_thread.h"
 #include "tests/support/temp_folder.h"
-#include "toolkit/controls/button.h"
-#include "toolkit/controls/container.h"
+#include "toolkit/controls/basic/button.h"
 #include "toolkit/controls/control_registry.h"
-#include "toolkit/controls/horizontal_layout.h"
-#include "toolkit/core/custom_control_factory.h"
-#include "toolkit/core/dpi_scaling.h"
-#include "toolkit/core/window_manager.h"
-#include "toolkit/render/canvas_link_install.h"
+#include "toolkit/controls/layout/container.h"
+#include "toolkit/controls/layout/horizontal_layout.h"
+#include "toolkit/core/graphics/dpi_scaling.h"
+#include "toolkit/core/skin/custom_control_factory.h"
+#include "toolkit/core/window_manager/window_manager.h"
+#include "toolkit/render/canvas/canvas_link_install.h"
 
 namespace {
 

@@ -18,11 +18,11 @@
 #include "tests/library/library_fakes.h"
 #include "tests/library/ui/fake_tile_services.h"
 #include "tests/library/ui/game_item_test_peer.h"
-#include "toolkit/controls/button.h"
+#include "toolkit/controls/basic/button.h"
 #include "toolkit/controls/control_registry.h"
-#include "toolkit/core/custom_control_factory.h"
-#include "toolkit/core/window_manager.h"
-#include "toolkit/render/canvas_link_install.h"
+#include "toolkit/core/skin/custom_control_factory.h"
+#include "toolkit/core/window_manager/window_manager.h"
+#include "toolkit/render/canvas/canvas_link_install.h"
 
 namespace Tarnvex::test {
 namespace {

@@ -12,9 +12,9 @@
 #include "tests/services/update_service_fixture.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/overlay/overlay_test_window.h"
-#include "toolkit/controls/container.h"
-#include "toolkit/core/dpi_scaling.h"
-#include "toolkit/core/window_manager.h"
+#include "toolkit/controls/layout/container.h"
+#include "toolkit/core/graphics/dpi_scaling.h"
+#include "toolkit/core/window_manager/window_manager.h"
 #include "window_base/overlay_dialog_manager.h"
 #include "window_base/text_height.h"
 

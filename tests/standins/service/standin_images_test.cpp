@@ -10,8 +10,8 @@
 #include "tests/support/scoped_main_thread.h"
 #include "tests/support/standin_service.h"
 #include "tests/support/temp_folder.h"
-#include "toolkit/core/image_data.h"
-#include "toolkit/core/image_decoder.h"
+#include "toolkit/core/image/image_data.h"
+#include "toolkit/core/image/image_decoder.h"
 
 namespace {
 

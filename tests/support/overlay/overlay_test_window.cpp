@@ -4,11 +4,11 @@
 
 #include "tests/support/message_pump.h"
 #include "toolkit/controls/control_registry.h"
-#include "toolkit/core/container.h"
-#include "toolkit/core/control.h"
-#include "toolkit/core/skin_resources.h"
-#include "toolkit/core/style_sheet.h"
-#include "toolkit/render/canvas_link_install.h"
+#include "toolkit/core/control/container.h"
+#include "toolkit/core/control/control.h"
+#include "toolkit/core/skin/skin_resources.h"
+#include "toolkit/core/skin/style_sheet.h"
+#include "toolkit/render/canvas/canvas_link_install.h"
 #include "window_base/overlay_dialog_manager.h"
 
 namespace tarnvex::test {

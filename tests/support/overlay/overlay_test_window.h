@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/toolkit/render/pixel_surface.h"
-#include "toolkit/core/window_impl_base.h"
+#include "toolkit/core/window_manager/window_impl_base.h"
 
 namespace tarnvex::test {
 

@@ -3,9 +3,9 @@
 #include "tests/support/message_pump.h"
 #include "tests/toolkit/render/prefix_fonts.h"
 #include "toolkit/controls/control_registry.h"
-#include "toolkit/core/control.h"
-#include "toolkit/core/layout_builder.h"
-#include "toolkit/render/canvas_link_install.h"
+#include "toolkit/core/control/control.h"
+#include "toolkit/core/skin/layout_builder.h"
+#include "toolkit/render/canvas/canvas_link_install.h"
 
 namespace toolkit_test {
 

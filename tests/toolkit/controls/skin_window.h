@@ -10,8 +10,8 @@
 #include "tests/support/scoped_main_thread.h"
 #include "tests/toolkit/core/test_window.h"
 #include "tests/toolkit/render/pixel_surface.h"
-#include "toolkit/core/notify.h"
-#include "toolkit/core/window_manager.h"
+#include "toolkit/core/control/notify.h"
+#include "toolkit/core/window_manager/window_manager.h"
 
 namespace toolkit_test {
 

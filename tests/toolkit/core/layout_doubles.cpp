@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "toolkit/core/container.h"
-#include "toolkit/core/control_classes.h"
+#include "toolkit/core/control/container.h"
+#include "toolkit/core/control/control_classes.h"
 
 namespace toolkit_test {
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "tests/toolkit/core/test_container.h"
-#include "toolkit/core/control.h"
-#include "toolkit/core/layout_builder.h"
+#include "toolkit/core/control/control.h"
+#include "toolkit/core/skin/layout_builder.h"
 
 namespace toolkit_test {
 

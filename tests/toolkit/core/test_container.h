@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "toolkit/core/container.h"
-#include "toolkit/core/control.h"
-#include "toolkit/core/window_manager.h"
+#include "toolkit/core/control/container.h"
+#include "toolkit/core/control/control.h"
+#include "toolkit/core/window_manager/window_manager.h"
 
 namespace toolkit_test {
 

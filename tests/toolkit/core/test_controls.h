@@ -5,9 +5,9 @@
 #include <atomic>
 
 #include "tests/toolkit/core/test_container.h"
-#include "toolkit/core/control.h"
-#include "toolkit/core/control_classes.h"
-#include "toolkit/core/window_manager.h"
+#include "toolkit/core/control/control.h"
+#include "toolkit/core/control/control_classes.h"
+#include "toolkit/core/window_manager/window_manager.h"
 
 namespace toolkit_test {
 

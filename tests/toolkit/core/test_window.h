@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "toolkit/core/window_manager.h"
+#include "toolkit/core/window_manager/window_manager.h"
 
 namespace toolkit_test {
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "foundation/win/com_object.h"
-#include "toolkit/render/d2d_svg_interfaces.h"
+#include "toolkit/render/canvas/d2d_svg_interfaces.h"
 
 namespace toolkit_test {
 

@@ -1,4 +1,4 @@
-#include "toolkit/core/graphics_factories.h"
+#include "toolkit/core/graphics/graphics_factories.h"
 
 #include <objbase.h>
 
@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "toolkit/core/dpi_scaling.h"
+#include "toolkit/core/graphics/dpi_scaling.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "toolkit/core/memory_font_collection.h"
+#include "toolkit/core/graphics/memory_font_collection.h"
 
 #include <algorithm>
 #include <string>
@@ -13,9 +13,9 @@
 #include "tests/toolkit/core/fixture_paths.h"
 #include "tests/toolkit/render/pixel_surface.h"
 #include "tests/toolkit/render/prefix_fonts.h"
-#include "toolkit/core/font_info.h"
-#include "toolkit/core/graphics_factories.h"
-#include "toolkit/core/window_manager.h"
+#include "toolkit/core/graphics/font_info.h"
+#include "toolkit/core/graphics/graphics_factories.h"
+#include "toolkit/core/window_manager/window_manager.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include <wrl/client.h>
 
-#include "toolkit/core/graphics_factories.h"
-#include "toolkit/core/window_manager.h"
+#include "toolkit/core/graphics/graphics_factories.h"
+#include "toolkit/core/window_manager/window_manager.h"
 
 namespace toolkit_test {
 

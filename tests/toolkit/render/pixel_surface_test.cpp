@@ -10,7 +10,7 @@
 #include <wrl/client.h>
 
 #include "tests/support/temp_folder.h"
-#include "toolkit/core/graphics_factories.h"
+#include "toolkit/core/graphics/graphics_factories.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "toolkit/core/render_state.h"
+#include "toolkit/core/graphics/render_state.h"
 
 #include <d2d1_1.h>
 
@@ -7,10 +7,10 @@
 
 #include "tests/support/scoped_main_thread.h"
 #include "tests/toolkit/render/pixel_surface.h"
-#include "toolkit/core/graphics_factories.h"
-#include "toolkit/core/window_manager.h"
-#include "toolkit/render/canvas.h"
-#include "toolkit/render/draw_scopes.h"
+#include "toolkit/core/graphics/graphics_factories.h"
+#include "toolkit/core/window_manager/window_manager.h"
+#include "toolkit/render/canvas/canvas.h"
+#include "toolkit/render/canvas/draw_scopes.h"
 
 namespace {
 

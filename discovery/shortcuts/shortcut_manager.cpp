@@ -1,0 +1,233 @@
+#include "discovery/shortcuts/shortcut_manager.h"
+
+#include <windows.h>
+
+#include <exception>
+#include <utility>
+
+#include "discovery/path_text.h"
+#include "discovery/shortcuts/shortcut_store.h"
+#include "foundation/files/app_paths.h"
+#include "foundation/files/ufile.h"
+#include "foundation/log/log.h"
+#include "foundation/strings/strings.h"
+#include "foundation/task/main_thread.h"
+#include "foundation/task/thread_pool.h"
+
+namespace {
+
+constexpr wchar_t kChangeWorker[] = L"ShortcutManager";
+constexpr wchar_t kSaveWorker[] = L"ShortcutSaver";
+constexpr uint32_t kInitialRescanDelayMs = 200;
+
+std::map<std::wstring, GameInfo> byListKey(const std::map<std::wstring, GameInfo>& records) {
+    std::map<std::wstring, GameInfo> keyed;
+    for (const auto& [ignoredKey, record] : records) {
+        const std::wstring& key = record.linkPath.empty() ? record.linkName : record.linkPath;
+        if (!key.empty()) keyed[key] = record;
+    }
+    return keyed;
+}
+
+}  // namespace
+
+ShortcutManager::ShortcutManager() : ShortcutManager(ShortcutReader::DefaultFolders(), RealSleep()) {}
+
+ShortcutManager::ShortcutManager(ShortcutReader::Folders folders, DiscoverySleep sleep)
+    : reader_(std::move(folders), sleep), sleep_(std::move(sleep)) {}
+
+ShortcutManager::~ShortcutManager() {
+    Stop();
+}
+
+void ShortcutManager::SetAppMatchRulesJson(const std::string& json) {
+    CHECK_ON_MAIN_THREAD();
+    AppMatchRules rules;
+    rules.ParseJson(json);
+    {
+        std::lock_guard<std::mutex> lock(stateMutex_);
+        rulesJson_ = json;
+        rules_ = std::move(rules);
+    }
+    ULOG(L"DesktopShortcutManager: App match rules updated, json_length=%u", static_cast<unsigned>(json.size()));
+}
+
+void ShortcutManager::SetChangeListener(const std::wstring& name,
+                                        std::function<void(const GameInfo&)> onAdded,
+                                        std::function<void(const GameInfo&)> onRemoved,
+                                        std::function<void(const std::map<std::wstring, GameInfo>&)> onReload) {
+    CHECK_ON_MAIN_THREAD();
+    listeners_.Set(name, ShortcutChangeListener{std::move(onAdded), std::move(onRemoved), std::move(onReload)});
+}
+
+void ShortcutManager::RemoveChangeListener(const std::wstring& name) {
+    CHECK_ON_MAIN_THREAD();
+    listeners_.Remove(name);
+}
+
+bool ShortcutManager::Post(const wchar_t* worker, std::function<void()> task) {
+    return DiscoveryPool().PostPrivate(worker, std::move(task));
+}
+
+void ShortcutManager::Start() {
+    stopping_ = false;
+    listeners_.Open();
+    reader_.onShortcutAdded = [this](const GameInfo& record) { OnShortcutChanged(record); };
+    reader_.onShortcutRemoved = [this](const std::wstring& linkName, const std::wstring& linkPath) {
+        OnShortcutRemoved(linkName, linkPath);
+    };
+    reader_.StartWatch();
+    ULOG(L"ShortcutManager: Starting shortcut manager and watcher");
+    Post(kChangeWorker, [this] { LoadFromDiskInternal(); });
+    Post(kChangeWorker, [this] { InitialRescan(); });
+    Post(kSaveWorker, [this] { SaverLoop(); });
+}
+
+void ShortcutManager::OnShortcutChanged(const GameInfo& record) {
+    Post(kChangeWorker, [this, record] { Announce(index_.Upsert(record.linkName, record.linkPath, record)); });
+}
+
+void ShortcutManager::OnShortcutRemoved(const std::wstring& linkName, const std::wstring& linkPath) {
+    Post(kChangeWorker, [this, linkName, linkPath] { Announce(index_.Remove(linkName, linkPath)); });
+}
+
+void ShortcutManager::Announce(const ShortcutNameIndex::ChangeResult& result) {
+    if (!result.changed) return;
+    if (result.removed)
+        listeners_.NotifyRemoved(result.before);
+    else
+        listeners_.NotifyAdded(result.after);
+    ScheduleSaveLocked();
+}
+
+void ShortcutManager::ScheduleSaveLocked() {
+    pendingSave_ = true;
+    ULOG(L"DesktopShortcutManager: ScheduleSaveLocked called; pendingSave=true");
+    saveCondition_.notify_all();
+}
+
+void ShortcutManager::LoadFromDiskInternal() {
+    const std::wstring path = AppPaths::GetDataFilePath(kShortcutStoreFileName);
+    ULOG(L"DesktopShortcutManager: Loading desktop shortcuts from disk: %s", path.c_str());
+    ShortcutStoreReadResult stored = ReadShortcutStore();
+    switch (stored.status) {
+        case ShortcutStoreStatus::Missing:
+            ULOG(L"DesktopShortcutManager: persisted storage missing, scheduling recover/rescan");
+            RecoverAndRescan(path);
+            return;
+        case ShortcutStoreStatus::OpenFailed:
+            ULOG(L"DesktopShortcutManager: failed to open storage file, scheduling recover/rescan");
+            RecoverAndRescan(path);
+            return;
+        case ShortcutStoreStatus::Corrupt:
+            ULOG(L"DesktopShortcutManager: corrupt storage file, scheduling recover/rescan");
+            RecoverAndRescan(path);
+            return;
+        case ShortcutStoreStatus::Ok:
+            break;
+    }
+    index_.Rebuild(byListKey(stored.shortcuts));
+    std::map<std::wstring, GameInfo> snapshot = index_.Snapshot();
+    ULOG(L"DesktopShortcutManager: Loaded %u shortcuts from disk", static_cast<unsigned>(snapshot.size()));
+    listeners_.NotifyReload(snapshot);
+}
+
+void ShortcutManager::RecoverAndRescan(const std::wstring& path) {
+    ULOG(L"DesktopShortcutManager: Recover and rescan initiated for path %s", path.c_str());
+    utility::ufile::removeFile(path);
+    const std::map<std::wstring, GameInfo> scanned = reader_.ScanAll();
+    index_.Rebuild({});
+    unsigned added = 0;
+    for (const auto& [fileName, record] : scanned) {
+        if (record.linkName.empty()) continue;
+        index_.Upsert(record.linkName, record.linkPath, record);
+        ++added;
+    }
+    if (added > 0) ScheduleSaveLocked();
+    ULOG(L"DesktopShortcutManager: Recover and rescan completed, added=%u", added);
+    listeners_.NotifyReload(index_.Snapshot());
+}
+
+void ShortcutManager::InitialRescan() {
+    sleep_(kInitialRescanDelayMs);
+    const std::map<std::wstring, GameInfo> scanned = reader_.ScanAll();
+    const bool wasEmpty = index_.Snapshot().empty();
+    bool changed = false;
+    for (const auto& [fileName, record] : scanned) {
+        if (record.linkName.empty()) continue;
+        changed = index_.Upsert(record.linkName, record.linkPath, record).changed || changed;
+    }
+    // A shortcut deleted while the client was not running is seen by no watcher.
+    for (const GameInfo& member : index_.Members())
+        if (!member.linkPath.empty() && IsFileGone(member.linkPath))
+            Announce(index_.Remove(member.linkName, member.linkPath));
+    if (changed || (wasEmpty && !index_.Snapshot().empty())) ScheduleSaveLocked();
+    listeners_.NotifyReload(index_.Snapshot());
+}
+
+void ShortcutManager::SaverLoop() {
+    std::unique_lock<std::mutex> lock(saveMutex_);
+    do {
+        saveCondition_.wait_for(lock, saveWaitMs_, [this] { return pendingSave_.load() || stopping_.load(); });
+        if (pendingSave_.exchange(false)) {
+            lock.unlock();
+            try {
+                DoSaveToDisk();
+            } catch (...) {
+                ULOG(L"ShortcutManager: exception in DoSaveToDisk loop");
+            }
+            lock.lock();
+        }
+    } while (!stopping_);
+}
+
+void ShortcutManager::DoSaveToDisk() {
+    const std::map<std::wstring, GameInfo> entries = index_.Snapshot();
+    ULOG(L"DesktopShortcutManager: DoSaveToDisk start; entries=%u", static_cast<unsigned>(entries.size()));
+    try {
+        WriteShortcutStore(entries);
+        ULOG(L"DesktopShortcutManager: DoSaveToDisk complete; entries=%u", static_cast<unsigned>(entries.size()));
+    } catch (const std::exception& e) {
+        ULOG(L"DesktopShortcutManager: exception during SaveToFile: %s", utility::utf8ToWide(e.what()).c_str());
+    } catch (...) {
+        ULOG(L"DesktopShortcutManager: unknown exception during SaveToFile");
+    }
+}
+
+std::map<std::wstring, GameInfo> ShortcutManager::GetAll() {
+    CHECK_ON_MAIN_THREAD();
+    std::map<std::wstring, GameInfo> snapshot = index_.Snapshot();
+    if (!snapshot.empty()) return snapshot;
+    const std::map<std::wstring, GameInfo> scanned = reader_.ScanAll();
+    const std::map<std::wstring, GameInfo> keyed = byListKey(scanned);
+    ULOG(L"DesktopShortcutManager: GetAll() performed synchronous read; raw_count=%u, filtered_count=%u",
+         static_cast<unsigned>(scanned.size()), static_cast<unsigned>(keyed.size()));
+    index_.Rebuild(keyed);
+    return index_.Snapshot();
+}
+
+void ShortcutManager::SetMatchGames(const std::vector<korvane::GameListPcVo>& games) {
+    CHECK_ON_MAIN_THREAD();
+    std::lock_guard<std::mutex> lock(stateMutex_);
+    // Rebuilt on every catalogue answer, so hourly answers do not pile up rules.
+    AppMatchRules rules;
+    rules.ParseJson(rulesJson_);
+    for (const auto& game : games)
+        for (const auto& entry : game.startup)
+            if (!entry.shortcut.empty() || !entry.exePath.empty()) rules.AddRule(entry.shortcut, L"", entry.exePath);
+    rules_ = std::move(rules);
+}
+
+void ShortcutManager::Stop() {
+    CHECK_ON_MAIN_THREAD();
+    ULOG(L"DesktopShortcutManager: Stopping desktop shortcut manager");
+    listeners_.Close();
+    reader_.StopWatch();
+    DiscoveryPool().StopPrivate(kChangeWorker);
+    stopping_ = true;
+    saveCondition_.notify_all();
+    DiscoveryPool().StopPrivate(kSaveWorker);
+    // The saver loop may have been dropped before it ever ran; the save is not.
+    if (pendingSave_.exchange(false)) DoSaveToDisk();
+    ULOG(L"DesktopShortcutManager: Stopped");
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "api/records/game_record.h"
+#include "discovery/discovery_threads.h"
+#include "discovery/game_info.h"
+#include "discovery/shortcuts/shortcut_listener_registry.h"
+#include "discovery/shortcuts/shortcut_name_index.h"
+#include "discovery/shortcuts/shortcut_reader.h"
+
+// The desktop and start-menu shortcut list: one record per link name, kept in
+// "desktop.data", kept current by the reader's watchers and announced to named
+// listeners on the UI thread. Changes run on the private worker
+// "ShortcutManager", saves on "ShortcutSaver". Constructed, configured, read with
+// GetAll and stopped on the UI thread.
+class ShortcutManager {
+public:
+    ShortcutManager();
+    // The reader's folders, and the sleep of the reader's retries and of the initial rescan.
+    ShortcutManager(ShortcutReader::Folders folders, DiscoverySleep sleep);
+    ~ShortcutManager();
+    ShortcutManager(const ShortcutManager&) = delete;
+    ShortcutManager& operator=(const ShortcutManager&) = delete;
+
+    // The rules every SetMatchGames starts from.
+    void SetAppMatchRulesJson(const std::string& json);
+    void SetChangeListener(const std::wstring& name,
+                           std::function<void(const GameInfo&)> onAdded,
+                           std::function<void(const GameInfo&)> onRemoved,
+                           std::function<void(const std::map<std::wstring, GameInfo>&)> onReload);
+    void RemoveChangeListener(const std::wstring& name);
+    void Start();
+    // Writes a pending save before it returns; may be called again.
+    void Stop();
+    // The list by linkPath (linkName when the path is empty); scanned at once while it is empty.
+    std::map<std::wstring, GameInfo> GetAll();
+    // Rebuilds the rules: those of SetAppMatchRulesJson, then one per startup entry of
+    // these games that names a shortcut or a program.
+    void SetMatchGames(const std::vector<korvane::GameListPcVo>& games);
+
+    // The reader, for a fresh synchronous scan of the four folders.
+    const ShortcutReader& reader() const { return reader_; }
+    const AppMatchRules& rules() const { return rules_; }
+
+private:
+    void LoadFromDiskInternal();
+    void RecoverAndRescan(const std::wstring& path);
+    void InitialRescan();
+    void SaverLoop();
+    void DoSaveToDisk();
+    void ScheduleSaveLocked();
+    void OnShortcutChanged(const GameInfo& record);
+    void OnShortcutRemoved(const std::wstring& linkName, const std::wstring& linkPath);
+    // Tells the listeners about one change of the list and requests a save.
+    void Announce(const ShortcutNameIndex::ChangeResult& result);
+    bool Post(const wchar_t* worker, std::function<void()> task);
+
+    ShortcutReader reader_;
+    const DiscoverySleep sleep_;
+    std::mutex stateMutex_;
+    ShortcutNameIndex index_;
+    ShortcutListenerRegistry listeners_;
+    std::string rulesJson_;
+    AppMatchRules rules_;
+    std::atomic<bool> pendingSave_{false};
+    std::condition_variable saveCondition_;
+    std::mutex saveMutex_;
+    const std::chrono::milliseconds saveWaitMs_{500};
+    std::atomic<bool> stopping_{false};
+};

@@ -1,0 +1,425 @@
+#include "toolkit/core/control/control.h"
+
+#include <d2d1.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <wrl/client.h>
+
+#include "tests/support/scoped_main_thread.h"
+#include "tests/toolkit/core/test_container.h"
+#include "toolkit/core/graphics/dpi_scaling.h"
+#include "toolkit/core/skin/style_sheet.h"
+#include "toolkit/core/window_manager/window_manager.h"
+
+namespace {
+
+using Weft::CControlUI;
+
+// Reads the raw (as written) metrics that only the control itself sees.
+class RawControl : public CControlUI {
+public:
+    SIZE FixedRaw() const { return m_cxyFixedRaw; }
+    SIZE XYRaw() const { return m_cXYRaw; }
+    RECT BorderRaw() const { return m_rcBorderSizeRaw; }
+    const double* Percent() const { return m_floatPercent; }
+    ID2D1Geometry* ClipGeometry() { return GetClipGeometry(); }
+    // As some layouts place their items, without SetPos.
+    void PlaceItem(const RECT& rect) { m_rcItem = rect; }
+};
+
+// Process-wide scaling for one test.
+class ScopedDpi {
+public:
+    ScopedDpi(bool on, float scale) {
+        Weft::SetDpiScaling(on);
+        Weft::SetDpiScale(scale);
+    }
+    ~ScopedDpi() {
+        Weft::SetDpiScaling(false);
+        Weft::SetDpiScale(1.0f);
+    }
+};
+
+class ControlAttributes : public ::testing::Test {
+protected:
+    tarnvex::test::ScopedMainThread mainThread;
+};
+
+TEST_F(ControlAttributes, ColoursReadByTheirOwnRules) {
+    struct Case {
+        const wchar_t* name;
+        const wchar_t* value;
+        uint32_t expected;
+    } cases[] = {
+        {L"bkcolor", L" #FF112233", 0xFF112233},
+        {L"bkcolor", L"\t#80FFFFFF", 0x80FFFFFF},
+        {L"bkcolor1", L"FF010203", 0xFF010203},
+        {L"bordercolor", L"#FF445566", 0xFF445566},
+        {L"bordercolor", L" #FF445566", 0},
+        {L"focusbordercolor", L" #FF445566", 0},
+        {L"bkcolor", L"nonsense", 0},
+    };
+    for (const Case& c : cases) {
+        CControlUI control;
+        control.SetAttribute(c.name, c.value);
+        const uint32_t read = std::wstring(c.name).find(L"bkcolor") == 0 ? control.GetBkColor()
+                              : std::wstring(c.name) == L"bordercolor"   ? control.GetBorderColor()
+                                                                         : control.GetFocusBorderColor();
+        EXPECT_EQ(read, c.expected) << "case " << (&c - cases);
+    }
+}
+
+TEST_F(ControlAttributes, MetricsPlacementAndClip) {
+    RawControl border;
+    border.SetAttribute(L"bordersize", L"2");
+    EXPECT_EQ(border.BorderRaw().left, 2);
+    EXPECT_EQ(border.BorderRaw().top, 2);
+    EXPECT_EQ(border.BorderRaw().right, 2);
+    EXPECT_EQ(border.BorderRaw().bottom, 2);
+    border.SetAttribute(L"bordersize", L"1,2,3,4");
+    EXPECT_EQ(border.GetBorderSize().left, 1);
+    EXPECT_EQ(border.GetBorderSize().top, 2);
+    EXPECT_EQ(border.GetBorderSize().right, 3);
+    EXPECT_EQ(border.GetBorderSize().bottom, 4);
+
+    RawControl pos;
+    pos.SetAttribute(L"pos", L"10,20,110,70");
+    EXPECT_EQ(pos.XYRaw().cx, 10);
+    EXPECT_EQ(pos.XYRaw().cy, 20);
+    EXPECT_EQ(pos.FixedRaw().cx, 100);
+    EXPECT_EQ(pos.FixedRaw().cy, 50);
+
+    struct Order {
+        const wchar_t* first[2];
+        const wchar_t* second[2];
+        int shape;
+    } orders[] = {{{L"borderround", L"6,6"}, {L"clipshape", L"none"}, 0},
+                  {{L"clipshape", L"none"}, {L"borderround", L"6,6"}, 1},
+                  {{L"clipshape", L"ellipse"}, {L"clipshape", L"bogus"}, 2}};
+    for (const Order& o : orders) {
+        CControlUI control;
+        control.SetAttribute(o.first[0], o.first[1]);
+        control.SetAttribute(o.second[0], o.second[1]);
+        EXPECT_EQ(control.GetClipShape(), o.shape);
+    }
+
+    RawControl flag;
+    flag.SetFloatPercent(0.25, 0, 0, 0);
+    flag.SetAttribute(L"float", L"true");
+    EXPECT_TRUE(flag.IsFloat());
+    EXPECT_EQ(flag.Percent()[0], 0.25);
+    RawControl fractions;
+    fractions.SetAttribute(L"float", L"0.5,0,0.5,0");
+    EXPECT_TRUE(fractions.IsFloat());
+    EXPECT_EQ(fractions.Percent()[0], 0.5);
+    EXPECT_EQ(fractions.Percent()[2], 0.5);
+
+    CControlUI alpha;
+    alpha.SetAttribute(L"alpha", L"300");
+    EXPECT_EQ(alpha.GetAlpha(), 300 & 0xFF);
+}
+
+TEST_F(ControlAttributes, ScaledSizesAtOneAndAHalf) {
+    const ScopedDpi dpi(true, 1.5f);
+    RawControl control;
+    EXPECT_EQ(control.GetMaxWidth(), 9999);
+    control.SetAttribute(L"width", L"101");
+    EXPECT_EQ(control.FixedRaw().cx, 101);
+    EXPECT_EQ(control.GetFixedWidth(), 151);
+    control.SetAttribute(L"minwidth", L"101");
+    EXPECT_EQ(control.GetMinWidth(), 151);
+    control.SetScaledWidth(7);
+    control.SetMinWidth(101);  // equal to the raw value: ignored
+    EXPECT_EQ(control.GetFixedWidth(), 7);
+    control.OnDpiScaleChanged();
+    EXPECT_EQ(control.GetFixedWidth(), 151);
+    EXPECT_EQ(control.GetMaxWidth(), 14998);
+    EXPECT_EQ(Weft::ScaleValue(7), 10);
+}
+
+TEST_F(ControlAttributes, ListsStylesAndCustomAttributes) {
+    CControlUI one;
+    one.ApplyAttributeList(L"name=\"a\" text=\"b\"");
+    EXPECT_EQ(std::wstring(one.GetName()), L"a");
+    EXPECT_EQ(std::wstring(one.GetText()), L"b");
+
+    CControlUI two;
+    two.ApplyAttributeList(L"name=\"a\"  text=\"b\"");
+    EXPECT_EQ(std::wstring(two.GetName()), L"a");
+    EXPECT_TRUE(two.GetText().IsEmpty());
+    ASSERT_NE(two.GetCustomAttribute(L" text"), nullptr);
+    EXPECT_EQ(std::wstring(*two.GetCustomAttribute(L" text")), L"b");
+
+    CControlUI broken;
+    broken.ApplyAttributeList(L"name=\"a\" text=b tooltip=\"c\"");
+    EXPECT_EQ(std::wstring(broken.GetName()), L"a");
+    EXPECT_TRUE(broken.GetToolTip().IsEmpty());
+
+    CControlUI custom;
+    custom.SetAttribute(L"skin", L"first");
+    custom.SetAttribute(L"skin", L"second");
+    EXPECT_EQ(std::wstring(*custom.GetCustomAttribute(L"skin")), L"first");
+    EXPECT_TRUE(custom.RemoveCustomAttribute(L"skin"));
+    EXPECT_EQ(custom.GetCustomAttribute(L"skin"), nullptr);
+
+    // Within a style, attributes apply in name order ("bkcolor" before
+    // "bkcolor2"...); a later style overrides an earlier one.
+    Weft::SetStyle(L"base", {{L"text", L"base"}, {L"bkcolor", L"FF000001"}, {L"tooltip", L"a<n>b"}});
+    Weft::SetStyle(L"over", {{L"text", L"over"}});
+    CControlUI styled;
+    styled.SetAttribute(L"style", L" base ,\tover,,");
+    EXPECT_EQ(std::wstring(styled.GetText()), L"over");
+    EXPECT_EQ(styled.GetBkColor(), 0xFF000001u);
+    EXPECT_EQ(std::wstring(styled.GetToolTip()), L"a\r\nb");
+}
+
+TEST_F(ControlAttributes, VirtualWindowOfTheNearestAncestor) {
+    toolkit_test::TestContainer root;
+    root.SetVirtualWnd(L"page");
+    auto* child = new CControlUI;
+    root.Add(child);
+    EXPECT_EQ(std::wstring(child->GetVirtualWnd()), L"page");
+    child->SetVirtualWnd(L"own");
+    EXPECT_EQ(std::wstring(child->GetVirtualWnd()), L"own");
+}
+
+TEST(ControlPlacement, FloatingChildTakesItsRectangleRelativeToTheParent) {
+    tarnvex::test::ScopedMainThread mainThread;
+    toolkit_test::TestContainer parent;
+    parent.SetPos({5, 0, 205, 100}, false);
+    auto* child = new CControlUI;
+    parent.Add(child);
+    child->SetFloatPercent(0.5, 0, 0.5, 0);
+    child->SetFloat(true);
+    child->SetPos({110, 0, 130, 20}, false);
+    EXPECT_EQ(child->GetFixedXY().cx, 10);
+    EXPECT_EQ(child->GetFixedWidth(), 20);
+    EXPECT_EQ(child->GetPos().left, 115);
+    EXPECT_EQ(child->GetPos().right, 135);
+
+    CControlUI loose;
+    loose.Move({3, 4}, true);
+    EXPECT_EQ(loose.GetPos().left, 3);
+    EXPECT_EQ(loose.GetPos().top, 4);
+}
+
+// The rectangle and corners the control's rounded clip was built with.
+D2D1_ROUNDED_RECT RoundedClip(RawControl& control) {
+    Microsoft::WRL::ComPtr<ID2D1RoundedRectangleGeometry> rounded;
+    ID2D1Geometry* geometry = control.ClipGeometry();
+    D2D1_ROUNDED_RECT shape = {};
+    if (geometry != nullptr && SUCCEEDED(geometry->QueryInterface(IID_PPV_ARGS(&rounded)))) {
+        rounded->GetRoundedRect(&shape);
+    }
+    return shape;
+}
+
+TEST(ControlPaintShapes, TheClipIsKeptBetweenPaintsAndFollowsTheItemAndItsCorners) {
+    tarnvex::test::ScopedMainThread mainThread;
+    RawControl control;
+    control.SetAttribute(L"borderround", L"4,4");
+    control.SetPos({0, 0, 20, 20}, false);
+    ID2D1Geometry* first = control.ClipGeometry();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(control.ClipGeometry(), first);
+    control.SetAttribute(L"borderround", L"6,6");
+    EXPECT_EQ(RoundedClip(control).radiusX, 6.0f);
+    control.PlaceItem({10, 0, 30, 20});
+    EXPECT_EQ(RoundedClip(control).rect.left, 10.0f);
+}
+
+// Records which controls the search asks, answering for `target`.
+struct Search {
+    CControlUI* target = nullptr;
+    std::vector<CControlUI*> asked;
+};
+
+CControlUI* Record(CControlUI* control, void* data) {
+    auto* search = static_cast<Search*>(data);
+    search->asked.push_back(control);
+    return control == search->target ? control : nullptr;
+}
+
+TEST(ControlSearch, FlagsDecideWhoIsAsked) {
+    tarnvex::test::ScopedMainThread mainThread;
+    struct Case {
+        const char* name;
+        bool visible, enabled, mouse;
+        UINT flags;
+        bool targetSelf;
+        bool expectFound;
+        int expectAsked;
+        bool coverFirst;
+    } cases[] = {
+        {"invisible under the visible flag", false, true, true, Weft::kFindVisible, true, false, 0, false},
+        {"disabled under the enabled flag", true, false, true, Weft::kFindEnabled, true, false, 0, false},
+        {"update test answering for itself ends with null", true, true, true, Weft::kFindUpdateTest, true, false, 1,
+         false},
+        {"self first asks itself before the cover", true, true, true, Weft::kFindMeFirst, true, true, 1, false},
+        {"without top first the cover comes first", true, true, true, 0, true, true, 2, true},
+    };
+    for (const Case& c : cases) {
+        auto* cover = new CControlUI;
+        CControlUI control;
+        control.SetPos({0, 0, 10, 10}, false);
+        control.SetCover(cover);
+        cover->SetPos({0, 0, 10, 10}, false);
+        control.SetVisible(c.visible);
+        control.SetEnabled(c.enabled);
+        control.SetMouseEnabled(c.mouse);
+        Search search;
+        search.target = c.targetSelf ? &control : nullptr;
+        CControlUI* found = control.FindControl(Record, &search, c.flags);
+        EXPECT_EQ(found != nullptr, c.expectFound) << c.name;
+        ASSERT_EQ(static_cast<int>(search.asked.size()), c.expectAsked) << c.name;
+        if (c.coverFirst && !search.asked.empty()) {
+            EXPECT_EQ(search.asked[0], cover) << c.name;
+        }
+    }
+
+    // A hit test's data is the point: a control that is not mouse-enabled is
+    // never asked, its cover still is.
+    auto* cover = new CControlUI;
+    CControlUI control;
+    control.SetPos({0, 0, 10, 10}, false);
+    control.SetCover(cover);
+    cover->SetPos({0, 0, 10, 10}, false);
+    control.SetMouseEnabled(false);
+    static std::vector<CControlUI*> asked;
+    asked.clear();
+    POINT point = {5, 5};
+    const auto hit = [](CControlUI* c, void*) -> CControlUI* {
+        asked.push_back(c);
+        return nullptr;
+    };
+    control.FindControl(hit, &point, Weft::kFindHitTest);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], cover);
+    asked.clear();
+    POINT outside = {50, 50};
+    EXPECT_EQ(control.FindControl(hit, &outside, Weft::kFindHitTest), nullptr);
+    EXPECT_TRUE(asked.empty());
+}
+
+TEST(WindowDpi, ValuesAndScaling) {
+    tarnvex::test::ScopedMainThread mainThread;
+    Weft::CWindowManagerUI manager;
+    manager.SetDpiValues(144, 144, 1.5f);
+    EXPECT_TRUE(manager.SetDpiValues(0, 0, 0.0f));
+    EXPECT_EQ(manager.GetDpiX(), 96);
+    EXPECT_EQ(manager.GetDpiY(), 96);
+    EXPECT_EQ(manager.GetScale(), 1.0f);
+    EXPECT_FALSE(manager.IsScaling());
+    EXPECT_FALSE(manager.OnDpiChanged(144, 144));
+    EXPECT_EQ(manager.GetDpiX(), 96);
+
+    EXPECT_EQ(Weft::ScaleValue(7), 7);
+    {
+        const ScopedDpi dpi(true, 1.5f);
+        EXPECT_EQ(Weft::ScaleValue(7), 10);
+    }
+}
+
+// Decorate and hook doubles that report what happens to them.
+struct Journal {
+    std::vector<std::string> lines;
+};
+
+class FakeDecorate : public Weft::CControlDecorate {
+public:
+    FakeDecorate(Journal& journal, std::string name) : journal_(journal), name_(std::move(name)) {}
+    ~FakeDecorate() override { journal_.lines.push_back("deleted " + name_); }
+    void Stop() override { journal_.lines.push_back("stopped " + name_); }
+
+private:
+    Journal& journal_;
+    std::string name_;
+};
+
+class FakeHook final : public Weft::IControlPaintHook {
+public:
+    FakeHook(Journal& journal, std::string name, int phase)
+        : journal_(journal), name_(std::move(name)), phase_(phase) {}
+    void Paint(ID2D1RenderTarget*, const RECT&, CControlUI*) override { journal_.lines.push_back(name_); }
+    int GetPhase() const override { return phase_; }
+    void Release() override {
+        journal_.lines.push_back("released " + name_);
+        delete this;
+    }
+
+private:
+    Journal& journal_;
+    std::string name_;
+    int phase_;
+};
+
+TEST(ControlDecorates, SixteenByNameAndReplacement) {
+    Journal journal;
+    CControlUI control;
+    for (int i = 0; i < 15; ++i) {
+        ASSERT_TRUE(control.SetDecorate(std::to_wstring(i).c_str(), new FakeDecorate(journal, std::to_string(i))));
+    }
+    EXPECT_TRUE(control.SetDecorate(L"3", new FakeDecorate(journal, "3b")));
+    EXPECT_EQ(journal.lines, (std::vector<std::string>{"stopped 3", "deleted 3"}));
+    ASSERT_TRUE(control.SetDecorate(L"15", new FakeDecorate(journal, "15")));
+    FakeDecorate refused(journal, "16");
+    EXPECT_FALSE(control.SetDecorate(L"16", &refused));
+    EXPECT_EQ(control.FindDecorate(L"16"), nullptr);
+    EXPECT_NE(control.FindDecorate(L"3"), nullptr);
+    journal.lines.clear();
+    control.RemoveDecorate(L"3");
+    EXPECT_EQ(journal.lines, (std::vector<std::string>{"stopped 3b", "deleted 3b"}));
+    EXPECT_FALSE(control.SetDecorate(L"x", nullptr));
+}
+
+TEST(ControlDecorates, AFullControlStillReplacesByName) {
+    Journal journal;
+    CControlUI control;
+    for (int i = 0; i < CControlUI::kMaxDecorates; ++i) {
+        ASSERT_TRUE(control.SetDecorate(std::to_wstring(i).c_str(), new FakeDecorate(journal, std::to_string(i))));
+    }
+    auto* replacement = new FakeDecorate(journal, "7b");
+    EXPECT_TRUE(control.SetDecorate(L"7", replacement));
+    EXPECT_EQ(control.FindDecorate(L"7"), replacement);
+    EXPECT_EQ(journal.lines, (std::vector<std::string>{"stopped 7", "deleted 7"}));
+    FakeDecorate refused(journal, "new");
+    EXPECT_FALSE(control.SetDecorate(L"new", &refused));
+}
+
+TEST(ControlPaintHooks, PriorityOrderAndReplacement) {
+    Journal journal;
+    {
+        CControlUI control;
+        control.AddPaintHook(L"b", 5, new FakeHook(journal, "b", 0));
+        control.AddPaintHook(L"a", 1, new FakeHook(journal, "a", 0));
+        control.AddPaintHook(L"c", 5, new FakeHook(journal, "c", 0));
+        control.AddPaintHook(L"late", 9, new FakeHook(journal, "late", 1));
+        control.AddPaintHook(L"B", 0, new FakeHook(journal, "b2", 0));
+        EXPECT_EQ(journal.lines, (std::vector<std::string>{"released b"}));
+        journal.lines.clear();
+        // The hooks never touch the target; any non-null pointer stands in for one.
+        auto* target = reinterpret_cast<ID2D1RenderTarget*>(&journal);
+        control.RunPaintHooks(target, RECT{}, 0);
+        EXPECT_EQ(journal.lines, (std::vector<std::string>{"b2", "a", "c"}));
+        journal.lines.clear();
+        control.RunPaintHooks(target, RECT{}, 1);
+        control.RunPaintHooks(nullptr, RECT{}, 1);
+        EXPECT_EQ(journal.lines, (std::vector<std::string>{"late"}));
+        journal.lines.clear();
+        for (int i = 0; i < 12; ++i)
+            control.AddPaintHook(std::to_wstring(i).c_str(), i, new FakeHook(journal, "x", 0));
+        FakeHook* refused = new FakeHook(journal, "refused", 0);
+        control.AddPaintHook(L"seventeenth", 0, refused);
+        control.RunPaintHooks(target, RECT{}, 0);
+        EXPECT_EQ(std::count(journal.lines.begin(), journal.lines.end(), "refused"), 0);
+        refused->Release();
+        journal.lines.clear();
+    }
+    EXPECT_EQ(journal.lines.size(), 16u);
+}
+
+}  // namespace

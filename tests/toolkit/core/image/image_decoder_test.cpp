@@ -1,0 +1,209 @@
+#include "toolkit/core/image/image_decoder.h"
+
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/temp_folder.h"
+#include "tests/toolkit/core/fixture_paths.h"
+#include "toolkit/core/graphics/dpi_scaling.h"
+#include "toolkit/core/skin/skin_resources.h"
+#include "toolkit/core/window_manager/window_manager.h"
+
+namespace {
+
+using toolkit_test::FixturePath;
+using Weft::CImageDecoder;
+using Weft::ImageData;
+
+struct ImageDeleter {
+    void operator()(ImageData* image) const { Weft::FreeImageData(image, true); }
+};
+using Image = std::unique_ptr<ImageData, ImageDeleter>;
+
+std::wstring ImageFixture(const std::wstring& name) {
+    return FixturePath(L"images\\" + name);
+}
+
+Image Load(const std::wstring& name, uint32_t mask = 0, int radius = 0) {
+    return Image(CImageDecoder::LoadImageData(name.c_str(), nullptr, mask, false, radius));
+}
+
+// The stored pixel at (x, y) as 0xAARRGGBB.
+uint32_t PixelAt(const ImageData& image, int x, int y) {
+    return reinterpret_cast<const uint32_t*>(image.pixels)[y * image.width + x];
+}
+
+TEST(ImageDecoding, PixelsAreStoredPremultipliedWithTheAlphaFlag) {
+    struct Case {
+        const wchar_t* file;
+        bool hasAlpha;
+        int x, y;
+        uint32_t pixel;
+    } cases[] = {{L"opaque.png", false, 1, 1, 0xFF0A141E},
+                 {L"alpha254.png", true, 1, 0, 0xFE0A141E},
+                 // (200, 100, 50) at alpha 128: each channel (c * a + 128) >> 8.
+                 {L"half.png", true, 0, 0, 0x80643219}};
+    for (const Case& c : cases) {
+        const Image image = Load(ImageFixture(c.file));
+        ASSERT_NE(image, nullptr) << c.file;
+        EXPECT_EQ(image->hasAlpha, c.hasAlpha) << c.file;
+        EXPECT_EQ(PixelAt(*image, c.x, c.y), c.pixel) << c.file;
+        EXPECT_TRUE(image->ownsPixels);
+        EXPECT_FALSE(image->animated);
+    }
+}
+
+TEST(ImageDecoding, MaskColourMakesItsPixelsTransparent) {
+    struct Case {
+        const wchar_t* file;
+        uint32_t mask;
+        uint32_t first, second;
+    } cases[] = {{L"magenta.png", 0xFFFF00FF, 0, 0xFF0000FF},
+                 {L"magenta.webp", 0xFFFF00FF, 0, 0xFF0000FF},
+                 {L"redblue.png", 0xFFFF0000, 0, 0xFF0000FF},
+                 // The mask's alpha byte plays no part.
+                 {L"redblue.png", 0x00FF0000, 0, 0xFF0000FF},
+                 {L"redblue.png", 0, 0xFFFF0000, 0xFF0000FF}};
+    for (const Case& c : cases) {
+        const Image image = Load(ImageFixture(c.file), c.mask);
+        ASSERT_NE(image, nullptr) << c.file;
+        EXPECT_EQ(PixelAt(*image, 0, 0), c.first) << c.file << " " << std::hex << c.mask;
+        EXPECT_EQ(PixelAt(*image, 1, 0), c.second) << c.file << " " << std::hex << c.mask;
+        EXPECT_EQ(image->hasAlpha, c.first == 0) << c.file;
+    }
+}
+
+TEST(ImageDecoding, UnreadableSourcesGiveNothing) {
+    EXPECT_EQ(Image(CImageDecoder::LoadImageData(L"one.png", L"*COLOR*", 0, false, 0)), nullptr);
+    EXPECT_EQ(Load(ImageFixture(L"truncated.webp")), nullptr);
+    EXPECT_EQ(Load(ImageFixture(L"missing.png")), nullptr);
+    // An empty file gives nothing and is not kept open.
+    tarnvex::test::TempFolder folder;
+    const std::wstring empty = folder.file(L"empty.png");
+    tarnvex::test::WriteFileBytes(empty, "");
+    EXPECT_EQ(Load(empty), nullptr);
+    EXPECT_TRUE(DeleteFileW(empty.c_str()));
+}
+
+TEST(ImageDecoding, AnimatedWebPHasItsFramesAndDelays) {
+    const Image image = Load(ImageFixture(L"animated.webp"));
+    ASSERT_NE(image, nullptr);
+    EXPECT_TRUE(image->animated);
+    ASSERT_EQ(image->frames.GetSize(), 3);
+    const int delays[] = {100, 100, 195};
+    for (int i = 0; i < 3; ++i) {
+        const auto* frame = static_cast<const ImageData*>(image->frames[i]);
+        EXPECT_EQ(frame->frameDelay, delays[i]) << i;
+        EXPECT_EQ(frame->width, 4);
+    }
+    // The record shows the first frame with borrowed buffers.
+    EXPECT_EQ(image->frameIndex, 0);
+    EXPECT_EQ(image->pixels, static_cast<const ImageData*>(image->frames[0])->pixels);
+    EXPECT_FALSE(image->ownsPixels);
+    EXPECT_EQ(PixelAt(*image, 0, 0), 0xFFFF0000u);
+    image->SelectFrame(nullptr);
+    EXPECT_EQ(image->frameIndex, 0);
+}
+
+// Covers, portraits and advert pictures come from the network: a file of a few bytes may
+// declare more pixels than the program can hold (20000 x 20000 took 1.9 GB and 18 s on the
+// UI thread), so the declared size, every frame of an animation counted, decides first.
+TEST(ImageDecoding, PicturesDeclaringTooManyPixelsAreRefusedBeforeDecoding) {
+    struct Case {
+        const wchar_t* file;
+        int width;  // 0 when refused
+        int frames;
+    } cases[] = {{L"huge.png", 0, 0},         {L"header_only.png", 0, 0},  {L"over_budget.png", 0, 0},
+                 {L"many_frames.webp", 0, 0}, {L"at_budget.png", 4096, 0}, {L"few_frames.webp", 64, 3}};
+    for (const Case& c : cases) {
+        const Image image = Load(ImageFixture(c.file));
+        if (c.width == 0) {
+            EXPECT_EQ(image, nullptr) << c.file;
+            continue;
+        }
+        ASSERT_NE(image, nullptr) << c.file;
+        EXPECT_EQ(image->width, c.width) << c.file;
+        EXPECT_EQ(image->frames.GetSize(), c.frames) << c.file;
+    }
+}
+
+TEST(ImageDecoding, CornerRadiusClearsTheCorners) {
+    Weft::SetDpiScaling(false);
+    const Image image = Load(ImageFixture(L"square10.png"), 0, 4);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(PixelAt(*image, 0, 0) >> 24, 0u);
+    EXPECT_EQ(PixelAt(*image, 9, 9) >> 24, 0u);
+    EXPECT_EQ(PixelAt(*image, 4, 4) >> 24, 255u);
+    EXPECT_EQ(PixelAt(*image, 5, 0) >> 24, 255u);
+    EXPECT_TRUE(image->hasAlpha);
+}
+
+class DoubleSizeVariant : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CreateDirectoryW(folder.file(L"img").c_str(), nullptr);
+        CreateDirectoryW(folder.file(L"enlarge200").c_str(), nullptr);
+        CreateDirectoryW(folder.file(L"enlarge200\\img").c_str(), nullptr);
+        CopyFileW(ImageFixture(L"one.png").c_str(), folder.file(L"img\\a.png").c_str(), FALSE);
+        CopyFileW(ImageFixture(L"two.png").c_str(), folder.file(L"enlarge200\\img\\a.png").c_str(), FALSE);
+        CopyFileW(ImageFixture(L"one.png").c_str(), folder.file(L"img\\b.png").c_str(), FALSE);
+        Weft::CWindowManagerUI::SetResourcePath(folder.path().c_str());
+    }
+    void TearDown() override {
+        Weft::CWindowManagerUI::SetResourcePath(nullptr);
+        Weft::SetDpiScaling(false);
+    }
+
+    tarnvex::test::TempFolder folder;
+};
+
+TEST_F(DoubleSizeVariant, IsReadWhileScalingUnlessTheCallerOptsOut) {
+    struct Case {
+        bool scaling;
+        const wchar_t* name;
+        bool noDpiVariant;
+        int width;
+    } cases[] = {{true, L"img/a.png", false, 2},
+                 {true, L"img/a.png", true, 1},
+                 {true, L"img/b.png", false, 1},
+                 {false, L"img/a.png", false, 1}};
+    for (const Case& c : cases) {
+        Weft::SetDpiScaling(c.scaling);
+        const Image image(CImageDecoder::LoadImageData(c.name, nullptr, 0, c.noDpiVariant, 0));
+        ASSERT_NE(image, nullptr) << c.name;
+        EXPECT_EQ(image->width, c.width) << c.name << " scaling " << c.scaling << " opt-out " << c.noDpiVariant;
+    }
+}
+
+TEST(ImageHsl, NeutralTripleKeepsColoursAndHueTurns) {
+    for (uint32_t colour : {0xFFFF0000u, 0x80123456u, 0u}) {
+        EXPECT_EQ(CImageDecoder::AdjustColorHsl(colour, 180, 100, 100), colour);
+    }
+    EXPECT_EQ(CImageDecoder::AdjustColorHsl(0xFFFF0000, 190, 100, 100), 0xFFFF2A00u);
+    float hue = 0;
+    float saturation = 0;
+    float lightness = 0;
+    CImageDecoder::RgbToHsl(0xFF00FF00, &hue, &saturation, &lightness);
+    EXPECT_FLOAT_EQ(hue, 120.0f);
+    EXPECT_FLOAT_EQ(saturation, 1.0f);
+    EXPECT_FLOAT_EQ(lightness, 0.5f);
+}
+
+TEST(ImageHsl, ImageAdjustmentWorksFromTheSourceCopy) {
+    Image image(CImageDecoder::ImageFromBgra(reinterpret_cast<const uint8_t*>("\x00\x00\xFF\xFF"), 1, 1, 0));
+    ASSERT_NE(image, nullptr);
+    image->useHsl = true;
+    image->sourcePixels = static_cast<uint8_t*>(malloc(4));
+    memcpy(image->sourcePixels, image->pixels, 4);
+    image->ownsSourcePixels = true;
+    CImageDecoder::AdjustImageHsl(true, image.get(), 190, 100, 100);
+    EXPECT_EQ(PixelAt(*image, 0, 0), 0xFFFF2A00u);
+    CImageDecoder::AdjustImageHsl(true, image.get(), 190, 100, 100);
+    EXPECT_EQ(PixelAt(*image, 0, 0), 0xFFFF2A00u);
+    CImageDecoder::AdjustImageHsl(false, image.get(), 190, 100, 100);
+    EXPECT_EQ(PixelAt(*image, 0, 0), 0xFFFF0000u);
+}
+
+}  // namespace

@@ -1,0 +1,326 @@
+#pragma once
+
+#include <windows.h>
+
+#include <d2d1_1.h>
+
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include <wrl/client.h>
+
+#include "toolkit/core/base/delegate.h"
+#include "toolkit/core/base/owned_string_map.h"
+#include "toolkit/core/base/string_pointer_map.h"
+#include "toolkit/core/base/ui_geometry.h"
+#include "toolkit/core/base/weft_string.h"
+#include "toolkit/core/control/control_decorate.h"
+#include "toolkit/core/image/image_draw_info.h"
+
+namespace Weft {
+
+class CWindowManagerUI;
+struct ControlEvent;
+
+// Bits of FindControl's flags; containers use further bits.
+enum FindFlags : UINT {
+    kFindVisible = 0x1,
+    kFindEnabled = 0x2,
+    kFindHitTest = 0x4,
+    kFindUpdateTest = 0x8,
+    // Containers search their children from the last (topmost) to the first.
+    kFindTopFirst = 0x10,
+    // A control is asked before its cover and its children.
+    kFindMeFirst = 0x80000000,
+};
+
+// Asked by FindControl for each control; a non-null answer ends the search.
+using FindControlProc = CControlUI* (*)(CControlUI* control, void* data);
+
+// The base of every control and container: identity, texts, placement and
+// metrics (each kept as written in the skin and scaled for the DPI), colours,
+// images, border and clip, state flags, delegates, custom attributes, named
+// decorates and paint hooks. UI thread only.
+class CControlUI {
+public:
+    static constexpr int kMaxDecorates = 16;
+    static constexpr int kMaxPaintHooks = 16;
+
+    CControlUI();
+    CControlUI(const CControlUI&) = delete;
+    CControlUI& operator=(const CControlUI&) = delete;
+
+    // The way to destroy a control of a window: the manager forgets it first.
+    virtual void Delete();
+    virtual ~CControlUI();
+
+    virtual CWeftString GetName() const;
+    virtual void SetName(const wchar_t* name);
+    virtual const wchar_t* GetControlClass() const;
+    virtual void* QueryInterfaceByName(const wchar_t* name);
+    virtual UINT GetControlFlags() const;
+    virtual HWND GetNativeWindow() const;
+    virtual bool Activate();
+    virtual CWindowManagerUI* GetManager() const;
+    virtual void SetManager(CWindowManagerUI* manager, CControlUI* parent, bool init);
+    virtual CControlUI* GetParent() const;
+    virtual CControlUI* GetCover() const;
+    virtual void SetCover(CControlUI* cover);
+    virtual CWeftString GetText() const;
+    virtual void SetText(const wchar_t* text);
+
+    virtual const RECT& GetPos() const;
+    virtual RECT GetRelativePos() const;
+    virtual RECT GetClientPos() const;
+    virtual void SetPos(RECT rect, bool needInvalidate = true);
+    virtual void SetPosRaw(RECT rect, bool needInvalidate = true);
+    virtual void Move(SIZE offset, bool needInvalidate = true);
+    virtual int GetWidth() const;
+    virtual int GetHeight() const;
+    virtual int GetX() const;
+    virtual int GetY() const;
+    virtual RECT GetPadding() const;
+    virtual void SetPadding(RECT padding);
+    virtual SIZE GetFixedXY() const;
+    virtual void SetFixedXY(SIZE xy);
+    virtual void GetFloatPercent(double percent[4]) const;
+    virtual void SetFloatPercent(double left, double top, double right, double bottom);
+    virtual int GetFixedWidth() const;
+    virtual void SetFixedWidthRaw(int width);
+    virtual int GetFixedHeight() const;
+    virtual void SetFixedHeightRaw(int height);
+    virtual int GetMinWidth() const;
+    virtual void SetMinWidth(int width);
+    virtual int GetMaxWidth() const;
+    virtual void SetMaxWidth(int width);
+    virtual int GetMinHeight() const;
+    virtual void SetMinHeight(int height);
+    virtual int GetMaxHeight() const;
+    virtual void SetMaxHeight(int height);
+
+    virtual CWeftString GetToolTip() const;
+    virtual void SetToolTip(const wchar_t* text);
+    virtual void SetToolTipWidth(int width);
+    virtual int GetToolTipWidth() const;
+    virtual wchar_t GetShortcut() const;
+    virtual void SetShortcut(wchar_t shortcut);
+    virtual bool IsContextMenuUsed() const;
+    virtual void SetContextMenuUsed(bool used);
+    virtual const CWeftString& GetUserData() const;
+    virtual void SetUserData(const wchar_t* text);
+    virtual UINT_PTR GetTag() const;
+    virtual void SetTag(UINT_PTR tag);
+
+    virtual bool IsVisible() const;
+    virtual void SetVisible(bool visible);
+    virtual void SetVisibleNoFocus(bool visible);
+    virtual void SetInternVisible(bool visible);
+    virtual bool IsEnabled() const;
+    virtual void SetEnabled(bool enabled);
+    virtual bool IsMouseEnabled() const;
+    virtual void SetMouseEnabled(bool enabled);
+    virtual bool IsKeyboardEnabled() const;
+    virtual void SetKeyboardEnabled(bool enabled);
+    virtual bool IsFocused() const;
+    virtual void SetFocus();
+    virtual bool IsFloat() const;
+    virtual void SetFloat(bool floating);
+
+    virtual ImageDrawInfo* GetBkImageInfo(int kind);
+    virtual CControlUI* FindControl(FindControlProc proc, void* data, UINT flags);
+    virtual void Init();
+    virtual void DoInit();
+    virtual void OnDpiScaleChanged();
+    virtual void Event(ControlEvent& event);
+    virtual void DoEvent(ControlEvent& event);
+    virtual void SetAttribute(const wchar_t* name, const wchar_t* value);
+    virtual void ApplyAttributeList(const wchar_t* list);
+    virtual SIZE EstimateSize(SIZE available);
+
+    virtual bool Paint(HDC dc, const RECT& paint, CControlUI* stopControl);
+    virtual bool DoPaint(HDC dc, const RECT& paint, CControlUI* stopControl);
+    virtual const RECT& GetPaintRect() const;
+    virtual void PaintBkColor(HDC dc);
+    virtual void PaintBkImage(HDC dc);
+    virtual void PaintStatusImage(HDC dc);
+    virtual void PaintStatusColor(HDC dc);
+    virtual void PaintText(HDC dc);
+    virtual void PaintBorder(HDC dc);
+    virtual uint32_t GetBorderColor() const;
+    virtual void DoPostPaint(HDC dc, const RECT& paint);
+
+    void Invalidate();
+    void NeedUpdate();
+    void NeedParentUpdate();
+    bool IsUpdateNeeded() const { return m_bUpdateNeeded; }
+
+    uint32_t GetBkColor() const { return m_dwBackColor; }
+    void SetBkColor(uint32_t color);
+    uint32_t GetBkColor2() const { return m_dwBackColor2; }
+    void SetBkColor2(uint32_t color);
+    uint32_t GetBkColor3() const { return m_dwBackColor3; }
+    void SetBkColor3(uint32_t color);
+    const CWeftString& GetBkImage() const { return m_bkImage.attributeString; }
+    void SetBkImage(const wchar_t* image);
+    void SetBorderColor(uint32_t color);
+    uint32_t GetFocusBorderColor() const { return m_dwFocusBorderColor; }
+    void SetFocusBorderColor(uint32_t color);
+    bool IsColorHSL() const { return m_bColorHSL; }
+    void SetColorHSL(bool on);
+    int GetBkBlurRadius() const { return m_nBkBlurRadius; }
+    void SetBkBlurRadius(int radius);
+    int GetBorderStyle() const { return m_nBorderStyle; }
+    void SetBorderStyle(int style);
+    SIZE GetBorderRound() const { return m_cxyBorderRound; }
+    void SetBorderRoundRaw(SIZE round);
+    RECT GetBorderSize() const { return m_rcBorderSize; }
+    void SetBorderSizeRaw(int width);
+    void SetBorderRectRaw(RECT widths);
+    int GetClipShape() const { return m_nClipShape; }
+    void SetClipShape(int shape);
+    BYTE GetAlpha() const { return m_alpha; }
+    void SetAlpha(BYTE alpha);
+    void SetScaledWidth(int width) { m_cxyFixed.cx = width; }
+    void SetScaledHeight(int height) { m_cxyFixed.cy = height; }
+    void SetScaledSize(SIZE size) { m_cxyFixed = size; }
+
+    bool IsDpiScaled() const;
+    // Sizes and positions: through single-precision floating point.
+    int ScaleValueF(int value) const;
+    // Minimum and maximum sizes: the toolkit's ScaleValue.
+    int ScaleValue(int value) const;
+
+    CWeftString GetVirtualWnd() const;
+    void SetVirtualWnd(const wchar_t* name);
+    void AddCustomAttribute(const wchar_t* name, const wchar_t* value);
+    const CWeftString* GetCustomAttribute(const wchar_t* name);
+    bool RemoveCustomAttribute(const wchar_t* name);
+    void RemoveAllCustomAttributes();
+    void ApplyStyles(const wchar_t* list);
+    uint32_t ApplyHslToColor(uint32_t color) const;
+    void DrawImage(HDC dc, ImageDrawInfo& info);
+    void DrawBorder(HDC dc, uint32_t color);
+
+    // False when refused (null, or a new name while 16 are attached): the caller
+    // keeps it then. A decorate of the same name is stopped and deleted.
+    bool SetDecorate(const wchar_t* name, CControlDecorate* decorate);
+    CControlDecorate* FindDecorate(const wchar_t* name) const;
+    void RemoveDecorate(const wchar_t* name);
+    void ClearDecorates();
+
+    void AddPaintHook(const wchar_t* name, int priority, IControlPaintHook* hook);
+    void RemovePaintHook(const wchar_t* name);
+    void ClearPaintHooks();
+    void RunPaintHooks(ID2D1RenderTarget* target, const RECT& rect, int phase);
+    // Drops the cached Direct2D geometries and blurred background (after a
+    // placement, or when the window's Direct2D objects are released).
+    void ReleaseDeviceResources();
+    // The background blur made last still shows what lies under the control now.
+    bool HasCurrentBlurredBackdrop() const;
+
+    CDelegateList OnInit;
+    CDelegateList OnDestroy;
+    CDelegateList OnSize;
+    CDelegateList OnEvent;
+    CDelegateList OnNotify;
+    CDelegateList OnPaint;
+    CDelegateList OnPostPaint;
+
+protected:
+    bool PaintDirect2D(HDC dc, const RECT& paint, CControlUI* stopControl);
+    void PaintDirect2DBorder(HDC dc, uint32_t color);
+    // The GDI border in `color`: rounded, one rectangle, or a line per side.
+    void PaintBorderShape(HDC dc, uint32_t color);
+    void PaintBackgroundBlur(HDC dc);
+    void PaintSequence(HDC dc);
+    ID2D1Geometry* GetClipGeometry();
+    ID2D1Geometry* GetBorderGeometry();
+    // Drops the cached geometries when the item or its corners changed since
+    // they were built (some layouts move m_rcItem directly).
+    void DropStaleGeometries();
+    void RescaleMetrics();
+    // Joins `area` with every ancestor's item rectangle; false when an ancestor
+    // is invisible or nothing is left.
+    bool ClipToAncestors(RECT& area, bool requireVisibleAncestors) const;
+
+    CWindowManagerUI* m_pManager = nullptr;
+    CControlUI* m_pParent = nullptr;
+    CControlUI* m_pCover = nullptr;
+    CWeftString m_sVirtualWnd;
+    CWeftString m_sName;
+    bool m_bUpdateNeeded = true;
+    bool m_bMenuUsed = false;
+    RECT m_rcItem = {};
+    RECT m_rcBorderSizeRaw = {};
+    SIZE m_cxyBorderRoundRaw = {};
+    RECT m_rcPadding = {};
+    RECT m_rcPaddingRaw = {};
+    SIZE m_cXY = {};
+    SIZE m_cXYRaw = {};
+    SIZE m_cxyFixed = {};
+    SIZE m_cxyFixedRaw = {};
+    SIZE m_cxyMin = {};
+    SIZE m_cxyMinRaw = {};
+    SIZE m_cxyMax = {9999, 9999};
+    SIZE m_cxyMaxRaw = {9999, 9999};
+    bool m_bVisible = true;
+    bool m_bInternVisible = true;
+    bool m_bEnabled = true;
+    bool m_bMouseEnabled = true;
+    bool m_bKeyboardEnabled = false;
+    bool m_bFocused = false;
+    bool m_bFloat = false;
+    double m_floatPercent[4] = {};
+    bool m_bSetPos = false;
+    CWeftString m_sText;
+    CWeftString m_sToolTip;
+    wchar_t m_chShortcut = 0;
+    CWeftString m_sUserData;
+    UINT_PTR m_pTag = 0;
+    uint32_t m_dwBackColor = 0;
+    uint32_t m_dwBackColor2 = 0;
+    uint32_t m_dwBackColor3 = 0;
+    ImageDrawInfo m_bkImage;
+    ImageDrawInfo m_foreImage;
+    uint32_t m_dwBorderColor = 0;
+    uint32_t m_dwFocusBorderColor = 0;
+    bool m_bColorHSL = false;
+    int m_nBorderStyle = 0;
+    int m_nTooltipWidth = 300;
+    SIZE m_cxyBorderRound = {};
+    RECT m_rcPaint = {};
+    RECT m_rcBorderSize = {};
+    COwnedStringMap m_mCustomAttrHash;
+    bool m_bNoScaling = false;
+    bool m_bRescaling = false;
+    BYTE m_alpha = 255;
+    int m_nBkBlurRadius = 0;
+    int m_nClipShape = 0;
+    Microsoft::WRL::ComPtr<ID2D1Geometry> m_clipGeometry;
+    Microsoft::WRL::ComPtr<ID2D1Geometry> m_borderGeometry;
+    RECT m_geometryItem = {};
+    SIZE m_geometryRound = {};
+    // The background blur as last made: blurring is the costliest drawing there is, and
+    // an animation over it would otherwise redo it every frame.
+    struct BlurredBackdrop {
+        // Null when this Direct2D cannot blur: the control then paints unblurred.
+        Microsoft::WRL::ComPtr<ID2D1Bitmap1> picture;
+        RECT item = {};
+        // The window manager's backdrop version it was made at; 0 for none kept, all
+        // ones for good when this Direct2D cannot blur (no change under it then matters).
+        uint32_t version = 0;
+    };
+    BlurredBackdrop m_blurredBackdrop;
+
+    struct PaintHookEntry {
+        CWeftString name;
+        int priority = 0;
+        IControlPaintHook* hook = nullptr;
+    };
+    // Held apart from the control: few controls ever have one, and a grid holds thousands.
+    std::vector<PaintHookEntry> m_paintHooks;
+    std::map<CWeftString, CControlDecorate*> m_decorates;
+};
+
+}  // namespace Weft
