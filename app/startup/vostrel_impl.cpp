@@ -26,7 +26,7 @@
 #include "toolkit/controls/control_registry.h"
 #include "toolkit/core/graphics/dpi_scaling.h"
 #include "toolkit/core/graphics/graphics_factories.h"
-#include "toolkit/core/skin/skin_resources.h"
+#include "toolkit/core/skin/skin_loading.h"
 #include "toolkit/core/skin/style_sheet.h"
 #include "toolkit/core/window_manager/window_manager.h"
 #include "toolkit/render/animation/animation_scheduler.h"

@@ -43,6 +43,7 @@
 #include "toolkit/controls/layout/tile_layout.h"
 #include "toolkit/core/control/control.h"
 #include "toolkit/core/graphics/dpi_scaling.h"
+#include "toolkit/core/skin/skin_loading.h"
 #include "toolkit/core/skin/skin_resources.h"
 #include "toolkit/core/window_manager/window_manager.h"
 #include "toolkit/render/animation/animation_scheduler.h"

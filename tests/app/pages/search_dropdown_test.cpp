@@ -18,6 +18,7 @@
 #include "toolkit/controls/control_registry.h"
 #include "toolkit/controls/list/list.h"
 #include "toolkit/core/skin/layout_builder.h"
+#include "toolkit/core/skin/skin_loading.h"
 #include "toolkit/core/skin/skin_resources.h"
 #include "toolkit/core/window_manager/window_manager.h"
 #include "toolkit/render/canvas/canvas_link_install.h"

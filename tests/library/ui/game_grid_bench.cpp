@@ -29,6 +29,7 @@
 #include "toolkit/controls/layout/tile_layout.h"
 #include "toolkit/core/skin/custom_control_factory.h"
 #include "toolkit/core/skin/layout_builder.h"
+#include "toolkit/core/skin/skin_loading.h"
 #include "toolkit/core/skin/skin_resources.h"
 #include "toolkit/core/window_manager/window_manager.h"
 #include "toolkit/render/canvas/canvas_link_install.h"

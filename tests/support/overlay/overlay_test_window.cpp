@@ -6,6 +6,7 @@
 #include "toolkit/controls/control_registry.h"
 #include "toolkit/core/control/container.h"
 #include "toolkit/core/control/control.h"
+#include "toolkit/core/skin/skin_loading.h"
 #include "toolkit/core/skin/skin_resources.h"
 #include "toolkit/core/skin/style_sheet.h"
 #include "toolkit/render/canvas/canvas_link_install.h"

@@ -3,6 +3,7 @@
 #include "tests/support/scoped_main_thread.h"
 #include "tests/toolkit/render/pixel_surface.h"
 #include "toolkit/core/graphics/dpi_scaling.h"
+#include "toolkit/core/skin/skin_loading.h"
 #include "toolkit/core/skin/skin_resources.h"
 #include "toolkit/core/window_manager/window_manager.h"
 #include "toolkit/render/canvas/canvas.h"

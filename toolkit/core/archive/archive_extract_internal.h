@@ -8,7 +8,7 @@
 
 #include <lzma/7z.h>
 
-#include "toolkit/core/archive/archive_extract.h"
+#include "toolkit/core/archive/archive_entries.h"
 
 namespace Weft {
 

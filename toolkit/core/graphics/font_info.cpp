@@ -7,13 +7,14 @@
 #include <string>
 
 #include "toolkit/core/graphics/memory_font_collection.h"
-#include "toolkit/core/window_manager/window_manager.h"
 
 namespace Weft {
 
 using Microsoft::WRL::ComPtr;
 
 namespace {
+
+constexpr wchar_t kMissingRangeFace[] = L"Microsoft YaHei Variable";
 
 // Never destroyed, like the shared fonts it serves: text is measured until the very last paint.
 std::map<std::wstring, DWRITE_FONT_METRICS>& LineMetricsCache() {
@@ -28,9 +29,19 @@ float RoundHalfAway(float value) {
 
 }  // namespace
 
+std::map<int, const wchar_t*>& FontRangeFaces() {
+    static auto* ranges = new std::map<int, const wchar_t*>{{1, kRangeOneFace}};
+    return *ranges;
+}
+
+const wchar_t* FontRangeFace(int range) {
+    const auto found = FontRangeFaces().find(range);
+    return found != FontRangeFaces().end() ? found->second : kMissingRangeFace;
+}
+
 void ComputeLineMetrics(IDWriteTextFormat* format, const wchar_t* face, float* spacing, float* baseline) {
     const float size = format->GetFontSize();
-    if (face == nullptr || _wcsicmp(face, CWindowManagerUI::GetFontRangeFace(1)) != 0) {
+    if (face == nullptr || _wcsicmp(face, FontRangeFace(1)) != 0) {
         *spacing = size;
         *baseline = RoundHalfAway(0.8f * size);
         return;

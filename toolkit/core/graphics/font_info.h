@@ -5,6 +5,7 @@
 #include <dwrite.h>
 
 #include <cstdint>
+#include <map>
 
 #include <wrl/client.h>
 
@@ -46,6 +47,15 @@ struct ResourceSet {
     // Image key -> ImageData.
     CStringPointerMap images;
 };
+
+// The face of range 1, the default face, until the skin gives it another.
+constexpr wchar_t kRangeOneFace[] = L"Microsoft YaHei UI";
+
+// The faces of the font ranges by range number; range 1 always has one. They live to
+// process end by design: fonts made with them may be used until the very last paint.
+std::map<int, const wchar_t*>& FontRangeFaces();
+// The face of the range; "Microsoft YaHei Variable" for a range without one.
+const wchar_t* FontRangeFace(int range);
 
 // The line spacing and baseline that every DirectWrite text format gets: the
 // plain size for most faces, the design metrics of the range-1 face for it.

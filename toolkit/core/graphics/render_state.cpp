@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "toolkit/core/graphics/graphics_factories.h"
-#include "toolkit/core/window_manager/window_manager.h"
+#include "toolkit/core/graphics/paint_resources.h"
 
 namespace Weft {
 
@@ -143,7 +143,7 @@ ComPtr<ID2D1Bitmap1> DrawPicture(D2DRenderState& state,
     return picture;
 }
 
-CD2DRenderStateManager::CD2DRenderStateManager(ComPtr<ID2D1DeviceContext> deviceContext, CWindowManagerUI* owner)
+CD2DRenderStateManager::CD2DRenderStateManager(ComPtr<ID2D1DeviceContext> deviceContext, IPaintResourcesUI* owner)
     : m_deviceContext(std::move(deviceContext)), m_owner(owner) {}
 
 CD2DRenderStateManager::~CD2DRenderStateManager() = default;

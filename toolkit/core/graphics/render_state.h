@@ -12,7 +12,7 @@
 
 namespace Weft {
 
-class CWindowManagerUI;
+class IPaintResourcesUI;
 
 // One pushed clip of a Direct2D paint pass.
 struct D2DClipEntry {
@@ -47,7 +47,7 @@ struct D2DClipEntry {
 class CD2DRenderStateManager {
 public:
     // `owner` lends its layer pool; without one, layers are made per push.
-    CD2DRenderStateManager(Microsoft::WRL::ComPtr<ID2D1DeviceContext> deviceContext, CWindowManagerUI* owner);
+    CD2DRenderStateManager(Microsoft::WRL::ComPtr<ID2D1DeviceContext> deviceContext, IPaintResourcesUI* owner);
     ~CD2DRenderStateManager();
     CD2DRenderStateManager(const CD2DRenderStateManager&) = delete;
     CD2DRenderStateManager& operator=(const CD2DRenderStateManager&) = delete;
@@ -94,7 +94,7 @@ private:
     void WithinDeviceRect(const D2D1_RECT_F& deviceRect, Draw draw);
 
     Microsoft::WRL::ComPtr<ID2D1DeviceContext> m_deviceContext;
-    CWindowManagerUI* m_owner;
+    IPaintResourcesUI* m_owner;
     std::vector<D2DClipEntry> m_entries;
 };
 

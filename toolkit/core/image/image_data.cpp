@@ -5,8 +5,8 @@
 
 #include <utility>
 
-#include "toolkit/core/image/image_decoder.h"
-#include "toolkit/core/window_manager/window_manager.h"
+#include "toolkit/core/graphics/paint_resources.h"
+#include "toolkit/core/image/argb_bitmap.h"
 
 namespace Weft {
 
@@ -35,7 +35,7 @@ void ShowFrame(ImageData& image, int index, ID2D1DeviceContext* deviceContext) {
     image.d2dBitmap = frame->d2dBitmap;
 }
 
-ID2D1DeviceContext* DeviceContextOf(CWindowManagerUI* manager, ComPtr<ID2D1DeviceContext>& holder) {
+ID2D1DeviceContext* DeviceContextOf(IPaintResourcesUI* manager, ComPtr<ID2D1DeviceContext>& holder) {
     holder = manager->GetDeviceContext();
     return holder.Get();
 }
@@ -67,12 +67,11 @@ void FreeImageData(ImageData* image, bool deleteRecord) {
 bool ImageData::EnsurePixels(ImageData* image) {
     if (image == nullptr) return false;
     if (image->pixels != nullptr) return true;
-    if (!image->reloadable || image->name.IsEmpty() || image->animated || image->useHsl || image->cornerRadius != 0) {
+    if (!image->reloadable || image->reload == nullptr || image->name.IsEmpty() || image->animated || image->useHsl ||
+        image->cornerRadius != 0) {
         return false;
     }
-    ImageData* fresh = CImageDecoder::LoadImageData(
-        image->name.GetData(), image->resourceType.IsEmpty() ? nullptr : image->resourceType.GetData(),
-        image->maskColor, image->noDpiVariant, 0);
+    ImageData* fresh = image->reload(*image);
     if (fresh == nullptr) return false;
     image->pixels = fresh->pixels;
     image->ownsPixels = fresh->ownsPixels;
@@ -94,8 +93,7 @@ HBITMAP ImageData::EnsureBitmap(ImageData* image) {
     if (image->bitmap) return image->bitmap.get();
     if (!EnsurePixels(image) || image->width <= 0 || image->height <= 0) return nullptr;
     void* bits = nullptr;
-    utility::UniqueGdiObject<HBITMAP> bitmap(
-        CImageDecoder::CreateArgbBitmap(nullptr, image->width, -image->height, &bits));
+    utility::UniqueGdiObject<HBITMAP> bitmap(CreateArgbDibSection(nullptr, image->width, -image->height, &bits));
     if (!bitmap || bits == nullptr) return nullptr;
     memcpy(bits, image->pixels, static_cast<size_t>(image->width) * static_cast<size_t>(image->height) * 4);
     image->bitmap = std::move(bitmap);
@@ -112,13 +110,13 @@ void ImageData::ReleasePixels(ImageData* image) {
     image->ownsPixels = false;
 }
 
-void ImageData::SelectFrame(CWindowManagerUI* manager) {
+void ImageData::SelectFrame(IPaintResourcesUI* manager) {
     if (!animated || frames.IsEmpty() || manager == nullptr) return;
     ComPtr<ID2D1DeviceContext> holder;
     ShowFrame(*this, (frameIndex + 1) % frames.GetSize(), DeviceContextOf(manager, holder));
 }
 
-void ImageData::SelectFirstFrame(CWindowManagerUI* manager) {
+void ImageData::SelectFirstFrame(IPaintResourcesUI* manager) {
     if (!animated || frames.IsEmpty()) return;
     ComPtr<ID2D1DeviceContext> holder;
     ShowFrame(*this, 0, manager != nullptr ? DeviceContextOf(manager, holder) : nullptr);

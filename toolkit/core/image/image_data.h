@@ -14,7 +14,7 @@
 
 namespace Weft {
 
-class CWindowManagerUI;
+class IPaintResourcesUI;
 
 // A decoded image: 32-bit pixels in blue, green, red, alpha byte order
 // (0xAARRGGBB read as a 32-bit value), colour premultiplied by alpha, rows top
@@ -44,6 +44,9 @@ struct ImageData {
     int cornerRadius = 0;
     // The pixels may be read again from `name`, and so dropped after upload.
     bool reloadable = false;
+    // Reads the pixels again as the decoder that made the record first read them;
+    // null for a record made from pixels.
+    ImageData* (*reload)(const ImageData& image) = nullptr;
     bool releasable = false;
     Microsoft::WRL::ComPtr<ID2D1Bitmap> d2dBitmap;
     bool animated = false;
@@ -63,8 +66,8 @@ struct ImageData {
 
     // Make the next (or the first) frame of an animated image the current one;
     // its Direct2D copy is made on the manager's device context.
-    void SelectFrame(CWindowManagerUI* manager);
-    void SelectFirstFrame(CWindowManagerUI* manager);
+    void SelectFrame(IPaintResourcesUI* manager);
+    void SelectFirstFrame(IPaintResourcesUI* manager);
 };
 
 // Drops the Direct2D copies of the record and of its frames (their device is gone).

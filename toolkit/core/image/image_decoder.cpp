@@ -17,6 +17,7 @@
 #include "foundation/files/ufile.h"
 #include "foundation/log/log.h"
 #include "toolkit/core/graphics/dpi_scaling.h"
+#include "toolkit/core/image/argb_bitmap.h"
 #include "toolkit/core/skin/skin_resources.h"
 #include "toolkit/core/window_manager/window_manager.h"
 
@@ -179,6 +180,13 @@ ImageData* DecodeAnimatedWebP(const uint8_t* bytes, size_t length, uint32_t mask
     return image;
 }
 
+// Reads a record's pixels again from where it names, as LoadImageData first read them.
+ImageData* ReadAgain(const ImageData& image) {
+    return CImageDecoder::LoadImageData(image.name.GetData(),
+                                        image.resourceType.IsEmpty() ? nullptr : image.resourceType.GetData(),
+                                        image.maskColor, image.noDpiVariant, 0);
+}
+
 }  // namespace
 
 ImageData* CImageDecoder::LoadImageData(XmlSource name,
@@ -198,7 +206,9 @@ ImageData* CImageDecoder::LoadImageData(XmlSource name,
             return nullptr;
         }
     }
-    return DecodeImageBytes(bytes, maskColor, cornerRadius);
+    ImageData* image = DecodeImageBytes(bytes, maskColor, cornerRadius);
+    if (image != nullptr) image->reload = &ReadAgain;
+    return image;
 }
 
 ImageData* CImageDecoder::ImageFromRgba(const uint8_t* rgba, int width, int height, uint32_t maskColor) {
@@ -261,15 +271,7 @@ void CImageDecoder::RoundImageCorners(uint8_t* rgba, int width, int height, int 
 }
 
 HBITMAP CImageDecoder::CreateArgbBitmap(HDC dc, int width, int height, void** pixels) {
-    BITMAPINFO info = {};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    info.bmiHeader.biSizeImage = static_cast<DWORD>(width) * static_cast<DWORD>(height < 0 ? -height : height) * 4;
-    return ::CreateDIBSection(dc, &info, DIB_RGB_COLORS, pixels, nullptr, 0);
+    return CreateArgbDibSection(dc, width, height, pixels);
 }
 
 uint32_t CImageDecoder::AdjustColorHsl(uint32_t color, int hue, int saturation, int lightness) {

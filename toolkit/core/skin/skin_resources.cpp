@@ -7,10 +7,8 @@
 #include <string>
 
 #include "foundation/files/ufile.h"
-#include "toolkit/core/archive/archive_extract.h"
 #include "toolkit/core/base/weft_string.h"
 #include "toolkit/core/graphics/dpi_scaling.h"
-#include "toolkit/core/skin/language_table.h"
 #include "toolkit/core/window_manager/window_manager.h"
 
 namespace Weft {
@@ -23,10 +21,6 @@ std::map<CWeftString, std::string>& PackageTable() {
     // Destroyed at exit: plain data of the UI thread.
     static std::map<CWeftString, std::string> table;
     return table;
-}
-
-void AddEntry(const std::wstring& path, const unsigned char* data, size_t size) {
-    AddArchiveFile(path.c_str(), data, size);
 }
 
 void* CopyOut(const void* bytes, size_t size) {
@@ -77,17 +71,6 @@ const void* FindArchiveResource(UINT id, size_t* size) {
     if (data == nullptr || length == 0) return nullptr;
     *size = length;
     return data;
-}
-
-void LoadSkinArchiveResource(UINT id, const wchar_t* languageFileName) {
-    size_t size = 0;
-    if (const void* data = FindArchiveResource(id, &size)) ExtractArchiveFromMemory(data, size, &AddEntry);
-    LoadLanguageTable(languageFileName);
-}
-
-void LoadSkinArchiveFile(const wchar_t* path, const wchar_t* languageFileName) {
-    ExtractArchiveFromFile(path, &AddEntry);
-    LoadLanguageTable(languageFileName);
 }
 
 void* ReadResourceFile(const wchar_t* name, size_t* size) {

@@ -13,12 +13,6 @@ constexpr UINT kSkinArchiveResourceId = 130;
 // The bytes of the "ZIPRES" resource `id` in the resource module, valid for
 // the life of the module; null with *size 0 when it is missing or empty.
 const void* FindArchiveResource(UINT id, size_t* size);
-// Unpacks the 7z skin package resource of the resource module into the
-// in-memory package table, then loads the language table. A damaged package
-// keeps the entries unpacked before the damage.
-void LoadSkinArchiveResource(UINT id, const wchar_t* languageFileName);
-// The same from a 7z file on disk.
-void LoadSkinArchiveFile(const wchar_t* path, const wchar_t* languageFileName);
 // The bytes of all files held in the in-memory package.
 size_t PackageByteCount();
 

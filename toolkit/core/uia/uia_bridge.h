@@ -13,6 +13,7 @@
 #include <wrl/client.h>
 
 #include "toolkit/core/uia/uia_api.h"
+#include "toolkit/core/uia/uia_bridge_link.h"
 
 namespace Weft {
 
@@ -22,54 +23,11 @@ class UIAutomationBridge;
 class CUIAutomationControlProvider;
 class CUIAutomationRootProvider;
 
-// What a bridge shares with its providers, which clients may hold and call on
-// their own threads long after the bridge is gone: the window, and the requests
-// sent to the window's thread. Any thread, except where a member says otherwise.
-class UiaBridgeLink {
-public:
-    // A request's work, run on the window's thread; it writes its answer into
-    // `result`, which belongs to the request, never to the caller.
-    using Work = std::function<HRESULT(VARIANT& result)>;
-
-    UiaBridgeLink(HWND window, UIAutomationBridge* bridge);
-
-    // Runs `work` on the window's thread: at once when called there, else by a
-    // send of the execute message that gives up after the timeout. The answer
-    // moves into `result` (may be null) only when the work ran to its end.
-    HRESULT ExecuteOnUIThread(Work work, VARIANT* result);
-    // The window's thread: runs the outstanding request whose cookie the
-    // message carries; false for anything else.
-    bool RunRequest(LPARAM cookie);
-
-    // The window's thread. Null once the bridge is cleared.
-    UIAutomationBridge* GetBridge() const { return m_bridge; }
-    void Detach() { m_bridge = nullptr; }
-    HWND GetWindow() const { return m_window; }
-    // How long a request from another thread waits for the window's thread before it
-    // answers ERROR_TIMEOUT; a client must not hang on a window that stopped pumping.
-    void SetRequestTimeout(DWORD milliseconds) { m_timeoutMs = milliseconds; }
-
-    // The execute message, registered by name for every process.
-    static UINT ExecuteMessage();
-
-private:
-    struct Request;
-
-    const HWND m_window;
-    const DWORD m_creationThread;
-    UIAutomationBridge* m_bridge;
-    DWORD m_timeoutMs = 5000;
-    std::mutex m_lock;
-    // Requests sent and not yet taken by the window's thread nor withdrawn.
-    std::map<LPARAM, std::shared_ptr<Request>> m_outstanding;
-    LPARAM m_lastCookie = 0;
-};
-
 // A window's UI Automation presence: one provider per control and one for the
 // window, the set of controls alive on it, and the events raised from the
 // toolkit's notifications. Made when a client first asks the window; owned by
 // its window manager. UI thread only; providers reach it through its link.
-class UIAutomationBridge {
+class UIAutomationBridge final : public IUiaTreeUI {
 public:
     explicit UIAutomationBridge(CWindowManagerUI* manager);
     ~UIAutomationBridge();
@@ -95,19 +53,13 @@ public:
     // Detaches every provider: those that clients hold answer "not available".
     void Clear();
 
-    bool IsLive(CControlUI* control) const;
-    Microsoft::WRL::ComPtr<IRawElementProviderFragment> GetFragment(CControlUI* control);
-    Microsoft::WRL::ComPtr<IRawElementProviderFragment> GetRootFragment();
-    CWindowManagerUI* GetManager() const;
-    HWND GetWindow() const;
-    CControlUI* GetRootControl() const;
+    bool IsLive(CControlUI* control) const override;
+    Microsoft::WRL::ComPtr<IRawElementProviderFragment> GetFragment(CControlUI* control) override;
+    Microsoft::WRL::ComPtr<IRawElementProviderFragment> GetRootFragment() override;
+    CWindowManagerUI* GetManager() const override;
+    HWND GetWindow() const override;
+    CControlUI* GetRootControl() const override;
     const std::shared_ptr<UiaBridgeLink>& GetLink() const { return m_link; }
-
-    // Tree navigation over the containers; null when there is none.
-    static CControlUI* FirstChild(CControlUI* control);
-    static CControlUI* LastChild(CControlUI* control);
-    static CControlUI* NextSibling(CControlUI* control);
-    static CControlUI* PreviousSibling(CControlUI* control);
 
 private:
     CUIAutomationControlProvider* ProviderOf(CControlUI* control, bool fillCache);

@@ -8,7 +8,7 @@
 #include "toolkit/core/control/control.h"
 #include "toolkit/core/control/control_classes.h"
 #include "toolkit/core/control/notify.h"
-#include "toolkit/core/uia/uia_bridge.h"
+#include "toolkit/core/uia/uia_bridge_link.h"
 #include "toolkit/core/window_manager/window_manager.h"
 
 namespace Weft {
@@ -145,7 +145,7 @@ ComPtr<IRawElementProviderSimple> SimpleOf(const ComPtr<IRawElementProviderFragm
     return simple;
 }
 
-bool IsOffscreen(UIAutomationBridge& bridge, CControlUI& control) {
+bool IsOffscreen(IUiaTreeUI& bridge, CControlUI& control) {
     const HWND window = bridge.GetWindow();
     if (window == nullptr || !::IsWindowVisible(window) || ::IsIconic(window) || !control.IsVisible()) return true;
     const RECT& pos = control.GetPos();
@@ -155,7 +155,7 @@ bool IsOffscreen(UIAutomationBridge& bridge, CControlUI& control) {
     return ::IsRectEmpty(&pos) || !::IntersectRect(&overlap, &pos, &client);
 }
 
-HRESULT ReadControlProperty(UIAutomationBridge& bridge, CControlUI& control, PROPERTYID property, VARIANT& value) {
+HRESULT ReadControlProperty(IUiaTreeUI& bridge, CControlUI& control, PROPERTYID property, VARIANT& value) {
     const Capabilities caps = CapabilitiesOf(control);
     switch (property) {
         case uia::kControlTypeProperty:
@@ -231,7 +231,7 @@ HRESULT CUIAutomationControlProvider::Run(ControlWork work, VARIANT* result) {
     ComPtr<CUIAutomationControlProvider> self(this);
     return m_link->ExecuteOnUIThread(
         [self, work = std::move(work)](VARIANT& value) -> HRESULT {
-            UIAutomationBridge* bridge = self->m_link->GetBridge();
+            IUiaTreeUI* bridge = self->m_link->GetBridge();
             CControlUI* control = self->m_control;
             if (bridge == nullptr || !bridge->IsLive(control)) return UIA_E_ELEMENTNOTAVAILABLE;
             return work(*bridge, *control, value);
@@ -251,7 +251,7 @@ HRESULT CUIAutomationControlProvider::RunBool(ControlWork work, BOOL* answer) {
 }
 
 HRESULT CUIAutomationControlProvider::ReadProperty(PROPERTYID property, VARIANT& value) {
-    UIAutomationBridge* bridge = m_link->GetBridge();
+    IUiaTreeUI* bridge = m_link->GetBridge();
     if (bridge == nullptr || !bridge->IsLive(m_control)) return UIA_E_ELEMENTNOTAVAILABLE;
     return ReadControlProperty(*bridge, *m_control, property, value);
 }
@@ -293,7 +293,7 @@ ULONG CUIAutomationControlProvider::Release() {
 HRESULT CUIAutomationControlProvider::get_ProviderOptions(ProviderOptions* options) {
     if (options == nullptr) return E_POINTER;
     *options = ProviderOptions_ServerSideProvider;
-    return Run([](UIAutomationBridge&, CControlUI&, VARIANT&) { return S_OK; }, nullptr);
+    return Run([](IUiaTreeUI&, CControlUI&, VARIANT&) { return S_OK; }, nullptr);
 }
 
 HRESULT CUIAutomationControlProvider::GetPatternProvider(PATTERNID pattern, IUnknown** provider) {
@@ -302,7 +302,7 @@ HRESULT CUIAutomationControlProvider::GetPatternProvider(PATTERNID pattern, IUnk
     VARIANT value;
     ::VariantInit(&value);
     const HRESULT hr = Run(
-        [pattern](UIAutomationBridge&, CControlUI& control, VARIANT& result) {
+        [pattern](IUiaTreeUI&, CControlUI& control, VARIANT& result) {
             const Capabilities caps = CapabilitiesOf(control);
             const bool available = (pattern == uia::kInvokePattern && caps.invoke) ||
                                    (pattern == uia::kSelectionPattern && caps.selection) ||
@@ -338,7 +338,7 @@ HRESULT CUIAutomationControlProvider::GetPatternProvider(PATTERNID pattern, IUnk
 HRESULT CUIAutomationControlProvider::GetPropertyValue(PROPERTYID property, VARIANT* value) {
     if (value == nullptr) return E_POINTER;
     ::VariantInit(value);
-    return Run([property](UIAutomationBridge& bridge, CControlUI& control,
+    return Run([property](IUiaTreeUI& bridge, CControlUI& control,
                           VARIANT& result) { return ReadControlProperty(bridge, control, property, result); },
                value);
 }
@@ -346,7 +346,7 @@ HRESULT CUIAutomationControlProvider::GetPropertyValue(PROPERTYID property, VARI
 HRESULT CUIAutomationControlProvider::get_HostRawElementProvider(IRawElementProviderSimple** provider) {
     if (provider == nullptr) return E_POINTER;
     *provider = nullptr;
-    return Run([](UIAutomationBridge&, CControlUI&, VARIANT&) { return S_OK; }, nullptr);
+    return Run([](IUiaTreeUI&, CControlUI&, VARIANT&) { return S_OK; }, nullptr);
 }
 
 HRESULT CUIAutomationControlProvider::Navigate(NavigateDirection direction, IRawElementProviderFragment** found) {
@@ -355,23 +355,23 @@ HRESULT CUIAutomationControlProvider::Navigate(NavigateDirection direction, IRaw
     VARIANT value;
     ::VariantInit(&value);
     const HRESULT hr = Run(
-        [direction](UIAutomationBridge& bridge, CControlUI& control, VARIANT& result) {
+        [direction](IUiaTreeUI& bridge, CControlUI& control, VARIANT& result) {
             switch (direction) {
                 case NavigateDirection_Parent:
                     PutInterface(result, &control == bridge.GetRootControl() ? bridge.GetRootFragment()
                                                                              : bridge.GetFragment(control.GetParent()));
                     break;
                 case NavigateDirection_NextSibling:
-                    PutInterface(result, bridge.GetFragment(UIAutomationBridge::NextSibling(&control)));
+                    PutInterface(result, bridge.GetFragment(IUiaTreeUI::NextSibling(&control)));
                     break;
                 case NavigateDirection_PreviousSibling:
-                    PutInterface(result, bridge.GetFragment(UIAutomationBridge::PreviousSibling(&control)));
+                    PutInterface(result, bridge.GetFragment(IUiaTreeUI::PreviousSibling(&control)));
                     break;
                 case NavigateDirection_FirstChild:
-                    PutInterface(result, bridge.GetFragment(UIAutomationBridge::FirstChild(&control)));
+                    PutInterface(result, bridge.GetFragment(IUiaTreeUI::FirstChild(&control)));
                     break;
                 case NavigateDirection_LastChild:
-                    PutInterface(result, bridge.GetFragment(UIAutomationBridge::LastChild(&control)));
+                    PutInterface(result, bridge.GetFragment(IUiaTreeUI::LastChild(&control)));
                     break;
             }
             return S_OK;
@@ -384,7 +384,7 @@ HRESULT CUIAutomationControlProvider::Navigate(NavigateDirection direction, IRaw
 HRESULT CUIAutomationControlProvider::GetRuntimeId(SAFEARRAY** id) {
     if (id == nullptr) return E_POINTER;
     *id = nullptr;
-    const HRESULT hr = Run([](UIAutomationBridge&, CControlUI&, VARIANT&) { return S_OK; }, nullptr);
+    const HRESULT hr = Run([](IUiaTreeUI&, CControlUI&, VARIANT&) { return S_OK; }, nullptr);
     if (FAILED(hr)) return hr;
     return MakeRuntimeId({UiaAppendRuntimeId, 2, m_id}, id);
 }
@@ -395,7 +395,7 @@ HRESULT CUIAutomationControlProvider::get_BoundingRectangle(UiaRect* rect) {
     VARIANT value;
     ::VariantInit(&value);
     const HRESULT hr = Run(
-        [](UIAutomationBridge& bridge, CControlUI& control, VARIANT& result) {
+        [](IUiaTreeUI& bridge, CControlUI& control, VARIANT& result) {
             RECT pos = control.GetPos();
             ::MapWindowPoints(bridge.GetWindow(), nullptr, reinterpret_cast<POINT*>(&pos), 2);
             return PutRect(result, pos);
@@ -408,12 +408,12 @@ HRESULT CUIAutomationControlProvider::get_BoundingRectangle(UiaRect* rect) {
 HRESULT CUIAutomationControlProvider::GetEmbeddedFragmentRoots(SAFEARRAY** roots) {
     if (roots == nullptr) return E_POINTER;
     *roots = nullptr;
-    return Run([](UIAutomationBridge&, CControlUI&, VARIANT&) { return S_OK; }, nullptr);
+    return Run([](IUiaTreeUI&, CControlUI&, VARIANT&) { return S_OK; }, nullptr);
 }
 
 HRESULT CUIAutomationControlProvider::SetFocus() {
     return Run(
-        [](UIAutomationBridge&, CControlUI& control, VARIANT&) {
+        [](IUiaTreeUI&, CControlUI& control, VARIANT&) {
             control.SetFocus();
             return S_OK;
         },
@@ -426,7 +426,7 @@ HRESULT CUIAutomationControlProvider::get_FragmentRoot(IRawElementProviderFragme
     VARIANT value;
     ::VariantInit(&value);
     const HRESULT hr = Run(
-        [](UIAutomationBridge& bridge, CControlUI&, VARIANT& result) {
+        [](IUiaTreeUI& bridge, CControlUI&, VARIANT& result) {
             ComPtr<IRawElementProviderFragmentRoot> fragmentRoot;
             const ComPtr<IRawElementProviderFragment> fragment = bridge.GetRootFragment();
             if (!fragment || FAILED(fragment.As(&fragmentRoot))) return static_cast<HRESULT>(UIA_E_ELEMENTNOTAVAILABLE);
@@ -451,7 +451,7 @@ constexpr HRESULT kRefused = static_cast<HRESULT>(UIA_E_INVALIDOPERATION);
 
 HRESULT CUIAutomationControlProvider::Invoke() {
     return Run(
-        [](UIAutomationBridge&, CControlUI& control, VARIANT&) {
+        [](IUiaTreeUI&, CControlUI& control, VARIANT&) {
             if (FAILED(RequireEnabled(control))) return RequireEnabled(control);
             return Answers(control, L"Button") && control.Activate() ? S_OK : kRefused;
         },
@@ -460,7 +460,7 @@ HRESULT CUIAutomationControlProvider::Invoke() {
 
 HRESULT CUIAutomationControlProvider::Toggle() {
     return Run(
-        [](UIAutomationBridge&, CControlUI& control, VARIANT&) {
+        [](IUiaTreeUI&, CControlUI& control, VARIANT&) {
             if (FAILED(RequireEnabled(control))) return RequireEnabled(control);
             if (!Answers(control, L"CheckBox")) return kRefused;
             SetCheckBoxChecked(&control, !IsCheckBoxChecked(&control));
@@ -475,7 +475,7 @@ HRESULT CUIAutomationControlProvider::get_ToggleState(int* state) {
     VARIANT value;
     ::VariantInit(&value);
     const HRESULT hr = Run(
-        [](UIAutomationBridge& bridge, CControlUI& control, VARIANT& result) {
+        [](IUiaTreeUI& bridge, CControlUI& control, VARIANT& result) {
             if (!Answers(control, L"CheckBox")) return kRefused;
             return ReadControlProperty(bridge, control, uia::kToggleStateProperty, result);
         },
@@ -486,7 +486,7 @@ HRESULT CUIAutomationControlProvider::get_ToggleState(int* state) {
 
 HRESULT CUIAutomationControlProvider::SetValue(LPCWSTR text) {
     return Run(
-        [copy = CWeftString(text != nullptr ? text : L"")](UIAutomationBridge&, CControlUI& control, VARIANT&) {
+        [copy = CWeftString(text != nullptr ? text : L"")](IUiaTreeUI&, CControlUI& control, VARIANT&) {
             if (FAILED(RequireEnabled(control))) return RequireEnabled(control);
             const bool automationValue = Answers(control, L"IAutomationValue");
             if (!automationValue && !Answers(control, L"Edit") && !Answers(control, L"RichEdit")) return kRefused;
@@ -507,7 +507,7 @@ HRESULT CUIAutomationControlProvider::get_Value(BSTR* text) {
     VARIANT value;
     ::VariantInit(&value);
     const HRESULT hr = Run(
-        [](UIAutomationBridge&, CControlUI& control, VARIANT& result) {
+        [](IUiaTreeUI&, CControlUI& control, VARIANT& result) {
             if (!CapabilitiesOf(control).value) return kRefused;
             return PutString(result, IsPassword(control) ? L"" : ValueText(control).GetData());
         },
@@ -519,7 +519,7 @@ HRESULT CUIAutomationControlProvider::get_Value(BSTR* text) {
 
 HRESULT CUIAutomationControlProvider::get_IsReadOnly(BOOL* readOnly) {
     return RunBool(
-        [](UIAutomationBridge&, CControlUI& control, VARIANT& result) {
+        [](IUiaTreeUI&, CControlUI& control, VARIANT& result) {
             if (!CapabilitiesOf(control).value) return kRefused;
             PutBool(result, IsEditReadOnly(&control));
             return S_OK;
@@ -529,7 +529,7 @@ HRESULT CUIAutomationControlProvider::get_IsReadOnly(BOOL* readOnly) {
 
 HRESULT CUIAutomationControlProvider::Select() {
     return Run(
-        [](UIAutomationBridge&, CControlUI& control, VARIANT&) {
+        [](IUiaTreeUI&, CControlUI& control, VARIANT&) {
             if (FAILED(RequireEnabled(control))) return RequireEnabled(control);
             if (Answers(control, L"Option")) {
                 SelectOption(&control, true, true);
@@ -542,16 +542,16 @@ HRESULT CUIAutomationControlProvider::Select() {
 }
 
 HRESULT CUIAutomationControlProvider::AddToSelection() {
-    return Run([](UIAutomationBridge&, CControlUI&, VARIANT&) { return kRefused; }, nullptr);
+    return Run([](IUiaTreeUI&, CControlUI&, VARIANT&) { return kRefused; }, nullptr);
 }
 
 HRESULT CUIAutomationControlProvider::RemoveFromSelection() {
-    return Run([](UIAutomationBridge&, CControlUI&, VARIANT&) { return kRefused; }, nullptr);
+    return Run([](IUiaTreeUI&, CControlUI&, VARIANT&) { return kRefused; }, nullptr);
 }
 
 HRESULT CUIAutomationControlProvider::get_IsSelected(BOOL* selected) {
     return RunBool(
-        [](UIAutomationBridge&, CControlUI& control, VARIANT& result) {
+        [](IUiaTreeUI&, CControlUI& control, VARIANT& result) {
             if (!CapabilitiesOf(control).selectionItem) return kRefused;
             PutBool(result, IsSelected(control));
             return S_OK;
@@ -565,7 +565,7 @@ HRESULT CUIAutomationControlProvider::get_SelectionContainer(IRawElementProvider
     VARIANT value;
     ::VariantInit(&value);
     const HRESULT hr = Run(
-        [](UIAutomationBridge& bridge, CControlUI& control, VARIANT& result) {
+        [](IUiaTreeUI& bridge, CControlUI& control, VARIANT& result) {
             if (!CapabilitiesOf(control).selectionItem) return kRefused;
             CControlUI* owner = control.GetParent();
             while (owner != nullptr && !Answers(*owner, L"IListOwner"))
@@ -584,7 +584,7 @@ HRESULT CUIAutomationControlProvider::GetSelection(SAFEARRAY** selection) {
     VARIANT value;
     ::VariantInit(&value);
     const HRESULT hr = Run(
-        [](UIAutomationBridge& bridge, CControlUI& control, VARIANT& result) {
+        [](IUiaTreeUI& bridge, CControlUI& control, VARIANT& result) {
             auto* container = static_cast<IContainerUI*>(control.QueryInterfaceByName(L"IContainer"));
             if (!Answers(control, L"IListOwner") || container == nullptr) return kRefused;
             const int current = GetListCurrentItem(&control);
@@ -609,11 +609,11 @@ HRESULT CUIAutomationControlProvider::GetSelection(SAFEARRAY** selection) {
 }
 
 HRESULT CUIAutomationControlProvider::get_CanSelectMultiple(BOOL* multiple) {
-    return RunBool([](UIAutomationBridge&, CControlUI&, VARIANT&) { return S_OK; }, multiple);
+    return RunBool([](IUiaTreeUI&, CControlUI&, VARIANT&) { return S_OK; }, multiple);
 }
 
 HRESULT CUIAutomationControlProvider::get_IsSelectionRequired(BOOL* required) {
-    return RunBool([](UIAutomationBridge&, CControlUI&, VARIANT&) { return S_OK; }, required);
+    return RunBool([](IUiaTreeUI&, CControlUI&, VARIANT&) { return S_OK; }, required);
 }
 
 // Root provider.
@@ -624,7 +624,7 @@ HRESULT CUIAutomationRootProvider::Run(RootWork work, VARIANT* result) {
     ComPtr<CUIAutomationRootProvider> self(this);
     return m_link->ExecuteOnUIThread(
         [self, work = std::move(work)](VARIANT& value) -> HRESULT {
-            UIAutomationBridge* bridge = self->m_link->GetBridge();
+            IUiaTreeUI* bridge = self->m_link->GetBridge();
             if (bridge == nullptr || bridge->GetManager() == nullptr) return UIA_E_ELEMENTNOTAVAILABLE;
             return work(*bridge, value);
         },
@@ -660,20 +660,20 @@ ULONG CUIAutomationRootProvider::Release() {
 HRESULT CUIAutomationRootProvider::get_ProviderOptions(ProviderOptions* options) {
     if (options == nullptr) return E_POINTER;
     *options = ProviderOptions_ServerSideProvider;
-    return Run([](UIAutomationBridge&, VARIANT&) { return S_OK; }, nullptr);
+    return Run([](IUiaTreeUI&, VARIANT&) { return S_OK; }, nullptr);
 }
 
 HRESULT CUIAutomationRootProvider::GetPatternProvider(PATTERNID /*pattern*/, IUnknown** provider) {
     if (provider == nullptr) return E_POINTER;
     *provider = nullptr;
-    return Run([](UIAutomationBridge&, VARIANT&) { return S_OK; }, nullptr);
+    return Run([](IUiaTreeUI&, VARIANT&) { return S_OK; }, nullptr);
 }
 
 HRESULT CUIAutomationRootProvider::GetPropertyValue(PROPERTYID property, VARIANT* value) {
     if (value == nullptr) return E_POINTER;
     ::VariantInit(value);
     return Run(
-        [property](UIAutomationBridge& bridge, VARIANT& result) {
+        [property](IUiaTreeUI& bridge, VARIANT& result) {
             const HWND window = bridge.GetWindow();
             switch (property) {
                 case uia::kControlTypeProperty:
@@ -706,7 +706,7 @@ HRESULT CUIAutomationRootProvider::get_HostRawElementProvider(IRawElementProvide
     VARIANT value;
     ::VariantInit(&value);
     const HRESULT hr = Run(
-        [](UIAutomationBridge& bridge, VARIANT& result) {
+        [](IUiaTreeUI& bridge, VARIANT& result) {
             const auto host = uia::GetFunctions().hostProviderFromHwnd;
             if (host == nullptr) return E_NOTIMPL;
             ComPtr<IRawElementProviderSimple> simple;
@@ -725,7 +725,7 @@ HRESULT CUIAutomationRootProvider::Navigate(NavigateDirection direction, IRawEle
     VARIANT value;
     ::VariantInit(&value);
     const HRESULT hr = Run(
-        [direction](UIAutomationBridge& bridge, VARIANT& result) {
+        [direction](IUiaTreeUI& bridge, VARIANT& result) {
             if (direction == NavigateDirection_FirstChild || direction == NavigateDirection_LastChild) {
                 PutInterface(result, bridge.GetFragment(bridge.GetRootControl()));
             }
@@ -739,7 +739,7 @@ HRESULT CUIAutomationRootProvider::Navigate(NavigateDirection direction, IRawEle
 HRESULT CUIAutomationRootProvider::GetRuntimeId(SAFEARRAY** id) {
     if (id == nullptr) return E_POINTER;
     *id = nullptr;
-    const HRESULT hr = Run([](UIAutomationBridge&, VARIANT&) { return S_OK; }, nullptr);
+    const HRESULT hr = Run([](IUiaTreeUI&, VARIANT&) { return S_OK; }, nullptr);
     if (FAILED(hr)) return hr;
     return MakeRuntimeId({UiaAppendRuntimeId, 1}, id);
 }
@@ -750,7 +750,7 @@ HRESULT CUIAutomationRootProvider::get_BoundingRectangle(UiaRect* rect) {
     VARIANT value;
     ::VariantInit(&value);
     const HRESULT hr = Run(
-        [](UIAutomationBridge& bridge, VARIANT& result) {
+        [](IUiaTreeUI& bridge, VARIANT& result) {
             RECT window = {};
             if (!::GetWindowRect(bridge.GetWindow(), &window)) return HRESULT_FROM_WIN32(::GetLastError());
             return PutRect(result, window);
@@ -763,12 +763,12 @@ HRESULT CUIAutomationRootProvider::get_BoundingRectangle(UiaRect* rect) {
 HRESULT CUIAutomationRootProvider::GetEmbeddedFragmentRoots(SAFEARRAY** roots) {
     if (roots == nullptr) return E_POINTER;
     *roots = nullptr;
-    return Run([](UIAutomationBridge&, VARIANT&) { return S_OK; }, nullptr);
+    return Run([](IUiaTreeUI&, VARIANT&) { return S_OK; }, nullptr);
 }
 
 HRESULT CUIAutomationRootProvider::SetFocus() {
     return Run(
-        [](UIAutomationBridge& bridge, VARIANT&) {
+        [](IUiaTreeUI& bridge, VARIANT&) {
             ::SetFocus(bridge.GetWindow());
             return S_OK;
         },
@@ -778,7 +778,7 @@ HRESULT CUIAutomationRootProvider::SetFocus() {
 HRESULT CUIAutomationRootProvider::get_FragmentRoot(IRawElementProviderFragmentRoot** root) {
     if (root == nullptr) return E_POINTER;
     *root = nullptr;
-    const HRESULT hr = Run([](UIAutomationBridge&, VARIANT&) { return S_OK; }, nullptr);
+    const HRESULT hr = Run([](IUiaTreeUI&, VARIANT&) { return S_OK; }, nullptr);
     if (FAILED(hr)) return hr;
     *root = static_cast<IRawElementProviderFragmentRoot*>(this);
     AddRef();
@@ -793,7 +793,7 @@ HRESULT CUIAutomationRootProvider::ElementProviderFromPoint(double /*x*/,
     VARIANT value;
     ::VariantInit(&value);
     const HRESULT hr = Run(
-        [](UIAutomationBridge& bridge, VARIANT& result) {
+        [](IUiaTreeUI& bridge, VARIANT& result) {
             ComPtr<IRawElementProviderFragment> fragment = bridge.GetFragment(bridge.GetRootControl());
             PutInterface(result, fragment ? fragment : bridge.GetRootFragment());
             return S_OK;
@@ -809,7 +809,7 @@ HRESULT CUIAutomationRootProvider::GetFocus(IRawElementProviderFragment** found)
     VARIANT value;
     ::VariantInit(&value);
     const HRESULT hr = Run(
-        [](UIAutomationBridge& bridge, VARIANT& result) {
+        [](IUiaTreeUI& bridge, VARIANT& result) {
             ComPtr<IRawElementProviderFragment> fragment = bridge.GetFragment(bridge.GetManager()->GetFocus());
             PutInterface(result, fragment ? fragment : bridge.GetRootFragment());
             return S_OK;

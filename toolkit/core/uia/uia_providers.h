@@ -11,7 +11,7 @@
 namespace Weft {
 
 class CControlUI;
-class UIAutomationBridge;
+class IUiaTreeUI;
 class UiaBridgeLink;
 
 // How UI Automation sees one control. Clients call it on their own threads;
@@ -79,7 +79,7 @@ private:
 
     // Work on the live control, on the window's thread; the arguments it
     // needs travel in its captures.
-    using ControlWork = std::function<HRESULT(UIAutomationBridge& bridge, CControlUI& control, VARIANT& result)>;
+    using ControlWork = std::function<HRESULT(IUiaTreeUI& bridge, CControlUI& control, VARIANT& result)>;
     HRESULT Run(ControlWork work, VARIANT* result);
     // A BOOL answer of work that leaves a VT_BOOL.
     HRESULT RunBool(ControlWork work, BOOL* answer);
@@ -126,7 +126,7 @@ public:
 private:
     virtual ~CUIAutomationRootProvider() = default;
 
-    using RootWork = std::function<HRESULT(UIAutomationBridge& bridge, VARIANT& result)>;
+    using RootWork = std::function<HRESULT(IUiaTreeUI& bridge, VARIANT& result)>;
     HRESULT Run(RootWork work, VARIANT* result);
 
     std::atomic<ULONG> m_refs{1};

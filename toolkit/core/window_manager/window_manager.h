@@ -21,6 +21,7 @@
 #include "toolkit/core/control/notify.h"
 #include "toolkit/core/graphics/font_info.h"
 #include "toolkit/core/graphics/memory_surface.h"
+#include "toolkit/core/graphics/paint_resources.h"
 #include "toolkit/core/graphics/render_state.h"
 #include "toolkit/core/image/image_data.h"
 #include "toolkit/core/image/image_draw_info.h"
@@ -36,7 +37,7 @@ class UIAutomationBridge;
 // program instance, the skin folder and the language, set at start-up and
 // only read afterwards), and the Direct2D objects and paint pass of one window.
 // UI thread only.
-class CWindowManagerUI {
+class CWindowManagerUI final : public IPaintResourcesUI {
 public:
     // What a paint pass draws: `dc` is a GDI DC or the key of a Direct2D pass
     // (see FindRenderState), `paint` the rectangle to draw.
@@ -86,12 +87,10 @@ public:
     // The window's Direct2D objects, made on first use; each getter hands out
     // a reference of its own, null when the object cannot be made.
     Microsoft::WRL::ComPtr<ID2D1DCRenderTarget> GetDCRenderTarget();
-    Microsoft::WRL::ComPtr<ID2D1DeviceContext> GetDeviceContext();
+    Microsoft::WRL::ComPtr<ID2D1DeviceContext> GetDeviceContext() override;
     Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> GetSolidBrush(uint32_t argb);
-    // Layer bitmaps of the given size, pooled for one pass: the pool drops
-    // other sizes and is emptied when the pass ends.
-    Microsoft::WRL::ComPtr<ID2D1Bitmap1> AcquireLayer(ID2D1DeviceContext* deviceContext, D2D1_SIZE_U size);
-    void ReleaseLayer(Microsoft::WRL::ComPtr<ID2D1Bitmap1> layer);
+    Microsoft::WRL::ComPtr<ID2D1Bitmap1> AcquireLayer(ID2D1DeviceContext* deviceContext, D2D1_SIZE_U size) override;
+    void ReleaseLayer(Microsoft::WRL::ComPtr<ID2D1Bitmap1> layer) override;
     // Rasterised SVG images by name and size; an empty key or a null bitmap is ignored.
     void CacheSvgBitmap(const CWeftString& key, Microsoft::WRL::ComPtr<ID2D1Bitmap1> bitmap);
     Microsoft::WRL::ComPtr<ID2D1Bitmap1> FindSvgBitmap(const CWeftString& key) const;

@@ -22,22 +22,15 @@ using Microsoft::WRL::ComPtr;
 
 namespace {
 
-constexpr wchar_t kRangeOneFace[] = L"Microsoft YaHei UI";
-constexpr wchar_t kMissingRangeFace[] = L"Microsoft YaHei Variable";
 constexpr wchar_t kLocale[] = L"zh-cn";
 constexpr int kDescriptiveIds = 100000;
 constexpr int kLongDescriptiveIds = 10000000;
 
-// The shared set and the font ranges live to process end by design: records
-// handed out from them may be used by any window until the very last paint.
+// The shared set lives to process end by design: records handed out from it may be
+// used by any window until the very last paint.
 ResourceSet& Shared() {
     static ResourceSet* shared = new ResourceSet;
     return *shared;
-}
-
-std::map<int, const wchar_t*>& FontRanges() {
-    static auto* ranges = new std::map<int, const wchar_t*>{{1, kRangeOneFace}};
-    return *ranges;
 }
 
 int SizeInUse(int size) {
@@ -349,8 +342,8 @@ FontInfo* CWindowManagerUI::MakeDescriptiveFont(int id) {
     const int size = longForm ? (id / 100000) % 100 : (id / 1000) % 100;
     const int weight = longForm ? (id / 100) % 1000 : ((id / 100) % 10 == 1 ? FW_BOLD : FW_NORMAL);
     if (size <= 0) return nullptr;
-    const auto found = FontRanges().find(range);
-    const wchar_t* face = found != FontRanges().end() ? found->second : kRangeOneFace;
+    const auto found = FontRangeFaces().find(range);
+    const wchar_t* face = found != FontRangeFaces().end() ? found->second : kRangeOneFace;
     return AddFontInfo(id, face, size, weight, (id / 10) % 10 == 1, id % 10 == 1, true);
 }
 
@@ -509,7 +502,7 @@ void CWindowManagerUI::InitDefaultFonts() {
     }
     static constexpr int kDescriptiveSizes[] = {8,  10, 11, 12, 14, 16, 18, 20, 22, 24,
                                                 26, 28, 32, 36, 40, 48, 56, 64, 72};
-    for (const auto& [range, rangeFace] : FontRanges()) {
+    for (const auto& [range, rangeFace] : FontRangeFaces()) {
         for (const int size : kDescriptiveSizes) {
             for (int style = 0; style < 8; ++style) {
                 const bool bold = (style & 4) != 0;
@@ -528,12 +521,11 @@ const wchar_t* CWindowManagerUI::GetDefaultFontFace() {
 }
 
 const wchar_t* CWindowManagerUI::GetFontRangeFace(int range) {
-    const auto found = FontRanges().find(range);
-    return found != FontRanges().end() ? found->second : kMissingRangeFace;
+    return FontRangeFace(range);
 }
 
 bool CWindowManagerUI::AddFontRange(int range, const wchar_t* face, const void* bytes, size_t count) {
-    if (face == nullptr || !FontRanges().emplace(range, face).second) return false;
+    if (face == nullptr || !FontRangeFaces().emplace(range, face).second) return false;
     AddMemoryFont(face, bytes, count);
     return true;
 }

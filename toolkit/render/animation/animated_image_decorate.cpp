@@ -8,6 +8,7 @@
 #include "foundation/task/main_thread.h"
 #include "toolkit/core/control/control.h"
 #include "toolkit/core/image/image_data.h"
+#include "toolkit/core/window_manager/window_manager.h"
 #include "toolkit/render/animation/decorate.h"
 
 namespace Weft {

@@ -9,7 +9,7 @@
 #include "tests/toolkit/render/pixel_surface.h"
 #include "toolkit/controls/control_registry.h"
 #include "toolkit/core/skin/layout_builder.h"
-#include "toolkit/core/skin/skin_resources.h"
+#include "toolkit/core/skin/skin_loading.h"
 #include "toolkit/core/window_manager/window_manager.h"
 #include "toolkit/render/canvas/canvas_link_install.h"
 

@@ -10,6 +10,7 @@
 #include "tests/toolkit/core/fixture_paths.h"
 #include "toolkit/core/graphics/dpi_scaling.h"
 #include "toolkit/core/skin/language_table.h"
+#include "toolkit/core/skin/skin_loading.h"
 #include "toolkit/core/skin/style_sheet.h"
 #include "toolkit/core/window_manager/window_manager.h"
 
