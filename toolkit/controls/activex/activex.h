@@ -7,6 +7,7 @@
 #include <wrl/client.h>
 
 #include "foundation/win/win_handle.h"
+#include "toolkit/controls/activex/activex_host.h"
 #include "toolkit/core/control/control.h"
 #include "toolkit/core/window_manager/message_filter.h"
 
@@ -20,10 +21,7 @@ class CActiveXCtrl;
 // the object can, else in a child window of its own), keeps it at the
 // control's rectangle and visibility, paints a window-less object and hands
 // it the window's input. UI thread only.
-class CActiveXUI : public CControlUI, public IMessageFilterUI {
-    friend class CActiveXCtrl;
-    friend class CActiveXWnd;
-
+class CActiveXUI : public CControlUI, public IMessageFilterUI, public IActiveXHostUI {
 public:
     CActiveXUI();
     ~CActiveXUI() override;
@@ -46,6 +44,13 @@ public:
 
     LRESULT MessageHandler(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) override;
 
+    CControlUI* GetHostControl() override { return this; }
+    IMessageFilterUI* GetHostFilter() override { return this; }
+    IOleObject* GetHostedObject() const override { return m_pUnk; }
+    RECT ObjectRect() const override;
+    HWND GetHostWindow() const override { return m_hwndHost; }
+    void SetHostWindow(HWND window) override { m_hwndHost = window; }
+
     // Refuses GUID_NULL. The object is made now when delayed creation is off,
     // else at the next placement.
     bool CreateControl(const CLSID& clsid);
@@ -60,8 +65,6 @@ public:
     HRESULT QueryControl(REFIID iid, void** object);
 
 protected:
-    // The control's rectangle where a windowed object lives in it: at the origin.
-    RECT ObjectRect() const;
     // A windowed object's child window follows the control.
     void MoveChildWindow();
     void ShowChildWindow();

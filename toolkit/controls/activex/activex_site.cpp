@@ -4,7 +4,8 @@
 
 #include "foundation/task/main_thread.h"
 #include "foundation/win/com_new.h"
-#include "toolkit/controls/activex/activex.h"
+#include "toolkit/controls/activex/activex_host.h"
+#include "toolkit/core/control/control.h"
 #include "toolkit/core/window_manager/window_manager.h"
 
 namespace Weft {
@@ -22,7 +23,7 @@ HRESULT Hand(Interface* self, void** object) {
 
 }  // namespace
 
-CActiveXCtrl::CActiveXCtrl(CActiveXUI* owner) : m_pOwner(owner) {}
+CActiveXCtrl::CActiveXCtrl(IActiveXHostUI* owner) : m_pOwner(owner) {}
 
 CActiveXCtrl::~CActiveXCtrl() {
     DestroyChildWindow();
@@ -33,7 +34,7 @@ CActiveXCtrl::~CActiveXCtrl() {
 }
 
 CWindowManagerUI* CActiveXCtrl::Manager() const {
-    return m_pOwner != nullptr ? m_pOwner->GetManager() : nullptr;
+    return m_pOwner != nullptr ? m_pOwner->GetHostControl()->GetManager() : nullptr;
 }
 
 HWND CActiveXCtrl::ManagerWindow() const {
@@ -101,7 +102,7 @@ STDMETHODIMP CActiveXCtrl::GetContainer(IOleContainer** container) {
 
 STDMETHODIMP CActiveXCtrl::ShowObject() {
     if (m_pOwner == nullptr) return E_UNEXPECTED;
-    const HWND host = m_pOwner->GetNativeWindow();
+    const HWND host = m_pOwner->GetHostControl()->GetNativeWindow();
     if (host == nullptr) return S_OK;
     const HDC dc = ::GetDC(host);
     if (dc == nullptr) return E_FAIL;
@@ -145,7 +146,7 @@ STDMETHODIMP CActiveXCtrl::GetFocus() {
 
 STDMETHODIMP CActiveXCtrl::SetFocus(BOOL focus) {
     if (m_pOwner == nullptr) return E_UNEXPECTED;
-    if (focus) m_pOwner->SetFocus();
+    if (focus) m_pOwner->GetHostControl()->SetFocus();
     m_bFocused = focus != FALSE;
     return S_OK;
 }
@@ -199,9 +200,9 @@ STDMETHODIMP CActiveXCtrl::OnDefWindowMessage(UINT message, WPARAM wParam, LPARA
 }
 
 STDMETHODIMP CActiveXCtrl::OnInPlaceActivateEx(BOOL* /*noRedraw*/, DWORD flags) {
-    if (m_pOwner == nullptr || m_pOwner->m_pUnk == nullptr) return E_UNEXPECTED;
+    if (m_pOwner == nullptr || m_pOwner->GetHostedObject() == nullptr) return E_UNEXPECTED;
     // Held while in place, so the lock's reference comes back at deactivation.
-    if (!m_bInPlaceActive) ::OleLockRunning(m_pOwner->m_pUnk, TRUE, FALSE);
+    if (!m_bInPlaceActive) ::OleLockRunning(m_pOwner->GetHostedObject(), TRUE, FALSE);
     if (m_pInPlaceObject != nullptr) {
         m_pInPlaceObject->Release();
         m_pInPlaceObject = nullptr;
@@ -209,13 +210,13 @@ STDMETHODIMP CActiveXCtrl::OnInPlaceActivateEx(BOOL* /*noRedraw*/, DWORD flags) 
     HRESULT hr = E_FAIL;
     if ((flags & ACTIVATE_WINDOWLESS) != 0) {
         m_bWindowless = true;
-        hr = m_pOwner->m_pUnk->QueryInterface(IID_IOleInPlaceObjectWindowless,
-                                              reinterpret_cast<void**>(&m_pInPlaceObject));
+        hr = m_pOwner->GetHostedObject()->QueryInterface(IID_IOleInPlaceObjectWindowless,
+                                                         reinterpret_cast<void**>(&m_pInPlaceObject));
         if (SUCCEEDED(hr)) {
-            m_pOwner->m_hwndHost = ManagerWindow();
+            m_pOwner->SetHostWindow(ManagerWindow());
             if (CWindowManagerUI* manager = Manager()) {
-                manager->RemoveMessageFilter(m_pOwner);
-                manager->AddMessageFilter(m_pOwner);
+                manager->RemoveMessageFilter(m_pOwner->GetHostFilter());
+                manager->AddMessageFilter(m_pOwner->GetHostFilter());
             }
         }
     }
@@ -223,7 +224,8 @@ STDMETHODIMP CActiveXCtrl::OnInPlaceActivateEx(BOOL* /*noRedraw*/, DWORD flags) 
         m_bWindowless = false;
         hr = CreateChildWindow();
         if (SUCCEEDED(hr)) {
-            hr = m_pOwner->m_pUnk->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&m_pInPlaceObject));
+            hr = m_pOwner->GetHostedObject()->QueryInterface(IID_IOleInPlaceObject,
+                                                             reinterpret_cast<void**>(&m_pInPlaceObject));
         }
     }
     if (m_pInPlaceObject != nullptr) {
@@ -231,13 +233,13 @@ STDMETHODIMP CActiveXCtrl::OnInPlaceActivateEx(BOOL* /*noRedraw*/, DWORD flags) 
         m_pInPlaceObject->SetObjectRects(&rect, &rect);
     }
     m_bInPlaceActive = SUCCEEDED(hr);
-    if (!m_bInPlaceActive) ::OleLockRunning(m_pOwner->m_pUnk, FALSE, TRUE);
+    if (!m_bInPlaceActive) ::OleLockRunning(m_pOwner->GetHostedObject(), FALSE, TRUE);
     return hr;
 }
 
 STDMETHODIMP CActiveXCtrl::OnInPlaceDeactivateEx(BOOL /*noRedraw*/) {
-    if (m_bInPlaceActive && m_pOwner != nullptr && m_pOwner->m_pUnk != nullptr) {
-        ::OleLockRunning(m_pOwner->m_pUnk, FALSE, TRUE);
+    if (m_bInPlaceActive && m_pOwner != nullptr && m_pOwner->GetHostedObject() != nullptr) {
+        ::OleLockRunning(m_pOwner->GetHostedObject(), FALSE, TRUE);
     }
     m_bInPlaceActive = false;
     if (m_pInPlaceObject != nullptr) {
@@ -278,7 +280,7 @@ STDMETHODIMP CActiveXCtrl::GetWindowContext(IOleInPlaceFrame** frame,
     *document = nullptr;
     if (m_pOwner == nullptr) return E_UNEXPECTED;
     *frame = utility::makeComObject<CActiveXFrameWnd>(m_pOwner).Detach();
-    RECT rect = m_pOwner->m_rcItem;
+    RECT rect = m_pOwner->GetHostControl()->GetPos();
     if (m_pWindow != nullptr) ::GetClientRect(m_pWindow->GetHWND(), &rect);
     *position = rect;
     *clip = rect;
@@ -324,15 +326,15 @@ STDMETHODIMP CActiveXCtrl::GetWindow(HWND* window) {
     *window = nullptr;
     if (m_pOwner == nullptr) return E_UNEXPECTED;
     // Asked before activation, an object that cannot go without a window gets its child window now.
-    if (!m_bInPlaceActive && m_bWindowless && m_pOwner->m_pUnk != nullptr) {
+    if (!m_bInPlaceActive && m_bWindowless && m_pOwner->GetHostedObject() != nullptr) {
         ComPtr<IOleInPlaceObjectWindowless> windowless;
-        m_bWindowless = SUCCEEDED(m_pOwner->m_pUnk->QueryInterface(IID_PPV_ARGS(&windowless)));
+        m_bWindowless = SUCCEEDED(m_pOwner->GetHostedObject()->QueryInterface(IID_PPV_ARGS(&windowless)));
     }
     if (!m_bWindowless && m_pWindow == nullptr) {
         const HRESULT hr = CreateChildWindow();
         if (FAILED(hr)) return hr;
     }
-    *window = m_pOwner->m_hwndHost != nullptr ? m_pOwner->m_hwndHost : ManagerWindow();
+    *window = m_pOwner->GetHostWindow() != nullptr ? m_pOwner->GetHostWindow() : ManagerWindow();
     return *window != nullptr ? S_OK : E_FAIL;
 }
 
@@ -351,8 +353,8 @@ STDMETHODIMP CActiveXCtrl::LockInPlaceActive(BOOL /*lock*/) {
 STDMETHODIMP CActiveXCtrl::GetExtendedControl(IDispatch** dispatch) {
     if (dispatch == nullptr) return E_POINTER;
     *dispatch = nullptr;
-    if (m_pOwner == nullptr || m_pOwner->m_pUnk == nullptr) return E_UNEXPECTED;
-    return m_pOwner->m_pUnk->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(dispatch));
+    if (m_pOwner == nullptr || m_pOwner->GetHostedObject() == nullptr) return E_UNEXPECTED;
+    return m_pOwner->GetHostedObject()->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(dispatch));
 }
 
 STDMETHODIMP CActiveXCtrl::TransformCoords(POINTL* /*himetric*/, POINTF* /*container*/, DWORD /*flags*/) {
@@ -375,8 +377,8 @@ STDMETHODIMP CActiveXCtrl::ShowPropertyFrame() {
 STDMETHODIMP CActiveXCtrl::EnumObjects(DWORD /*flags*/, IEnumUnknown** enumerator) {
     if (enumerator == nullptr) return E_POINTER;
     *enumerator = nullptr;
-    if (m_pOwner == nullptr || m_pOwner->m_pUnk == nullptr) return E_UNEXPECTED;
-    *enumerator = utility::makeComObject<CActiveXEnum>(m_pOwner->m_pUnk).Detach();
+    if (m_pOwner == nullptr || m_pOwner->GetHostedObject() == nullptr) return E_UNEXPECTED;
+    *enumerator = utility::makeComObject<CActiveXEnum>(m_pOwner->GetHostedObject()).Detach();
     return S_OK;
 }
 
@@ -399,21 +401,21 @@ HRESULT CActiveXCtrl::CreateChildWindow() {
     CWindowManagerUI* manager = Manager();
     if (manager == nullptr || manager->GetPaintWindow() == nullptr) return E_FAIL;
     m_pWindow = new CActiveXWnd(this, manager);
-    const HWND window = m_pWindow->Init(manager->GetPaintWindow(), m_pOwner->m_rcItem);
+    const HWND window = m_pWindow->Init(manager->GetPaintWindow(), m_pOwner->GetHostControl()->GetPos());
     if (window == nullptr) {
         // Unless its final message came and deleted it already.
         delete m_pWindow;
         m_pWindow = nullptr;
         return E_FAIL;
     }
-    m_pOwner->m_hwndHost = window;
+    m_pOwner->SetHostWindow(window);
     return S_OK;
 }
 
 void CActiveXCtrl::DestroyChildWindow() {
     if (m_pWindow == nullptr) return;
     const HWND window = m_pWindow->GetHWND();
-    if (m_pOwner != nullptr && m_pOwner->m_hwndHost == window) m_pOwner->m_hwndHost = nullptr;
+    if (m_pOwner != nullptr && m_pOwner->GetHostWindow() == window) m_pOwner->SetHostWindow(nullptr);
     // Its final message deletes the object and clears m_pWindow.
     if (window != nullptr) ::DestroyWindow(window);
 }
@@ -425,9 +427,9 @@ void CActiveXCtrl::DrawView(HDC dc, const RECT& bounds) const {
 }
 
 HRESULT CActiveXCtrl::DoVerb(LONG verb) {
-    if (m_pOwner == nullptr || m_pOwner->m_pUnk == nullptr) return E_UNEXPECTED;
-    const RECT rect = m_pOwner->m_rcItem;
-    return m_pOwner->m_pUnk->DoVerb(verb, nullptr, this, 0, ManagerWindow(), &rect);
+    if (m_pOwner == nullptr || m_pOwner->GetHostedObject() == nullptr) return E_UNEXPECTED;
+    const RECT rect = m_pOwner->GetHostControl()->GetPos();
+    return m_pOwner->GetHostedObject()->DoVerb(verb, nullptr, this, 0, ManagerWindow(), &rect);
 }
 
 }  // namespace Weft

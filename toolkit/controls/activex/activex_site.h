@@ -9,7 +9,7 @@
 
 namespace Weft {
 
-class CActiveXUI;
+class IActiveXHostUI;
 class CWindowManagerUI;
 class CActiveXWnd;
 
@@ -26,7 +26,7 @@ class CActiveXCtrl final : public IOleClientSite,
     friend class CActiveXWnd;
 
 public:
-    explicit CActiveXCtrl(CActiveXUI* owner);
+    explicit CActiveXCtrl(IActiveXHostUI* owner);
     CActiveXCtrl(const CActiveXCtrl&) = delete;
     CActiveXCtrl& operator=(const CActiveXCtrl&) = delete;
 
@@ -117,7 +117,7 @@ private:
     HRESULT DoVerb(LONG verb);
 
     LONG m_dwRef = 1;
-    CActiveXUI* m_pOwner;
+    IActiveXHostUI* m_pOwner;
     CActiveXWnd* m_pWindow = nullptr;
     IUnknown* m_pUnkSite = nullptr;
     IViewObject* m_pViewObject = nullptr;
@@ -160,7 +160,7 @@ private:
 // and no tool space. It deletes itself with its last reference. UI thread only.
 class CActiveXFrameWnd final : public IOleInPlaceFrame {
 public:
-    explicit CActiveXFrameWnd(CActiveXUI* owner);
+    explicit CActiveXFrameWnd(IActiveXHostUI* owner);
     CActiveXFrameWnd(const CActiveXFrameWnd&) = delete;
     CActiveXFrameWnd& operator=(const CActiveXFrameWnd&) = delete;
 
@@ -185,7 +185,7 @@ private:
     ~CActiveXFrameWnd();
 
     LONG m_dwRef = 1;
-    CActiveXUI* m_pOwner;
+    IActiveXHostUI* m_pOwner;
     IOleInPlaceActiveObject* m_pActiveObject = nullptr;
 };
 

@@ -1,7 +1,8 @@
 #include <wrl/client.h>
 
-#include "toolkit/controls/activex/activex.h"
+#include "toolkit/controls/activex/activex_host.h"
 #include "toolkit/controls/activex/activex_site.h"
+#include "toolkit/core/control/control.h"
 #include "toolkit/core/window_manager/window_manager.h"
 
 namespace Weft {
@@ -45,7 +46,7 @@ void CActiveXWnd::OnPrint(HDC dc) {
     ::MapWindowPoints(info.hwndCaret, m_hWnd, reinterpret_cast<POINT*>(&caret), 2);
     RECT inControl = caret;
     ::MapWindowPoints(m_hWnd, m_pManager->GetPaintWindow(), reinterpret_cast<POINT*>(&inControl), 2);
-    const RECT& control = m_pSite->m_pOwner->GetPos();
+    const RECT& control = m_pSite->m_pOwner->GetHostControl()->GetPos();
     if (!::PtInRect(&control, {inControl.left, inControl.top})) return;
     const HGDIOBJ pen = ::SelectObject(dc, ::GetStockObject(BLACK_PEN));
     ::MoveToEx(dc, caret.left, caret.top, nullptr);
@@ -54,16 +55,16 @@ void CActiveXWnd::OnPrint(HDC dc) {
 }
 
 LRESULT CActiveXWnd::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
-    CActiveXUI* owner = m_pSite->m_pOwner;
+    IActiveXHostUI* owner = m_pSite->m_pOwner;
     switch (message) {
         case WM_CREATE:
-            if (owner != nullptr) m_pManager->AddNativeWindow(owner, m_hWnd);
+            if (owner != nullptr) m_pManager->AddNativeWindow(owner->GetHostControl(), m_hWnd);
             if (m_pManager->IsLayered()) ::SetTimer(m_hWnd, kLayeredTimerId, kLayeredRepaintMs, nullptr);
             return 0;
         case WM_TIMER:
             if (wParam != kLayeredTimerId) break;
             // Refused as a duplicate, but the area is invalidated, so the layered window repaints it.
-            if (owner != nullptr) m_pManager->AddNativeWindow(owner, m_hWnd);
+            if (owner != nullptr) m_pManager->AddNativeWindow(owner->GetHostControl(), m_hWnd);
             if (++m_iLayeredTick % kCaretTicks == 0) m_bDrawCaret = !m_bDrawCaret;
             return 0;
         case WM_PRINT:
@@ -87,8 +88,8 @@ LRESULT CActiveXWnd::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             break;
         case WM_MOUSEACTIVATE: {
             DWORD misc = 0;
-            if (owner == nullptr || owner->m_pUnk == nullptr) return 0;
-            owner->m_pUnk->GetMiscStatus(DVASPECT_CONTENT, &misc);
+            if (owner == nullptr || owner->GetHostedObject() == nullptr) return 0;
+            owner->GetHostedObject()->GetMiscStatus(DVASPECT_CONTENT, &misc);
             if ((misc & OLEMISC_NOUIACTIVATE) != 0) return 0;
             if (!m_pSite->m_bInPlaceActive) m_pSite->DoVerb(OLEIVERB_INPLACEACTIVATE);
             break;
@@ -101,7 +102,7 @@ LRESULT CActiveXWnd::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     return CWindowWnd::HandleMessage(message, wParam, lParam);
 }
 
-CActiveXFrameWnd::CActiveXFrameWnd(CActiveXUI* owner) : m_pOwner(owner) {}
+CActiveXFrameWnd::CActiveXFrameWnd(IActiveXHostUI* owner) : m_pOwner(owner) {}
 
 CActiveXFrameWnd::~CActiveXFrameWnd() {
     if (m_pActiveObject != nullptr) m_pActiveObject->Release();
@@ -173,7 +174,7 @@ STDMETHODIMP CActiveXFrameWnd::SetActiveObject(IOleInPlaceActiveObject* activeOb
 
 STDMETHODIMP CActiveXFrameWnd::GetWindow(HWND* window) {
     if (window == nullptr) return E_POINTER;
-    CWindowManagerUI* manager = m_pOwner != nullptr ? m_pOwner->GetManager() : nullptr;
+    CWindowManagerUI* manager = m_pOwner != nullptr ? m_pOwner->GetHostControl()->GetManager() : nullptr;
     *window = manager != nullptr ? manager->GetPaintWindow() : nullptr;
     return *window != nullptr ? S_OK : E_FAIL;
 }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "toolkit/controls/edit/text_host_owner.h"
 #include "toolkit/controls/layout/container.h"
 #include "toolkit/core/window_manager/message_filter.h"
 
@@ -23,7 +24,7 @@ class CTxtWinHost;
 // "return", its other notifications go to the window as WM_NOTIFY. Without an
 // engine the control is an empty container whose engine commands do nothing.
 // UI thread only.
-class CRichEditUI : public CContainerUI, public IMessageFilterUI {
+class CRichEditUI : public CContainerUI, public IMessageFilterUI, public ITextHostOwnerUI {
 public:
     // The caret blink timer of layered windows.
     static constexpr UINT kCaretTimerId = 20;
@@ -63,8 +64,9 @@ public:
     // Enter (with Ctrl when wantCtrlReturn is off) becomes "return" unless
     // the text wants it; everything else goes to the engine. S_FALSE without one.
     virtual HRESULT TxSendMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
-    virtual bool OnTxViewChanged();
-    virtual void OnTxNotify(DWORD code, void* data);
+    bool OnTxViewChanged() override;
+    void OnTxNotify(DWORD code, void* data) override;
+    CContainerUI* GetHostControl() override { return this; }
 
     bool IsWantTab() const { return m_bWantTab; }
     void SetWantTab(bool on) { m_bWantTab = on; }
@@ -74,21 +76,21 @@ public:
     void SetWantCtrlReturn(bool on) { m_bWantCtrlReturn = on; }
     bool IsTransparent() const { return m_bTransparent; }
     void SetTransparent(bool on);
-    bool IsRich() const { return m_bRich; }
+    bool IsRich() const override { return m_bRich; }
     void SetRich(bool on);
     bool IsReadOnly() const { return m_bReadOnly; }
     void SetReadOnly(bool on);
     bool GetWordWrap() const { return m_bWordWrap; }
     void SetWordWrap(bool on);
-    int GetFont() const { return m_iFont; }
+    int GetFont() const override { return m_iFont; }
     void SetFont(int fontId);
     // A font of its own, asked before the engine exists, is given to it then.
     void SetFont(const wchar_t* face, int size, bool bold, bool underline, bool italic);
     LONG GetWinStyle() const { return m_lTwhStyle; }
     void SetWinStyle(LONG style) { m_lTwhStyle = style; }
-    uint32_t GetTextColor() const { return m_dwTextColor; }
+    uint32_t GetTextColor() const override { return m_dwTextColor; }
     void SetTextColor(uint32_t argb);
-    int GetLimitText() const { return m_iLimitText; }
+    int GetLimitText() const override { return m_iLimitText; }
     void SetLimitText(int count);
     RECT GetTextPadding() const { return m_rcTextPadding; }
     void SetTextPadding(RECT padding);

@@ -3,7 +3,8 @@
 #include <new>
 
 #include "foundation/win/system_library.h"
-#include "toolkit/controls/edit/rich_edit.h"
+#include "toolkit/controls/edit/text_host_owner.h"
+#include "toolkit/controls/layout/container.h"
 #include "toolkit/controls/layout/scroll_bar.h"
 #include "toolkit/core/window_manager/window_manager.h"
 
@@ -43,7 +44,7 @@ CTxtWinHost::~CTxtWinHost() {
 }
 
 HWND CTxtWinHost::Window() const {
-    CWindowManagerUI* manager = m_owner->GetManager();
+    CWindowManagerUI* manager = m_control->GetManager();
     return manager != nullptr ? manager->GetPaintWindow() : nullptr;
 }
 
@@ -52,7 +53,7 @@ void CTxtWinHost::Announce(DWORD mask, DWORD bits) {
 }
 
 void CTxtWinHost::ApplyFont(const LOGFONTW& font) {
-    CWindowManagerUI* manager = m_owner->GetManager();
+    CWindowManagerUI* manager = m_control->GetManager();
     m_charFormat.yHeight = font.lfHeight * -kTwipsPerInch / PixelsPerInchY(manager->GetPaintDC());
     m_charFormat.wWeight = static_cast<WORD>(font.lfWeight);
     m_charFormat.dwEffects &= ~(CFE_BOLD | CFE_ITALIC | CFE_UNDERLINE);
@@ -68,7 +69,7 @@ void CTxtWinHost::InitDefaultCharFormat() {
     m_charFormat = {};
     m_charFormat.cbSize = sizeof(m_charFormat);
     LOGFONTW font = {};
-    ::GetObjectW(m_owner->GetManager()->GetFontById(m_owner->GetFont()), sizeof(font), &font);
+    ::GetObjectW(m_control->GetManager()->GetFontById(m_owner->GetFont()), sizeof(font), &font);
     ApplyFont(font);
     m_charFormat.crTextColor = ToColorRef(m_owner->GetTextColor());
     m_charFormat.dwMask =
@@ -85,8 +86,9 @@ void CTxtWinHost::InitDefaultParaFormat() {
     m_paraFormat.rgxTabs[0] = 720;
 }
 
-bool CTxtWinHost::Init(CRichEditUI* owner, const CREATESTRUCTW* record, const wchar_t* library) {
+bool CTxtWinHost::Init(ITextHostOwnerUI* owner, const CREATESTRUCTW* record, const wchar_t* library) {
     m_owner = owner;
+    m_control = owner->GetHostControl();
     m_refCount = 1;
     InitDefaultCharFormat();
     InitDefaultParaFormat();
@@ -121,7 +123,7 @@ bool CTxtWinHost::Init(CRichEditUI* owner, const CREATESTRUCTW* record, const wc
     return true;
 }
 
-HRESULT CreateHost(CRichEditUI* owner, const CREATESTRUCTW* record, CTxtWinHost** host, const wchar_t* library) {
+HRESULT CreateHost(ITextHostOwnerUI* owner, const CREATESTRUCTW* record, CTxtWinHost** host, const wchar_t* library) {
     if (host == nullptr) return E_POINTER;
     *host = nullptr;
     auto* made = new (std::nothrow) CTxtWinHost;
@@ -156,7 +158,7 @@ ULONG CTxtWinHost::Release() {
 }
 
 HDC CTxtWinHost::TxGetDC() {
-    return m_owner->GetManager()->GetPaintDC();
+    return m_control->GetManager()->GetPaintDC();
 }
 
 INT CTxtWinHost::TxReleaseDC(HDC /*dc*/) {
@@ -164,8 +166,8 @@ INT CTxtWinHost::TxReleaseDC(HDC /*dc*/) {
 }
 
 BOOL CTxtWinHost::TxShowScrollBar(INT bar, BOOL show) {
-    CScrollBarUI* vertical = m_owner->GetVScrollBar();
-    CScrollBarUI* horizontal = m_owner->GetHScrollBar();
+    CScrollBarUI* vertical = m_control->GetVScrollBar();
+    CScrollBarUI* horizontal = m_control->GetHScrollBar();
     if ((bar == SB_VERT || bar == SB_BOTH) && vertical != nullptr) vertical->SetVisible(show == TRUE);
     if ((bar == SB_HORZ || bar == SB_BOTH) && horizontal != nullptr) horizontal->SetVisible(show == TRUE);
     return TRUE;
@@ -173,26 +175,26 @@ BOOL CTxtWinHost::TxShowScrollBar(INT bar, BOOL show) {
 
 BOOL CTxtWinHost::TxEnableScrollBar(INT bars, INT arrows) {
     const bool visible = arrows != ESB_DISABLE_BOTH;
-    CScrollBarUI* vertical = m_owner->GetVScrollBar();
-    CScrollBarUI* horizontal = m_owner->GetHScrollBar();
+    CScrollBarUI* vertical = m_control->GetVScrollBar();
+    CScrollBarUI* horizontal = m_control->GetHScrollBar();
     if (bars == SB_VERT) {
-        m_owner->EnableScrollBars(true, horizontal != nullptr);
+        m_control->EnableScrollBars(true, horizontal != nullptr);
     } else if (bars == SB_HORZ) {
-        m_owner->EnableScrollBars(vertical != nullptr, true);
+        m_control->EnableScrollBars(vertical != nullptr, true);
     } else if (bars == SB_BOTH) {
-        m_owner->EnableScrollBars(true, true);
+        m_control->EnableScrollBars(true, true);
     } else {
         return TRUE;
     }
     // Enabling made the bars that were missing.
-    if (bars != SB_HORZ && m_owner->GetVScrollBar() != nullptr) m_owner->GetVScrollBar()->SetVisible(visible);
-    if (bars != SB_VERT && m_owner->GetHScrollBar() != nullptr) m_owner->GetHScrollBar()->SetVisible(visible);
+    if (bars != SB_HORZ && m_control->GetVScrollBar() != nullptr) m_control->GetVScrollBar()->SetVisible(visible);
+    if (bars != SB_VERT && m_control->GetHScrollBar() != nullptr) m_control->GetHScrollBar()->SetVisible(visible);
     return TRUE;
 }
 
 BOOL CTxtWinHost::TxSetScrollRange(INT bar, LONG minPos, INT maxPos, BOOL /*redraw*/) {
-    CScrollBarUI* target = bar == SB_VERT   ? m_owner->GetVScrollBar()
-                           : bar == SB_HORZ ? m_owner->GetHScrollBar()
+    CScrollBarUI* target = bar == SB_VERT   ? m_control->GetVScrollBar()
+                           : bar == SB_HORZ ? m_control->GetHScrollBar()
                                             : nullptr;
     if (target == nullptr) return TRUE;
     const LONG room = bar == SB_VERT ? m_rcClient.bottom - m_rcClient.top : m_rcClient.right - m_rcClient.left;
@@ -207,19 +209,19 @@ BOOL CTxtWinHost::TxSetScrollRange(INT bar, LONG minPos, INT maxPos, BOOL /*redr
 }
 
 BOOL CTxtWinHost::TxSetScrollPos(INT bar, INT pos, BOOL /*redraw*/) {
-    CScrollBarUI* target = bar == SB_VERT   ? m_owner->GetVScrollBar()
-                           : bar == SB_HORZ ? m_owner->GetHScrollBar()
+    CScrollBarUI* target = bar == SB_VERT   ? m_control->GetVScrollBar()
+                           : bar == SB_HORZ ? m_control->GetHScrollBar()
                                             : nullptr;
     if (target != nullptr) target->SetScrollPos(pos, true);
     return TRUE;
 }
 
 void CTxtWinHost::TxInvalidateRect(LPCRECT rect, BOOL /*mode*/) {
-    m_owner->GetManager()->Invalidate(rect != nullptr ? *rect : m_rcClient);
+    m_control->GetManager()->Invalidate(rect != nullptr ? *rect : m_rcClient);
 }
 
 void CTxtWinHost::TxViewChange(BOOL /*update*/) {
-    if (m_owner->OnTxViewChanged()) m_owner->Invalidate();
+    if (m_owner->OnTxViewChanged()) m_control->Invalidate();
 }
 
 BOOL CTxtWinHost::TxCreateCaret(HBITMAP bitmap, INT width, INT height) {
@@ -234,7 +236,7 @@ BOOL CTxtWinHost::TxShowCaret(BOOL show) {
 }
 
 BOOL CTxtWinHost::TxSetCaretPos(INT x, INT y) {
-    CWindowManagerUI* manager = m_owner->GetManager();
+    CWindowManagerUI* manager = m_control->GetManager();
     POINT old = {};
     ::GetCaretPos(&old);
     const RECT oldCaret = {old.x, old.y, old.x + m_lastCaretWidth, old.y + m_lastCaretHeight};
@@ -252,18 +254,18 @@ BOOL CTxtWinHost::TxSetCaretPos(INT x, INT y) {
 
 BOOL CTxtWinHost::TxSetTimer(UINT id, UINT timeout) {
     m_bits |= kTimerActive;
-    return m_owner->GetManager()->SetTimer(m_owner, id, timeout) ? TRUE : FALSE;
+    return m_control->GetManager()->SetTimer(m_control, id, timeout) ? TRUE : FALSE;
 }
 
 void CTxtWinHost::TxKillTimer(UINT id) {
-    m_owner->GetManager()->KillTimer(m_owner, id);
+    m_control->GetManager()->KillTimer(m_control, id);
     m_bits &= ~kTimerActive;
 }
 
 void CTxtWinHost::TxScrollWindowEx(INT, INT, LPCRECT, LPCRECT, HRGN, LPRECT, UINT) {}
 
 void CTxtWinHost::TxSetCapture(BOOL capture) {
-    CWindowManagerUI* manager = m_owner->GetManager();
+    CWindowManagerUI* manager = m_control->GetManager();
     if (capture != FALSE) {
         manager->SetCapture();
     } else {
@@ -273,7 +275,7 @@ void CTxtWinHost::TxSetCapture(BOOL capture) {
 }
 
 void CTxtWinHost::TxSetFocus() {
-    m_owner->SetFocus();
+    m_control->SetFocus();
 }
 
 void CTxtWinHost::TxSetCursor(HCURSOR cursor, BOOL /*text*/) {
@@ -399,7 +401,7 @@ HRESULT CTxtWinHost::TxGetSelectionBarWidth(LONG* width) {
 
 void CTxtWinHost::SetClientRect(const RECT& rect) {
     m_rcClient = rect;
-    const HDC dc = m_owner->GetManager()->GetPaintDC();
+    const HDC dc = m_control->GetManager()->GetPaintDC();
     const int dpiX = dc != nullptr ? ::GetDeviceCaps(dc, LOGPIXELSX) : USER_DEFAULT_SCREEN_DPI;
     m_sizelExtent.cx = ::MulDiv(rect.right - rect.left, kHimetricPerInch, dpiX > 0 ? dpiX : USER_DEFAULT_SCREEN_DPI);
     m_sizelExtent.cy = ::MulDiv(rect.bottom - rect.top, kHimetricPerInch, PixelsPerInchY(dc));
@@ -511,8 +513,8 @@ bool CTxtWinHost::HandleSetCursor(const RECT* rect, POINT point) {
     const RECT& area = rect != nullptr ? *rect : m_rcClient;
     if (!::PtInRect(&area, point)) return false;
     const RECT* client = rect != nullptr ? rect : ((m_bits & kInPlaceActive) == 0 ? &m_rcClient : nullptr);
-    m_textServices->OnTxSetCursor(DVASPECT_CONTENT, -1, nullptr, nullptr, m_owner->GetManager()->GetPaintDC(), nullptr,
-                                  client, point.x, point.y);
+    m_textServices->OnTxSetCursor(DVASPECT_CONTENT, -1, nullptr, nullptr, m_control->GetManager()->GetPaintDC(),
+                                  nullptr, client, point.x, point.y);
     return true;
 }
 

@@ -10,7 +10,8 @@
 
 namespace Weft {
 
-class CRichEditUI;
+class CContainerUI;
+class ITextHostOwnerUI;
 
 // The rich text engine's interfaces. mingw's import libraries carry other
 // values under the published names, so the published values live here.
@@ -34,7 +35,7 @@ public:
 
     // Takes the first reference, loads `library` and makes the engine with the
     // record's style and text; false when any step fails.
-    bool Init(CRichEditUI* owner, const CREATESTRUCTW* record, const wchar_t* library);
+    bool Init(ITextHostOwnerUI* owner, const CREATESTRUCTW* record, const wchar_t* library);
     // Null until Init made the engine.
     ITextServices* GetTextServices() const { return m_textServices; }
 
@@ -152,7 +153,9 @@ private:
     // Height, effects, character set, pitch and face of a GDI font.
     void ApplyFont(const LOGFONTW& font);
 
-    CRichEditUI* m_owner = nullptr;
+    ITextHostOwnerUI* m_owner = nullptr;
+    // The owner as a control.
+    CContainerUI* m_control = nullptr;
     ULONG m_refCount = 0;
     ITextServices* m_textServices = nullptr;
     HMODULE m_library = nullptr;
@@ -174,7 +177,7 @@ private:
 
 // A host for `owner` with its engine in `*host`, or E_FAIL (nothing left
 // behind) when the engine cannot be made; E_POINTER without `host`.
-HRESULT CreateHost(CRichEditUI* owner,
+HRESULT CreateHost(ITextHostOwnerUI* owner,
                    const CREATESTRUCTW* record,
                    CTxtWinHost** host,
                    const wchar_t* library = kTextServicesLibrary);

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "toolkit/controls/layout/scroll_owner.h"
 #include "toolkit/core/base/pointer_array.h"
 #include "toolkit/core/control/container.h"
 #include "toolkit/core/control/control.h"
@@ -17,7 +18,7 @@ class CScrollBarUI;
 // operations, hit-testing and painting of the subtree, and keyboard and wheel
 // scrolling. Its own placement gives every child the whole inner rectangle;
 // the layouts replace it. UI thread only.
-class CContainerUI : public CControlUI, public IContainerUI {
+class CContainerUI : public CControlUI, public IContainerUI, public IScrollOwnerUI {
 public:
     CContainerUI();
     ~CContainerUI() override;
@@ -77,6 +78,8 @@ public:
     // backward falls back to a forward search from 0. -1 for none.
     virtual int FindSelectable(int index, bool forward) const;
 
+    // The owner of its own scroll bars.
+    CControlUI* GetOwnerControl() override { return this; }
     // Sizes: cx horizontal, cy vertical; a missing or hidden bar is 0.
     virtual SIZE GetScrollPos() const;
     virtual SIZE GetScrollRange() const;

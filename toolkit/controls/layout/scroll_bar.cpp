@@ -4,7 +4,7 @@
 #include <cwchar>
 #include <iterator>
 
-#include "toolkit/controls/layout/container.h"
+#include "toolkit/controls/layout/scroll_owner.h"
 #include "toolkit/core/control/notify.h"
 #include "toolkit/core/skin/attribute_text.h"
 #include "toolkit/core/window_manager/window_manager.h"
@@ -78,7 +78,7 @@ void CScrollBarUI::SetHorizontal(bool horizontal) {
         SetFixedHeightRaw(0);
     }
     if (m_pOwner != nullptr) {
-        m_pOwner->NeedUpdate();
+        m_pOwner->GetOwnerControl()->NeedUpdate();
     } else {
         NeedParentUpdate();
     }
@@ -180,7 +180,7 @@ void CScrollBarUI::SetEnabled(bool enabled) {
 
 void CScrollBarUI::SetFocus() {
     if (m_pOwner != nullptr) {
-        m_pOwner->SetFocus();
+        m_pOwner->GetOwnerControl()->SetFocus();
     } else {
         CControlUI::SetFocus();
     }
@@ -313,7 +313,7 @@ void CScrollBarUI::OnTimerTick() {
 
 void CScrollBarUI::PassOn(ControlEvent& event) {
     if (m_pOwner != nullptr) {
-        m_pOwner->DoEvent(event);
+        m_pOwner->GetOwnerControl()->DoEvent(event);
     } else {
         CControlUI::DoEvent(event);
     }

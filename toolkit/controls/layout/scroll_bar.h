@@ -10,7 +10,7 @@
 
 namespace Weft {
 
-class CContainerUI;
+class IScrollOwnerUI;
 
 // A vertical or horizontal scroll bar: a range and a position, two optional
 // end buttons, a thumb and a rail mark. With an owner container it scrolls
@@ -44,8 +44,9 @@ public:
 
     bool IsHorizontal() const { return m_bHorizontal; }
     void SetHorizontal(bool horizontal);
-    CContainerUI* GetOwner() const { return m_pOwner; }
-    void SetOwner(CContainerUI* owner) { m_pOwner = owner; }
+    // The container whose scrolling the bar drives; null for a bar on its own.
+    IScrollOwnerUI* GetOwner() const { return m_pOwner; }
+    void SetOwner(IScrollOwnerUI* owner) { m_pOwner = owner; }
     int GetScrollRange() const { return m_nRange; }
     void SetScrollRange(int range);
     int GetScrollPos() const { return m_nScrollPos; }
@@ -94,7 +95,7 @@ private:
     int m_nScrollPos = 0;
     int m_nLineSize = 8;
     int m_nScrollUnit = 1;
-    CContainerUI* m_pOwner = nullptr;
+    IScrollOwnerUI* m_pOwner = nullptr;
     POINT m_ptLastMouse = {};
     int m_nDragStartPos = 0;
     int m_nDragOffset = 0;
