@@ -16,7 +16,7 @@
 #include "tests/toolkit/core/test_window.h"
 #include "toolkit/core/control/control.h"
 #include "toolkit/core/control/control_classes.h"
-#include "toolkit/core/layout_templates.h"
+#include "toolkit/core/skin/layout_templates.h"
 #include "toolkit/core/window_manager/window_manager.h"
 
 namespace {

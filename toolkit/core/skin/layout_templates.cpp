@@ -1,4 +1,4 @@
-#include "toolkit/core/layout_templates.h"
+#include "toolkit/core/skin/layout_templates.h"
 
 #include <stdlib.h>
 
