@@ -17,10 +17,10 @@
 #include "foundation/task/main_thread.h"
 #include "foundation/win/win_handle.h"
 #include "tests/accel/recording_reporter.h"
-#include "tests/support/engine_host_process.h"
-#include "tests/support/log_capture.h"
+#include "tests/support/fakes/log_capture.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/patience.h"
+#include "tests/support/programs/engine_host_process.h"
 #include "tests/support/scoped_main_thread.h"
 #include "tests/support/temp_folder.h"
 

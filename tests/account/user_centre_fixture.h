@@ -10,8 +10,8 @@
 
 #include "account/user_center_client.h"
 #include "tests/support/message_pump.h"
+#include "tests/support/programs/standin_service.h"
 #include "tests/support/scoped_main_thread.h"
-#include "tests/support/standin_service.h"
 
 namespace korvane::test {
 

@@ -15,7 +15,7 @@
 #include "foundation/files/program_settings.h"
 #include "foundation/strings/strings.h"
 #include "tests/account/user_centre_fixture.h"
-#include "tests/support/log_capture.h"
+#include "tests/support/fakes/log_capture.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/wait_helpers.h"

@@ -11,7 +11,7 @@
 #include "api/app_services.h"
 #include "foundation/files/app_paths.h"
 #include "tests/account/user_centre_fixture.h"
-#include "tests/support/log_capture.h"
+#include "tests/support/fakes/log_capture.h"
 #include "tests/support/temp_folder.h"
 
 namespace korvane {

@@ -11,8 +11,8 @@
 #include "foundation/files/app_paths.h"
 #include "foundation/task/main_thread.h"
 #include "tests/support/message_pump.h"
+#include "tests/support/programs/standin_service.h"
 #include "tests/support/scoped_main_thread.h"
-#include "tests/support/standin_service.h"
 #include "tests/support/temp_folder.h"
 
 namespace Tarnvex::test {

@@ -11,9 +11,9 @@
 #include "foundation/strings/strings.h"
 #include "tests/adverts/advert_fixture.h"
 #include "tests/adverts/fake_advert_services.h"
-#include "tests/support/log_capture.h"
+#include "tests/support/fakes/log_capture.h"
 #include "tests/support/message_pump.h"
-#include "tests/support/standin_service.h"
+#include "tests/support/programs/standin_service.h"
 
 namespace Tarnvex::test {
 namespace {

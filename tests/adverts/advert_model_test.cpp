@@ -15,10 +15,10 @@
 
 #include "foundation/strings/strings.h"
 #include "tests/adverts/advert_fixture.h"
+#include "tests/support/fakes/log_capture.h"
 #include "tests/support/joined_jobs.h"
-#include "tests/support/log_capture.h"
 #include "tests/support/message_pump.h"
-#include "tests/support/standin_service.h"
+#include "tests/support/programs/standin_service.h"
 #include "tests/support/temp_folder.h"
 
 namespace Tarnvex::test {

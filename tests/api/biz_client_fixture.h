@@ -12,8 +12,8 @@
 
 #include "api/biz_helper.h"
 #include "tests/support/message_pump.h"
+#include "tests/support/programs/standin_service.h"
 #include "tests/support/scoped_main_thread.h"
-#include "tests/support/standin_service.h"
 
 namespace korvane::test {
 

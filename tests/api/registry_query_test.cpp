@@ -6,7 +6,7 @@
 
 #include "api/records/game_record.h"
 #include "foundation/win/registry_value.h"
-#include "tests/support/registry_writes.h"
+#include "tests/support/fakes/registry_writes.h"
 
 namespace korvane {
 namespace {

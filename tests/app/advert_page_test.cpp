@@ -10,8 +10,8 @@
 #include "foundation/strings/strings.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/overlay/overlay_test_window.h"
+#include "tests/support/programs/standin_service.h"
 #include "tests/support/scoped_main_thread.h"
-#include "tests/support/standin_service.h"
 #include "web/kv_web_view.h"
 #include "window_base/overlay_dialog_manager.h"
 

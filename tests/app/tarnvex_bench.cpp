@@ -32,8 +32,8 @@
 #include "foundation/win/win_handle.h"
 #include "tests/support/bench_timing.h"
 #include "tests/support/first_paint.h"
-#include "tests/support/program_driver.h"
-#include "tests/support/standin_service.h"
+#include "tests/support/programs/program_driver.h"
+#include "tests/support/programs/standin_service.h"
 #include "toolkit/core/window_manager/memory_use.h"
 
 namespace {

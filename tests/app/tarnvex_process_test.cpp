@@ -11,9 +11,9 @@
 #include <nlohmann/json.hpp>
 
 #include "foundation/win/win_handle.h"
-#include "tests/support/program_driver.h"
-#include "tests/support/registry_writes.h"
-#include "tests/support/standin_service.h"
+#include "tests/support/fakes/registry_writes.h"
+#include "tests/support/programs/program_driver.h"
+#include "tests/support/programs/standin_service.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

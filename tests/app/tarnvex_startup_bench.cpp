@@ -25,10 +25,10 @@
 #include <vector>
 
 #include "tests/support/bench_timing.h"
-#include "tests/support/child_process.h"
+#include "tests/support/fakes/registry_writes.h"
 #include "tests/support/first_paint.h"
-#include "tests/support/program_driver.h"
-#include "tests/support/registry_writes.h"
+#include "tests/support/programs/child_process.h"
+#include "tests/support/programs/program_driver.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <nlohmann/json.hpp>
 
 #include "services/feedback/feedback_model.h"
-#include "tests/support/fake_animation_timer.h"
+#include "tests/support/fakes/fake_animation_timer.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/overlay/overlay_test_window.h"
+#include "tests/support/programs/standin_service.h"
 #include "tests/support/scoped_main_thread.h"
-#include "tests/support/standin_service.h"
 #include "tests/support/temp_folder.h"
 #include "toolkit/controls/basic/button.h"
 #include "toolkit/core/control/control.h"

@@ -6,7 +6,7 @@
 
 #include "dialogs/stop_accel_overlay.h"
 #include "library/library_services.h"
-#include "tests/support/fake_game_acceleration.h"
+#include "tests/support/fakes/fake_game_acceleration.h"
 #include "tests/support/overlay/overlay_test_window.h"
 #include "tests/support/scoped_main_thread.h"
 #include "window_base/overlay_dialog_manager.h"

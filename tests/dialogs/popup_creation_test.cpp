@@ -9,8 +9,8 @@
 
 #include "dialogs/notifier_window.h"
 #include "dialogs/splash_window.h"
-#include "tests/support/double_delete_watch.h"
-#include "tests/support/log_capture.h"
+#include "tests/support/fakes/double_delete_watch.h"
+#include "tests/support/fakes/log_capture.h"
 #include "tests/support/overlay/overlay_test_window.h"
 #include "tests/support/scoped_main_thread.h"
 

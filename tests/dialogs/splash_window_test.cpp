@@ -12,8 +12,8 @@
 #include "foundation/files/app_paths.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/overlay/overlay_test_window.h"
+#include "tests/support/programs/standin_service.h"
 #include "tests/support/scoped_main_thread.h"
-#include "tests/support/standin_service.h"
 #include "tests/support/temp_folder.h"
 #include "toolkit/core/skin/skin_resources.h"
 

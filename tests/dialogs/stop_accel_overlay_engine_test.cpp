@@ -9,10 +9,10 @@
 #include "dialogs/stop_accel_overlay.h"
 #include "foundation/files/app_paths.h"
 #include "foundation/win/win_handle.h"
-#include "tests/support/engine_host_process.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/overlay/overlay_test_window.h"
 #include "tests/support/patience.h"
+#include "tests/support/programs/engine_host_process.h"
 #include "tests/support/scoped_main_thread.h"
 #include "tests/support/temp_folder.h"
 

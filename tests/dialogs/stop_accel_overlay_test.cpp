@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/fake_animation_timer.h"
-#include "tests/support/fake_game_acceleration.h"
+#include "tests/support/fakes/fake_animation_timer.h"
+#include "tests/support/fakes/fake_game_acceleration.h"
 #include "tests/support/overlay/overlay_test_window.h"
 #include "tests/support/scoped_main_thread.h"
 #include "toolkit/controls/layout/container.h"

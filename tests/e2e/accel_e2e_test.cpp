@@ -16,7 +16,7 @@
 
 #include "foundation/win/win_handle.h"
 #include "tests/e2e/e2e_fixture.h"
-#include "tests/support/standin_service.h"
+#include "tests/support/programs/standin_service.h"
 
 namespace tarnvex::e2e {
 namespace {

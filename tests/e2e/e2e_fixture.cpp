@@ -8,7 +8,7 @@
 
 #include "discovery/platforms/game_platform_launcher.h"
 #include "foundation/files/ufile.h"
-#include "tests/support/standin_service.h"
+#include "tests/support/programs/standin_service.h"
 #include "tests/support/temp_folder.h"
 
 namespace tarnvex::e2e {

@@ -14,8 +14,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "tests/support/program_driver.h"
-#include "tests/support/registry_writes.h"
+#include "tests/support/fakes/registry_writes.h"
+#include "tests/support/programs/program_driver.h"
 
 namespace tarnvex::e2e {
 

@@ -12,8 +12,8 @@
 
 #include "foundation/ipc/named_pipe_ipc.h"
 #include "foundation/task/slim_sync.h"
-#include "tests/support/child_process.h"
 #include "tests/support/patience.h"
+#include "tests/support/programs/child_process.h"
 
 namespace tarnvex::test {
 

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "enginehost/callback_holder.h"
-#include "tests/support/log_capture.h"
+#include "tests/support/fakes/log_capture.h"
 
 namespace korvane {
 namespace {

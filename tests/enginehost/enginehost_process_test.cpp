@@ -15,10 +15,10 @@
 #include "foundation/files/ufile.h"
 #include "foundation/strings/strings.h"
 #include "tests/enginehost/engine_host_session.h"
-#include "tests/support/child_process.h"
-#include "tests/support/loopback_listener.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/nested_json.h"
+#include "tests/support/programs/child_process.h"
+#include "tests/support/programs/loopback_listener.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/files/ufile.h"
-#include "tests/support/child_process.h"
+#include "tests/support/programs/child_process.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

@@ -25,9 +25,9 @@
 #include "foundation/win/win_handle.h"
 #include "tests/enginehost/engine_host_session.h"
 #include "tests/support/bench_timing.h"
-#include "tests/support/child_process.h"
 #include "tests/support/latency_summary.h"
-#include "tests/support/loopback_listener.h"
+#include "tests/support/programs/child_process.h"
+#include "tests/support/programs/loopback_listener.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "foundation/task/event_bus.h"
 #include "library/library_services.h"
 #include "library/prompt_handler.h"
-#include "tests/support/fake_game_acceleration.h"
+#include "tests/support/fakes/fake_game_acceleration.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/scoped_main_thread.h"
 #include "tests/support/temp_folder.h"

@@ -10,7 +10,7 @@
 
 #include "library/recent_game_model.h"
 #include "tests/library/library_fakes.h"
-#include "tests/support/log_capture.h"
+#include "tests/support/fakes/log_capture.h"
 
 namespace Tarnvex::test {
 namespace {

@@ -10,7 +10,7 @@
 #include "library/recommend_game_model.h"
 #include "library/search_game_model.h"
 #include "tests/library/library_fakes.h"
-#include "tests/support/standin_service.h"
+#include "tests/support/programs/standin_service.h"
 
 namespace Tarnvex::test {
 namespace {

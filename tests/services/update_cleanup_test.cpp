@@ -9,7 +9,7 @@
 #include "foundation/win/win_handle.h"
 #include "services/update_manager.h"
 #include "tests/services/update_fixture.h"
-#include "tests/support/unix_shell.h"
+#include "tests/support/programs/unix_shell.h"
 
 namespace {
 

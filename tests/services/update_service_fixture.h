@@ -8,7 +8,7 @@
 #include "foundation/task/main_thread.h"
 #include "tests/services/update_fixture.h"
 #include "tests/support/message_pump.h"
-#include "tests/support/standin_service.h"
+#include "tests/support/programs/standin_service.h"
 
 namespace tarnvex::test {
 

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "tests/support/program_driver.h"
+#include "tests/support/programs/program_driver.h"
 
 namespace tarnvex::test {
 

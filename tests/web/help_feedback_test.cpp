@@ -7,10 +7,10 @@
 #include <nlohmann/json.hpp>
 
 #include "services/feedback/feedback_model.h"
-#include "tests/support/log_capture.h"
+#include "tests/support/fakes/log_capture.h"
 #include "tests/support/message_pump.h"
+#include "tests/support/programs/standin_service.h"
 #include "tests/support/scoped_main_thread.h"
-#include "tests/support/standin_service.h"
 #include "tests/support/temp_folder.h"
 #include "web/help_dialog.h"
 

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/task/main_thread.h"
-#include "tests/support/log_capture.h"
+#include "tests/support/fakes/log_capture.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/scoped_main_thread.h"
 #include "tests/web/fake_web_message.h"

@@ -11,7 +11,7 @@
 
 #include "adverts/advert_services.h"
 #include "foundation/task/main_thread.h"
-#include "tests/support/log_capture.h"
+#include "tests/support/fakes/log_capture.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/overlay/overlay_test_window.h"
 #include "tests/support/scoped_main_thread.h"

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/accel/fake_gateway.h"
-#include "tests/support/log_capture.h"
+#include "tests/support/fakes/log_capture.h"
 
 namespace {
 

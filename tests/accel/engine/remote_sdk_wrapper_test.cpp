@@ -20,10 +20,10 @@
 #include "foundation/files/ufile.h"
 #include "foundation/ipc/named_pipe_ipc.h"
 #include "foundation/strings/strings.h"
-#include "tests/support/log_capture.h"
-#include "tests/support/loopback_listener.h"
+#include "tests/support/fakes/log_capture.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/patience.h"
+#include "tests/support/programs/loopback_listener.h"
 #include "tests/support/temp_folder.h"
 
 namespace korvane {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/log_capture.h"
+#include "tests/support/fakes/log_capture.h"
 
 namespace game_acceleration_detail {
 namespace {

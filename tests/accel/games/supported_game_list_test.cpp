@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "accel/games/supported_game_list_manager.h"
-#include "tests/support/log_capture.h"
+#include "tests/support/fakes/log_capture.h"
 
 namespace {
 

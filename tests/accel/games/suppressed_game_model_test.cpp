@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/files/app_paths.h"
-#include "tests/support/log_capture.h"
+#include "tests/support/fakes/log_capture.h"
 #include "tests/support/temp_folder.h"
 
 namespace tarnvex {

@@ -28,7 +28,7 @@
 #include "accel/probe/nearest_router.h"
 #include "foundation/strings/strings.h"
 #include "foundation/task/thread_pool.h"
-#include "tests/support/log_capture.h"
+#include "tests/support/fakes/log_capture.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/patience.h"
 #include "tests/support/wait_helpers.h"

@@ -10,7 +10,7 @@
 #include "adverts/advert_model.h"
 #include "adverts/ui/main_frame_adverts.h"
 #include "tests/adverts/advert_fixture.h"
-#include "tests/support/fake_animation_timer.h"
+#include "tests/support/fakes/fake_animation_timer.h"
 #include "tests/support/joined_jobs.h"
 #include "tests/support/overlay/overlay_test_window.h"
 #include "toolkit/core/control/control.h"

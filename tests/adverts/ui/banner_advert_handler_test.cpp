@@ -6,8 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/adverts/ui/advert_presenters_fixture.h"
-#include "tests/support/log_capture.h"
-#include "tests/support/standin_service.h"
+#include "tests/support/fakes/log_capture.h"
+#include "tests/support/programs/standin_service.h"
 #include "toolkit/core/control/container.h"
 #include "toolkit/core/control/control_decorate.h"
 #include "toolkit/core/graphics/dpi_scaling.h"

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/adverts/ui/advert_presenters_fixture.h"
-#include "tests/support/log_capture.h"
+#include "tests/support/fakes/log_capture.h"
 #include "toolkit/core/control/container.h"
 
 namespace Tarnvex::test {

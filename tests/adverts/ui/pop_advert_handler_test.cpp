@@ -7,8 +7,8 @@
 
 #include "foundation/strings/strings.h"
 #include "tests/adverts/ui/advert_presenters_fixture.h"
-#include "tests/support/log_capture.h"
-#include "tests/support/standin_service.h"
+#include "tests/support/fakes/log_capture.h"
+#include "tests/support/programs/standin_service.h"
 #include "tests/support/temp_folder.h"
 #include "toolkit/core/graphics/dpi_scaling.h"
 #include "window_base/kv_message_box.h"

@@ -29,9 +29,9 @@
 #include "library/library_services.h"
 #include "library/ui/game_grid_ui.h"
 #include "library/ui/game_item_ui.h"
-#include "tests/support/fake_animation_timer.h"
-#include "tests/support/fake_game_acceleration.h"
-#include "tests/support/log_capture.h"
+#include "tests/support/fakes/fake_animation_timer.h"
+#include "tests/support/fakes/fake_game_acceleration.h"
+#include "tests/support/fakes/log_capture.h"
 #include "tests/support/message_pump.h"
 // The pixels read back from a window, as the overlay dialogs' tests take them.
 #include "tests/support/overlay/overlay_test_window.h"

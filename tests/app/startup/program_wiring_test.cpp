@@ -11,7 +11,7 @@
 #include "library/library_services.h"
 #include "library/prompt_handler.h"
 #include "services/telemetry/report_user_source.h"
-#include "tests/support/log_capture.h"
+#include "tests/support/fakes/log_capture.h"
 #include "tests/support/scoped_main_thread.h"
 #include "toolkit/core/control/control.h"
 #include "toolkit/core/control/control_classes.h"

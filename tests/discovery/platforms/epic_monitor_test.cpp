@@ -12,7 +12,7 @@
 
 #include "foundation/files/app_paths.h"
 #include "foundation/strings/strings.h"
-#include "tests/support/log_capture.h"
+#include "tests/support/fakes/log_capture.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/scoped_main_thread.h"
 #include "tests/support/temp_folder.h"

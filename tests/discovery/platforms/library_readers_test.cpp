@@ -8,8 +8,8 @@
 
 #include "discovery/platforms/local_game_helper.h"
 #include "foundation/strings/strings.h"
-#include "tests/support/log_capture.h"
-#include "tests/support/registry_writes.h"
+#include "tests/support/fakes/log_capture.h"
+#include "tests/support/fakes/registry_writes.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

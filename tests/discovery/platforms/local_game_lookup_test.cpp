@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "discovery/platforms/local_game_helper.h"
-#include "tests/support/registry_writes.h"
+#include "tests/support/fakes/registry_writes.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "discovery/shortcuts/shortcut_store.h"
 #include "foundation/files/app_paths.h"
 #include "foundation/task/thread_pool.h"
-#include "tests/support/log_capture.h"
+#include "tests/support/fakes/log_capture.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/scoped_main_thread.h"
 #include "tests/support/shortcut_folders.h"

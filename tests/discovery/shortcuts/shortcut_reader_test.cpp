@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/files/ufile.h"
-#include "tests/support/log_capture.h"
+#include "tests/support/fakes/log_capture.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/shortcut_folders.h"
 #include "tests/support/wait_helpers.h"

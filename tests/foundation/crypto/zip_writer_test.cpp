@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "foundation/files/ufile.h"
+#include "tests/support/programs/unix_shell.h"
 #include "tests/support/temp_folder.h"
-#include "tests/support/unix_shell.h"
 
 namespace utility {
 namespace {

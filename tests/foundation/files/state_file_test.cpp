@@ -8,9 +8,9 @@
 #include "foundation/files/program_settings.h"
 #include "foundation/files/ufile.h"
 #include "foundation/win/win_handle.h"
-#include "tests/support/log_capture.h"
+#include "tests/support/fakes/log_capture.h"
+#include "tests/support/programs/unix_shell.h"
 #include "tests/support/temp_folder.h"
-#include "tests/support/unix_shell.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 
 #include "foundation/files/ufile.h"
 #include "tests/foundation/ipc/named_pipe_peer.h"
-#include "tests/support/child_process.h"
 #include "tests/support/message_pump.h"
+#include "tests/support/programs/child_process.h"
 #include "tests/support/wait_helpers.h"
 
 namespace {

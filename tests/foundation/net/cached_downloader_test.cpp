@@ -13,10 +13,10 @@
 #include "foundation/strings/strings.h"
 #include "tests/support/joined_jobs.h"
 #include "tests/support/message_pump.h"
+#include "tests/support/programs/standin_service.h"
+#include "tests/support/programs/unix_shell.h"
 #include "tests/support/scoped_main_thread.h"
-#include "tests/support/standin_service.h"
 #include "tests/support/temp_folder.h"
-#include "tests/support/unix_shell.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "foundation/net/ca_bundle.h"
 #include "tests/support/patience.h"
-#include "tests/support/standin_service.h"
+#include "tests/support/programs/standin_service.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include "foundation/net/rest_task_manager.h"
 #include "tests/support/bench_timing.h"
 #include "tests/support/latency_summary.h"
-#include "tests/support/standin_service.h"
+#include "tests/support/programs/standin_service.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "foundation/net/rest_transfer.h"
 #include "tests/foundation/net/rest_results.h"
 #include "tests/support/patience.h"
-#include "tests/support/standin_service.h"
+#include "tests/support/programs/standin_service.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/standin_service.h"
+#include "tests/support/programs/standin_service.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "foundation/system/kv_utility_helper.h"
 #include "foundation/win/process.h"
 #include "foundation/win/reg_key.h"
-#include "tests/support/child_process.h"
-#include "tests/support/log_capture.h"
-#include "tests/support/start_retry.h"
+#include "tests/support/fakes/log_capture.h"
+#include "tests/support/programs/child_process.h"
+#include "tests/support/programs/start_retry.h"
 #include "tests/support/temp_folder.h"
 
 namespace {

@@ -6,10 +6,10 @@
 #include "foundation/win/process.h"
 #include "foundation/win/reg_key.h"
 #include "foundation/win/registry_value.h"
-#include "tests/support/child_process.h"
-#include "tests/support/log_capture.h"
-#include "tests/support/registry_writes.h"
-#include "tests/support/start_retry.h"
+#include "tests/support/fakes/log_capture.h"
+#include "tests/support/fakes/registry_writes.h"
+#include "tests/support/programs/child_process.h"
+#include "tests/support/programs/start_retry.h"
 
 namespace utility {
 namespace {

@@ -23,7 +23,7 @@
 #include "library/ui/game_grid_ui.h"
 #include "library/ui/game_item_ui.h"
 #include "tests/support/bench_timing.h"
-#include "tests/support/fake_game_acceleration.h"
+#include "tests/support/fakes/fake_game_acceleration.h"
 #include "tests/support/scoped_main_thread.h"
 #include "toolkit/controls/control_registry.h"
 #include "toolkit/controls/layout/tile_layout.h"

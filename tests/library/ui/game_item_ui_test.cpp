@@ -14,7 +14,7 @@
 #include "library/ui/game_item_placeholder_ui.h"
 #include "tests/library/ui/fake_tile_services.h"
 #include "tests/library/ui/game_item_test_peer.h"
-#include "tests/support/fake_game_acceleration.h"
+#include "tests/support/fakes/fake_game_acceleration.h"
 #include "tests/support/scoped_main_thread.h"
 #include "tests/support/temp_folder.h"
 #include "toolkit/controls/basic/button.h"

@@ -18,8 +18,8 @@
 #include "foundation/task/main_thread_dispatcher.h"
 #include "foundation/win/win_handle.h"
 #include "tests/services/feedback/storage_fixture.h"
+#include "tests/support/fakes/log_capture.h"
 #include "tests/support/hex_text.h"
-#include "tests/support/log_capture.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/temp_folder.h"
 

@@ -6,8 +6,8 @@
 
 #include "api/records/business_records.h"
 #include "services/feedback/object_storage_client.h"
+#include "tests/support/programs/standin_service.h"
 #include "tests/support/scoped_main_thread.h"
-#include "tests/support/standin_service.h"
 
 namespace korvane::test {
 

@@ -11,8 +11,8 @@
 #include "foundation/strings/guid_string.h"
 #include "foundation/strings/strings.h"
 #include "tests/services/settings/fake_run_key.h"
-#include "tests/support/log_capture.h"
-#include "tests/support/registry_writes.h"
+#include "tests/support/fakes/log_capture.h"
+#include "tests/support/fakes/registry_writes.h"
 #include "tests/support/scoped_main_thread.h"
 #include "tests/support/temp_folder.h"
 

@@ -17,7 +17,7 @@
 #include "foundation/strings/strings.h"
 #include "services/telemetry/report_helper.h"
 #include "services/telemetry/report_user_source.h"
-#include "tests/support/log_capture.h"
+#include "tests/support/fakes/log_capture.h"
 #include "tests/support/scoped_main_thread.h"
 #include "tests/support/temp_folder.h"
 

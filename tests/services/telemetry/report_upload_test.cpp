@@ -15,7 +15,7 @@
 #include "foundation/net/rest_task_manager.h"
 #include "tests/services/telemetry/report_fixture.h"
 #include "tests/support/message_pump.h"
-#include "tests/support/standin_service.h"
+#include "tests/support/programs/standin_service.h"
 #include "tests/support/wait_helpers.h"
 
 namespace korvane::test {

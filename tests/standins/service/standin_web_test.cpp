@@ -5,7 +5,7 @@
 
 #include "foundation/net/ca_bundle.h"
 #include "foundation/net/rest_transfer.h"
-#include "tests/support/standin_service.h"
+#include "tests/support/programs/standin_service.h"
 
 namespace {
 

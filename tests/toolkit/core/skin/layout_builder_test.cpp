@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/strings/strings.h"
-#include "tests/support/log_capture.h"
+#include "tests/support/fakes/log_capture.h"
 #include "tests/support/scoped_main_thread.h"
 #include "tests/support/temp_folder.h"
 #include "tests/toolkit/core/fixture_paths.h"

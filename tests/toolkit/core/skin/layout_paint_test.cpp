@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/programs/unix_shell.h"
 #include "tests/support/scoped_main_thread.h"
 #include "tests/support/temp_folder.h"
-#include "tests/support/unix_shell.h"
 #include "tests/toolkit/core/test_window.h"
 #include "tests/toolkit/render/pixel_surface.h"
 #include "toolkit/controls/control_registry.h"

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/child_process.h"
 #include "tests/support/message_pump.h"
+#include "tests/support/programs/child_process.h"
 #include "tests/support/scoped_main_thread.h"
 #include "tests/support/temp_folder.h"
 #include "tests/toolkit/core/layout_doubles.h"

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/fake_animation_timer.h"
-#include "tests/support/log_capture.h"
+#include "tests/support/fakes/fake_animation_timer.h"
+#include "tests/support/fakes/log_capture.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/scoped_main_thread.h"
 

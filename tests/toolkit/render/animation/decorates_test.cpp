@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/fake_animation_timer.h"
+#include "tests/support/fakes/fake_animation_timer.h"
 #include "tests/support/scoped_main_thread.h"
 #include "tests/toolkit/core/test_container.h"
 #include "tests/toolkit/core/test_controls.h"

@@ -1,10 +1,10 @@
-#include "tests/support/child_process.h"
+#include "tests/support/programs/child_process.h"
 
 #include <windows.h>
 
 #include "foundation/strings/command_line.h"
 #include "foundation/win/process.h"
-#include "tests/support/start_retry.h"
+#include "tests/support/programs/start_retry.h"
 
 namespace tarnvex::test {
 

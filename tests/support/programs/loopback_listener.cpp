@@ -1,4 +1,4 @@
-#include "tests/support/loopback_listener.h"
+#include "tests/support/programs/loopback_listener.h"
 
 #include <ws2tcpip.h>
 

@@ -1,4 +1,4 @@
-#include "tests/support/registry_writes.h"
+#include "tests/support/fakes/registry_writes.h"
 
 #include <gtest/gtest.h>
 

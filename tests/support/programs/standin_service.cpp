@@ -1,4 +1,4 @@
-#include "tests/support/standin_service.h"
+#include "tests/support/programs/standin_service.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "tests/support/unix_shell.h"
+#include "tests/support/programs/unix_shell.h"
 
 #include <windows.h>
 
@@ -10,7 +10,7 @@
 #include "foundation/win/process.h"
 #include "foundation/win/win_handle.h"
 #include "tests/support/message_pump.h"
-#include "tests/support/start_retry.h"
+#include "tests/support/programs/start_retry.h"
 #include "tests/support/wait_helpers.h"
 
 namespace tarnvex::test {

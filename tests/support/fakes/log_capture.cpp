@@ -1,4 +1,4 @@
-#include "tests/support/log_capture.h"
+#include "tests/support/fakes/log_capture.h"
 
 #include <mutex>
 

@@ -1,4 +1,4 @@
-#include "tests/support/program_driver.h"
+#include "tests/support/programs/program_driver.h"
 
 #include <tlhelp32.h>
 
@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "foundation/files/ufile.h"
-#include "tests/support/child_process.h"
+#include "tests/support/programs/child_process.h"
+#include "tests/support/programs/standin_service.h"
+#include "tests/support/programs/start_retry.h"
 #include "tests/support/shared_pointer.h"
-#include "tests/support/standin_service.h"
-#include "tests/support/start_retry.h"
 #include "tests/support/temp_folder.h"
 
 namespace tarnvex::test {

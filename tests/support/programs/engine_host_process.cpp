@@ -1,4 +1,4 @@
-#include "tests/support/engine_host_process.h"
+#include "tests/support/programs/engine_host_process.h"
 
 #include <tlhelp32.h>
 

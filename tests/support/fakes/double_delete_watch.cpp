@@ -1,4 +1,4 @@
-#include "tests/support/double_delete_watch.h"
+#include "tests/support/fakes/double_delete_watch.h"
 
 #include <atomic>
 #include <cstdlib>
