@@ -11,7 +11,7 @@ endif()
 option(TARNVEX_UNITY_TESTS "Compile each test program's sources in batches" OFF)
 
 # tarnvex_add_test(<name> SOURCES ... [LIBS ...] [CUSTOM_MAIN] [USES_SERVICE] [OWN_SERVICE] [ALONE]
-#                  [SEPARATE_SOURCES] [TIMEOUT s])
+#                  [SEPARATE_SOURCES])
 # One CTest per test executable: a Wine process per test case would cost more than the cases.
 # USES_SERVICE: the program steers the one shared stand-in service, where the hosts built into
 # the program point, and something outside its own code reaches it there (tarnvex.exe that it
@@ -27,7 +27,7 @@ option(TARNVEX_UNITY_TESTS "Compile each test program's sources in batches" OFF)
 # SEPARATE_SOURCES: the program's sources give their own helpers the same names, so they are
 # never compiled in batches.
 function(tarnvex_add_test name)
-  cmake_parse_arguments(T "CUSTOM_MAIN;USES_SERVICE;OWN_SERVICE;ALONE;SEPARATE_SOURCES" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "CUSTOM_MAIN;USES_SERVICE;OWN_SERVICE;ALONE;SEPARATE_SOURCES" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   if(TARNVEX_UNITY_TESTS AND NOT T_SEPARATE_SOURCES)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON)
@@ -38,9 +38,6 @@ function(tarnvex_add_test name)
   target_link_libraries(${name} PRIVATE test_support ${T_LIBS} GTest::gmock)
   if(NOT T_CUSTOM_MAIN)
     target_link_libraries(${name} PRIVATE GTest::gmock_main)
-  endif()
-  if(NOT T_TIMEOUT)
-    set(T_TIMEOUT 300)
   endif()
   set(runner_options)
   if(T_ALONE)
@@ -60,9 +57,11 @@ function(tarnvex_add_test name)
   if(T_ALONE)
     set_tests_properties(${name} PROPERTIES RESOURCE_GROUPS "alone_lane:1")
   endif()
+  # The timeout only catches a hang: the end-to-end run, 100 s on a quiet machine, took more
+  # than 300 s beside four busy processes and other builds.
   # Wine ends a program whose stack overflowed with exit code 0, after whatever failures it
   # had printed: a run counts only with gtest's closing summary and no failed case.
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT}
+  set_tests_properties(${name} PROPERTIES TIMEOUT 1200
     PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] [0-9]+ tests?\\."
     FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\]"
     ENVIRONMENT "WINEPREFIX=${TARNVEX_WINEPREFIX};WINEDEBUG=-all;WINEDLLOVERRIDES=mscoree,mshtml=")

@@ -157,6 +157,24 @@ int CountColour(const toolkit_test::PixelSurface& shot, COLORREF colour, const R
     return count;
 }
 
+namespace {
+
+// A test program that CTest ends on a hang must not leave its program, and the engine host
+// that program started, running into the next test: every program started here joins one
+// job, which ends them when this test process ends, however it ends.
+HANDLE ProgramsJob() {
+    static const utility::UniqueHandle job = [] {
+        utility::UniqueHandle made(::CreateJobObjectW(nullptr, nullptr));
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        if (made) ::SetInformationJobObject(made.get(), JobObjectExtendedLimitInformation, &limits, sizeof(limits));
+        return made;
+    }();
+    return job.get();
+}
+
+}  // namespace
+
 Program::Program(const std::wstring& commandLine, const std::wstring& folder) {
     ParkPointer();
     std::wstring line = commandLine;
@@ -164,12 +182,15 @@ Program::Program(const std::wstring& commandLine, const std::wstring& folder) {
         STARTUPINFOW startup = {};
         startup.cb = sizeof(startup);
         PROCESS_INFORMATION info = {};
-        if (!::CreateProcessW(ProgramPath().c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+        // Suspended until it is in the job, so that whatever it starts is in the job too.
+        if (!::CreateProcessW(ProgramPath().c_str(), line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr,
                               folder.empty() ? nullptr : folder.c_str(), &startup, &info)) {
             return std::nullopt;
         }
         process_.reset(info.hProcess);
-        ::CloseHandle(info.hThread);
+        const utility::UniqueHandle thread(info.hThread);
+        EXPECT_TRUE(::AssignProcessToJobObject(ProgramsJob(), process_.get())) << ::GetLastError();
+        ::ResumeThread(thread.get());
         return true;
     });
     EXPECT_TRUE(started.has_value()) << ::GetLastError();
