@@ -48,7 +48,7 @@ public:
     // these games that names a shortcut or a program.
     void SetMatchGames(const std::vector<korvane::GameListPcVo>& games);
 
-    // The reader, for a fresh synchronous scan of the four folders.
+    // The reader, for the shortcuts it has seen.
     const ShortcutReader& reader() const { return reader_; }
     const AppMatchRules& rules() const { return rules_; }
 
