@@ -31,7 +31,9 @@ public:
 
     virtual ~GameDiscovery() = default;
     virtual bool HasShortcutManager() = 0;
-    // A fresh scan of the shortcut folders, by shortcut path; empty without a manager.
+    // The shortcuts as the manager's reader has them, by file name: its latest scan of the
+    // folders and its watchers' changes since. Never walks the folders, so the UI thread
+    // may ask; empty without a manager and until the manager's first scan has ended.
     virtual GameMap ScanShortcuts() = 0;
     // The installed games of each platform; empty without its monitor.
     virtual GameMap GetSteamGames() = 0;

@@ -201,6 +201,9 @@ void LocalGameModel::InstallChangeListeners() {
     const auto added = WhileAlive([this](const GameInfo& game) { AddGame(game); });
     const auto removed = WhileAlive([this](const GameInfo& game) { RemoveGame(game); });
     discovery->SetShortcutListener(name_, added, removed, WhileAlive([this](const GameDiscovery::GameMap&) {
+                                       // The shortcuts were read anew: a game missed before,
+                                       // when none had been read yet, may be there now.
+                                       services_.discovery->ResetLocalGameCache();
                                        GameAcceleration* acceleration = services_.acceleration;
                                        ReloadAndAnnounce(acceleration != nullptr
                                                              ? acceleration->GetSupportedGames()

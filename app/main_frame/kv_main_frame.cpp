@@ -93,9 +93,9 @@ void KvMainFrame::InitWindow() {
     m_pm.SetDefaultFont(m_pm.GetDefaultFontFace(), kDefaultFontSize, false, false, false, false);
     // Sees what the window's own handlers leave, in the order the filter gives.
     m_pm.AddMessageFilter(this);
-    if (const std::optional<size_t> shortcuts = services_->RecordedShortcutCount()) {
-        ULOG(L"KvMainFrame::InitWindow - current recorded shortcuts: %u", static_cast<unsigned>(*shortcuts));
-    }
+    services_->CountRecordedShortcuts([](size_t shortcuts) {
+        ULOG(L"KvMainFrame::InitWindow - current recorded shortcuts: %u", static_cast<unsigned>(shortcuts));
+    });
 
     userLogo_ = m_pm.FindSharedName(L"user_logo");
     backButton_ = m_pm.FindSharedName(L"backBtn");

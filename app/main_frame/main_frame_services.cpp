@@ -23,10 +23,11 @@ namespace {
 
 class ProgramServices final : public MainFrameServices {
 public:
-    std::optional<size_t> RecordedShortcutCount() override {
+    void CountRecordedShortcuts(std::function<void(size_t count)> counted) override {
         ShortcutManager* shortcuts = VostrelModel::GetInstance().GetShortcutManager();
-        if (shortcuts == nullptr) return std::nullopt;
-        return shortcuts->GetAll().size();
+        if (shortcuts == nullptr) return;
+        shortcuts->GetAll(
+            [counted = std::move(counted)](const ShortcutManager::Shortcuts& all) { counted(all.size()); });
     }
 
     UserInfo GetCurrentUser() override { return users().GetCurrentUser(); }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,9 +30,9 @@ public:
     // The program's set.
     static std::unique_ptr<MainFrameServices> CreateDefault();
 
-    // The number of shortcuts the application model's shortcut manager has recorded;
-    // nothing while it has none.
-    virtual std::optional<size_t> RecordedShortcutCount() = 0;
+    // Calls `counted` later, on the UI thread, with the number of shortcuts the application
+    // model's shortcut manager has recorded; never while it has no manager.
+    virtual void CountRecordedShortcuts(std::function<void(size_t count)> counted) = 0;
 
     // The user store.
     virtual UserInfo GetCurrentUser() = 0;

@@ -25,7 +25,7 @@ bool ProgramDiscovery::HasShortcutManager() {
 
 Tarnvex::GameDiscovery::GameMap ProgramDiscovery::ScanShortcuts() {
     return model_.WithDiscovery([](ShortcutManager* shortcuts, SteamMonitor*, EPICMonitor*) {
-        return shortcuts != nullptr ? shortcuts->reader().ScanAll() : GameMap();
+        return shortcuts != nullptr ? shortcuts->reader().Seen() : GameMap();
     });
 }
 

@@ -15,8 +15,8 @@
 class LocalGameSources {
 public:
     virtual ~LocalGameSources() = default;
-    // A fresh scan of the shortcut folders through the shortcut manager (file name to
-    // record); empty while there is no manager.
+    // The shortcuts as the shortcut manager's reader has them (`ShortcutReader::Seen`, file
+    // name to record); empty while there is no manager.
     virtual std::map<std::wstring, GameInfo> ScanShortcuts() = 0;
     // The Steam monitor's games by folder; empty while there is no monitor.
     virtual std::map<std::wstring, GameInfo> GetSteamGames() = 0;

@@ -194,16 +194,22 @@ void ShortcutManager::DoSaveToDisk() {
     }
 }
 
-std::map<std::wstring, GameInfo> ShortcutManager::GetAll() {
+void ShortcutManager::GetAll(std::function<void(const Shortcuts&)> answer) {
     CHECK_ON_MAIN_THREAD();
-    std::map<std::wstring, GameInfo> snapshot = index_.Snapshot();
-    if (!snapshot.empty()) return snapshot;
-    const std::map<std::wstring, GameInfo> scanned = reader_.ScanAll();
-    const std::map<std::wstring, GameInfo> keyed = byListKey(scanned);
-    ULOG(L"DesktopShortcutManager: GetAll() performed synchronous read; raw_count=%u, filtered_count=%u",
-         static_cast<unsigned>(scanned.size()), static_cast<unsigned>(keyed.size()));
-    index_.Rebuild(keyed);
-    return index_.Snapshot();
+    // A scan of a large desktop would stall the window that asks; on the worker it also
+    // follows the load instead of racing it.
+    Post(kChangeWorker, [this, answer = std::move(answer)] {
+        Shortcuts all = index_.Snapshot();
+        if (all.empty()) {
+            const Shortcuts scanned = reader_.ScanAll();
+            const Shortcuts keyed = byListKey(scanned);
+            ULOG(L"DesktopShortcutManager: GetAll() performed synchronous read; raw_count=%u, filtered_count=%u",
+                 static_cast<unsigned>(scanned.size()), static_cast<unsigned>(keyed.size()));
+            index_.Rebuild(keyed);
+            all = index_.Snapshot();
+        }
+        utility::postToMainThread([all = std::move(all), answer] { answer(all); });
+    });
 }
 
 void ShortcutManager::SetMatchGames(const std::vector<korvane::GameListPcVo>& games) {

@@ -39,13 +39,16 @@ public:
     void Start();
     // Writes a pending save before it returns; may be called again.
     void Stop();
-    // The list by linkPath (linkName when the path is empty); scanned at once while it is empty.
-    std::map<std::wstring, GameInfo> GetAll();
+    using Shortcuts = std::map<std::wstring, GameInfo>;
+    // The list by linkPath (linkName when the path is empty), handed to the answer on the UI
+    // thread once the worker has taken it, after the load and the changes posted before;
+    // the worker scans the folders while the list is empty. The answer outlives the call.
+    void GetAll(std::function<void(const Shortcuts&)> answer);
     // Rebuilds the rules: those of SetAppMatchRulesJson, then one per startup entry of
     // these games that names a shortcut or a program.
     void SetMatchGames(const std::vector<korvane::GameListPcVo>& games);
 
-    // The reader, for a fresh synchronous scan of the four folders.
+    // The reader, for the shortcuts it has seen.
     const ShortcutReader& reader() const { return reader_; }
     const AppMatchRules& rules() const { return rules_; }
 

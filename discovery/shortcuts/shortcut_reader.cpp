@@ -59,11 +59,57 @@ ShortcutReader::~ShortcutReader() {
     StopWatch();
 }
 
-std::map<std::wstring, GameInfo> ShortcutReader::ScanAll() const {
+std::map<std::wstring, GameInfo> ShortcutReader::ScanAll() {
+    std::list<std::vector<SeenChange>>::iterator meanwhile;
+    {
+        std::lock_guard<std::mutex> lock(seenMutex_);
+        meanwhile = changesDuringScans_.emplace(changesDuringScans_.end());
+    }
     std::map<std::wstring, GameInfo> result;
     for (const std::wstring& folder : folders_)
         if (!folder.empty()) GetShortcutsFromFolder(folder, result);
+    std::lock_guard<std::mutex> lock(seenMutex_);
+    // The walk may have passed a shortcut before it was added or removed.
+    seen_ = result;
+    for (const SeenChange& change : *meanwhile)
+        ApplyToSeen(change);
+    changesDuringScans_.erase(meanwhile);
     return result;
+}
+
+std::map<std::wstring, GameInfo> ShortcutReader::Seen() const {
+    std::lock_guard<std::mutex> lock(seenMutex_);
+    return seen_;
+}
+
+void ShortcutReader::NoteChange(SeenChange change) {
+    std::lock_guard<std::mutex> lock(seenMutex_);
+    ApplyToSeen(change);
+    for (std::vector<SeenChange>& changes : changesDuringScans_)
+        changes.push_back(change);
+}
+
+void ShortcutReader::ApplyToSeen(const SeenChange& change) {
+    const auto held = seen_.find(change.fileName);
+    if (!change.record) {
+        // A namesake in another folder that the scan passed over stays unseen until the next scan.
+        if (held != seen_.end() && _wcsicmp(held->second.linkPath.c_str(), change.linkPath.c_str()) == 0)
+            seen_.erase(held);
+        return;
+    }
+    // As in a scan, a later folder wins.
+    if (held == seen_.end() || FolderRank(change.linkPath) >= FolderRank(held->second.linkPath))
+        seen_[change.fileName] = *change.record;
+}
+
+size_t ShortcutReader::FolderRank(const std::wstring& path) const {
+    for (size_t i = folders_.size(); i-- > 0;) {
+        const std::wstring& folder = folders_[i];
+        if (!folder.empty() && path.size() > folder.size() && path[folder.size()] == L'\\' &&
+            _wcsnicmp(path.c_str(), folder.c_str(), folder.size()) == 0)
+            return i;
+    }
+    return folders_.size();
 }
 
 void ShortcutReader::GetShortcutsFromFolder(const std::wstring& folder,
@@ -146,10 +192,12 @@ void ShortcutReader::OnChanged(const std::wstring& fullPath, DirectoryMonitor::C
     if (!endsWithLnk(fileName)) return;
     const std::wstring linkName = fileName.substr(0, fileName.size() - 4);
     if (action == DirectoryMonitor::ChangeAction::Removed) {
+        NoteChange({fileName, fullPath, std::nullopt});
         if (onShortcutRemoved) onShortcutRemoved(linkName, fullPath);
         return;
     }
     GameInfo record;
-    if (RetryAddedFile(sleep_, [&] { return ResolveShortcut(fullPath, record); }) && onShortcutAdded)
-        onShortcutAdded(record);
+    if (!RetryAddedFile(sleep_, [&] { return ResolveShortcut(fullPath, record); })) return;
+    NoteChange({fileName, fullPath, record});
+    if (onShortcutAdded) onShortcutAdded(record);
 }

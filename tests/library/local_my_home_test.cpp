@@ -121,6 +121,18 @@ TEST_F(LocalGamesTest, ARemovedShortcutStaysAwayAfterTheNextReload) {
     EXPECT_THAT(LocalIds(), ElementsAre(2));
 }
 
+TEST_F(LocalGamesTest, AShortcutGameMissedBeforeTheShortcutsWereReadIsFoundAtTheirReload) {
+    // At start the reader may have seen no shortcut yet, and the lookup then misses.
+    const GameDiscovery::GameMap seen = discovery_.shortcuts;
+    discovery_.shortcuts.clear();
+    discovery_.ResetLocalGameCache();
+    acceleration_.PublishSupportedList(acceleration_.supported.GetGames());
+    ASSERT_THAT(LocalIds(), ElementsAre(2));
+    discovery_.shortcuts = seen;
+    ReadAllShortcuts();
+    EXPECT_THAT(LocalIds(), ElementsAre(1, 2));
+}
+
 TEST_F(LocalGamesTest, SingleChangesMatchEntriesByPathOrByLauncherId) {
     // The same path in other letters replaces the entry.
     GameInfo again = Shortcut(L"ALPHA.lnk");

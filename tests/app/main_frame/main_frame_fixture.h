@@ -267,7 +267,9 @@ class FakeServices final : public MainFrameServices {
 public:
     FakeServices(Seen& seen, FakeTimers& timers) : seen_(seen), timers_(timers) {}
 
-    std::optional<size_t> RecordedShortcutCount() override { return seen_.shortcuts; }
+    void CountRecordedShortcuts(std::function<void(size_t count)> counted) override {
+        if (seen_.shortcuts) counted(*seen_.shortcuts);
+    }
     UserInfo GetCurrentUser() override { return seen_.user; }
     void AddLoginListener(const std::wstring& name, Tarnvex::UserInfoModel::LoginListener listener) override {
         seen_.loginListeners[name] = std::move(listener);

@@ -409,7 +409,8 @@ TEST_F(VostrelModelTest, DiscoveryServesTheModelsServicesOnlyWhileStarted) {
 
     Started();
     EXPECT_TRUE(discovery.HasShortcutManager());
-    EXPECT_EQ(discovery.ScanShortcuts().size(), 1u);
+    // What the manager's reader has seen, once its first scan has ended.
+    EXPECT_TRUE(PumpMessagesUntil([&] { return discovery.ScanShortcuts().size() == 1u; }));
     EXPECT_EQ(discovery.GetEpicGames().size(), 1u);
     EXPECT_TRUE(discovery.GetSteamGames().empty());
     EXPECT_EQ(listenAll(), (std::vector<bool>{true, true, true}));

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "discovery/discovery_threads.h"
 #include "discovery/shortcuts/shortcut_store.h"
 #include "foundation/files/app_paths.h"
+#include "foundation/task/main_thread.h"
 #include "foundation/task/thread_pool.h"
 #include "tests/support/fakes/log_capture.h"
 #include "tests/support/message_pump.h"
@@ -57,6 +60,16 @@ protected:
     // Holds the saver's worker until the returned signal is set.
     static void HoldSaver(Signal& release) {
         DiscoveryPool().PostPrivate(L"ShortcutSaver", [&release] { release.Wait(); });
+    }
+    // What GetAll hands to this thread; nothing when it never answers.
+    static std::optional<ShortcutManager::Shortcuts> AllOf(ShortcutManager& manager) {
+        auto answer = std::make_shared<std::optional<ShortcutManager::Shortcuts>>();
+        manager.GetAll([answer](const ShortcutManager::Shortcuts& all) {
+            EXPECT_TRUE(utility::isMainThread());
+            *answer = all;
+        });
+        PumpMessagesUntil([&] { return answer->has_value(); });
+        return *answer;
     }
 
     ShortcutFolders folders_;
@@ -120,7 +133,7 @@ TEST_F(ShortcutManagerTest, WatcherChangesAreAnnouncedAndSaved) {
     ASSERT_TRUE(::DeleteFileW(folders_.desktop(L"Solo.lnk").c_str()));
     ASSERT_TRUE(PumpMessagesUntil([&] { return heard_.removed.size() == 1; }));
     EXPECT_EQ(heard_.removed[0], folders_.desktop(L"Solo.lnk"));
-    EXPECT_EQ(manager->GetAll().size(), 1u);
+    EXPECT_EQ(AllOf(*manager).value_or(ShortcutManager::Shortcuts{}).size(), 1u);
     // Read once the saver has ended: a reader holding the file would fail the save's replace.
     manager->Stop();
     auto stored = Stored();
@@ -172,15 +185,26 @@ TEST_F(ShortcutManagerTest, ACorruptStoreIsRebuiltFromAScan) {
     }
 }
 
-TEST_F(ShortcutManagerTest, GetAllScansWhileTheListIsEmptyAndRulesCollectStartupEntries) {
+TEST_F(ShortcutManagerTest, GetAllScansOnTheWorkerWhileTheListIsEmptyAndRulesCollectStartupEntries) {
     ShortcutFolders::Write(folders_.desktop(L"Game.lnk"), L"C:\\game.exe");
     WriteFileBytes(folders_.desktop(L"broken.lnk"), "junk");
     LogCapture log;
     auto manager = Make();
-    auto all = manager->GetAll();
-    ASSERT_EQ(all.size(), 1u);
-    EXPECT_EQ(all.begin()->first, folders_.desktop(L"Game.lnk"));
+    // A caller on the UI thread never waits for the folders: with the worker held, nothing is read.
+    Signal release;
+    DiscoveryPool().PostPrivate(L"ShortcutManager", [&release] { release.Wait(); });
+    auto answer = std::make_shared<std::optional<ShortcutManager::Shortcuts>>();
+    manager->GetAll([answer](const ShortcutManager::Shortcuts& all) { *answer = all; });
+    EXPECT_FALSE(log.contains(L"GetAll() performed synchronous read"));
+    release.Set();
+    ASSERT_TRUE(PumpMessagesUntil([&] { return answer->has_value(); }));
+    ASSERT_EQ((*answer)->size(), 1u);
+    EXPECT_EQ((*answer)->begin()->first, folders_.desktop(L"Game.lnk"));
     EXPECT_TRUE(log.contains(L"GetAll() performed synchronous read; raw_count=1, filtered_count=1"));
+    const std::optional<ShortcutManager::Shortcuts> again = AllOf(*manager);
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(again->size(), 1u) << "a list that is not empty is answered as it is";
+    EXPECT_EQ(log.count(L"performed synchronous read"), 1u);
 
     manager->SetAppMatchRulesJson(R"({"nameEquals":["Excel"]})");
     EXPECT_TRUE(log.contains(L"DesktopShortcutManager: App match rules updated, json_length=24"));

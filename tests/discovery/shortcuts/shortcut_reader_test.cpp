@@ -152,4 +152,48 @@ TEST(ShortcutReader, WatchReportsRemovalsRenamesAndGivesUpOnUnreadableFiles) {
     EXPECT_TRUE(idle.ScanAll().empty()) << "empty folders are neither scanned nor watched";
 }
 
+TEST(ShortcutReader, SeenIsTheLatestScanKeptCurrentByTheWatchers) {
+    ShortcutFolders folders;
+    ShortcutFolders::Write(folders.desktop(L"Game.lnk"), L"C:\\game.exe");
+    ShortcutFolders::Write(folders.commonDesktop(L"Tool.lnk"), L"C:\\common\\tool.exe");
+    Reports reports;
+    ShortcutReader reader(folders.folders(), tarnvex::test::WaitForFilesInPlace);
+    reader.onShortcutAdded = [&](const GameInfo& record) { reports.Add(L"added " + record.linkPath); };
+    reader.onShortcutRemoved = [&](const std::wstring&, const std::wstring& path) { reports.Add(L"removed " + path); };
+    reader.StartWatch();
+    EXPECT_TRUE(reader.Seen().empty()) << "nothing is known before a scan";
+    ASSERT_EQ(reader.ScanAll().size(), 2u);
+    EXPECT_EQ(reader.Seen().size(), 2u);
+
+    // Each change, in turn, and where the name's shortcut lies afterwards (nowhere: empty).
+    struct Case {
+        const wchar_t* what;
+        std::wstring path;
+        bool add;
+        std::wstring name;
+        std::wstring seenAt;
+    };
+    const Case cases[] = {
+        {L"a new name", folders.desktop(L"New.lnk"), true, L"New.lnk", folders.desktop(L"New.lnk")},
+        {L"an earlier folder's namesake", folders.desktop(L"Tool.lnk"), true, L"Tool.lnk",
+         folders.commonDesktop(L"Tool.lnk")},
+        {L"a later folder's namesake", folders.startMenu(L"Game.lnk"), true, L"Game.lnk",
+         folders.startMenu(L"Game.lnk")},
+        {L"the hidden namesake goes", folders.desktop(L"Game.lnk"), false, L"Game.lnk", folders.startMenu(L"Game.lnk")},
+        {L"the seen one goes", folders.startMenu(L"Game.lnk"), false, L"Game.lnk", L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.add)
+            folders.Place(c.path, std::wstring(L"C:\\x.exe"));
+        else
+            ASSERT_TRUE(::DeleteFileW(c.path.c_str()));
+        ASSERT_TRUE(PumpMessagesUntil([&] { return reports.Has((c.add ? L"added " : L"removed ") + c.path); }));
+        const auto seen = reader.Seen();
+        const auto held = seen.find(c.name);
+        EXPECT_EQ(held == seen.end() ? L"" : held->second.linkPath, c.seenAt);
+    }
+    reader.StopWatch();
+}
+
 }  // namespace
