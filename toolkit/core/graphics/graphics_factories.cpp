@@ -53,8 +53,8 @@ ComPtr<ID2D1DCRenderTarget> MakeWindowRenderTarget(ID2D1Factory* factory) {
     return target;
 }
 
-// What a window's pass does first: fills, a rounded shape, and a bitmap target drawn back
-// onto the DC, into a small bitmap of its own.
+// What a window's pass does first: fills, a rounded shape and its border, and a bitmap
+// target drawn back onto the DC, into a small bitmap of its own.
 bool DrawOnce(ID2D1DCRenderTarget* target) {
     constexpr int kSide = 32;
     BITMAPINFO info = {};
@@ -90,6 +90,7 @@ bool DrawOnce(ID2D1DCRenderTarget* target) {
     context->Clear(D2D1_COLOR_F{0.0f, 0.0f, 0.0f, 0.0f});
     context->FillRectangle(D2D1_RECT_F{2.0f, 2.0f, 20.0f, 20.0f}, brush.Get());
     context->FillRoundedRectangle(D2D1_ROUNDED_RECT{area, 6.0f, 6.0f}, brush.Get());
+    context->DrawRoundedRectangle(D2D1_ROUNDED_RECT{area, 6.0f, 6.0f}, brush.Get(), 1.0f);
     context->SetTarget(dcTarget.Get());
     context->Clear(D2D1_COLOR_F{0.0f, 0.0f, 0.0f, 0.0f});
     context->DrawBitmap(layer.Get(), &area, 1.0f, D2D1_INTERPOLATION_MODE_NEAREST_NEIGHBOR, &area, nullptr);
