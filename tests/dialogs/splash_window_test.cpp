@@ -17,6 +17,7 @@
 #include "tests/support/standin_service.h"
 #include "tests/support/temp_folder.h"
 #include "toolkit/core/skin/skin_resources.h"
+#include "toolkit/core/window_manager/memory_use.h"
 
 namespace {
 
@@ -182,6 +183,28 @@ TEST_F(Splash, LateTicksSkipTheFramesTheyMissedAndHandOverOnTime) {
     ASSERT_TRUE(Tick(late));
     EXPECT_FALSE(Tick()) << "the timer stopped";
     EXPECT_TRUE(::IsWindowVisible(main.GetHWND()));
+    EXPECT_TRUE(PumpMessagesUntil([&] { return !::IsWindow(window); }));
+}
+
+// The splash shows only its frames, copied through GDI: its empty layout is drawn without
+// Direct2D, whose first target takes seconds under Wine and would stall the play.
+TEST_F(Splash, DrawsItsLayoutWithoutADirect2DPass) {
+    const UINT message = Weft::MemoryUseMessage();
+    const auto windowBitmapsKib = [message](HWND window) {
+        return static_cast<size_t>(
+            ::SendMessageW(window, message, static_cast<WPARAM>(Weft::MemoryItem::kWindowBitmaps), 0));
+    };
+    SplashWindow* splash = SplashWindow::Show();
+    ASSERT_NE(splash, nullptr);
+    const HWND window = splash->GetHWND();
+    const size_t before = windowBitmapsKib(window);
+    // The layered window's own bitmap appears with its first paint.
+    ASSERT_TRUE(PumpMessagesUntil([&] { return windowBitmapsKib(window) > before; }));
+    PumpMessagesFor(std::chrono::milliseconds(50));
+    const size_t oneBitmapKib = SplashWindow::kSize * SplashWindow::kSize * 4 / 1024;
+    EXPECT_LE(windowBitmapsKib(window) - before, oneBitmapKib + 1) << "a Direct2D pass bitmap beside it";
+    for (int tick = 1; tick <= SplashWindow::kFrameCount + 1; ++tick)
+        ASSERT_TRUE(Tick()) << tick;
     EXPECT_TRUE(PumpMessagesUntil([&] { return !::IsWindow(window); }));
 }
 
