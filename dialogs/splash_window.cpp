@@ -35,6 +35,7 @@ void SplashWindow::SetTimer(Timer timer) {
         timer.start = &utility::StartMainThreadTimer;
         timer.cancel = &utility::CancelMainThreadTasks;
     }
+    if (!timer.now) timer.now = &FramePace::Clock::now;
     timerSource() = std::move(timer);
 }
 
@@ -77,18 +78,21 @@ void SplashWindow::OnFinalMessage(HWND window) {
 
 void SplashWindow::InitWindow() {
     m_pm.SetLayered(true);
-    // Decoded once here, so that a tick costs one copy at most.
-    for (int index = 0; index < kFrameCount; ++index)
-        m_pm.AddImage(frameName(index).c_str(), nullptr, 0, false, false, 0);
+    // Everything the splash shows is its frames, copied through GDI: drawing its empty
+    // layout through Direct2D would only make the process's first Direct2D target, which
+    // takes seconds under Wine, on this thread in the middle of the play.
+    m_pm.SetD2DEnabled(false);
+    // The frames are decoded on their ticks, not here: the play starts sooner, and a tick
+    // has the time to spare.
+    pace_.Start(timerSource().now());
     timerRunning_ = timerSource().start(timer_, kIntervalMs, [this] { OnFrameTimer(); });
     if (!timerRunning_) ULOG(L"SplashWindow::InitWindow: no frame timer");
 }
 
 void SplashWindow::OnFrameTimer() {
     CHECK_ON_MAIN_THREAD();
-    if (frameIndex_ < kFrameCount) {
-        DrawFrame(frameIndex_);
-        ++frameIndex_;
+    if (const int frame = pace_.Advance(timerSource().now()); frame < kFrameCount) {
+        DrawFrame(frame);
         return;
     }
     StopTimer();
@@ -110,9 +114,8 @@ void SplashWindow::StopTimer() {
 void SplashWindow::DrawFrame(int index) {
     const std::wstring name = frameName(index);
     if (!frame_ || frameName_ != name) {
-        Weft::ImageData* image = m_pm.GetImage(name.c_str());
+        Weft::ImageData* image = m_pm.AddImage(name.c_str(), nullptr, 0, false, false, 0);
         if (image == nullptr || !Weft::ImageData::EnsurePixels(image)) return;
-        frame_.Reset();
         frameName_.clear();
         if (!CopyFrame(*image)) return;
         frameName_ = name;
@@ -121,11 +124,19 @@ void SplashWindow::DrawFrame(int index) {
 }
 
 bool SplashWindow::CopyFrame(const Weft::ImageData& image) {
-    if (image.width <= 0 || image.height <= 0 || image.pixels == nullptr) return false;
-    const HDC screen = ::GetDC(nullptr);
-    const bool made = frame_.CreateDib(screen, image.width, image.height);
-    ::ReleaseDC(nullptr, screen);
-    if (!made || frame_.Bits() == nullptr) {
+    if (image.width <= 0 || image.height <= 0 || image.pixels == nullptr) {
+        frame_.Reset();
+        return false;
+    }
+    if (!frame_ || frameWidth_ != image.width || frameHeight_ != image.height) {
+        const HDC screen = ::GetDC(nullptr);
+        const bool made = frame_.CreateDib(screen, image.width, image.height);
+        ::ReleaseDC(nullptr, screen);
+        frameWidth_ = image.width;
+        frameHeight_ = image.height;
+        if (!made) frame_.Reset();
+    }
+    if (!frame_ || frame_.Bits() == nullptr) {
         ULOG(L"SplashWindow::CopyFrame: no bitmap of %dx%d", image.width, image.height);
         frame_.Reset();
         return false;
@@ -137,8 +148,6 @@ bool SplashWindow::CopyFrame(const Weft::ImageData& image) {
         std::memcpy(frame_.Bits() + static_cast<size_t>(image.height - 1 - row) * image.width,
                     image.pixels + row * rowBytes, rowBytes);
     }
-    frameWidth_ = image.width;
-    frameHeight_ = image.height;
     return true;
 }
 

@@ -112,7 +112,7 @@ void VostrelImpl::weftInit(HINSTANCE instance) {
     Weft::CWindowManagerUI::SetResourcePath((Weft::CWindowManagerUI::GetInstancePath() + L"skin").GetData());
     Weft::LoadSkinArchiveResource(kSkinPackageId, kLanguageTable);
     // Without Direct2D the toolkit draws with GDI.
-    Weft::InitDirect2D();
+    if (Weft::InitDirect2D()) Weft::StartDirect2DWarmUp();
     Weft::LoadStyleSheet(kStyleSheet);
 }
 

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
@@ -16,6 +17,7 @@
 #include "tests/support/scoped_main_thread.h"
 #include "tests/support/temp_folder.h"
 #include "toolkit/core/skin/skin_resources.h"
+#include "toolkit/core/window_manager/memory_use.h"
 
 namespace {
 
@@ -58,7 +60,8 @@ protected:
              [this](utility::MainThreadTimerKey& key) {
                  key.id = 0;
                  tick_ = nullptr;
-             }});
+             },
+             [this] { return now_; }});
     }
     void TearDown() override {
         SplashWindow::SetTimer({});
@@ -66,8 +69,10 @@ protected:
         StandinServiceTest::TearDown();
     }
 
-    // One tick of the frame timer; false when the splash no longer runs one.
-    bool Tick() {
+    // One tick of the frame timer, `late` after the one before; false when the splash no
+    // longer runs one.
+    bool Tick(std::chrono::milliseconds late = std::chrono::milliseconds(SplashWindow::kIntervalMs)) {
+        now_ += late;
         if (!tick_) return false;
         std::function<void()> tick = tick_;
         tick();
@@ -83,6 +88,7 @@ protected:
     AppPaths::ScopedOverride dataFolder_;
     std::function<void()> tick_;
     uint32_t interval_ = 0;
+    FramePace::Clock::time_point now_{std::chrono::seconds(1)};
 };
 
 TEST_F(Splash, PlaysEachFrameOnceThenHandsOverToTheMainWindowAndFetchesTheCategoriesOncePerProcess) {
@@ -90,7 +96,7 @@ TEST_F(Splash, PlaysEachFrameOnceThenHandsOverToTheMainWindowAndFetchesTheCatego
     ::ShowWindow(main.GetHWND(), SW_HIDE);
     SplashWindow::SetMainWindowSource([&] { return main.GetHWND(); });
 
-    // A frame that cannot be decoded.
+    // A frame that cannot be decoded when its tick comes.
     size_t size = 0;
     void* original = Weft::ReadResourceFile(L"splash/00005.png", &size);
     ASSERT_NE(original, nullptr);
@@ -98,7 +104,6 @@ TEST_F(Splash, PlaysEachFrameOnceThenHandsOverToTheMainWindowAndFetchesTheCatego
     std::free(original);
     Weft::AddArchiveFile(L"splash/00005.png", "not a picture", 13);
     SplashWindow* splash = SplashWindow::Show();
-    Weft::AddArchiveFile(L"splash/00005.png", frame5.data(), frame5.size());
     ASSERT_NE(splash, nullptr);
     const HWND window = splash->GetHWND();
     EXPECT_EQ(interval_, SplashWindow::kIntervalMs);
@@ -124,6 +129,7 @@ TEST_F(Splash, PlaysEachFrameOnceThenHandsOverToTheMainWindowAndFetchesTheCatego
     for (int index = 1; index <= 33; ++index) {
         ASSERT_TRUE(Tick());
         if (index == 5) {
+            Weft::AddArchiveFile(L"splash/00005.png", frame5.data(), frame5.size());
             PumpMessagesFor(std::chrono::milliseconds(50));
             EXPECT_EQ(ScreenAtCentre(window), FrameColour(4)) << "the broken frame leaves the one before";
             continue;
@@ -150,6 +156,56 @@ TEST_F(Splash, PlaysEachFrameOnceThenHandsOverToTheMainWindowAndFetchesTheCatego
     EXPECT_TRUE(PumpMessagesUntil([&] { return !::IsWindow(second); }));
     PumpMessagesFor(std::chrono::milliseconds(200));
     EXPECT_EQ(StandinService::Requests(kCategoriesPath).size(), 1u);
+}
+
+// Ticks that come late, as when a frame costs more than a period, skip the frames they
+// missed: the play keeps its designed length and hands over on time.
+TEST_F(Splash, LateTicksSkipTheFramesTheyMissedAndHandOverOnTime) {
+    tarnvex::test::OverlayTestWindow main;
+    ::ShowWindow(main.GetHWND(), SW_HIDE);
+    SplashWindow::SetMainWindowSource([&] { return main.GetHWND(); });
+    SplashWindow* splash = SplashWindow::Show();
+    ASSERT_NE(splash, nullptr);
+    const HWND window = splash->GetHWND();
+    const std::chrono::milliseconds late(2 * SplashWindow::kIntervalMs + 1);
+
+    // Ticks at 17 ms, then at 52 ms (frame 2 is due, frame 1 was missed) and 87 ms (frame 4).
+    ASSERT_TRUE(Tick());
+    ASSERT_TRUE(Tick(late));
+    EXPECT_TRUE(WaitForColour(window, FrameColour(2))) << std::hex << ScreenAtCentre(window);
+    ASSERT_TRUE(Tick(late));
+    EXPECT_TRUE(WaitForColour(window, FrameColour(4))) << std::hex << ScreenAtCentre(window);
+    // The play ends on the first tick past 35 periods (595 ms): the 18th, at 612 ms.
+    for (int tick = 4; tick <= 17; ++tick) {
+        ASSERT_TRUE(Tick(late)) << tick;
+        EXPECT_FALSE(::IsWindowVisible(main.GetHWND())) << tick;
+    }
+    ASSERT_TRUE(Tick(late));
+    EXPECT_FALSE(Tick()) << "the timer stopped";
+    EXPECT_TRUE(::IsWindowVisible(main.GetHWND()));
+    EXPECT_TRUE(PumpMessagesUntil([&] { return !::IsWindow(window); }));
+}
+
+// The splash shows only its frames, copied through GDI: its empty layout is drawn without
+// Direct2D, whose first target takes seconds under Wine and would stall the play.
+TEST_F(Splash, DrawsItsLayoutWithoutADirect2DPass) {
+    const UINT message = Weft::MemoryUseMessage();
+    const auto windowBitmapsKib = [message](HWND window) {
+        return static_cast<size_t>(
+            ::SendMessageW(window, message, static_cast<WPARAM>(Weft::MemoryItem::kWindowBitmaps), 0));
+    };
+    SplashWindow* splash = SplashWindow::Show();
+    ASSERT_NE(splash, nullptr);
+    const HWND window = splash->GetHWND();
+    const size_t before = windowBitmapsKib(window);
+    // The layered window's own bitmap appears with its first paint.
+    ASSERT_TRUE(PumpMessagesUntil([&] { return windowBitmapsKib(window) > before; }));
+    PumpMessagesFor(std::chrono::milliseconds(50));
+    const size_t oneBitmapKib = SplashWindow::kSize * SplashWindow::kSize * 4 / 1024;
+    EXPECT_LE(windowBitmapsKib(window) - before, oneBitmapKib + 1) << "a Direct2D pass bitmap beside it";
+    for (int tick = 1; tick <= SplashWindow::kFrameCount + 1; ++tick)
+        ASSERT_TRUE(Tick()) << tick;
+    EXPECT_TRUE(PumpMessagesUntil([&] { return !::IsWindow(window); }));
 }
 
 TEST_F(Splash, WithoutAMainWindowItOnlyCloses) {

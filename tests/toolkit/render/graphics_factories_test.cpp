@@ -2,10 +2,12 @@
 
 #include <objbase.h>
 
+#include <cstdint>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "foundation/win/win_handle.h"
 #include "toolkit/core/graphics/dpi_scaling.h"
 
 namespace {
@@ -68,6 +70,54 @@ TEST(GraphicsFactories, StrokeStylesAreCachedByDashStyle) {
         EXPECT_FLOAT_EQ(style->GetMiterLimit(), 10.0f);
         EXPECT_FLOAT_EQ(style->GetDashOffset(), 0.0f);
     }
+}
+
+// The opaque colour a window render target leaves in a small DIB when it fills it, as
+// 0xAARRGGBB; 0 when it cannot draw.
+uint32_t FillThrough(ID2D1DCRenderTarget* target, const D2D1_COLOR_F& colour) {
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = 4;
+    info.bmiHeader.biHeight = -4;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    const utility::UniqueGdiObject<HBITMAP> bitmap(
+        ::CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    const utility::UniqueMemoryDc dc(::CreateCompatibleDC(nullptr));
+    const RECT bound = {0, 0, 4, 4};
+    if (!bitmap || !dc || ::SelectObject(dc.get(), bitmap.get()) == nullptr ||
+        FAILED(target->BindDC(dc.get(), &bound))) {
+        return 0;
+    }
+    target->BeginDraw();
+    target->Clear(colour);
+    if (FAILED(target->EndDraw())) return 0;
+    ::GdiFlush();
+    return static_cast<const uint32_t*>(bits)[5];
+}
+
+TEST(GraphicsFactories, EachWindowGetsARenderTargetOfItsOwnWithOrWithoutTheWarmUp) {
+    ASSERT_TRUE(InitDirect2D());
+    Weft::StartDirect2DWarmUp();
+    // The warm-up's target goes to the first window alone.
+    const auto first = Weft::CreateWindowRenderTarget();
+    const auto second = Weft::CreateWindowRenderTarget();
+    ASSERT_NE(first.Get(), nullptr);
+    ASSERT_NE(second.Get(), nullptr);
+    EXPECT_NE(first.Get(), second.Get());
+    for (ID2D1DCRenderTarget* target : {first.Get(), second.Get()}) {
+        EXPECT_EQ(target->GetTextAntialiasMode(), D2D1_TEXT_ANTIALIAS_MODE_CLEARTYPE);
+        EXPECT_EQ(target->GetAntialiasMode(), D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
+        EXPECT_EQ(FillThrough(target, {0.0f, 0.0f, 1.0f, 1.0f}), 0xFF0000FFu);
+    }
+    // A release while the warm-up runs waits for it and drops its target.
+    Weft::StartDirect2DWarmUp();
+    Weft::ReleaseDirect2D();
+    ASSERT_TRUE(InitDirect2D());
+    const auto afterRelease = Weft::CreateWindowRenderTarget();
+    ASSERT_NE(afterRelease.Get(), nullptr);
+    EXPECT_EQ(FillThrough(afterRelease.Get(), {1.0f, 0.0f, 0.0f, 1.0f}), 0xFFFF0000u);
 }
 
 TEST(DpiScaling, ValuesScaleOnlyWhileScalingIsOn) {

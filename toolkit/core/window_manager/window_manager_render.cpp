@@ -20,19 +20,7 @@ D2DRenderState* CWindowManagerUI::FindRenderStateWithinMask(HDC dc) {
 }
 
 ComPtr<ID2D1DCRenderTarget> CWindowManagerUI::GetDCRenderTarget() {
-    if (m_dcRenderTarget) return m_dcRenderTarget;
-    const ComPtr<ID2D1Factory> factory = GetD2DFactory();
-    if (!factory) return nullptr;
-    D2D1_RENDER_TARGET_PROPERTIES properties = {};
-    properties.type = D2D1_RENDER_TARGET_TYPE_DEFAULT;
-    properties.pixelFormat = {DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED};
-    properties.usage = D2D1_RENDER_TARGET_USAGE_GDI_COMPATIBLE;
-    properties.minLevel = D2D1_FEATURE_LEVEL_DEFAULT;
-    ComPtr<ID2D1DCRenderTarget> target;
-    if (FAILED(factory->CreateDCRenderTarget(&properties, &target))) return nullptr;
-    target->SetTextAntialiasMode(D2D1_TEXT_ANTIALIAS_MODE_CLEARTYPE);
-    target->SetAntialiasMode(D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
-    m_dcRenderTarget = target;
+    if (!m_dcRenderTarget) m_dcRenderTarget = CreateWindowRenderTarget();
     return m_dcRenderTarget;
 }
 
