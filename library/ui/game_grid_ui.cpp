@@ -14,9 +14,9 @@ namespace {
 constexpr int kWideItemWidth = 230;
 // Columns enough for every tile of the home page in one row.
 constexpr int kSingleRowColumns = 999;
-// Tiles built (and replaced tiles deleted) by one slice of a rebuild: a few tens of
-// milliseconds of the UI thread, so that a catalogue of a thousand games never freezes it.
-constexpr int32_t kTilesPerSlice = 16;
+// Replaced tiles that go with the window's clean-up, after the notification that may
+// have asked for the rebuild; the others go in the slices.
+constexpr size_t kTilesCleanedUpByTheWindow = 16;
 
 }  // namespace
 
@@ -119,13 +119,16 @@ void CGameGridUI::Rebuild() {
         tileLayout_->SetScrollPos(SIZE{0, 0});
     }
     if (adapter_ != nullptr) {
+        const std::chrono::steady_clock::time_point start = clock_();
         const Tarnvex::IGameGridAdapter::ItemSize size = adapter_->GetItemSize();
         if (tileLayout_ != nullptr) tileLayout_->SetItemSize(SIZE{size.width, size.height});
         UpdateLayout();
         targetCount_ = adapter_->GetItemCount();
-        // What the user sees comes at once; the rest follows in slices.
-        BuildTiles(std::max(VisibleTileCount(), kTilesPerSlice));
+        // What the user sees comes at once, whatever it costs; the rest follows in slices
+        // that each hold the UI thread for a bounded time, however fast the machine is.
+        BuildTiles(VisibleTileCount());
         AskForLayout();
+        WorkUntil(start + kSliceBudget);
     }
     PostSlice();
 }
@@ -136,7 +139,7 @@ void CGameGridUI::RetireTiles() {
     for (size_t i = 0; i < tiles.size(); ++i) {
         if (manager == nullptr) {
             tiles[i]->Delete();
-        } else if (i < static_cast<size_t>(kTilesPerSlice)) {
+        } else if (i < kTilesCleanedUpByTheWindow) {
             // A rebuild may come from inside a tile's own notification (its remove button):
             // the replaced tiles go once the window has finished with it, not under its feet.
             manager->AddDelayedCleanup(tiles[i]);
@@ -174,13 +177,24 @@ bool CGameGridUI::BuildTiles(int32_t count) {
     return true;
 }
 
+void CGameGridUI::WorkUntil(std::chrono::steady_clock::time_point deadline) {
+    bool built = false;
+    for (;;) {
+        bool worked = false;
+        if (!retired_.empty()) {
+            retired_.back()->Delete();
+            retired_.pop_back();
+            worked = true;
+        }
+        if (BuildTiles(1)) worked = built = true;
+        if (!worked || clock_() >= deadline) break;
+    }
+    if (built) AskForLayout();
+}
+
 void CGameGridUI::RunSlice() {
     slicePosted_ = false;
-    const size_t deleted = std::min(retired_.size(), static_cast<size_t>(kTilesPerSlice));
-    for (size_t i = 0; i < deleted; ++i)
-        retired_[i]->Delete();
-    retired_.erase(retired_.begin(), retired_.begin() + static_cast<std::ptrdiff_t>(deleted));
-    if (BuildTiles(kTilesPerSlice)) AskForLayout();
+    WorkUntil(clock_() + kSliceBudget);
     PostSlice();
 }
 

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -17,6 +19,10 @@ class CTileLayoutUI;
 // rows with a vertical scroll bar elsewhere. UI thread only.
 class CGameGridUI : public CContainerUI, public Tarnvex::IGameGrid {
 public:
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    // How long one step of a rebuild may hold the UI thread, at least one tile's worth.
+    static constexpr std::chrono::milliseconds kSliceBudget{8};
+
     CGameGridUI();
     ~CGameGridUI() override;
 
@@ -46,6 +52,8 @@ public:
     bool AppendCell(std::unique_ptr<Tarnvex::GameGridCell> cell) override;
     void SendMenuNotify(int32_t command) override;
 
+    // The time that bounds the slices of a rebuild; the steady clock unless replaced.
+    void SetClock(Clock clock) { clock_ = std::move(clock); }
     // True while a rebuild still has tiles to build or replaced tiles to delete in later
     // slices on the UI thread.
     bool HasPendingSlices() const { return nextIndex_ < targetCount_ || !retired_.empty(); }
@@ -66,6 +74,9 @@ private:
     void RetireTiles();
     // False when no cell was left to build.
     bool BuildTiles(int32_t count);
+    // Builds and deletes a tile at a time, at least once, until the deadline has passed or
+    // nothing is left; asks for a layout when a tile came.
+    void WorkUntil(std::chrono::steady_clock::time_point deadline);
     void AskForLayout();
     // Appends the cells in order with one layout request; those refused go with their cell.
     int32_t AppendCells(std::vector<std::unique_ptr<Tarnvex::GameGridCell>> cells);
@@ -82,6 +93,7 @@ private:
     // Replaced tiles, already out of the window, deleted a slice at a time.
     std::vector<CControlUI*> retired_;
     bool slicePosted_ = false;
+    Clock clock_ = [] { return std::chrono::steady_clock::now(); };
     // A posted slice holds a weak reference and does nothing once the grid is gone.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

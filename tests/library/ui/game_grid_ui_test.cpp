@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <numeric>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/message_pump.h"
+#include "tests/support/patience.h"
 #include "tests/support/scoped_main_thread.h"
 #include "toolkit/controls/layout/tile_layout.h"
 #include "toolkit/core/window_manager/window_manager.h"
@@ -21,17 +23,33 @@ using Tarnvex::IGameGrid;
 using Tarnvex::IGameGridAdapter;
 using Weft::CGameGridUI;
 
+using std::chrono::milliseconds;
+
+// The grid's clock, which stands still but for what making and deleting cells costs.
+struct FakeTime {
+    std::chrono::steady_clock::time_point now;
+    milliseconds perMade{0};
+    milliseconds perDeleted{0};
+};
+
 // A cell that counts its initialisations and, in a shared counter, the cells deleted.
 class CountingCell : public Weft::CControlUI, public GameGridCell {
 public:
-    CountingCell(int32_t index, std::shared_ptr<int> deleted) : index(index), deleted_(std::move(deleted)) {}
-    ~CountingCell() override { ++*deleted_; }
+    CountingCell(int32_t index, std::shared_ptr<int> deleted, std::shared_ptr<FakeTime> time)
+        : index(index), deleted_(std::move(deleted)), time_(std::move(time)) {
+        time_->now += time_->perMade;
+    }
+    ~CountingCell() override {
+        ++*deleted_;
+        time_->now += time_->perDeleted;
+    }
     void DoInit() override { ++inits; }
     const int32_t index;
     int inits = 0;
 
 private:
     std::shared_ptr<int> deleted_;
+    std::shared_ptr<FakeTime> time_;
 };
 
 class FakeAdapter : public IGameGridAdapter {
@@ -45,12 +63,13 @@ public:
     Weft::CWindowManagerUI* manager = nullptr;
     std::vector<CountingCell*> made;
     std::shared_ptr<int> deleted = std::make_shared<int>(0);
+    std::shared_ptr<FakeTime> time = std::make_shared<FakeTime>();
 
     ItemSize GetItemSize() override { return size; }
     int32_t GetItemCount() override { return count; }
     std::unique_ptr<GameGridCell> CreateItemControl(int32_t index, IGameGrid* /*grid*/) override {
         if (std::find(nullAt.begin(), nullAt.end(), index) != nullAt.end()) return nullptr;
-        auto cell = std::make_unique<CountingCell>(index, deleted);
+        auto cell = std::make_unique<CountingCell>(index, deleted, time);
         if (std::find(preInitialisedAt.begin(), preInitialisedAt.end(), index) != preInitialisedAt.end())
             manager->InitControls(cell.get());
         made.push_back(cell.get());
@@ -69,6 +88,7 @@ protected:
         manager_.AttachDialog(grid_);
         adapter_ = std::make_shared<FakeAdapter>();
         adapter_->manager = &manager_;
+        grid_->SetClock([time = adapter_->time] { return time->now; });
     }
     void TearDown() override {
         manager_.AttachDialog(nullptr);
@@ -89,6 +109,24 @@ protected:
     }
     bool FinishSlices() {
         return tarnvex::test::PumpMessagesUntil([this] { return !grid_->HasPendingSlices(); });
+    }
+    // Handles the queued messages one at a time until a cell has been made or deleted: the
+    // next slice of a rebuild, which does at least one of them.
+    bool RunNextSlice() {
+        const size_t made = adapter_->made.size();
+        const int deleted = *adapter_->deleted;
+        const auto deadline = std::chrono::steady_clock::now() + tarnvex::test::kPatience;
+        while (adapter_->made.size() == made && *adapter_->deleted == deleted) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            MSG message;
+            if (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+                ::TranslateMessage(&message);
+                ::DispatchMessageW(&message);
+            } else {
+                ::MsgWaitForMultipleObjectsEx(0, nullptr, 10, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+            }
+        }
+        return true;
     }
     std::vector<RECT> TileRects() const {
         std::vector<RECT> rects;
@@ -236,6 +274,7 @@ TEST_F(GameGridTest, NullCellsLeaveNoGapAndPlacedCellsAreNotInitialisedAgain) {
 }
 
 TEST_F(GameGridTest, ALongListComesInSlicesWithTheVisibleTilesFirstAndEndsComplete) {
+    adapter_->time->perMade = milliseconds(1);
     adapter_->count = 100;
     grid_->SetAdapter(adapter_);
     Place();
@@ -264,6 +303,7 @@ TEST_F(GameGridTest, ALongListComesInSlicesWithTheVisibleTilesFirstAndEndsComple
 }
 
 TEST_F(GameGridTest, ANewerRebuildReplacesAnUnfinishedOneAndTheReplacedTilesGo) {
+    adapter_->time->perMade = milliseconds(1);
     adapter_->count = 100;
     grid_->SetAdapter(adapter_);
     Place();
@@ -286,6 +326,53 @@ TEST_F(GameGridTest, ANewerRebuildReplacesAnUnfinishedOneAndTheReplacedTilesGo) 
     EXPECT_GT(deletedInSlices, 0);
     manager_.HandleCleanup();
     EXPECT_EQ(*adapter_->deleted, static_cast<int>(madeBefore));
+}
+
+TEST_F(GameGridTest, EachSliceEndsOnceItsTimeIsSpentWhateverATileCosts) {
+    struct Case {
+        milliseconds perMade;
+        milliseconds perDeleted;
+        // Cells made and deleted by each later slice.
+        size_t madePerSlice;
+        int deletedPerSlice;
+    };
+    const milliseconds budget = CGameGridUI::kSliceBudget;
+    const Case cases[] = {
+        {milliseconds(1), milliseconds(0), 8, 8}, {milliseconds(3), milliseconds(0), 3, 3},
+        {budget * 4, milliseconds(0), 1, 1},      {milliseconds(1), milliseconds(1), 4, 4},
+        {milliseconds(0), budget * 4, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.perMade.count() << " ms a cell made, " << c.perDeleted.count()
+                                        << " ms deleted");
+        adapter_->time->perMade = adapter_->time->perDeleted = milliseconds(0);
+        adapter_->count = 200;
+        grid_->SetAdapter(adapter_);
+        Place();
+        grid_->Rebuild();
+        ASSERT_TRUE(FinishSlices());
+        manager_.HandleCleanup();
+        adapter_->time->perMade = c.perMade;
+        adapter_->time->perDeleted = c.perDeleted;
+
+        const size_t madeBefore = adapter_->made.size();
+        grid_->Rebuild();
+        const size_t madeAtOnce = adapter_->made.size() - madeBefore;
+        EXPECT_GE(madeAtOnce, 10u) << "every tile that meets the view";
+        EXPECT_LE(madeAtOnce, 12u + c.madePerSlice) << "and no more than a slice's worth besides";
+        // The first replaced tiles go with the window's clean-up, not in the slices.
+        manager_.HandleCleanup();
+        for (int slice = 0; slice < 3; ++slice) {
+            const size_t made = adapter_->made.size();
+            const int deleted = *adapter_->deleted;
+            ASSERT_TRUE(RunNextSlice());
+            EXPECT_EQ(adapter_->made.size() - made, c.madePerSlice) << "slice " << slice;
+            EXPECT_EQ(*adapter_->deleted - deleted, c.deletedPerSlice) << "slice " << slice;
+        }
+        ASSERT_TRUE(FinishSlices());
+        EXPECT_EQ(grid_->GetCellCount(), 200);
+        EXPECT_EQ(adapter_->made.size() - madeBefore, 200u);
+    }
 }
 
 TEST_F(GameGridTest, AModelWithNoItemsGivesAnEmptyGrid) {
