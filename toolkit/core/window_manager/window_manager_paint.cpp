@@ -304,7 +304,11 @@ void CWindowManagerUI::HandlePaint() {
     // A background blur needs everything beneath it redrawn, but only when it must be
     // made again: what lies under it changed, or it moved.
     if (m_d2dEnabled && HasStaleBlur(m_pRoot)) paint = client;
-    if (!m_offscreen && !MakeOffscreen(client)) {
+    // A plain window that paints with Direct2D keeps its picture in the pass bitmap: a
+    // second window-sized bitmap would be made again after every layout of the root and
+    // never drawn into.
+    const bool needsOffscreen = m_bLayered || !m_d2dEnabled;
+    if (needsOffscreen && !m_offscreen && !MakeOffscreen(client)) {
         ::BeginPaint(m_window, &ps);
         ::EndPaint(m_window, &ps);
         m_bIsPainting = false;

@@ -123,6 +123,20 @@ TEST_P(WindowPaint, APartialRepaintCopiesOnlyItsOwnArea) {
     EXPECT_EQ(Rgb(surface.At(90, 90)), 0xFF00FFu);
 }
 
+TEST_P(WindowPaint, AWindowHoldsOneWindowSizedBitmapThroughItsLayouts) {
+    CControlUI* child = Show(L"pos=\"0,0,20,20\" bkcolor=\"#FF3366CC\"");
+    for (int i = 0; i < 2; ++i) {
+        manager.GetRoot()->NeedUpdate();
+        child->SetBkColor(0xFF00FF00 + i);
+        ::UpdateWindow(window.hwnd());
+        toolkit_test::TestWindow::Pump();
+    }
+    // The pass bitmap under Direct2D, the offscreen bitmap under GDI.
+    const size_t windowBitmaps =
+        Weft::CWindowManagerUI::MeasureMemoryUse()[static_cast<size_t>(Weft::MemoryItem::kWindowBitmaps)];
+    EXPECT_EQ(windowBitmaps, static_cast<size_t>(kSize) * kSize * 4);
+}
+
 TEST_P(WindowPaint, BackgroundColoursGradientsAndImages) {
     struct Probe {
         int x, y;
