@@ -213,8 +213,8 @@ public:
     void RemovePaintHook(const wchar_t* name);
     void ClearPaintHooks();
     void RunPaintHooks(ID2D1RenderTarget* target, const RECT& rect, int phase);
-    // Drops the cached Direct2D geometries and blurred background (after a
-    // placement, or when the window's Direct2D objects are released).
+    // Drops the cached Direct2D geometries and blurred background (when the
+    // window's Direct2D objects are released, or what they were made for changed).
     void ReleaseDeviceResources();
     // The background blur made last still shows what lies under the control now.
     bool HasCurrentBlurredBackdrop() const;
@@ -236,8 +236,10 @@ protected:
     void PaintSequence(HDC dc);
     ID2D1Geometry* GetClipGeometry();
     ID2D1Geometry* GetBorderGeometry();
-    // Drops the cached geometries when the item or its corners changed since
-    // they were built (some layouts move m_rcItem directly).
+    // Drops the cached geometries when the item, its border widths or its corners
+    // changed since they were built. Placement itself keeps them: a layout places
+    // most controls where they already were, and under Wine every geometry made
+    // again costs a tessellation (some layouts also move m_rcItem directly).
     void DropStaleGeometries();
     void RescaleMetrics();
     // Joins `area` with every ancestor's item rectangle; false when an ancestor
@@ -300,6 +302,7 @@ protected:
     Microsoft::WRL::ComPtr<ID2D1Geometry> m_clipGeometry;
     Microsoft::WRL::ComPtr<ID2D1Geometry> m_borderGeometry;
     RECT m_geometryItem = {};
+    RECT m_geometryBorder = {};
     SIZE m_geometryRound = {};
     // The background blur as last made: blurring is the costliest drawing there is, and
     // an animation over it would otherwise redo it every frame.

@@ -122,7 +122,6 @@ void CControlUI::SetPos(RECT rect, bool needInvalidate) {
     } else if (!m_bFloat) {
         m_rcItem = rect;
     }
-    ReleaseDeviceResources();
     if (m_pManager == nullptr) return;
 
     if (!m_bSetPos) {
@@ -193,7 +192,6 @@ void CControlUI::SetPosRaw(RECT rect, bool needInvalidate) {
 void CControlUI::Move(SIZE offset, bool needInvalidate) {
     CUIRect area = m_rcItem;
     ::OffsetRect(&m_rcItem, offset.cx, offset.cy);
-    ReleaseDeviceResources();
     if (needInvalidate && m_pManager != nullptr && IsVisible()) {
         area.Join(m_rcItem);
         RECT clipped = area;

@@ -111,12 +111,13 @@ bool CControlUI::HasCurrentBlurredBackdrop() const {
 }
 
 void CControlUI::DropStaleGeometries() {
-    if (::EqualRect(&m_geometryItem, &m_rcItem) && m_geometryRound.cx == m_cxyBorderRound.cx &&
-        m_geometryRound.cy == m_cxyBorderRound.cy) {
+    if (::EqualRect(&m_geometryItem, &m_rcItem) && ::EqualRect(&m_geometryBorder, &m_rcBorderSize) &&
+        m_geometryRound.cx == m_cxyBorderRound.cx && m_geometryRound.cy == m_cxyBorderRound.cy) {
         return;
     }
     ReleaseDeviceResources();
     m_geometryItem = m_rcItem;
+    m_geometryBorder = m_rcBorderSize;
     m_geometryRound = m_cxyBorderRound;
 }
 

@@ -101,8 +101,8 @@ private:
 // What a Direct2D paint pass registers under its key for the drawing functions.
 struct D2DRenderState {
     Microsoft::WRL::ComPtr<ID2D1DeviceContext> deviceContext;
-    // The window's pass bitmap: the pass draws into it, and it then replaces
-    // what the render target's DC shows.
+    // What the pass draws into: the render target's own surface for a whole-window
+    // pass, else the pass bitmap, whose paint rectangle then goes to the DC.
     Microsoft::WRL::ComPtr<ID2D1Bitmap1> target;
     std::shared_ptr<CD2DRenderStateManager> manager;
     int width = 1;

@@ -108,10 +108,10 @@ public:
     void ReleaseDeviceResources();
 
     // One Direct2D pass onto `dc` (a window DC, or a memory DC holding a
-    // 32-bit DIB) over the client rectangle: the content draws into the
-    // window's pass bitmap, cleared only inside `paint`, which then replaces
-    // the DC's client area. False when Direct2D failed; the window's Direct2D
-    // objects are then dropped.
+    // 32-bit DIB) over the client rectangle: the content, cleared only inside
+    // `paint`, replaces the DC's pixels there. A pass over the whole client area
+    // draws straight onto the DC; a partial one through the window's pass bitmap.
+    // False when Direct2D failed; the window's Direct2D objects are then dropped.
     bool RunDirect2DPass(HDC dc, const RECT& client, const RECT& paint, const PaintContent& content);
 
     // The memory DC whose bitmap holds the window's last GDI paint of its
@@ -614,8 +614,8 @@ private:
     };
     std::map<CWeftString, CachedPicture> m_pictures;
     UINT32 m_cachedPicturePixels = 0;
-    // Holds the whole client area's last drawing, so a pass need only redraw
-    // its paint rectangle; remade when the client size changes.
+    // What partial passes draw into before their paint rectangle is copied to the
+    // window; made by the first partial pass and remade when the client size changes.
     Microsoft::WRL::ComPtr<ID2D1Bitmap1> m_passBitmap;
 };
 

@@ -138,13 +138,26 @@ bool CWindowManagerUI::DrawPass(HDC dc,
         const D2D1_SIZE_U kept = passBitmap->GetPixelSize();
         if (kept.width != size.width || kept.height != size.height) passBitmap.Reset();
     }
-    if (!passBitmap) passBitmap = CreateTargetBitmap(deviceContext.Get(), size);
-    if (!passBitmap) return false;
 
     target->BeginDraw();
     ComPtr<ID2D1Image> dcTarget;
     deviceContext->GetTarget(&dcTarget);
-    deviceContext->SetTarget(passBitmap.Get());
+    // A pass over the whole client area draws straight onto the DC's own surface: under
+    // Wine every bitmap drawn through costs a draw per control more, and nothing outside
+    // the paint rectangle need be kept. A partial pass draws into the kept pass bitmap,
+    // whose paint rectangle then replaces what the DC shows there.
+    ComPtr<ID2D1Bitmap1> drawing;
+    if (::EqualRect(&copied, &client)) dcTarget.As(&drawing);
+    const bool throughPassBitmap = !drawing;
+    if (throughPassBitmap) {
+        if (!passBitmap) passBitmap = CreateTargetBitmap(deviceContext.Get(), size);
+        if (!passBitmap) {
+            target->EndDraw();
+            return false;
+        }
+        drawing = passBitmap;
+        deviceContext->SetTarget(passBitmap.Get());
+    }
     deviceContext->SetTransform(D2D1_MATRIX_3X2_F{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f});
     deviceContext->PushAxisAlignedClip(ToRectF(paint), D2D1_ANTIALIAS_MODE_ALIASED);
     deviceContext->Clear(D2D1_COLOR_F{0.0f, 0.0f, 0.0f, 0.0f});
@@ -152,7 +165,7 @@ bool CWindowManagerUI::DrawPass(HDC dc,
     {
         D2DRenderState state;
         state.deviceContext = deviceContext;
-        state.target = passBitmap;
+        state.target = drawing;
         state.manager = std::make_shared<CD2DRenderStateManager>(deviceContext, this);
         state.width = width;
         state.height = height;
@@ -165,12 +178,14 @@ bool CWindowManagerUI::DrawPass(HDC dc,
         state.manager->PopClip();
     }
     deviceContext->SetTarget(dcTarget.Get());
-    // The DC gets the paint rectangle from the pass bitmap, replacing what it held there.
-    deviceContext->Clear(D2D1_COLOR_F{0.0f, 0.0f, 0.0f, 0.0f});
-    const D2D1_RECT_F source = ToRectF(copied);
-    const D2D1_RECT_F destination = {0.0f, 0.0f, source.right - source.left, source.bottom - source.top};
-    deviceContext->DrawBitmap(passBitmap.Get(), &destination, 1.0f, D2D1_INTERPOLATION_MODE_NEAREST_NEIGHBOR, &source,
-                              nullptr);
+    if (throughPassBitmap) {
+        // The DC gets the paint rectangle from the pass bitmap, replacing what it held there.
+        deviceContext->Clear(D2D1_COLOR_F{0.0f, 0.0f, 0.0f, 0.0f});
+        const D2D1_RECT_F source = ToRectF(copied);
+        const D2D1_RECT_F destination = {0.0f, 0.0f, source.right - source.left, source.bottom - source.top};
+        deviceContext->DrawBitmap(passBitmap.Get(), &destination, 1.0f, D2D1_INTERPOLATION_MODE_NEAREST_NEIGHBOR,
+                                  &source, nullptr);
+    }
     const bool drawn = SUCCEEDED(target->EndDraw());
     // Layers are target-sized: an idle window holds none of them.
     m_layerPool.clear();

@@ -27,6 +27,7 @@ public:
     RECT BorderRaw() const { return m_rcBorderSizeRaw; }
     const double* Percent() const { return m_floatPercent; }
     ID2D1Geometry* ClipGeometry() { return GetClipGeometry(); }
+    ID2D1Geometry* BorderGeometry() { return GetBorderGeometry(); }
     // As some layouts place their items, without SetPos.
     void PlaceItem(const RECT& rect) { m_rcItem = rect; }
 };
@@ -230,6 +231,42 @@ TEST(ControlPaintShapes, TheClipIsKeptBetweenPaintsAndFollowsTheItemAndItsCorner
     EXPECT_EQ(RoundedClip(control).radiusX, 6.0f);
     control.PlaceItem({10, 0, 30, 20});
     EXPECT_EQ(RoundedClip(control).rect.left, 10.0f);
+}
+
+// The inset rectangle the control's rounded outline was built with.
+D2D1_RECT_F OutlineRect(RawControl& control) {
+    Microsoft::WRL::ComPtr<ID2D1RoundedRectangleGeometry> rounded;
+    ID2D1Geometry* geometry = control.BorderGeometry();
+    D2D1_ROUNDED_RECT shape = {};
+    if (geometry != nullptr && SUCCEEDED(geometry->QueryInterface(IID_PPV_ARGS(&rounded)))) {
+        rounded->GetRoundedRect(&shape);
+    }
+    return shape.rect;
+}
+
+TEST(ControlPaintShapes, APlacementWhereTheControlAlreadyIsKeepsItsShapesANewBorderWidthRemakesTheOutline) {
+    tarnvex::test::ScopedMainThread mainThread;
+    Weft::CWindowManagerUI manager;
+    RawControl control;
+    control.SetManager(&manager, nullptr, false);
+    control.SetAttribute(L"borderround", L"4,4");
+    control.SetAttribute(L"bordersize", L"1");
+    control.SetPos({0, 0, 20, 20}, false);
+    // Held, so that a shape made again cannot take the same address.
+    const Microsoft::WRL::ComPtr<ID2D1Geometry> clip = control.ClipGeometry();
+    const Microsoft::WRL::ComPtr<ID2D1Geometry> outline = control.BorderGeometry();
+    ASSERT_NE(clip, nullptr);
+    ASSERT_NE(outline, nullptr);
+    control.SetPos({0, 0, 20, 20}, true);
+    control.Move({0, 0}, true);
+    EXPECT_EQ(control.ClipGeometry(), clip.Get());
+    EXPECT_EQ(control.BorderGeometry(), outline.Get());
+    control.SetAttribute(L"bordersize", L"2");
+    EXPECT_EQ(OutlineRect(control).left, 1.0f);
+    control.SetPos({4, 0, 24, 20}, true);
+    EXPECT_EQ(RoundedClip(control).rect.left, 4.0f);
+    EXPECT_EQ(OutlineRect(control).left, 5.0f);
+    control.SetManager(nullptr, nullptr, false);
 }
 
 // Records which controls the search asks, answering for `target`.

@@ -123,6 +123,31 @@ TEST_P(WindowPaint, APartialRepaintCopiesOnlyItsOwnArea) {
     EXPECT_EQ(Rgb(surface.At(90, 90)), 0xFF00FFu);
 }
 
+// Under Direct2D a repaint of the whole window draws straight onto the window and a
+// partial one through the kept pass bitmap; GDI paints into its offscreen bitmap. No
+// layout adds a bitmap of the window's size to these.
+TEST_P(WindowPaint, AWindowHoldsAtMostOneWindowSizedBitmap) {
+    CControlUI* child = Show(L"pos=\"0,0,20,20\" bkcolor=\"#FF3366CC\"");
+    const size_t windowSized = static_cast<size_t>(kSize) * kSize * 4;
+    const auto windowBitmaps = [] {
+        return Weft::CWindowManagerUI::MeasureMemoryUse()[static_cast<size_t>(Weft::MemoryItem::kWindowBitmaps)];
+    };
+    for (int i = 0; i < 2; ++i) {
+        manager.GetRoot()->NeedUpdate();
+        ::UpdateWindow(window.hwnd());
+        toolkit_test::TestWindow::Pump();
+    }
+    EXPECT_EQ(windowBitmaps(), direct2D() ? 0u : windowSized);
+    child->SetBkColor(0xFF00FF00);
+    ::UpdateWindow(window.hwnd());
+    toolkit_test::TestWindow::Pump();
+    EXPECT_EQ(windowBitmaps(), windowSized);
+    PixelSurface surface(kSize, kSize);
+    Capture(surface, "partial_after_whole");
+    EXPECT_EQ(Rgb(surface.At(10, 10)), 0x00FF00u);
+    EXPECT_EQ(Rgb(surface.At(60, 60)), 0xFFFFFFu);
+}
+
 TEST_P(WindowPaint, BackgroundColoursGradientsAndImages) {
     struct Probe {
         int x, y;
