@@ -8,7 +8,9 @@
 // advert, for its CPU while shown idle; and with the stand-in's own adverts, whose
 // animated pop-up advert dims the window, for its CPU while shown; a third
 // baseline, the Direct2D window playing a picture of that advert's size, shows what such
-// an animation costs Direct2D itself. Last comes where the program's private memory goes
+// an animation costs Direct2D itself, and a fourth, the Direct2D window asking for the
+// pointer's hover and leave reports, what Wine's polling of a pointer resting on such a
+// window costs. Last comes where the program's private memory goes
 // beside the Direct2D window's: the Linux pages by kind of mapping, the Windows threads and
 // what the toolkit says its pictures and bitmaps hold. Usage: tarnvex_bench
 // [--idle-seconds=N] (default 60) [--first-paint] (only the first paints of tarnvex and the
@@ -491,6 +493,12 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring minimal = folder + L"minimal_window.exe";
     const Program plain{"minimal window", minimal, L"", L"TarnvexMinimalWindow", {1048, 28}, WM_CLOSE};
     const Program direct2d{"Direct2D window", minimal, L"--direct2d", L"TarnvexMinimalWindow", {1048, 28}, WM_CLOSE};
+    // Where the pointer rests on the window, Wine polls it for a window that asks for hover
+    // and leave reports, as the program's windows do.
+    Program tracking = direct2d;
+    tracking.name = "Direct2D window, tracking the pointer";
+    tracking.arguments = L"--direct2d --track-mouse";
+    tracking.measureHidden = false;
     Program animating = direct2d;
     animating.name = "Direct2D window, animating";
     animating.arguments = L"--direct2d --animate";
@@ -516,8 +524,9 @@ int wmain(int argc, wchar_t** argv) {
     tarnvex::test::StandinService::Reset();
     const std::optional<Figures> base = Measure(plain, idle);
     const std::optional<Figures> drawn = Measure(direct2d, idle);
+    const std::optional<Figures> tracked = Measure(tracking, idle);
     const std::optional<Figures> animated = Measure(animating, idle);
-    if (!product || !bare || !pop || !base || !drawn || !animated) return 1;
+    if (!product || !bare || !pop || !base || !drawn || !tracked || !animated) return 1;
     std::printf("idle span %lld s; ratio = tarnvex / baseline (plain window, Direct2D window)\n",
                 static_cast<long long>(idle.count()));
     Line("first complete paint", product->firstPaintMs, base->firstPaintMs, drawn->firstPaintMs, "ms", "1000 ms");
@@ -542,6 +551,10 @@ int wmain(int argc, wchar_t** argv) {
         "  the bare window (no Direct2D), shown: %.2f %%, hidden: %.2f %%; the Direct2D window, shown: "
         "%.2f %%, hidden: %.2f %%\n",
         base->cpuShownPercent, base->cpuHiddenPercent, drawn->cpuShownPercent, drawn->cpuHiddenPercent);
+    std::printf(
+        "  the Direct2D window asking for hover and leave reports, shown: %.2f %% (Wine polls the pointer "
+        "while it rests on the window)\n",
+        tracked->cpuShownPercent);
     PrintFirstPaint(*product, *drawn);
     if (animated->cpuShownPercent > 0) {
         tarnvex::test::PrintRatio(
