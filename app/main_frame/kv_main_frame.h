@@ -185,6 +185,9 @@ private:
     // The advert presenters and what feeds them (kv_main_frame_adverts.cpp).
     void InitAdvertHandlers();
     void TrackBannerHover(LPARAM lParam);
+    // Hidden in the tray or minimised (false), or shown (true): what only moves for the
+    // eye (the placeholder, the advert carousels and pictures) rests while out of sight.
+    void OnWindowSeen(bool seen);
     void OnBannerAdvertClick(Weft::NotifyMessage& msg);
     void OnBannerPrevClick(Weft::NotifyMessage& msg);
     void OnBannerNextClick(Weft::NotifyMessage& msg);
@@ -278,7 +281,7 @@ private:
     void StopCarousel();
     // The placeholder changes only where it can be seen: its timer rests while the window
     // is hidden or minimised and starts again when it shows.
-    void OnWindowSeen(bool seen);
+    void OnPlaceholderSeen(bool seen);
     bool WindowSeen() const;
     void OnCarouselTick();
     std::wstring GetCarouselWord();

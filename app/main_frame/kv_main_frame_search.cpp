@@ -399,7 +399,7 @@ bool KvMainFrame::WindowSeen() const {
     return window != nullptr && ::IsWindowVisible(window) && !::IsIconic(window);
 }
 
-void KvMainFrame::OnWindowSeen(bool seen) {
+void KvMainFrame::OnPlaceholderSeen(bool seen) {
     if (!seen) {
         StopCarousel();
     } else if (carouselTimer_.id == 0 && !searchPageShown_ && !searchFocused_ && searchBox_ != nullptr &&

@@ -101,8 +101,17 @@ void ShortcutManager::Announce(const ShortcutNameIndex::ChangeResult& result) {
 }
 
 void ShortcutManager::ScheduleSaveLocked() {
-    pendingSave_ = true;
+    WakeSaver(pendingSave_);
     ULOG(L"DesktopShortcutManager: ScheduleSaveLocked called; pendingSave=true");
+}
+
+void ShortcutManager::WakeSaver(std::atomic<bool>& flag) {
+    {
+        // Set under the saver's mutex: the saver waits with no timeout, so a flag set
+        // between its check and its wait would otherwise never wake it.
+        std::lock_guard<std::mutex> lock(saveMutex_);
+        flag = true;
+    }
     saveCondition_.notify_all();
 }
 
@@ -168,7 +177,8 @@ void ShortcutManager::InitialRescan() {
 void ShortcutManager::SaverLoop() {
     std::unique_lock<std::mutex> lock(saveMutex_);
     do {
-        saveCondition_.wait_for(lock, saveWaitMs_, [this] { return pendingSave_.load() || stopping_.load(); });
+        // Only a request or the stop wakes the saver: an idle list costs no wake-ups.
+        saveCondition_.wait(lock, [this] { return pendingSave_.load() || stopping_.load(); });
         if (pendingSave_.exchange(false)) {
             lock.unlock();
             try {
@@ -230,8 +240,7 @@ void ShortcutManager::Stop() {
     listeners_.Close();
     reader_.StopWatch();
     DiscoveryPool().StopPrivate(kChangeWorker);
-    stopping_ = true;
-    saveCondition_.notify_all();
+    WakeSaver(stopping_);
     DiscoveryPool().StopPrivate(kSaveWorker);
     // The saver loop may have been dropped before it ever ran; the save is not.
     if (pendingSave_.exchange(false)) DoSaveToDisk();

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -64,6 +63,8 @@ private:
     // Tells the listeners about one change of the list and requests a save.
     void Announce(const ShortcutNameIndex::ChangeResult& result);
     bool Post(const wchar_t* worker, std::function<void()> task);
+    // Sets a flag the saver loop waits for (a save requested, or the stop) and wakes it.
+    void WakeSaver(std::atomic<bool>& flag);
 
     ShortcutReader reader_;
     const DiscoverySleep sleep_;
@@ -75,6 +76,5 @@ private:
     std::atomic<bool> pendingSave_{false};
     std::condition_variable saveCondition_;
     std::mutex saveMutex_;
-    const std::chrono::milliseconds saveWaitMs_{500};
     std::atomic<bool> stopping_{false};
 };

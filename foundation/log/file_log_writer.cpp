@@ -74,13 +74,16 @@ FileLogWriter::~FileLogWriter() {
 }
 
 void FileLogWriter::Append(std::string line) {
+    bool first;
     bool full;
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        first = pending_.empty();
         if (pending_.size() <= kPendingCap) pending_ += line;
         full = pending_.size() >= kPendingCap;
     }
-    if (full) wake_.notify_one();
+    // The first line of a batch wakes the writer, which then lets the batch gather.
+    if (first || full) wake_.notify_one();
 }
 
 void FileLogWriter::SetMaxSize(uint32_t bytes) {
@@ -101,8 +104,10 @@ void FileLogWriter::Run(std::wstring path) {
     }
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        wake_.wait_for(lock, std::chrono::milliseconds(500),
-                       [this] { return stop_ || pending_.size() >= kPendingCap; });
+        // Nothing pending means nothing to time: an idle program's writer sleeps until a
+        // line comes, then gives the batch up to half a second to gather.
+        wake_.wait(lock, [this] { return stop_ || !pending_.empty(); });
+        wake_.wait_for(lock, kBatchTime, [this] { return stop_ || pending_.size() >= kPendingCap; });
         if (!pending_.empty() && file) {
             uint64_t end = fileSize(file.get());
             seekTo(file.get(), end);

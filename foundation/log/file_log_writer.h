@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -13,6 +14,8 @@ namespace utility::ulog {
 class FileLogWriter {
 public:
     static constexpr uint32_t kPendingCap = 40960;
+    // How long the lines of one batch may gather before they are written.
+    static constexpr std::chrono::milliseconds kBatchTime{500};
     static constexpr uint32_t kDefaultMaxSize = 50u * 1024 * 1024;
     static constexpr uint32_t kDefaultKeepSize = 2u * 1024 * 1024;
 

@@ -5,7 +5,10 @@
 // it also draws one line of text through DirectWrite, as every window of the program does.
 // With --animate as well, a picture of the pop-up advert's size (48 x 24) in the middle
 // plays three frames of 150 ms, as the advert does, each frame repainting only its
-// rectangle: what an animation costs Direct2D itself here.
+// rectangle: what an animation costs Direct2D itself here. With --track-mouse the window
+// asks for hover and leave reports of the pointer as the toolkit's windows do (200 ms
+// hover time, asked again after each report): Wine keeps a timer polling the pointer
+// while it rests over such a window, which is what the window costs then.
 #include <windows.h>
 
 #include <d2d1.h>
@@ -40,6 +43,10 @@ ComPtr<ID2D1HwndRenderTarget> g_target;
 ComPtr<IDWriteTextFormat> g_textFormat;
 ComPtr<ID2D1Bitmap> g_frames[std::size(kFrameColours)];
 bool g_animate = false;
+bool g_trackMouse = false;
+// Whether hover and leave reports are asked for until the next one comes.
+bool g_tracking = false;
+constexpr DWORD kHoverMs = 200;
 size_t g_frame = 0;
 
 D2D1_COLOR_F ToColour(COLORREF colour) {
@@ -127,6 +134,16 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
             g_frame = (g_frame + 1) % std::size(kFrameColours);
             ::InvalidateRect(window, &kPicture, FALSE);
             return 0;
+        case WM_MOUSEMOVE:
+            if (g_trackMouse && !g_tracking) {
+                TRACKMOUSEEVENT track = {sizeof(track), TME_HOVER | TME_LEAVE, window, kHoverMs};
+                g_tracking = ::TrackMouseEvent(&track) != FALSE;
+            }
+            return 0;
+        case WM_MOUSEHOVER:
+        case WM_MOUSELEAVE:
+            g_tracking = false;
+            return 0;
         case WM_LBUTTONUP:
             ::ShowWindow(window, SW_HIDE);
             return 0;
@@ -152,6 +169,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int) {
                                        DWRITE_FONT_STRETCH_NORMAL, 14.0f, L"en-us", &g_textFormat);
     }
     g_animate = g_factory && std::wcsstr(commandLine, L"--animate") != nullptr;
+    g_trackMouse = std::wcsstr(commandLine, L"--track-mouse") != nullptr;
     WNDCLASSW windowClass = {};
     windowClass.lpfnWndProc = &WindowProc;
     windowClass.hInstance = instance;

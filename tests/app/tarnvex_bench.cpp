@@ -3,11 +3,14 @@
 // screen, polled), the private memory after the idle span, and the CPU used while idle,
 // shown and hidden. The same plain window drawn through Direct2D is a second baseline: it
 // shows what Direct2D itself costs on this machine (under Wine, a software OpenGL
-// renderer), apart from what the program adds. The program runs twice: with still adverts
-// (one banner, no pop-up advert), for every figure above, and with the stand-in's own
-// adverts, whose animated pop-up advert dims the window, for its CPU while shown; a third
+// renderer), apart from what the program adds. The program runs three times: with still
+// adverts (one still banner and bubble, no pop-up advert), for every figure above; with no
+// advert, for its CPU while shown idle; and with the stand-in's own adverts, whose
+// animated pop-up advert dims the window, for its CPU while shown; a third
 // baseline, the Direct2D window playing a picture of that advert's size, shows what such
-// an animation costs Direct2D itself. Last comes where the program's private memory goes
+// an animation costs Direct2D itself, and a fourth, the Direct2D window asking for the
+// pointer's hover and leave reports, what Wine's polling of a pointer resting on such a
+// window costs. Last comes where the program's private memory goes
 // beside the Direct2D window's: the Linux pages by kind of mapping, the Windows threads and
 // what the toolkit says its pictures and bitmaps hold. Usage: tarnvex_bench
 // [--idle-seconds=N] (default 60) [--first-paint] (only the first paints of tarnvex and the
@@ -431,20 +434,31 @@ void PrintFirstPaint(const Figures& product, const Figures& drawn) {
                               (product.firstPaintMs - splashMs) / drawn.firstPaintMs, tarnvex::test::Aim::AtMost, 1.2);
 }
 
-// The stand-in offers one still banner and no pop-up advert: nothing on the page moves but
-// the search box's placeholder. No update is offered either, so no installer runs.
-void OfferStillAdverts() {
+// The stand-in answers the advert list at that path with the adverts.
+void OfferAdverts(const char* path, const nlohmann::json& adverts) {
+    tarnvex::test::StandinService::AddRule(
+        {{"path", path},
+         {"status", 200},
+         {"body", nlohmann::json{{"code", 200}, {"msg", "success"}, {"data", adverts}, {"time", 0}}.dump()}});
+}
+
+nlohmann::json StillAdvert(int id) {
+    return nlohmann::json::array(
+        {{{"id", id},
+          {"cover", tarnvex::test::StandinService::BaseUrl() + "/img/adverts/" + std::to_string(id) + ".png"},
+          {"jumpType", 2},
+          {"jumpUrl", "/x"}}});
+}
+
+// The stand-in offers one still banner, one still bubble and no pop-up advert, or no advert
+// at all: nothing on the page moves but the search box's placeholder. No update is offered
+// either, so no installer runs.
+void OfferStillAdverts(bool none = false) {
     tarnvex::test::StandinService::Reset();
     tarnvex::test::OfferNoUpdate();
     tarnvex::test::OfferNoPopAdvert();
-    const nlohmann::json banner = {{"id", 702},
-                                   {"cover", tarnvex::test::StandinService::BaseUrl() + "/img/adverts/702.png"},
-                                   {"jumpType", 2},
-                                   {"jumpUrl", "/x"}};
-    tarnvex::test::StandinService::AddRule(
-        {{"path", "/api/advert/getBannerAdvertList"},
-         {"status", 200},
-         {"body", nlohmann::json{{"code", 200}, {"msg", "success"}, {"data", {banner}}, {"time", 0}}.dump()}});
+    OfferAdverts("/api/advert/getBannerAdvertList", none ? nlohmann::json::array() : StillAdvert(702));
+    OfferAdverts("/api/advert/getBubbleAdvertList", none ? nlohmann::json::array() : StillAdvert(601));
 }
 
 // The stand-in's own adverts, with the pop-up advert's display rule starting afresh so
@@ -469,6 +483,9 @@ int wmain(int argc, wchar_t** argv) {
     // The Test environment's hosts are the stand-in's.
     Program tarnvex{"tarnvex", folder + L"tarnvex.exe", L"--env=Test", L"TarnvexMainFrame", {1048, 28}, 1125};
     tarnvex.splashClass = L"SplashWindow";
+    Program tarnvexBare = tarnvex;
+    tarnvexBare.name = "tarnvex, no adverts";
+    tarnvexBare.measureHidden = false;
     Program tarnvexPop = tarnvex;
     tarnvexPop.name = "tarnvex, pop-up advert";
     tarnvexPop.painted = &DimmedPaint;
@@ -476,6 +493,12 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring minimal = folder + L"minimal_window.exe";
     const Program plain{"minimal window", minimal, L"", L"TarnvexMinimalWindow", {1048, 28}, WM_CLOSE};
     const Program direct2d{"Direct2D window", minimal, L"--direct2d", L"TarnvexMinimalWindow", {1048, 28}, WM_CLOSE};
+    // Where the pointer rests on the window, Wine polls it for a window that asks for hover
+    // and leave reports, as the program's windows do.
+    Program tracking = direct2d;
+    tracking.name = "Direct2D window, tracking the pointer";
+    tracking.arguments = L"--direct2d --track-mouse";
+    tracking.measureHidden = false;
     Program animating = direct2d;
     animating.name = "Direct2D window, animating";
     animating.arguments = L"--direct2d --animate";
@@ -494,13 +517,16 @@ int wmain(int argc, wchar_t** argv) {
         return 0;
     }
     const std::optional<Figures> product = Measure(tarnvex, idle);
+    OfferStillAdverts(/*none=*/true);
+    const std::optional<Figures> bare = Measure(tarnvexBare, idle);
     OfferDefaultAdverts();
     const std::optional<Figures> pop = Measure(tarnvexPop, idle);
     tarnvex::test::StandinService::Reset();
     const std::optional<Figures> base = Measure(plain, idle);
     const std::optional<Figures> drawn = Measure(direct2d, idle);
+    const std::optional<Figures> tracked = Measure(tracking, idle);
     const std::optional<Figures> animated = Measure(animating, idle);
-    if (!product || !pop || !base || !drawn || !animated) return 1;
+    if (!product || !bare || !pop || !base || !drawn || !tracked || !animated) return 1;
     std::printf("idle span %lld s; ratio = tarnvex / baseline (plain window, Direct2D window)\n",
                 static_cast<long long>(idle.count()));
     Line("first complete paint", product->firstPaintMs, base->firstPaintMs, drawn->firstPaintMs, "ms", "1000 ms");
@@ -518,7 +544,17 @@ int wmain(int argc, wchar_t** argv) {
                 pop->cpuShownSecondHalfPercent);
     std::printf("  tarnvex, still adverts: %.2f %% (2nd half %.2f %%)\n", product->cpuShownPercent,
                 product->cpuShownSecondHalfPercent);
+    std::printf("  tarnvex, no adverts: %.2f %% (2nd half %.2f %%)\n", bare->cpuShownPercent,
+                bare->cpuShownSecondHalfPercent);
     std::printf("  tarnvex, hidden in the tray: %.2f %%\n", product->cpuHiddenPercent);
+    std::printf(
+        "  the bare window (no Direct2D), shown: %.2f %%, hidden: %.2f %%; the Direct2D window, shown: "
+        "%.2f %%, hidden: %.2f %%\n",
+        base->cpuShownPercent, base->cpuHiddenPercent, drawn->cpuShownPercent, drawn->cpuHiddenPercent);
+    std::printf(
+        "  the Direct2D window asking for hover and leave reports, shown: %.2f %% (Wine polls the pointer "
+        "while it rests on the window)\n",
+        tracked->cpuShownPercent);
     PrintFirstPaint(*product, *drawn);
     if (animated->cpuShownPercent > 0) {
         tarnvex::test::PrintRatio(
@@ -528,7 +564,7 @@ int wmain(int argc, wchar_t** argv) {
         std::printf("ratio (CPU with the pop-up advert animating): n/a, the baseline used no CPU\n");
     }
     PercentAimLine("CPU with still adverts", product->cpuShownPercent, kStillAdvertsAim);
-    PercentAimLine("idle CPU shown", product->cpuShownPercent, kShownIdleAim);
+    PercentAimLine("idle CPU shown, no adverts", bare->cpuShownPercent, kShownIdleAim);
     PercentAimLine("CPU hidden in the tray", product->cpuHiddenPercent, kHiddenAim);
     PrintBreakdown(*product, *drawn);
     return 0;

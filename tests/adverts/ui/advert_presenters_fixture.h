@@ -91,7 +91,8 @@ protected:
                 {"gameId", 0}};
     }
 
-    // The lists the stand-in answers, then the fetch and every delivery.
+    // The lists the stand-in answers, then the fetch and every delivery; a hidden window
+    // is not painted, so it is not waited for.
     void Deliver(const nlohmann::json& pop, const nlohmann::json& bubble, const nlohmann::json& banner) {
         AnswerData(kPopPath, pop);
         AnswerData(kBubblePath, bubble);
@@ -99,7 +100,7 @@ protected:
         adverts().InitAdvertHandlers(gate_);
         FireTimer();
         ASSERT_TRUE(tarnvex::test::PumpMessagesUntil([this] { return delivered_ == 3; }));
-        window.Repaint();
+        if (::IsWindowVisible(window.GetHWND())) window.Repaint();
     }
 
     // One animation tick, the time later.
@@ -146,14 +147,17 @@ protected:
                                [this](std::function<void()> job) { jobs_.Run(std::move(job)); }};
     std::unique_ptr<AdvertModel> model_;
     CallbackLifetimeGate gate_;
-    std::unique_ptr<MainFrameAdverts> wiring_ = std::make_unique<MainFrameAdverts>(
-        &window.GetManager(),
-        [this]() -> AdvertModel& { return Model(); },
-        [this] {
-            auto timer = std::make_unique<toolkit_test::FakeAnimationTimer>();
-            carousels_.push_back(timer.get());
-            return std::unique_ptr<Weft::AnimationScheduler::Timer>(std::move(timer));
-        });
+    // The wiring a new main window makes, on the test's model and timers.
+    std::unique_ptr<MainFrameAdverts> MakeWiring() {
+        return std::make_unique<MainFrameAdverts>(
+            &window.GetManager(), [this]() -> AdvertModel& { return Model(); },
+            [this] {
+                auto timer = std::make_unique<toolkit_test::FakeAnimationTimer>();
+                carousels_.push_back(timer.get());
+                return std::unique_ptr<Weft::AnimationScheduler::Timer>(std::move(timer));
+            });
+    }
+    std::unique_ptr<MainFrameAdverts> wiring_ = MakeWiring();
 };
 
 }  // namespace Tarnvex::test
