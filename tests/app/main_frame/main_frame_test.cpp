@@ -867,10 +867,17 @@ protected:
         tarnvex::test::ParkPointer();
         frame->ShowWindow(true, false);
     }
+    // A grid once it has built all its tiles: it builds in steps of a few milliseconds, and a
+    // busy machine spreads even a short list over several.
+    Weft::CGameGridUI* BuiltGrid(const wchar_t* name) {
+        auto* grid = dynamic_cast<Weft::CGameGridUI*>(Find(name));
+        if (grid != nullptr) EXPECT_TRUE(tarnvex::test::PumpMessagesUntil([&] { return !grid->HasPendingSlices(); }));
+        return grid;
+    }
     // The tiles of a grid, in order.
     std::vector<CControlUI*> Tiles(const wchar_t* grid) {
         std::vector<CControlUI*> tiles;
-        auto* control = dynamic_cast<Weft::CGameGridUI*>(Find(grid));
+        Weft::CGameGridUI* control = BuiltGrid(grid);
         for (int i = 0; control != nullptr && i < control->GetTileLayout()->GetCount(); ++i)
             tiles.push_back(control->GetTileLayout()->GetItemAtIndex(i));
         return tiles;
@@ -932,9 +939,10 @@ TEST_F(MainFrameTilesTest, TheHomeRowAndTheMyGamesPanelShowTheirCovers) {
 
 TEST_F(MainFrameTilesTest, AStepAwayWhileTheGridIsScrolledDownResetsTheTiming) {
     OpenWithTiles();
+    BuiltGrid(L"my_game_grid");
     Wheel(-120);
     FinishMovements();
-    Weft::CTileLayoutUI* tiles = dynamic_cast<Weft::CGameGridUI*>(Find(L"my_game_grid"))->GetTileLayout();
+    Weft::CTileLayoutUI* tiles = BuiltGrid(L"my_game_grid")->GetTileLayout();
     ASSERT_GT(tiles->GetScrollRange().cy, 0) << "two rows overflow the panel";
     constexpr int64_t kMs = 1'000'000;
     seen.home.now = 1000 * kMs;
