@@ -159,6 +159,7 @@ StandinSettings ReadSettings() {
     settings.trustedKeyHashes = utility::wideToUtf8(IniValue(L"trustedKeys", L""));
     settings.localNetworkChecks = IniValue(L"localNetworkChecks", L"on") != L"off";
     settings.scale = _wtof(IniValue(L"scale", L"0").c_str());
+    settings.ackFramesOnArrival = IniValue(L"ackFramesOnArrival", L"on") != L"off";
     settings.version = IniValue(L"version", L"");
     return settings;
 }
@@ -335,10 +336,7 @@ HRESULT Browser::Launch() {
             if (message.is_discarded()) return;
             // Acknowledged here, as it arrives: the browser drops for good the pictures it takes
             // while three are unacknowledged, and the owning thread may be busy for a while.
-            if (message.value("method", "") == "Page.screencastFrame")
-                Send("Page.screencastFrameAck",
-                     {{"sessionId", message.value("params", nlohmann::json::object()).value("sessionId", 0)}},
-                     message.value("sessionId", ""));
+            if (settings_.ackFramesOnArrival) AcknowledgeIfFrame(message);
             Post([this, message = std::move(message)] { OnMessage(message); });
         },
         [this] {
@@ -388,6 +386,13 @@ void Browser::Send(const std::string& method, nlohmann::json params, const std::
     }
 }
 
+void Browser::AcknowledgeIfFrame(const nlohmann::json& message) {
+    if (message.value("method", "") != "Page.screencastFrame") return;
+    Send("Page.screencastFrameAck",
+         {{"sessionId", message.value("params", nlohmann::json::object()).value("sessionId", 0)}},
+         message.value("sessionId", ""));
+}
+
 void Browser::FailPending() {
     // Answers that will never come: their callers hear of the failure instead of waiting.
     std::map<int, Reply> pending;
@@ -415,6 +420,7 @@ void Browser::Post(std::function<void()> task) {
 
 void Browser::OnMessage(const nlohmann::json& message) {
     auto keep = shared_from_this();
+    if (!settings_.ackFramesOnArrival) AcknowledgeIfFrame(message);
     if (message.contains("id")) {
         Reply reply;
         {

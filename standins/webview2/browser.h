@@ -30,7 +30,10 @@ struct StandinSettings {
     std::string trustedKeyHashes;    // base64 SHA-256 hashes of trusted public keys, comma-separated
     bool localNetworkChecks = true;  // false lets served pages reach 127.0.0.1
     double scale = 0;                // device scale for the browser; 0 takes the system DPI
-    std::wstring version;            // what GetAvailableCoreWebView2BrowserVersionString reports
+    // False acknowledges a picture only when the owning thread takes it: a held thread then
+    // makes the browser drop pictures, as a slow machine can.
+    bool ackFramesOnArrival = true;
+    std::wstring version;  // what GetAvailableCoreWebView2BrowserVersionString reports
 };
 StandinSettings ReadSettings();
 
@@ -67,6 +70,7 @@ private:
     void Start();
     HRESULT Launch();
     void OnMessage(const nlohmann::json& message);
+    void AcknowledgeIfFrame(const nlohmann::json& message);
     void Finish(HRESULT result);
     void FailPending();
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <sstream>
 
@@ -22,6 +23,10 @@ namespace {
 
 constexpr const wchar_t* kWindowClass = L"TarnvexWebView2StandinView";
 constexpr const char* kBinding = "__tarnvexWebView2";
+// How long the screencast stays quiet before a screenshot settles the picture: longer than
+// the gap between the pictures of a running animation, short enough not to be seen.
+constexpr UINT kSettleDelayMs = 150;
+constexpr UINT_PTR kSettleTimer = 1;
 
 // Gives the top document window.chrome.webview; frames get nothing. The page's messages go
 // through the binding, which the stand-in accepts only from the main frame's own context.
@@ -154,8 +159,8 @@ LRESULT CALLBACK ViewProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     return ::DefWindowProcW(window, message, wParam, lParam);
 }
 
-// The PNG picture as a top-down 32-bit bitmap; null when it cannot be read.
-HBITMAP DecodePng(const std::string& png, SIZE& size) {
+// The PNG picture as a top-down 32-bit bitmap and its pixels; null when it cannot be read.
+HBITMAP DecodePng(const std::string& png, SIZE& size, const void*& pixels) {
     ComPtr<IWICImagingFactory> factory;
     HRESULT hr = ::CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory));
     if (hr == CO_E_NOTINITIALIZED) {
@@ -191,6 +196,7 @@ HBITMAP DecodePng(const std::string& png, SIZE& size) {
         return nullptr;
     }
     size = {static_cast<LONG>(width), static_cast<LONG>(height)};
+    pixels = bits;
     return bitmap;
 }
 
@@ -534,6 +540,7 @@ void Page::OnEvent(const std::string& method, const json& params) {
         // The browser's own error page also loads: that is the end of a failed navigation.
         if (!StartsWithNoCase(mainUrl_, L"chrome-error:"))
             CompleteNavigation(true, COREWEBVIEW2_WEB_ERROR_STATUS_UNKNOWN);
+        // The screencast can leave a loaded page without any picture (seen under load).
         RequestPicture();
     } else if (method == "Page.frameStoppedLoading") {
         if (params.value("frameId", "") != targetId_) {
@@ -569,13 +576,18 @@ void Page::OnEvent(const std::string& method, const json& params) {
 
 void Page::OnFrame(const json& params) {
     ++framesReceived_;
-    ShowPicture(params.value("data", ""));
+    // The browser drops for good the pictures it takes while it waits for acknowledgements,
+    // which a busy machine delays, and sends nothing more until the page changes again: the
+    // last change of a burst could stay unseen. Once new pictures stop, one screenshot settles.
+    // A picture like the one shown changes nothing: a screenshot makes the browser send one.
+    if (ShowPicture(params.value("data", "")) && window_)
+        ::SetTimer(window_.get(), kSettleTimer, kSettleDelayMs, nullptr);
 }
 
 void Page::RequestPicture() {
-    // The screencast can leave a loaded page without its picture for good (seen under load):
-    // a screenshot, which makes the browser draw, stands in unless a newer picture came first.
-    // Not counted among the commands a navigation waits for: nothing may hold one back.
+    // A screenshot makes the browser draw the page as it is now; it stands in unless a newer
+    // picture came first. Not counted among the commands a navigation waits for: nothing may
+    // hold one back.
     const uint64_t seen = framesReceived_;
     std::weak_ptr<Page> weak = shared_from_this();
     browser_->Send("Page.captureScreenshot", {{"format", "png"}}, sessionId_,
@@ -586,13 +598,19 @@ void Page::RequestPicture() {
                    });
 }
 
-void Page::ShowPicture(const std::string& data) {
+bool Page::ShowPicture(const std::string& data) {
     SIZE size{};
-    HBITMAP bitmap = DecodePng(utility::base64Decode(data), size);
-    if (bitmap == nullptr) return;
-    frame_.reset(bitmap);
+    const void* pixels = nullptr;
+    utility::UniqueGdiObject<HBITMAP> picture(DecodePng(utility::base64Decode(data), size, pixels));
+    if (!picture) return false;
+    if (frame_ && size.cx == frameSize_.cx && size.cy == frameSize_.cy &&
+        std::memcmp(pixels, framePixels_, static_cast<size_t>(size.cx) * size.cy * 4) == 0)
+        return false;
+    frame_ = std::move(picture);
     frameSize_ = size;
+    framePixels_ = pixels;
     if (window_) ::InvalidateRect(window_.get(), nullptr, FALSE);
+    return true;
 }
 
 void Page::OnBindingCalled(const json& params) {
@@ -771,6 +789,11 @@ LRESULT Page::OnWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
         }
         case WM_ERASEBKGND:
             return 1;
+        case WM_TIMER:
+            if (wParam != kSettleTimer) break;
+            ::KillTimer(window, kSettleTimer);
+            RequestPicture();
+            return 0;
         case WM_DESTROY:
             // Gone with its parent: nothing is left to destroy.
             window_.release();
@@ -822,8 +845,9 @@ LRESULT Page::OnWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM l
         case WM_GETDLGCODE:
             return DLGC_WANTALLKEYS | DLGC_WANTCHARS;
         default:
-            return ::DefWindowProcW(window, message, wParam, lParam);
+            break;
     }
+    return ::DefWindowProcW(window, message, wParam, lParam);
 }
 
 }  // namespace webview2_standin

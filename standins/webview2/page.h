@@ -82,8 +82,8 @@ private:
     void OnFrame(const nlohmann::json& params);
     // Asks for a picture of the page as it is now.
     void RequestPicture();
-    // Shows a base64 PNG picture of the page.
-    void ShowPicture(const std::string& data);
+    // Shows a base64 PNG picture of the page; false when it is unreadable or like the one shown.
+    bool ShowPicture(const std::string& data);
     void StartNavigation(UINT64 id, const std::wstring& uri, std::function<void(bool cancelled)> then);
     void CompleteNavigation(bool success, COREWEBVIEW2_WEB_ERROR_STATUS status);
     void SendFetchPatterns();
@@ -123,6 +123,7 @@ private:
     int cssHeight_ = 0;
     utility::UniqueGdiObject<HBITMAP> frame_;
     SIZE frameSize_{};
+    const void* framePixels_ = nullptr;  // frame_'s own
     uint64_t framesReceived_ = 0;
     wchar_t highSurrogate_ = 0;
 

@@ -170,6 +170,7 @@ protected:
         if (controller_) controller_->Close();
         controller_.Reset();
         webView_.Reset();
+        viewEnvironment_.Reset();
     }
 
     void Open(ICoreWebView2Environment* environment, HWND parent, RECT bounds) {
@@ -198,6 +199,7 @@ protected:
         ASSERT_TRUE(PumpMessagesUntil([&] { return done; }));
         EXPECT_FALSE(completedInsideCall);
         ASSERT_TRUE(controller_);
+        viewEnvironment_ = environment;
         bounds_ = bounds;
         ASSERT_EQ(S_OK, controller_->get_CoreWebView2(&webView_));
         Hook();
@@ -284,7 +286,7 @@ protected:
             &token);
     }
 
-    virtual ICoreWebView2Environment* environmentOf() { return environment_.Get(); }
+    ICoreWebView2Environment* environmentOf() { return viewEnvironment_.Get(); }
 
     // Navigates and waits for the navigation's end; true when it loaded.
     bool Load(const std::wstring& url) {
@@ -315,7 +317,11 @@ protected:
     static inline TempFolder* profile_ = nullptr;
     static inline WeftEx::IWebView2Loader* loader_ = nullptr;
     static inline ComPtr<ICoreWebView2Environment> environment_;
+    // The page's steps shown by the test of the same name, in a browser of its own.
+    void ShowLastChangeOfABurstWhileHeld();
+
     PlainWindow window_;
+    ComPtr<ICoreWebView2Environment> viewEnvironment_;  // the one the view was opened in
     ComPtr<ICoreWebView2Controller> controller_;
     ComPtr<ICoreWebView2> webView_;
     RECT bounds_{};
@@ -357,12 +363,30 @@ TEST_F(WebView2Standin, AClickBecomesTheMainFramesMessageWithItsSource) {
 }
 
 // The browser sends a new picture only while fewer than three are unacknowledged and drops
-// the rest for good. The page changes its block many times while this thread is held, ends
-// red and then tells the service: the red picture must still come.
+// the rest for good. With the acknowledgements left to this thread, holding it makes the
+// browser drop the page's later changes for sure; the page ends red and then tells the
+// service: the red picture must still come once this thread runs again.
 TEST_F(WebView2Standin, TheLastChangeShowsAfterTheBrowserDroppedItsPicture) {
     std::string reason;
     if (!tarnvex::test::StandinService::Locate(reason)) GTEST_SKIP() << reason;
     tarnvex::test::StandinService::Reset();
+    static const auto held =
+        Loader(utility::utf8ToWide(tarnvex::test::ReadFileBytes(utility::ufile::getExeDir() + L"WebView2Loader.ini")) +
+               L"\nackFramesOnArrival=off\n");
+    TempFolder folder;
+    ComPtr<ICoreWebView2Environment> environment;
+    ASSERT_EQ(S_OK, CreateEnvironment(*held, folder.path(), environment));
+    controller_->Close();
+    Open(environment.Get(), window_.hwnd(), bounds_);
+    ShowLastChangeOfABurstWhileHeld();
+    // This browser ends before its folder goes.
+    TearDown();
+    environment.Reset();
+    const std::string profile = ProfileOf(folder);
+    EXPECT_TRUE(PumpMessagesUntil([&] { return !BrowserRuns(profile); }));
+}
+
+void WebView2Standin::ShowLastChangeOfABurstWhileHeld() {
     const std::string done = tarnvex::test::StandinService::BaseUrl() + "/webview-changes-done";
     site_.pages[L"https://pages.test/changes.html"] =
         "<html><body style='margin:0;background:#fff'>"
