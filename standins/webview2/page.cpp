@@ -603,12 +603,13 @@ bool Page::ShowPicture(const std::string& data) {
     const void* pixels = nullptr;
     utility::UniqueGdiObject<HBITMAP> picture(DecodePng(utility::base64Decode(data), size, pixels));
     if (!picture) return false;
+    DIBSECTION shown{};
     if (frame_ && size.cx == frameSize_.cx && size.cy == frameSize_.cy &&
-        std::memcmp(pixels, framePixels_, static_cast<size_t>(size.cx) * size.cy * 4) == 0)
+        ::GetObjectW(frame_.get(), sizeof(shown), &shown) == sizeof(shown) &&
+        std::memcmp(pixels, shown.dsBm.bmBits, static_cast<size_t>(size.cx) * size.cy * 4) == 0)
         return false;
     frame_ = std::move(picture);
     frameSize_ = size;
-    framePixels_ = pixels;
     if (window_) ::InvalidateRect(window_.get(), nullptr, FALSE);
     return true;
 }

@@ -123,7 +123,6 @@ private:
     int cssHeight_ = 0;
     utility::UniqueGdiObject<HBITMAP> frame_;
     SIZE frameSize_{};
-    const void* framePixels_ = nullptr;  // frame_'s own
     uint64_t framesReceived_ = 0;
     wchar_t highSurrogate_ = 0;
 
