@@ -201,8 +201,12 @@ void CachedDownloader::runDownload(uint64_t id,
         ok = false;
         removeIfPresent(temporaryPath);
     } else if (!utility::ufile::moveFile(temporaryPath, cachedPath, MOVEFILE_REPLACE_EXISTING)) {
-        ULOG(L"CachedDownloader: could not move the download into place for key %hs", key.c_str());
-        ok = false;
+        // Another request for the same address may have put its copy there first, and a
+        // picture being read from it cannot be replaced: that copy serves this request too.
+        uint64_t size = 0;
+        ok = utility::ufile::getFileSize(cachedPath, size) && size > 0;
+        ULOG(L"CachedDownloader: could not move the download into place for key %hs%ls", key.c_str(),
+             ok ? L", answered with the copy already there" : L"");
         removeIfPresent(temporaryPath);
     }
 

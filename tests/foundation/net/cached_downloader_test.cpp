@@ -1,5 +1,7 @@
 #include "foundation/net/cached_downloader.h"
 
+#include <windows.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <mutex>
@@ -11,6 +13,7 @@
 #include "foundation/files/ufile.h"
 #include "foundation/net/file_downloader.h"
 #include "foundation/strings/strings.h"
+#include "foundation/win/win_handle.h"
 #include "tests/support/joined_jobs.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/programs/standin_service.h"
@@ -144,6 +147,22 @@ TEST_F(CachedDownloaderTest, AFailedMoveIntoPlaceAnswersFailureAndRemovesTheDown
     EXPECT_FALSE(answers_[0].ok);
     EXPECT_EQ(answers_[0].path, L"");
     EXPECT_EQ(Entries(), std::vector<std::wstring>{CachedDownloader::MakeFileName(url)});
+}
+
+// Two tiles of one game ask for its picture at once, and the first copy is being read when
+// the second download would replace it.
+TEST_F(CachedDownloaderTest, ACopyInUseThatCannotBeReplacedAnswersTheRequest) {
+    const auto url = Url("shared.png");
+    WriteFileBytes(CachedPath(url), "first copy");
+    WriteFileBytes(CachedPath(url) + L".tmp.9", "partial");
+    const utility::UniqueHandle reading(::CreateFileW(CachedPath(url).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(reading);
+    Start(url);
+    ASSERT_TRUE(WaitForAnswers(1));
+    EXPECT_TRUE(answers_[0].ok);
+    EXPECT_EQ(answers_[0].path, CachedPath(url));
+    EXPECT_EQ(ReadFileBytes(CachedPath(url)), "first copy");
 }
 
 // One picture address must not fill the disk, and one that comes over plain HTTP could
