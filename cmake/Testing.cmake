@@ -36,6 +36,9 @@ function(tarnvex_add_test name)
     target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   endif()
   target_link_libraries(${name} PRIVATE test_support ${T_LIBS} GTest::gmock)
+  # A test program's own sources only drive the code under test, which its libraries build with
+  # the program's flags: -Og compiles them in half the time -O2 takes.
+  target_compile_options(${name} PRIVATE -Og)
   if(NOT T_CUSTOM_MAIN)
     target_link_libraries(${name} PRIVATE GTest::gmock_main)
   endif()
@@ -51,11 +54,18 @@ function(tarnvex_add_test name)
   if(T_USES_SERVICE OR T_OWN_SERVICE)
     target_link_libraries(${name} PRIVATE standin_service_client)
   endif()
+  # Programs that share the service, or a lane, run one after another: on a build without
+  # CTest's timings of earlier runs they start first, so that their chain does not follow the
+  # others at the end. The shared service's chain is the longer one.
   if(T_USES_SERVICE)
     set_property(TEST ${name} APPEND PROPERTY RESOURCE_LOCK standin_service)
+    set_tests_properties(${name} PROPERTIES COST 200)
   endif()
   if(T_ALONE)
     set_tests_properties(${name} PROPERTIES RESOURCE_GROUPS "alone_lane:1")
+    if(NOT T_USES_SERVICE)
+      set_tests_properties(${name} PROPERTIES COST 100)
+    endif()
   endif()
   # The timeout only catches a hang: the end-to-end run, 100 s on a quiet machine, took more
   # than 300 s beside four busy processes and other builds.
