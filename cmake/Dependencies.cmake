@@ -5,7 +5,10 @@ set(OPENSSL_USE_STATIC_LIBS ON)
 find_package(OpenSSL 3 REQUIRED COMPONENTS Crypto)
 find_package(CURL REQUIRED CONFIG)
 find_package(WebP REQUIRED CONFIG)
-find_package(GTest REQUIRED CONFIG)
+# Only the build with tests links GoogleTest; the deliverables' build has none to find.
+if(TARNVEX_BUILD_TESTS)
+  find_package(GTest REQUIRED CONFIG)
+endif()
 
 find_path(TARNVEX_DEPS_INCLUDE nlohmann/json.hpp REQUIRED)
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 
 #include "discovery/platforms/game_platform_launcher.h"
@@ -59,6 +60,10 @@ void EndToEndTest::SetUp() {
     ASSERT_TRUE(test::StandinService::Locate(reason)) << reason;
     test::StandinService::Reset();
     state_ = std::make_unique<test::SavedStateFiles>();
+    // Each case meets the pictures as a first start does: none cached, so that every grid
+    // showing a game downloads its cover at the same moment as the others.
+    std::error_code ignored;
+    std::filesystem::remove_all(test::ProgramDataFolder() + L"imgCache", ignored);
     ASSERT_NO_FATAL_FAILURE(test::SignInStoredUser());
     launcher_ = std::make_unique<RecordingLauncher>();
     logStart_ = test::LogSize();
