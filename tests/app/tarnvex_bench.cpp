@@ -14,12 +14,14 @@
 // beside the Direct2D window's: the Linux pages by kind of mapping, the Windows threads and
 // what the toolkit says its pictures and bitmaps hold. Usage: tarnvex_bench
 // [--idle-seconds=N] (default 60) [--first-paint] (only the first paints of tarnvex and the
-// Direct2D window).
+// Direct2D window, started in turn) [--rounds=N] (how many times each, with --first-paint;
+// default 3).
 #include <windows.h>
 
 #include <psapi.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
@@ -469,12 +471,40 @@ void OfferDefaultAdverts() {
     ::DeleteFileW((tarnvex::test::ProgramDataFolder() + L"advert.data").c_str());
 }
 
+// The program and the Direct2D window started in turn, `rounds` times each; the best round of
+// each counts, as other programs load the machine now and then and the Direct2D window's
+// own first paint varies by seconds under that load.
+bool MeasureFirstPaints(const Program& product, const Program& baseline, int rounds) {
+    std::optional<Figures> bestProduct, bestBaseline;
+    const auto keepBest = [](std::optional<Figures>& best, const Figures& round) {
+        if (!best || round.firstPaintMs < best->firstPaintMs) best = round;
+    };
+    for (int round = 1; round <= rounds; ++round) {
+        OfferStillAdverts();
+        const std::optional<Figures> mine = Measure(product, std::chrono::seconds(0), true);
+        tarnvex::test::StandinService::Reset();
+        const std::optional<Figures> drawn = Measure(baseline, std::chrono::seconds(0), true);
+        if (!mine || !drawn) return false;
+        std::printf("round %d, first complete paint: tarnvex %.0f ms, Direct2D window %.0f ms\n", round,
+                    mine->firstPaintMs, drawn->firstPaintMs);
+        keepBest(bestProduct, *mine);
+        keepBest(bestBaseline, *drawn);
+    }
+    std::printf("first complete paint, best of %d: tarnvex %.0f ms, Direct2D window %.0f ms\n", rounds,
+                bestProduct->firstPaintMs, bestBaseline->firstPaintMs);
+    PrintFirstPaint(*bestProduct, *bestBaseline);
+    return true;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     std::chrono::seconds idle{60};
     bool firstPaintOnly = false;
+    int rounds = 3;
     for (int i = 1; i < argc; ++i) {
+        if (std::wcsncmp(argv[i], L"--rounds=", 9) == 0)
+            rounds = std::max(1, static_cast<int>(std::wcstol(argv[i] + 9, nullptr, 10)));
         if (std::wcsncmp(argv[i], L"--idle-seconds=", 15) == 0)
             idle = std::chrono::seconds(std::wcstol(argv[i] + 15, nullptr, 10));
         if (std::wcscmp(argv[i], L"--first-paint") == 0) firstPaintOnly = true;
@@ -506,16 +536,7 @@ int wmain(int argc, wchar_t** argv) {
     // The runs leave the program's state files as they found them.
     const tarnvex::test::SavedStateFiles keptState;
     OfferStillAdverts();
-    if (firstPaintOnly) {
-        const std::optional<Figures> product = Measure(tarnvex, idle, true);
-        tarnvex::test::StandinService::Reset();
-        const std::optional<Figures> drawn = Measure(direct2d, idle, true);
-        if (!product || !drawn) return 1;
-        std::printf("first complete paint: tarnvex %.0f ms, Direct2D window %.0f ms\n", product->firstPaintMs,
-                    drawn->firstPaintMs);
-        PrintFirstPaint(*product, *drawn);
-        return 0;
-    }
+    if (firstPaintOnly) return MeasureFirstPaints(tarnvex, direct2d, rounds) ? 0 : 1;
     const std::optional<Figures> product = Measure(tarnvex, idle);
     OfferStillAdverts(/*none=*/true);
     const std::optional<Figures> bare = Measure(tarnvexBare, idle);

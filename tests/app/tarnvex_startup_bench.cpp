@@ -281,5 +281,10 @@ int wmain(int argc, wchar_t** argv) {
     tarnvex::test::PrintRatio("longest UI stall after the window shows / 100 ms",
                               std::max(best[0]->longestStallMs, best[1]->longestStallMs) / 100.0,
                               tarnvex::test::Aim::AtMost, 1.0);
+    // The floor under that figure, against the same aim: a window that does nothing but take
+    // its messages stalls this long from the machine's load and Wine's delivery alone.
+    tarnvex::test::PrintRatio("longest stall of the bare window beside it / 100 ms",
+                              std::max(best[0]->bareStallMs, best[1]->bareStallMs) / 100.0, tarnvex::test::Aim::AtMost,
+                              1.0);
     return 0;
 }
