@@ -7,8 +7,9 @@
 // plays three frames of 150 ms, as the advert does, each frame repainting only its
 // rectangle: what an animation costs Direct2D itself here. With --track-mouse the window
 // asks for hover and leave reports of the pointer as the toolkit's windows do (200 ms
-// hover time, asked again after each report): Wine keeps a timer polling the pointer
-// while it rests over such a window, which is what the window costs then.
+// hover time, asked again after each move; after a hover report the leave report alone):
+// Wine keeps a timer polling the pointer while it rests over such a window, which is what
+// the window costs then.
 #include <windows.h>
 
 #include <d2d1.h>
@@ -141,6 +142,13 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
             }
             return 0;
         case WM_MOUSEHOVER:
+            // The leave report alone stays asked for, at the system's hover time.
+            if (g_trackMouse) {
+                TRACKMOUSEEVENT track = {sizeof(track), TME_LEAVE, window, 0};
+                ::TrackMouseEvent(&track);
+            }
+            g_tracking = false;
+            return 0;
         case WM_MOUSELEAVE:
             g_tracking = false;
             return 0;

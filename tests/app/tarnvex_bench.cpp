@@ -10,7 +10,8 @@
 // baseline, the Direct2D window playing a picture of that advert's size, shows what such
 // an animation costs Direct2D itself, and a fourth, the Direct2D window asking for the
 // pointer's hover and leave reports, what Wine's polling of a pointer resting on such a
-// window costs. Last comes where the program's private memory goes
+// window costs; the shown and hidden figures are printed against those baselines as well,
+// where Wine alone spends more than the aim in percent allows. Last comes where the program's private memory goes
 // beside the Direct2D window's: the Linux pages by kind of mapping, the Windows threads and
 // what the toolkit says its pictures and bitmaps hold. Usage: tarnvex_bench
 // [--idle-seconds=N] (default 60) [--first-paint] (only the first paints of tarnvex and the
@@ -50,6 +51,8 @@ constexpr std::chrono::seconds kStartLimit{60};
 constexpr double kStillAdvertsAim = 1.0;
 constexpr double kShownIdleAim = 0.5;
 constexpr double kHiddenAim = 0.2;
+// Against a bare window in the same state: what the program adds on top of the platform.
+constexpr double kAboveBaselineAim = 1.5;
 
 bool Dimmed(COLORREF shown, COLORREF own) {
     return shown != 0 && GetRValue(shown) < GetRValue(own) && GetGValue(shown) < GetGValue(own) &&
@@ -417,6 +420,17 @@ void PercentAimLine(const char* what, double percent, double aimPercent) {
     std::printf("  (%s: %.2f %%)\n", what, percent);
 }
 
+// A CPU share against the same share of a bare window in the same state, which the program
+// cannot go below; a baseline that used nothing measurable has no ratio.
+void BaselineLine(const char* what, double percent, double baselinePercent) {
+    if (baselinePercent > 0) {
+        tarnvex::test::PrintRatio(what, percent / baselinePercent, tarnvex::test::Aim::AtMost, kAboveBaselineAim);
+    } else {
+        std::printf("ratio (%s): n/a, the baseline used no CPU\n", what);
+    }
+    std::printf("  (tarnvex %.2f %%, the baseline %.2f %%)\n", percent, baselinePercent);
+}
+
 // The splash plays for a set time by design before the main window shows: its share is
 // printed, and the ratio without it, so that what the start costs beside it stays visible.
 void PrintFirstPaint(const Figures& product, const Figures& drawn) {
@@ -587,6 +601,14 @@ int wmain(int argc, wchar_t** argv) {
     PercentAimLine("CPU with still adverts", product->cpuShownPercent, kStillAdvertsAim);
     PercentAimLine("idle CPU shown, no adverts", bare->cpuShownPercent, kShownIdleAim);
     PercentAimLine("CPU hidden in the tray", product->cpuHiddenPercent, kHiddenAim);
+    // Where the platform alone already spends more than an aim allows, the same figure of the
+    // bare Direct2D window under the same conditions shows how far the aim is out of reach.
+    BaselineLine("idle CPU shown, no adverts, tarnvex / Direct2D window tracking the pointer", bare->cpuShownPercent,
+                 tracked->cpuShownPercent);
+    BaselineLine("CPU with still adverts, tarnvex / Direct2D window tracking the pointer", product->cpuShownPercent,
+                 tracked->cpuShownPercent);
+    BaselineLine("CPU hidden in the tray, tarnvex / Direct2D window hidden", product->cpuHiddenPercent,
+                 drawn->cpuHiddenPercent);
     PrintBreakdown(*product, *drawn);
     return 0;
 }

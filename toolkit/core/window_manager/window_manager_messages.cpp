@@ -372,6 +372,14 @@ void CWindowManagerUI::HandleWheel(WPARAM wParam, LPARAM lParam) {
 
 bool CWindowManagerUI::HandleHover(WPARAM wParam, LPARAM lParam) {
     m_bMouseTracking = false;
+    // The leave report is still wanted. Asked for alone, it is checked at the system's hover
+    // time instead of the short hover time given with the hover report: Wine polls the
+    // pointer at that pace for as long as it rests on the window.
+    TRACKMOUSEEVENT track = {};
+    track.cbSize = sizeof(track);
+    track.dwFlags = TME_LEAVE;
+    track.hwndTrack = m_window;
+    ::TrackMouseEvent(&track);
     const POINT point = PointOf(lParam);
     CControlUI* control = FindControlAt(point);
     if (control == nullptr) return false;

@@ -296,6 +296,33 @@ TEST_F(WindowInput, CloseEndsHoverClickFocusAndTooltip) {
     manager.ReleaseCapture();
 }
 
+// The system polls a pointer that rests on the window for as long as a report is asked for,
+// at the pace of the time given: once the hover came, the leave report alone stays asked for,
+// at the system's own hover time.
+TEST_F(WindowInput, OnceTheHoverCameOnlyTheLeaveReportStaysAskedFor) {
+    const LPARAM screen = ScreenPoint(20, 20);
+    ASSERT_TRUE(::SetCursorPos(GET_X_LPARAM(screen), GET_Y_LPARAM(screen)));
+    const auto asked = [&] {
+        TRACKMOUSEEVENT query = {sizeof(query), TME_QUERY, nullptr, 0};
+        ::TrackMouseEvent(&query);
+        return query.hwndTrack == window.hwnd() ? query.dwFlags & (TME_HOVER | TME_LEAVE) : 0;
+    };
+    const struct {
+        const char* what;
+        UINT message;
+        DWORD asked;
+    } steps[] = {
+        {"a move asks for both", WM_MOUSEMOVE, TME_HOVER | TME_LEAVE},
+        {"the hover leaves the leave report alone", WM_MOUSEHOVER, TME_LEAVE},
+        {"the next move asks for the hover again", WM_MOUSEMOVE, TME_HOVER | TME_LEAVE},
+    };
+    for (const auto& step : steps) {
+        Send(step.message, 0, MAKELPARAM(20, 20));
+        EXPECT_EQ(asked(), step.asked) << step.what;
+    }
+    ::SetCursorPos(1270, 790);
+}
+
 TEST_F(WindowInput, ButtonsAndDoubleClickInWindowsOrder) {
     log.kinds = {Weft::kEventButtonDown, Weft::kEventButtonUp, Weft::kEventDoubleClick, Weft::kEventRButtonDown,
                  Weft::kEventContextMenu};
