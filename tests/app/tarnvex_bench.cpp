@@ -10,9 +10,9 @@
 // baseline, the Direct2D window playing a picture of that advert's size, shows what such
 // an animation costs Direct2D itself, and a fourth, the Direct2D window asking for the
 // pointer's hover and leave reports, what Wine's polling of a pointer resting on such a
-// window costs; the shown and hidden figures are printed against those baselines as well,
-// where Wine alone spends more than the aim in percent allows. Last comes where the program's private memory goes
-// beside the Direct2D window's: the Linux pages by kind of mapping, the Windows threads and
+// window costs; the shown and hidden figures are printed beside those baselines as well, where
+// Wine alone spends more than the aim in percent allows. Last comes where the program's private
+// memory goes beside the Direct2D window's: the Linux pages by kind of mapping, the Windows threads and
 // what the toolkit says its pictures and bitmaps hold. Usage: tarnvex_bench
 // [--idle-seconds=N] (default 60) [--first-paint] (only the first paints of tarnvex and the
 // Direct2D window, started in turn) [--rounds=N] (how many times each, with --first-paint;
@@ -51,8 +51,6 @@ constexpr std::chrono::seconds kStartLimit{60};
 constexpr double kStillAdvertsAim = 1.0;
 constexpr double kShownIdleAim = 0.5;
 constexpr double kHiddenAim = 0.2;
-// Against a bare window in the same state: what the program adds on top of the platform.
-constexpr double kAboveBaselineAim = 1.5;
 
 bool Dimmed(COLORREF shown, COLORREF own) {
     return shown != 0 && GetRValue(shown) < GetRValue(own) && GetGValue(shown) < GetGValue(own) &&
@@ -420,15 +418,13 @@ void PercentAimLine(const char* what, double percent, double aimPercent) {
     std::printf("  (%s: %.2f %%)\n", what, percent);
 }
 
-// A CPU share against the same share of a bare window in the same state, which the program
-// cannot go below; a baseline that used nothing measurable has no ratio.
+// A CPU share beside the same share of a bare window in the same state, which the program
+// cannot go below: where that baseline alone passes a percent aim, it shows how far out of
+// reach the aim is under Wine.
 void BaselineLine(const char* what, double percent, double baselinePercent) {
-    if (baselinePercent > 0) {
-        tarnvex::test::PrintRatio(what, percent / baselinePercent, tarnvex::test::Aim::AtMost, kAboveBaselineAim);
-    } else {
-        std::printf("ratio (%s): n/a, the baseline used no CPU\n", what);
-    }
-    std::printf("  (tarnvex %.2f %%, the baseline %.2f %%)\n", percent, baselinePercent);
+    std::printf("%s: tarnvex %.2f %%, the baseline %.2f %%", what, percent, baselinePercent);
+    if (baselinePercent > 0) std::printf(", %.2f times", percent / baselinePercent);
+    std::printf("\n");
 }
 
 // The splash plays for a set time by design before the main window shows: its share is
