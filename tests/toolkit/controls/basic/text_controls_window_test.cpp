@@ -202,6 +202,13 @@ TEST_F(TextControlsWindow, PaintShowsStatesFillThumbAndText) {
     PixelSurface normal(kWidth, kHeight);
     Capture(normal, L"text_controls_normal");
     Send(WM_MOUSEMOVE, 20, 20);
+    // The move asked Wine for a leave report, which Wine gives by the real pointer, elsewhere on
+    // this shared display: it would end the hover and the press at any moment. Taken back.
+    TRACKMOUSEEVENT cancel = {sizeof(cancel), TME_CANCEL | TME_LEAVE | TME_HOVER, window.hwnd(), 0};
+    ::TrackMouseEvent(&cancel);
+    MSG dropped;
+    while (::PeekMessageW(&dropped, window.hwnd(), WM_MOUSELEAVE, WM_MOUSELEAVE, PM_REMOVE)) {
+    }
     PixelSurface hot(kWidth, kHeight);
     Capture(hot, L"text_controls_hot");
     // A window of another program taking the activation ends the mouse capture, and with it
