@@ -99,6 +99,15 @@ protected:
     }
     void Send(UINT message, int x, int y) {
         ::SendMessageW(window.hwnd(), message, message == WM_LBUTTONUP ? 0 : MK_LBUTTON, MAKELPARAM(x, y));
+        if (message != WM_MOUSEMOVE) return;
+        // The move asked Wine for a leave report, which Wine gives by the real pointer, elsewhere
+        // on this shared display: it would end the hover and a press whenever messages are next
+        // taken. Taken back.
+        TRACKMOUSEEVENT cancel = {sizeof(cancel), TME_CANCEL | TME_LEAVE | TME_HOVER, window.hwnd(), 0};
+        ::TrackMouseEvent(&cancel);
+        MSG dropped;
+        while (::PeekMessageW(&dropped, window.hwnd(), WM_MOUSELEAVE, WM_MOUSELEAVE, PM_REMOVE)) {
+        }
     }
     void Click(int x, int y) {
         Send(WM_LBUTTONDOWN, x, y);
@@ -202,13 +211,6 @@ TEST_F(TextControlsWindow, PaintShowsStatesFillThumbAndText) {
     PixelSurface normal(kWidth, kHeight);
     Capture(normal, L"text_controls_normal");
     Send(WM_MOUSEMOVE, 20, 20);
-    // The move asked Wine for a leave report, which Wine gives by the real pointer, elsewhere on
-    // this shared display: it would end the hover and the press at any moment. Taken back.
-    TRACKMOUSEEVENT cancel = {sizeof(cancel), TME_CANCEL | TME_LEAVE | TME_HOVER, window.hwnd(), 0};
-    ::TrackMouseEvent(&cancel);
-    MSG dropped;
-    while (::PeekMessageW(&dropped, window.hwnd(), WM_MOUSELEAVE, WM_MOUSELEAVE, PM_REMOVE)) {
-    }
     PixelSurface hot(kWidth, kHeight);
     Capture(hot, L"text_controls_hot");
     // A window of another program taking the activation ends the mouse capture, and with it
