@@ -5,7 +5,7 @@
 // rebuild against 100 ms, a layout pass against placing the tiles at precomputed
 // rectangles, a full paint against painting only the tiles that meet the view, and a wheel
 // step with its repaint against the full paint. Layout plus paint is compared with the
-// 16 ms of one frame.
+// 16 ms of one frame, beside what the direct painting alone takes of it.
 // Usage: library_game_grid_bench [rounds]
 #include <windows.h>
 
@@ -234,6 +234,10 @@ int wmain(int argc, wchar_t** argv) {
                 rounds);
             tarnvex::test::ReportRatio(L"wheel step with its repaint", wheel, L"full paint", paint);
             wprintf(L"layout plus paint %.3f ms, goal %.1f ms\n", layout + paint, kFrameGoalMs);
+            // Wine's software Direct2D alone can put the frame goal out of reach: the same
+            // tiles painted straight into the pass show how far.
+            wprintf(L"painting the visible tiles directly alone: %.3f ms, %.2f frames of %.0f ms\n", direct,
+                    direct / kFrameGoalMs, kFrameGoalMs);
             tarnvex::test::PrintRatio(L"layout plus paint / 16 ms frame", (layout + paint) / kFrameGoalMs,
                                       tarnvex::test::Aim::AtMost, 1.0);
             manager.AttachDialog(nullptr);
