@@ -3,10 +3,12 @@
 // window's first complete paint, and the longest stall of the UI thread's message loop once
 // the window shows. The stall is measured from outside: a WM_NULL is sent to the window every
 // 10 ms, and a sent message is handled only when the loop takes messages, so each round trip
-// is how late the loop was. The program learns its Desktop from the shell's "User Shell
-// Folders" value and Steam from "SteamPath"; both point into a folder this bench owns, whose
-// large tree is made once and kept for later runs. Each case is started `rounds` times in
-// turn and its best round counts, as other programs load the machine now and then.
+// is how late the loop was. The program asks the stand-in service, so that the probe spans
+// what it applies from the answers (games, categories, adverts) once shown. It learns its
+// Desktop from the shell's "User Shell Folders" value and Steam from "SteamPath"; both point
+// into a folder this bench owns, whose large tree is made once and kept for later runs. Each
+// case is started `rounds` times in turn and its best round counts, as other programs load
+// the machine now and then.
 // The same probe goes beside it to a bare window of a process of its own that does nothing
 // but take messages: its longest round trip is what the machine's load and Wine's message
 // delivery alone cost at that moment, the floor under any program's figure.
@@ -202,7 +204,8 @@ std::optional<Round> Measure(const Case& folders, std::chrono::seconds probe) {
     for (const wchar_t* name : {L"desktop.data", L"steam.data"})
         ::DeleteFileW((tarnvex::test::ProgramDataFolder() + name).c_str());
     const auto started = Clock::now();
-    Program program(Program::Quoted());
+    // The Test environment's hosts are the stand-in's.
+    Program program(Program::Quoted() + L" --env=Test");
     HWND window = nullptr;
     if (!tarnvex::test::Eventually(
             [&] {
