@@ -111,8 +111,6 @@ void VostrelImpl::weftInit(HINSTANCE instance) {
     Weft::CWindowManagerUI::SetLanguage(kLanguage, kLanguage);
     Weft::CWindowManagerUI::SetResourcePath((Weft::CWindowManagerUI::GetInstancePath() + L"skin").GetData());
     Weft::LoadSkinArchiveResource(kSkinPackageId, kLanguageTable);
-    // Without Direct2D the toolkit draws with GDI.
-    if (Weft::InitDirect2D()) Weft::StartDirect2DWarmUp();
     Weft::LoadStyleSheet(kStyleSheet);
 }
 
@@ -187,6 +185,12 @@ int VostrelImpl::entrance(HINSTANCE instance, const std::wstring& commandLine) {
     ULOG(L"montor rate %f",
          static_cast<double>(utility::getMonitorScale(::MonitorFromWindow(desktop, MONITOR_DEFAULTTOPRIMARY))));
     KvUtilityHelper::setDpiAwareness();
+    // The first window's render target takes Wine seconds (its renderer starts and compiles
+    // its shaders), and the main window's first paint waits for it: it is made on a thread of
+    // its own from here on, beside everything else the start does. Not earlier: the factory
+    // reads the desktop's DPI as the process is aware of it when made. Without Direct2D the
+    // toolkit draws with GDI.
+    if (Weft::InitDirect2D()) Weft::StartDirect2DWarmUp();
 
     ULOG(L"init crash report");
     const std::wstring data = AppPaths::GetDataDir();
