@@ -87,34 +87,44 @@ bool ThreadPool::PostPrivateInternal(const std::wstring& key, std::function<void
     std::shared_ptr<PrivateWorker> worker;
     {
         std::lock_guard<std::mutex> lock(privateMutex_);
-        auto found = privateWorkers_.find(key);
-        if (found == privateWorkers_.end()) {
-            // The map changes only once the thread exists, so a failed start
-            // leaves no empty entry behind.
-            auto created = std::make_shared<PrivateWorker>();
-            created->thread = std::thread(&ThreadPool::PrivateWorkerLoop, created);
-            found = privateWorkers_.emplace(key, std::move(created)).first;
-        }
-        worker = found->second;
+        std::shared_ptr<PrivateWorker>& slot = privateWorkers_[key];
+        if (!slot) slot = std::make_shared<PrivateWorker>();
+        worker = slot;
     }
     if (stop_) return false;
-    {
-        std::lock_guard<std::mutex> lock(worker->mutex);
-        // A worker stopped since it was looked up would discard the task unrun.
-        if (worker->stop || worker->tasks.size() >= kMaxPrivateQueue) return false;
-        worker->tasks.push_back(std::move(task));
+    std::lock_guard<std::mutex> lock(worker->mutex);
+    // A worker stopped since it was looked up would discard the task unrun.
+    if (worker->stop || worker->tasks.size() >= kMaxPrivateQueue) return false;
+    worker->tasks.push_back(std::move(task));
+    if (!worker->running) {
+        try {
+            RunPrivateWorker(worker);
+        } catch (...) {
+            // Without a thread the task would wait for the next post: the caller learns it now.
+            task = std::move(worker->tasks.back());
+            worker->tasks.pop_back();
+            throw;
+        }
     }
-    worker->wake.notify_one();
     return true;
 }
 
+void ThreadPool::RunPrivateWorker(const std::shared_ptr<PrivateWorker>& worker) {
+    // The thread that ran out of tasks said so under this mutex and touches nothing after it.
+    if (worker->thread.joinable()) worker->thread.join();
+    worker->thread = std::thread(&ThreadPool::PrivateWorkerLoop, worker);
+    worker->running = true;
+}
+
 void ThreadPool::PrivateWorkerLoop(std::shared_ptr<PrivateWorker> worker) {
-    while (!worker->stop) {
+    for (;;) {
         std::function<void()> task;
         {
-            std::unique_lock<std::mutex> lock(worker->mutex);
-            worker->wake.wait(lock, [&] { return worker->stop || !worker->tasks.empty(); });
-            if (worker->stop) return;
+            std::lock_guard<std::mutex> lock(worker->mutex);
+            if (worker->stop || worker->tasks.empty()) {
+                worker->running = false;
+                return;
+            }
             task = std::move(worker->tasks.front());
             worker->tasks.pop_front();
         }
@@ -129,10 +139,10 @@ void ThreadPool::PrivateWorkerLoop(std::shared_ptr<PrivateWorker> worker) {
 void ThreadPool::StopAndJoin(PrivateWorker& worker) {
     worker.stop = true;
     {
-        // Taking the worker's mutex orders the flag before the worker's next wait.
+        // Taking the worker's mutex orders the flag before the worker's next look at its
+        // queue, and after any post that started a thread.
         std::lock_guard<std::mutex> lock(worker.mutex);
     }
-    worker.wake.notify_all();
     if (worker.thread.joinable()) worker.thread.join();
 }
 

@@ -17,7 +17,7 @@
 #include "foundation/win/win_handle.h"
 
 // The process's worker pool: shared workers that run tasks in any order, private
-// serial workers (one thread per key, tasks in posting order) and delayed or
+// serial workers (one thread per key while its tasks wait, tasks in posting order) and delayed or
 // repeating calls on the system's thread-pool timers.
 class ThreadPool {
 public:
@@ -53,11 +53,14 @@ public:
     void Shutdown();
 
 private:
+    // Its thread runs only while tasks wait: an idle key holds no thread, as each one
+    // costs the process a stack and the system's records of it.
     struct PrivateWorker {
         std::thread thread;
         std::deque<std::function<void()>> tasks;
         std::mutex mutex;
-        std::condition_variable wake;
+        // Whether the thread takes the tasks; guarded by mutex.
+        bool running = false;
         std::atomic<bool> stop{false};
     };
 
@@ -74,6 +77,8 @@ private:
     void StartWorkerIfNeeded();
     bool PostPrivateInternal(const std::wstring& key, std::function<void()>& task);
     static void PrivateWorkerLoop(std::shared_ptr<PrivateWorker> worker);
+    // Under the worker's mutex: its thread, started anew when the last one ran out of tasks.
+    static void RunPrivateWorker(const std::shared_ptr<PrivateWorker>& worker);
     static void CALLBACK TimerCallback(PTP_CALLBACK_INSTANCE instance, PVOID context, PTP_TIMER timer);
     void ExpireOneShot(AsyncTimer& timer);
     static void StopAndJoin(PrivateWorker& worker);

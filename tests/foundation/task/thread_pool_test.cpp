@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/win/win_handle.h"
 #include "tests/support/fakes/log_capture.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/wait_helpers.h"
@@ -160,6 +161,25 @@ TEST(PrivateWorkerTest, OneKeyRunsSeriallyWhileKeysRunSideBySide) {
     });
     ASSERT_TRUE(PumpMessagesUntil([&] { return done == 50 && sideBySide == 2; }));
     EXPECT_EQ(sameKey.most, 1);
+}
+
+// An idle key holds no thread: its worker ends with its queue, and the next task starts another.
+TEST(PrivateWorkerTest, ThreadEndsWithTheQueueAndTheNextTaskStartsAnother) {
+    ThreadPool pool(2);
+    for (int round = 0; round < 3; ++round) {
+        HANDLE worker = nullptr;
+        Signal ran;
+        ASSERT_TRUE(pool.PostPrivate(L"ShortcutSaver", [&] {
+            ::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentThread(), ::GetCurrentProcess(), &worker, SYNCHRONIZE,
+                              FALSE, 0);
+            ran.Set();
+        }));
+        ASSERT_TRUE(ran.Wait()) << "round " << round;
+        const utility::UniqueHandle thread(worker);
+        ASSERT_TRUE(thread) << "round " << round;
+        EXPECT_TRUE(PumpMessagesUntil([&] { return ::WaitForSingleObject(thread.get(), 0) == WAIT_OBJECT_0; }))
+            << "round " << round;
+    }
 }
 
 TEST(PrivateWorkerTest, StopFinishesTaskInHandAndDropsTheQueue) {
