@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <queue>
@@ -93,6 +95,8 @@ public:
         SlimMutex mutex;
         SlimConditionVariable wake;
         std::vector<std::thread> workers;
+        // Workers that ended for want of tasks, joined by the next one to look.
+        std::vector<std::thread> retired;
         const int32_t workerLimit;
         // Workers in a transfer; guarded by mutex.
         int32_t busy = 0;
@@ -123,6 +127,10 @@ public:
     // Under the host lock.
     void ensureWorkersLocked(const DomainPtr& domain) {
         if (domain->stopping) return;
+        // A retired worker let go of the lock for good before it left the list.
+        for (auto& worker : domain->retired)
+            worker.join();
+        domain->retired.clear();
         const auto workerCount = static_cast<int32_t>(domain->workers.size());
         // Only a worker not in a transfer can take a queued task; comparing the queue with
         // the busy ones instead left tasks queued behind long transfers below the limit.
@@ -203,8 +211,13 @@ public:
         UniqueCurlEasy easy(curl_easy_init());
         std::unique_lock lock(domain->mutex);
         for (;;) {
-            domain->wake.wait(lock, [&] { return domain->stopping || !domain->queue.empty(); });
+            const bool woken = domain->wake.wait_for(lock, limits_.idleWorkerLife,
+                                                     [&] { return domain->stopping || !domain->queue.empty(); });
             if (domain->stopping) return;
+            if (!woken) {
+                retireLocked(*domain);
+                return;
+            }
             TaskPtr task = domain->queue.top();
             domain->queue.pop();
             // Under the lock with the pop, so that no count sees the task in neither place.
@@ -216,6 +229,15 @@ public:
             domain->tasksById.erase(task->id);
             --domain->busy;
         }
+    }
+
+    // Under the host lock: the calling worker leaves the list and waits there to be joined.
+    static void retireLocked(DomainQ& domain) {
+        const auto self = std::find_if(domain.workers.begin(), domain.workers.end(), [](const std::thread& worker) {
+            return worker.get_id() == std::this_thread::get_id();
+        });
+        domain.retired.push_back(std::move(*self));
+        domain.workers.erase(self);
     }
 
     // Nothing thrown by a transfer or a callback may leave the worker: at a thread's top it
@@ -273,6 +295,8 @@ public:
                 std::lock_guard lock(domain->mutex);
                 domain->stopping = true;
                 workers.swap(domain->workers);
+                std::move(domain->retired.begin(), domain->retired.end(), std::back_inserter(workers));
+                domain->retired.clear();
             }
             domain->wake.notify_all();
             for (auto& worker : workers)

@@ -35,6 +35,9 @@ public:
         int32_t workersPerHost = 4;
         std::chrono::milliseconds connectTimeout{5000};
         std::chrono::milliseconds totalTimeout{30000};
+        // A worker that waits this long for a task ends: each idle thread costs the process
+        // its stack, and servers close a connection left unused for about as long.
+        std::chrono::milliseconds idleWorkerLife{60000};
     };
 
     // The request handle of one host: a small value that callers copy and keep.

@@ -12,6 +12,7 @@
 #include "foundation/net/ca_bundle.h"
 #include "foundation/net/ca_bundle_resource.h"
 #include "foundation/net/rest_transfer.h"
+#include "foundation/win/win_handle.h"
 #include "tests/foundation/net/rest_results.h"
 #include "tests/support/patience.h"
 #include "tests/support/programs/standin_service.h"
@@ -73,6 +74,27 @@ TEST_F(RESTTaskManagerTest, CallbacksRunOnTheHostsWorkerThread) {
     Host(manager_).Get("/echo", {}, 0, results_.Collect("get"));
     ASSERT_TRUE(results_.WaitFor(1));
     EXPECT_NE(results_.Arrivals()[0].thread, std::this_thread::get_id());
+}
+
+// A worker left without tasks ends, and the host's next request starts another.
+TEST_F(RESTTaskManagerTest, AnIdleWorkerEndsAndTheNextRequestStartsAnother) {
+    RESTTaskManager quickToRetire(RESTTaskManager::Limits{.idleWorkerLife = std::chrono::milliseconds(0)});
+    for (int round = 0; round < 3; ++round) {
+        std::promise<HANDLE> worker;
+        Host(quickToRetire).Get("/echo?round=" + std::to_string(round), {}, 0, [&](const utility::RESTTaskResult&) {
+            HANDLE self = nullptr;
+            ::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentThread(), ::GetCurrentProcess(), &self, SYNCHRONIZE,
+                              FALSE, 0);
+            worker.set_value(self);
+        });
+        std::future<HANDLE> answered = worker.get_future();
+        ASSERT_EQ(answered.wait_for(tarnvex::test::kPatience), std::future_status::ready) << "round " << round;
+        const utility::UniqueHandle thread(answered.get());
+        ASSERT_TRUE(thread) << "round " << round;
+        EXPECT_EQ(::WaitForSingleObject(thread.get(), static_cast<DWORD>(tarnvex::test::kPatience.count())),
+                  WAIT_OBJECT_0)
+            << "round " << round;
+    }
 }
 
 TEST_F(RESTTaskManagerTest, HttpErrorsAreStatusesNotTransferFailures) {
