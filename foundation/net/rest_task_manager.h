@@ -37,7 +37,7 @@ public:
         std::chrono::milliseconds totalTimeout{30000};
         // A worker that waits this long for a task ends: each idle thread costs the process
         // its stack, and servers close a connection left unused for about as long.
-        std::chrono::milliseconds idleWorkerLife{60000};
+        std::chrono::milliseconds idleWorkerLife{30000};
     };
 
     // The request handle of one host: a small value that callers copy and keep.
