@@ -70,7 +70,6 @@ bool ShortcutManager::Post(const wchar_t* worker, std::function<void()> task) {
 }
 
 void ShortcutManager::Start() {
-    stopping_ = false;
     listeners_.Open();
     reader_.onShortcutAdded = [this](const GameInfo& record) { OnShortcutChanged(record); };
     reader_.onShortcutRemoved = [this](const std::wstring& linkName, const std::wstring& linkPath) {
@@ -80,7 +79,6 @@ void ShortcutManager::Start() {
     ULOG(L"ShortcutManager: Starting shortcut manager and watcher");
     Post(kChangeWorker, [this] { LoadFromDiskInternal(); });
     Post(kChangeWorker, [this] { InitialRescan(); });
-    Post(kSaveWorker, [this] { SaverLoop(); });
 }
 
 void ShortcutManager::OnShortcutChanged(const GameInfo& record) {
@@ -101,18 +99,13 @@ void ShortcutManager::Announce(const ShortcutNameIndex::ChangeResult& result) {
 }
 
 void ShortcutManager::ScheduleSaveLocked() {
-    WakeSaver(pendingSave_);
+    // One save waits at most: the changes made before it runs are in the list it writes.
+    // The saver's thread lives only while a save waits or runs.
     ULOG(L"DesktopShortcutManager: ScheduleSaveLocked called; pendingSave=true");
-}
-
-void ShortcutManager::WakeSaver(std::atomic<bool>& flag) {
-    {
-        // Set under the saver's mutex: the saver waits with no timeout, so a flag set
-        // between its check and its wait would otherwise never wake it.
-        std::lock_guard<std::mutex> lock(saveMutex_);
-        flag = true;
-    }
-    saveCondition_.notify_all();
+    if (pendingSave_.exchange(true)) return;
+    Post(kSaveWorker, [this] {
+        if (pendingSave_.exchange(false)) DoSaveToDisk();
+    });
 }
 
 void ShortcutManager::LoadFromDiskInternal() {
@@ -174,23 +167,6 @@ void ShortcutManager::InitialRescan() {
     listeners_.NotifyReload(index_.Snapshot());
 }
 
-void ShortcutManager::SaverLoop() {
-    std::unique_lock<std::mutex> lock(saveMutex_);
-    do {
-        // Only a request or the stop wakes the saver: an idle list costs no wake-ups.
-        saveCondition_.wait(lock, [this] { return pendingSave_.load() || stopping_.load(); });
-        if (pendingSave_.exchange(false)) {
-            lock.unlock();
-            try {
-                DoSaveToDisk();
-            } catch (...) {
-                ULOG(L"ShortcutManager: exception in DoSaveToDisk loop");
-            }
-            lock.lock();
-        }
-    } while (!stopping_);
-}
-
 void ShortcutManager::DoSaveToDisk() {
     const std::map<std::wstring, GameInfo> entries = index_.Snapshot();
     ULOG(L"DesktopShortcutManager: DoSaveToDisk start; entries=%u", static_cast<unsigned>(entries.size()));
@@ -240,9 +216,8 @@ void ShortcutManager::Stop() {
     listeners_.Close();
     reader_.StopWatch();
     DiscoveryPool().StopPrivate(kChangeWorker);
-    WakeSaver(stopping_);
     DiscoveryPool().StopPrivate(kSaveWorker);
-    // The saver loop may have been dropped before it ever ran; the save is not.
+    // A waiting save is dropped with the saver's queue; the save is not.
     if (pendingSave_.exchange(false)) DoSaveToDisk();
     ULOG(L"DesktopShortcutManager: Stopped");
 }

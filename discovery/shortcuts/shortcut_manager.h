@@ -1,7 +1,6 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <string>
@@ -55,7 +54,6 @@ private:
     void LoadFromDiskInternal();
     void RecoverAndRescan(const std::wstring& path);
     void InitialRescan();
-    void SaverLoop();
     void DoSaveToDisk();
     void ScheduleSaveLocked();
     void OnShortcutChanged(const GameInfo& record);
@@ -63,8 +61,6 @@ private:
     // Tells the listeners about one change of the list and requests a save.
     void Announce(const ShortcutNameIndex::ChangeResult& result);
     bool Post(const wchar_t* worker, std::function<void()> task);
-    // Sets a flag the saver loop waits for (a save requested, or the stop) and wakes it.
-    void WakeSaver(std::atomic<bool>& flag);
 
     ShortcutReader reader_;
     const DiscoverySleep sleep_;
@@ -74,7 +70,4 @@ private:
     std::string rulesJson_;
     AppMatchRules rules_;
     std::atomic<bool> pendingSave_{false};
-    std::condition_variable saveCondition_;
-    std::mutex saveMutex_;
-    std::atomic<bool> stopping_{false};
 };
