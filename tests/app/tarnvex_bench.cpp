@@ -16,7 +16,8 @@
 // what the toolkit says its pictures and bitmaps hold. Usage: tarnvex_bench
 // [--idle-seconds=N] (default 60) [--first-paint] (only the first paints of tarnvex and the
 // Direct2D window, started in turn) [--rounds=N] (how many times each, with --first-paint;
-// default 3).
+// default 3) [--memory] (only the memory of tarnvex with still adverts beside the Direct2D
+// window's, with its breakdown).
 #include <windows.h>
 
 #include <psapi.h>
@@ -40,6 +41,7 @@
 #include "tests/support/first_paint.h"
 #include "tests/support/programs/program_driver.h"
 #include "tests/support/programs/standin_service.h"
+#include "toolkit/core/control/control.h"
 #include "toolkit/core/window_manager/memory_use.h"
 
 namespace {
@@ -304,6 +306,11 @@ void PrintBreakdown(const Figures& product, const Figures& direct2d) {
                 kib(Weft::MemoryItem::kWindowBitmaps));
     std::printf("    %-44s %8.2f MiB\n", "skin package", kib(Weft::MemoryItem::kSkinPackage));
     std::printf("    %-44s %8.2f MiB\n", "in-memory fonts", kib(Weft::MemoryItem::kMemoryFonts));
+    const auto count = [&](Weft::MemoryItem item) { return (*p.toolkit)[static_cast<size_t>(item)]; };
+    std::printf("    %-44s %8zu      (a bare control alone is %zu bytes)\n", "controls in the windows' trees",
+                count(Weft::MemoryItem::kControls), sizeof(Weft::CControlUI));
+    std::printf("    %-44s %8zu      hidden %zu\n", "windows holding a Direct2D target",
+                count(Weft::MemoryItem::kRenderTargets), count(Weft::MemoryItem::kHiddenRenderTargets));
 }
 
 void CloseProgram(const Program& program, HWND window, HANDLE process) {
@@ -506,11 +513,25 @@ bool MeasureFirstPaints(const Program& product, const Program& baseline, int rou
     return true;
 }
 
+// The memory alone: neither program is hidden, as the full run measures it before that.
+bool MeasureMemory(Program product, Program baseline, std::chrono::seconds idle) {
+    product.measureHidden = false;
+    baseline.measureHidden = false;
+    const std::optional<Figures> mine = Measure(product, idle);
+    tarnvex::test::StandinService::Reset();
+    const std::optional<Figures> drawn = Measure(baseline, idle);
+    if (!mine || !drawn) return false;
+    std::printf("idle span %lld s\n", static_cast<long long>(idle.count()));
+    PrintBreakdown(*mine, *drawn);
+    return true;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
     std::chrono::seconds idle{60};
     bool firstPaintOnly = false;
+    bool memoryOnly = false;
     int rounds = 3;
     for (int i = 1; i < argc; ++i) {
         if (std::wcsncmp(argv[i], L"--rounds=", 9) == 0)
@@ -518,6 +539,7 @@ int wmain(int argc, wchar_t** argv) {
         if (std::wcsncmp(argv[i], L"--idle-seconds=", 15) == 0)
             idle = std::chrono::seconds(std::wcstol(argv[i] + 15, nullptr, 10));
         if (std::wcscmp(argv[i], L"--first-paint") == 0) firstPaintOnly = true;
+        if (std::wcscmp(argv[i], L"--memory") == 0) memoryOnly = true;
     }
     const std::wstring folder = utility::ufile::getExeDir();
     // The Test environment's hosts are the stand-in's.
@@ -547,6 +569,7 @@ int wmain(int argc, wchar_t** argv) {
     const tarnvex::test::SavedStateFiles keptState;
     OfferStillAdverts();
     if (firstPaintOnly) return MeasureFirstPaints(tarnvex, direct2d, rounds) ? 0 : 1;
+    if (memoryOnly) return MeasureMemory(tarnvex, direct2d, idle) ? 0 : 1;
     const std::optional<Figures> product = Measure(tarnvex, idle);
     OfferStillAdverts(/*none=*/true);
     const std::optional<Figures> bare = Measure(tarnvexBare, idle);

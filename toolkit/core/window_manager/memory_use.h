@@ -10,7 +10,8 @@ namespace Weft {
 // What the toolkit holds, item by item, counted when asked: the pictures of every image
 // cache (window and shared) with their GDI and Direct2D copies, the window-sized
 // bitmaps of the paint passes, the SVG rasters, the skin package and the in-memory
-// fonts. Records made outside the caches (decorates, rich text) are not counted.
+// fonts; and, as counts, the controls and the windows that hold a render target.
+// Records made outside the caches (decorates, rich text) are not counted.
 enum class MemoryItem {
     kPictures,               // records in the image caches (a count, not bytes)
     kDecodedPixels,          // CPU pixels of pictures and their frames, source copies included
@@ -20,13 +21,19 @@ enum class MemoryItem {
     kWindowBitmaps,          // pass bitmaps, pooled layers, offscreen and mask surfaces
     kSkinPackage,            // the unpacked skin files
     kMemoryFonts,            // font files held for DirectWrite
+    kControls,               // controls in the windows' trees (a count)
+    kRenderTargets,          // windows holding a Direct2D render target (a count)
+    kHiddenRenderTargets,    // of those, the hidden ones (a count)
     kCount
 };
 
+// Whether the item is a count rather than bytes.
+bool IsMemoryCount(MemoryItem item);
+
 using MemoryUse = std::array<size_t, static_cast<size_t>(MemoryItem::kCount)>;
 
-// Sent to a toolkit window (wParam: a MemoryItem), it answers that item in KiB (the
-// picture count as it is): how a benchmark reads what the process holds without a
+// Sent to a toolkit window (wParam: a MemoryItem), it answers that item in KiB (a
+// count as it is): how a benchmark reads what the process holds without a
 // debugger.
 constexpr wchar_t kMemoryUseMessageName[] = L"Weft.MemoryUse";
 

@@ -507,7 +507,11 @@ private:
     bool ReadTextMetrics(HFONT font, TEXTMETRICW* metrics);
     FontInfo* MakeDescriptiveFont(int id);
     void RebuildFont(FontInfo& font);
-    void ReleaseImageBitmaps();
+    // The Direct2D copies of the window's images, and of the shared ones too when asked.
+    void ReleaseImageBitmaps(bool shared);
+    // Every Direct2D object of the window but the shared images' copies, which the
+    // windows still shown draw: a hidden window keeps no target nor bitmap of its size.
+    void ReleaseWindowDeviceResources();
     // Adds this window's own pictures and bitmaps.
     void AddMemoryUse(MemoryUse& use);
     ResourceSet& SetFor(bool shared);

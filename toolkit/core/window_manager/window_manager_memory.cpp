@@ -1,3 +1,4 @@
+#include "toolkit/core/control/control.h"
 #include "toolkit/core/graphics/memory_font_collection.h"
 #include "toolkit/core/skin/skin_resources.h"
 #include "toolkit/core/window_manager/memory_use.h"
@@ -42,7 +43,24 @@ void AddPictures(CStringPointerMap& pictures, MemoryUse& use) {
     }
 }
 
+CControlUI* CountControl(CControlUI*, void* count) {
+    ++*static_cast<size_t*>(count);
+    return nullptr;
+}
+
 }  // namespace
+
+bool IsMemoryCount(MemoryItem item) {
+    switch (item) {
+        case MemoryItem::kPictures:
+        case MemoryItem::kControls:
+        case MemoryItem::kRenderTargets:
+        case MemoryItem::kHiddenRenderTargets:
+            return true;
+        default:
+            return false;
+    }
+}
 
 UINT MemoryUseMessage() {
     static const UINT message = ::RegisterWindowMessageW(kMemoryUseMessageName);
@@ -67,6 +85,11 @@ void CWindowManagerUI::AddMemoryUse(MemoryUse& use) {
     windowBitmaps += BitmapBytes(m_passBitmap.Get()) + m_offscreen.ByteCount() + m_mask.ByteCount();
     for (const auto& layer : m_layerPool)
         windowBitmaps += BitmapBytes(layer.Get());
+    if (m_pRoot != nullptr) m_pRoot->FindControl(&CountControl, &Item(use, MemoryItem::kControls), 0);
+    if (m_dcRenderTarget) {
+        ++Item(use, MemoryItem::kRenderTargets);
+        if (m_window == nullptr || !::IsWindowVisible(m_window)) ++Item(use, MemoryItem::kHiddenRenderTargets);
+    }
 }
 
 }  // namespace Weft

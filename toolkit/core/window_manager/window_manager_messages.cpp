@@ -114,7 +114,7 @@ bool CWindowManagerUI::HandleMessageTable(UINT message, WPARAM wParam, LPARAM lP
     if (message == MemoryUseMessage()) {
         const MemoryUse use = MeasureMemoryUse();
         const size_t item = wParam < use.size() ? use[wParam] : 0;
-        result = static_cast<LRESULT>(wParam == static_cast<WPARAM>(MemoryItem::kPictures) ? item : item / 1024);
+        result = static_cast<LRESULT>(IsMemoryCount(static_cast<MemoryItem>(wParam)) ? item : item / 1024);
         return true;
     }
     switch (message) {
@@ -123,6 +123,10 @@ bool CWindowManagerUI::HandleMessageTable(UINT message, WPARAM wParam, LPARAM lP
             return true;
         case WM_KILLFOCUS:
             HandleKillFocus(wParam);
+            return false;
+        case WM_SHOWWINDOW:
+            // Its first paint when shown again makes what it draws with anew.
+            if (wParam == FALSE) ReleaseWindowDeviceResources();
             return false;
         case WM_PAINT:
             HandlePaint();

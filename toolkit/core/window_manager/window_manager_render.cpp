@@ -91,6 +91,11 @@ ComPtr<ID2D1Bitmap1> CWindowManagerUI::FindPicture(const CWeftString& key) const
 }
 
 void CWindowManagerUI::ReleaseDeviceResources() {
+    ReleaseWindowDeviceResources();
+    ReleaseImageBitmaps(true);
+}
+
+void CWindowManagerUI::ReleaseWindowDeviceResources() {
     m_passBitmap.Reset();
     m_pictures.clear();
     m_cachedPicturePixels = 0;
@@ -100,7 +105,7 @@ void CWindowManagerUI::ReleaseDeviceResources() {
     m_deviceContext.Reset();
     m_dcRenderTarget.Reset();
     ReleaseControlDeviceResources(m_pRoot);
-    ReleaseImageBitmaps();
+    ReleaseImageBitmaps(false);
 }
 
 bool CWindowManagerUI::RunDirect2DPass(HDC dc, const RECT& client, const RECT& paint, const PaintContent& content) {

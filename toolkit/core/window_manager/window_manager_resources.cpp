@@ -676,9 +676,9 @@ void CWindowManagerUI::RemoveImage(const wchar_t* key, bool shared) {
     set.images.Remove(key);
 }
 
-void CWindowManagerUI::ReleaseImageBitmaps() {
+void CWindowManagerUI::ReleaseImageBitmaps(bool shared) {
     ForEachImage(m_resources.images, &ReleaseDeviceBitmaps);
-    ForEachImage(Shared().images, &ReleaseDeviceBitmaps);
+    if (shared) ForEachImage(Shared().images, &ReleaseDeviceBitmaps);
 }
 
 void CWindowManagerUI::RemoveAllImages(bool shared) {

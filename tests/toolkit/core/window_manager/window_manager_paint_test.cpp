@@ -14,6 +14,7 @@
 #include "tests/toolkit/core/test_window.h"
 #include "tests/toolkit/render/pixel_surface.h"
 #include "toolkit/core/control/control.h"
+#include "toolkit/core/window_manager/memory_use.h"
 #include "toolkit/core/window_manager/window_manager.h"
 #include "toolkit/render/canvas/canvas.h"
 #include "toolkit/render/canvas/canvas_link_install.h"
@@ -121,6 +122,32 @@ TEST_P(WindowPaint, APartialRepaintCopiesOnlyItsOwnArea) {
     EXPECT_EQ(Rgb(surface.At(10, 10)), 0x00FF00u);
     EXPECT_EQ(Rgb(surface.At(40, 40)), 0xFFFFFFu);
     EXPECT_EQ(Rgb(surface.At(90, 90)), 0xFF00FFu);
+}
+
+// The memory report counts the tree's controls and the windows that hold a Direct2D
+// target, hidden ones apart: a hidden window keeps none.
+TEST_P(WindowPaint, MemoryUseCountsControlsAndRenderTargets) {
+    using Weft::MemoryItem;
+    const auto count = [](MemoryItem item) {
+        return Weft::CWindowManagerUI::MeasureMemoryUse()[static_cast<size_t>(item)];
+    };
+    Show(L"pos=\"0,0,20,20\" bkcolor=\"#FF3366CC\"");
+    const size_t targets = direct2D() ? 1 : 0;
+    struct Case {
+        MemoryItem item;
+        size_t shown;
+        size_t hidden;
+    } cases[] = {{MemoryItem::kControls, 2, 2},
+                 {MemoryItem::kRenderTargets, targets, 0},
+                 {MemoryItem::kHiddenRenderTargets, 0, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(count(c.item), c.shown) << "shown, item " << static_cast<int>(c.item);
+    ::ShowWindow(window.hwnd(), SW_HIDE);
+    toolkit_test::TestWindow::Pump();
+    for (const Case& c : cases)
+        EXPECT_EQ(count(c.item), c.hidden) << "hidden, item " << static_cast<int>(c.item);
+    EXPECT_TRUE(Weft::IsMemoryCount(MemoryItem::kControls));
+    EXPECT_FALSE(Weft::IsMemoryCount(MemoryItem::kWindowBitmaps));
 }
 
 // Under Direct2D a repaint of the whole window draws straight onto the window and a
