@@ -72,7 +72,6 @@ public:
     }
 
     uint64_t TickCountMs() override { return ::GetTickCount64(); }
-    void SleepMs(uint32_t ms) override { ::Sleep(ms); }
     std::wstring LocalAddress() override { return NetworkInfo::GetLocalAddressText(); }
 };
 

@@ -25,8 +25,8 @@ public:
     virtual uint32_t Echo(const EchoRequest& request, void* replies, uint32_t repliesSize, uint32_t& error) = 0;
 };
 
-// What latency probing asks of the system: echoes, routes, ticks, sleeps and the local
-// address. Tests put a scripted network in its place. Any thread.
+// What latency probing asks of the system: echoes, routes, ticks and the local address.
+// Tests put a scripted network in its place. Any thread.
 class IcmpPort {
 public:
     virtual ~IcmpPort() = default;
@@ -35,7 +35,6 @@ public:
     // The next hop towards the destination; the system's error, 0 on success.
     virtual uint32_t BestRoute(uint32_t destination, uint32_t& nextHop) = 0;
     virtual uint64_t TickCountMs() = 0;
-    virtual void SleepMs(uint32_t ms) = 0;
     // Dotted IPv4 text of the adapter with the default route, or empty.
     virtual std::wstring LocalAddress() = 0;
 };

@@ -19,9 +19,7 @@ namespace tarnvex {
 namespace {
 
 constexpr uint8_t kTtl = 16;
-constexpr uint32_t kIntervalMs = 5000;
 constexpr uint32_t kTimeoutMs = 2000;
-constexpr uint32_t kSleepStepMs = 50;
 constexpr uint32_t kIpSuccess = 0;
 constexpr uint32_t kIpReqTimedOut = 11010;
 constexpr uint32_t kIpDestHostUnreachable = 11003;
@@ -42,6 +40,7 @@ struct IcmpProbeManager::Impl {
     std::shared_ptr<IcmpPort> port;
     std::wstring fallbackAddress;
     std::wstring workerKey;
+    std::chrono::milliseconds interval;
     // The nearest router; only the worker touches it.
     std::wstring probeTarget;
 };
@@ -106,8 +105,10 @@ void probeLoop(IcmpProbeManager::Impl& impl, IcmpChannel& channel, const std::ws
         } catch (...) {
             ULOG(L"IcmpProbeManager: callback exception");
         }
-        for (uint32_t slept = 0; slept < kIntervalMs && impl.running && !impl.stopRequested; slept += kSleepStepMs)
-            impl.port->SleepMs(kSleepStepMs);
+        // One wait for the whole interval, which a stop or the prober's end cuts short: the
+        // worker wakes once per echo, not every few milliseconds in between.
+        std::unique_lock<std::mutex> lock(impl.mutex);
+        impl.wake.wait_for(lock, impl.interval, [&impl] { return !impl.running || impl.stopRequested; });
     }
 }
 
@@ -159,6 +160,7 @@ IcmpProbeManager::IcmpProbeManager(Options options)
                                  ? utility::utf8ToWide(utility::ProgramSettings::Current().probeFallbackAddress)
                                  : std::move(options.fallbackAddress);
     impl_->workerKey = std::move(options.workerKey);
+    impl_->interval = options.interval;
 }
 
 IcmpProbeManager::~IcmpProbeManager() {

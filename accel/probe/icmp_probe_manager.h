@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -38,6 +39,8 @@ public:
         std::wstring fallbackAddress;
         // The thread pool's private worker that runs the probe loop.
         std::wstring workerKey = L"IcmpProbeManager_Global";
+        // From the end of one echo to the next; a stop ends the wait at once.
+        std::chrono::milliseconds interval{5000};
     };
 
     // The program's prober, made on first use and destroyed at exit, which ends its

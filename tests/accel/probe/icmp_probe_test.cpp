@@ -71,7 +71,7 @@ struct SentEcho {
 
 // A network that answers the trace by TTL at once and each probe echo with the next
 // outcome a test queued, waiting for one when none is queued. Ticks advance 7 ms a
-// reading; sleeps pass at once. Any thread.
+// reading. Any thread.
 class ScriptedNetwork : public IcmpPort {
 public:
     class Channel : public IcmpChannel {
@@ -97,7 +97,6 @@ public:
         return routeError;
     }
     uint64_t TickCountMs() override { return ticks_ += 7; }
-    void SleepMs(uint32_t) override {}
     std::wstring LocalAddress() override { return L"192.168.1.20"; }
 
     void Queue(Outcome outcome) {
@@ -216,8 +215,9 @@ protected:
     // A worker of its own: one that a failed test left behind holds up no other.
     const std::wstring workerKey_ =
         L"IcmpProbeTest_" + utility::utf8ToWide(::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::unique_ptr<IcmpProbeManager> manager_ =
-        std::make_unique<IcmpProbeManager>(IcmpProbeManager::Options{network_, L"203.0.113.5", workerKey_});
+    // No wait between echoes: each echo waits for the outcome a test queues instead.
+    std::unique_ptr<IcmpProbeManager> manager_ = std::make_unique<IcmpProbeManager>(
+        IcmpProbeManager::Options{network_, L"203.0.113.5", workerKey_, std::chrono::milliseconds(0)});
 };
 
 TEST(Ipv4AddressTest, ParsesAndClassifiesDottedText) {
@@ -377,7 +377,8 @@ TEST_F(IcmpProbeTest, AFallbackThatIsNoAddressIsNeverSentTo) {
     manager_.reset();
     network_->trace.clear();
     network_->routeError = 1168;
-    manager_ = std::make_unique<IcmpProbeManager>(IcmpProbeManager::Options{network_, L"not an address", workerKey_});
+    manager_ = std::make_unique<IcmpProbeManager>(
+        IcmpProbeManager::Options{network_, L"not an address", workerKey_, std::chrono::milliseconds(0)});
     Received received;
     manager_->StartGlobalProbe(received.Callback());
     ASSERT_TRUE(received.WaitFor(1));
@@ -434,6 +435,39 @@ TEST_F(IcmpProbeTest, StoppingEndsThePhaseAndAStartOpensANewOne) {
     EXPECT_EQ(log_.count(L"IcmpProbeManager worker: performing initial discovery"), 1u);
 }
 
+// Between echoes the worker waits the whole interval on its wake-up, not in short sleeps:
+// switching probing off or ending the prober ends that wait at once, whatever is left of it.
+TEST_F(IcmpProbeTest, AStopOrTheProbersEndCutsTheWaitBetweenEchoesShort) {
+    const struct {
+        const char* what;
+        void (*stop)(std::unique_ptr<IcmpProbeManager>& manager);
+        const wchar_t* logged;
+    } cases[] = {
+        {"switched off", [](std::unique_ptr<IcmpProbeManager>& manager) { manager->StopGlobalProbe(); },
+         L"IcmpProbeManager worker: probe loop exited"},
+        {"prober ended", [](std::unique_ptr<IcmpProbeManager>& manager) { manager.reset(); },
+         L"IcmpProbeManager worker thread exiting"},
+    };
+    for (const auto& c : cases) {
+        const size_t before = log_.count(c.logged);
+        const std::wstring workerKey = workerKey_ + utility::utf8ToWide(c.what);
+        // Far longer than any test waits: only a wake-up can end it in time.
+        auto manager = std::make_unique<IcmpProbeManager>(
+            IcmpProbeManager::Options{network_, L"203.0.113.5", workerKey, std::chrono::hours(24)});
+        Received received;
+        manager->StartGlobalProbe(received.Callback());
+        network_->Queue(Reply(L"192.168.1.1"));
+        ASSERT_TRUE(received.WaitFor(1)) << c.what;
+        c.stop(manager);
+        EXPECT_TRUE(PumpMessagesUntil([this, &c, before] { return log_.count(c.logged) > before; })) << c.what;
+        EXPECT_EQ(received.All().size(), 1u) << c.what;
+        manager.reset();
+        test::Signal ended;
+        ThreadPool::Shared().PostPrivate(workerKey, [&ended] { ended.Set(); });
+        EXPECT_TRUE(ended.Wait()) << c.what;
+    }
+}
+
 TEST_F(IcmpProbeTest, AThrowingCallbackIsLoggedAndProbingGoesOn) {
     auto calls = std::make_shared<std::atomic<int>>(0);
     manager_->StartGlobalProbe([calls](const ProbeResult&) {
@@ -477,7 +511,6 @@ public:
         return system_->BestRoute(destination, nextHop);
     }
     uint64_t TickCountMs() override { return system_->TickCountMs(); }
-    void SleepMs(uint32_t ms) override { system_->SleepMs(ms); }
     std::wstring LocalAddress() override { return system_->LocalAddress(); }
 
     std::atomic<int> echoes{0};
