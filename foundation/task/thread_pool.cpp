@@ -132,6 +132,9 @@ void ThreadPool::PrivateWorkerLoop(std::shared_ptr<PrivateWorker> worker) {
             task();
         } catch (const std::exception& e) {
             ULOG(L"ThreadPool private task exception: %s", utility::utf8ToWide(e.what()).c_str());
+        } catch (...) {
+            // At the thread's top anything else would end the process.
+            ULOG(L"ThreadPool private task unknown exception");
         }
     }
 }

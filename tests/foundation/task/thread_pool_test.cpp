@@ -182,6 +182,18 @@ TEST(PrivateWorkerTest, ThreadEndsWithTheQueueAndTheNextTaskStartsAnother) {
     }
 }
 
+TEST(PrivateWorkerTest, AnyTaskExceptionIsLoggedAndTheKeysNextTaskRuns) {
+    LogCapture log;
+    ThreadPool pool(1);
+    std::atomic<bool> nextRan{false};
+    pool.PostPrivate(L"k", [] { throw std::runtime_error("disk full"); });
+    pool.PostPrivate(L"k", [] { throw 7; });
+    pool.PostPrivate(L"k", [&] { nextRan = true; });
+    ASSERT_TRUE(PumpMessagesUntil([&] { return nextRan.load(); }));
+    EXPECT_TRUE(log.contains(L"ThreadPool private task exception: disk full"));
+    EXPECT_TRUE(log.contains(L"ThreadPool private task unknown exception"));
+}
+
 TEST(PrivateWorkerTest, StopFinishesTaskInHandAndDropsTheQueue) {
     ThreadPool pool(2);
     Signal running;
