@@ -585,12 +585,18 @@ TEST_F(WebView2Standin, ABrowserThatDiedFailsTheNextControllerInsteadOfLeavingIt
     auto copy = Loader(L"[standin]\nbrowser=/usr/bin/chromium-headless-shell\n");
     ComPtr<ICoreWebView2Environment> environment;
     ASSERT_EQ(S_OK, CreateEnvironment(*copy, folder.path(), environment));
-    // Every process of this browser names its profile on its command line; the script's own
-    // text does not hold that argument whole, so it spares itself.
+    // The environment is ready once the script beside the browser has connected, which can be
+    // before it has started the browser: killing then would miss it.
     const std::string profile = ProfileOf(folder);
+    ASSERT_TRUE(PumpMessagesUntil([&] { return BrowserRuns(profile); }));
+    // Every process of this browser names its profile on its command line; the script's own
+    // text does not hold that argument whole, so it spares itself. A process started while one
+    // round of killing runs escapes it, so the rounds go on until none is left.
     EXPECT_EQ("0", tarnvex::test::RunUnixScript(
-                       folder, "a=--user-data-dir=; for f in $(grep -laF -e \"${a}" + profile +
-                                   "\" /proc/[0-9]*/cmdline 2>/dev/null); do p=${f#/proc/}; kill -9 ${p%/cmdline};"
+                       folder, "a=--user-data-dir=; p=\"${a}" + profile +
+                                   "\"; n=0; while [ $n -lt 100 ] && grep -lxzqF -e \"$p\" /proc/[0-9]*/cmdline"
+                                   " 2>/dev/null; do for f in $(grep -laF -e \"$p\" /proc/[0-9]*/cmdline 2>/dev/null);"
+                                   " do q=${f#/proc/}; kill -9 ${q%/cmdline} 2>/dev/null; done; n=$((n+1)); sleep 0.1;"
                                    " done; true"));
     ASSERT_TRUE(PumpMessagesUntil([&] { return !BrowserRuns(profile); }));
     HRESULT result = E_PENDING;
