@@ -215,6 +215,7 @@ bool AccelDetailView::Create(CWindowManagerUI* manager, bool compact) {
     elapsed = Find(L"elapsed");
     detail = FindButton(L"detailBtn");
     stop = FindButton(L"stopBtn");
+    flowingBorder_ = Find(L"flowing_border");
     root_->SetVisible(false);
     return true;
 }
@@ -222,7 +223,7 @@ bool AccelDetailView::Create(CWindowManagerUI* manager, bool compact) {
 void AccelDetailView::SetVisible(bool visible) {
     if (root_ == nullptr) return;
     ViewWrapper::SetVisible(visible);
-    PlayAnimatedBackground(Find(L"flowing_border"), visible);
+    PlayAnimatedBackground(flowingBorder_, visible);
 }
 
 bool AccelAnimView::Create(CWindowManagerUI* manager, bool compact) {

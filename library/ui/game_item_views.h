@@ -106,6 +106,10 @@ public:
     CButtonUI* detail = nullptr;
     CButtonUI* stop = nullptr;
     int32_t latencyValue = -1;
+
+private:
+    // Found once: every change of the tile's state shows or hides it.
+    CControlUI* flowingBorder_ = nullptr;
 };
 
 // The starting overlay with its turning ring.

@@ -21,6 +21,10 @@ int MeasuredLength(const wchar_t* text) {
     return static_cast<int>(wcslen(text));
 }
 
+int AsciiLower(wchar_t ch) {
+    return ch >= L'A' && ch <= L'Z' ? ch - L'A' + L'a' : ch;
+}
+
 }  // namespace
 
 CWeftString::CWeftString() : m_pstr(m_szBuffer) {
@@ -180,7 +184,16 @@ int CWeftString::Compare(const wchar_t* text) const {
 }
 
 int CWeftString::CompareNoCase(const wchar_t* text) const {
-    return _wcsicmp(m_pstr, text == nullptr ? kEmpty : text);
+    if (text == nullptr) text = kEmpty;
+    // Names are nearly always ASCII, folded here: Wine's _wcsicmp takes and releases the
+    // thread's locale on every call, which a search through a thousand tiles' names feels.
+    // From the first other character on, the runtime compares the rest.
+    for (const wchar_t* a = m_pstr;; ++a, ++text) {
+        if (*a >= 0x80 || *text >= 0x80) return _wcsicmp(a, text);
+        const int x = AsciiLower(*a);
+        const int y = AsciiLower(*text);
+        if (x != y || x == 0) return x - y;
+    }
 }
 
 int CWeftString::GetLength() const {

@@ -38,10 +38,6 @@ CControlUI::~CControlUI() {
     if (m_pManager != nullptr) m_pManager->ForgetControl(this);
 }
 
-CWeftString CControlUI::GetName() const {
-    return m_sName;
-}
-
 void CControlUI::SetName(const wchar_t* name) {
     if (m_sName != name) m_sName = name;
     // The name is stored already, so a manager that knows the control leaves

@@ -55,7 +55,8 @@ public:
     virtual void Delete();
     virtual ~CControlUI();
 
-    virtual CWeftString GetName() const;
+    // A reference: searches by name read every control's name without copying it.
+    const CWeftString& GetName() const { return m_sName; }
     virtual void SetName(const wchar_t* name);
     virtual const wchar_t* GetControlClass() const;
     virtual void* QueryInterfaceByName(const wchar_t* name);

@@ -12,7 +12,7 @@ namespace {
 
 CControlUI* RegisterName(CControlUI* control, void* data) {
     auto* names = static_cast<CStringPointerMap*>(data);
-    const CWeftString name = control->GetName();
+    const CWeftString& name = control->GetName();
     if (!name.IsEmpty()) names->Set(name, control);
     return nullptr;
 }
@@ -22,7 +22,7 @@ CControlUI* ByPoint(CControlUI* control, void* data) {
 }
 
 CControlUI* ByName(CControlUI* control, void* data) {
-    const CWeftString name = control->GetName();
+    const CWeftString& name = control->GetName();
     return !name.IsEmpty() && name.CompareNoCase(static_cast<const wchar_t*>(data)) == 0 ? control : nullptr;
 }
 

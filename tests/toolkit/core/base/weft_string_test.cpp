@@ -1,6 +1,7 @@
 #include "toolkit/core/base/weft_string.h"
 
 #include <limits.h>
+#include <wchar.h>
 
 #include <string>
 
@@ -175,6 +176,29 @@ TEST(WeftStringCompare, OrdinalByUnsignedUnits) {
     EXPECT_EQ(abc.CompareNoCase(L"ABC"), 0);
     EXPECT_LT(abc.CompareNoCase(L"ABD"), 0);
     EXPECT_NE(abc.Compare(L"ABC"), 0);
+}
+
+// Folds ASCII itself and leaves the rest to the runtime: the order must stay the runtime's.
+TEST(WeftStringCompare, NoCaseOrdersAsTheRuntime) {
+    const struct {
+        const wchar_t* left;
+        const wchar_t* right;
+    } cases[] = {
+        {L"abc", L"ABC"},       {L"abc", L"ABD"}, {L"ab", L"ABC"},
+        {L"abc", L"AB"},        {L"", L""},       {L"", L"a"},
+        {L"a_b", L"A_B"},       {L"_", L"A"},     {L"[", L"z"},
+        {L"Zebra", L"apple"},   {L"@", L"`"},     {L"name1", L"NAME2"},
+        {L"x\xE4y", L"X\xC4Y"}, {L"\xC4", L"a"},  {L"a\xE9", L"A\xE8"},
+        {L"\x4E2D", L"\x6587"},
+    };
+    const auto sign = [](int value) { return (value > 0) - (value < 0); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        EXPECT_EQ(sign(CWeftString(c.left).CompareNoCase(c.right)), sign(_wcsicmp(c.left, c.right)));
+        EXPECT_EQ(sign(CWeftString(c.right).CompareNoCase(c.left)), sign(_wcsicmp(c.right, c.left)));
+    }
+    EXPECT_EQ(CWeftString(L"").CompareNoCase(nullptr), 0);
+    EXPECT_GT(CWeftString(L"a").CompareNoCase(nullptr), 0);
 }
 
 TEST(WeftStringCase, LowerAndUpper) {
