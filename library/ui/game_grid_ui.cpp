@@ -173,7 +173,7 @@ bool CGameGridUI::BuildTiles(int32_t count) {
     std::vector<std::unique_ptr<Tarnvex::GameGridCell>> cells;
     for (; nextIndex_ < end; ++nextIndex_)
         cells.push_back(adapter_->CreateItemControl(nextIndex_, this));
-    AppendCells(std::move(cells));
+    AppendCells(std::move(cells), false);
     return true;
 }
 
@@ -210,10 +210,10 @@ void CGameGridUI::PostSlice() {
 bool CGameGridUI::AppendCell(std::unique_ptr<Tarnvex::GameGridCell> cell) {
     std::vector<std::unique_ptr<Tarnvex::GameGridCell>> cells;
     cells.push_back(std::move(cell));
-    return AppendCells(std::move(cells)) == 1;
+    return AppendCells(std::move(cells), true) == 1;
 }
 
-int32_t CGameGridUI::AppendCells(std::vector<std::unique_ptr<Tarnvex::GameGridCell>> cells) {
+int32_t CGameGridUI::AppendCells(std::vector<std::unique_ptr<Tarnvex::GameGridCell>> cells, bool repaint) {
     if (tileLayout_ == nullptr) return 0;
     std::vector<CControlUI*> controls;
     std::vector<size_t> owners;
@@ -225,7 +225,7 @@ int32_t CGameGridUI::AppendCells(std::vector<std::unique_ptr<Tarnvex::GameGridCe
     }
     int32_t appended = 0;
     for (size_t at = 0; at < controls.size(); ++at) {
-        const int added = tileLayout_->AddItems(controls.data() + at, static_cast<int>(controls.size() - at));
+        const int added = tileLayout_->AddItems(controls.data() + at, static_cast<int>(controls.size() - at), repaint);
         for (int i = 0; i < added; ++i, ++at) {
             cells[owners[at]].release();
             // A tile that a model already placed in a window keeps what it has.

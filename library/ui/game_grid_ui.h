@@ -72,14 +72,15 @@ private:
     // Every cell that can meet the view at the top of the grid.
     int32_t VisibleTileCount() const;
     void RetireTiles();
-    // False when no cell was left to build.
+    // False when no cell was left to build. The caller asks for the layout.
     bool BuildTiles(int32_t count);
     // Builds and deletes a tile at a time, at least once, until the deadline has passed or
     // nothing is left; asks for a layout when a tile came.
     void WorkUntil(std::chrono::steady_clock::time_point deadline);
     void AskForLayout();
-    // Appends the cells in order with one layout request; those refused go with their cell.
-    int32_t AppendCells(std::vector<std::unique_ptr<Tarnvex::GameGridCell>> cells);
+    // Appends the cells in order with one layout request, or none for a caller that asks for
+    // it itself; those refused go with their cell.
+    int32_t AppendCells(std::vector<std::unique_ptr<Tarnvex::GameGridCell>> cells, bool repaint);
     void RunSlice();
     void PostSlice();
 

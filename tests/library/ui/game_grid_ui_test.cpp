@@ -43,9 +43,13 @@ public:
         ++*deleted_;
         time_->now += time_->perDeleted;
     }
-    void DoInit() override { ++inits; }
+    void DoInit() override {
+        ++inits;
+        if (onInit) onInit();
+    }
     const int32_t index;
     int inits = 0;
+    std::function<void()> onInit;
 
 private:
     std::shared_ptr<int> deleted_;
@@ -64,12 +68,15 @@ public:
     std::vector<CountingCell*> made;
     std::shared_ptr<int> deleted = std::make_shared<int>(0);
     std::shared_ptr<FakeTime> time = std::make_shared<FakeTime>();
+    // Given to every cell made.
+    std::function<void()> onInit;
 
     ItemSize GetItemSize() override { return size; }
     int32_t GetItemCount() override { return count; }
     std::unique_ptr<GameGridCell> CreateItemControl(int32_t index, IGameGrid* /*grid*/) override {
         if (std::find(nullAt.begin(), nullAt.end(), index) != nullAt.end()) return nullptr;
         auto cell = std::make_unique<CountingCell>(index, deleted, time);
+        cell->onInit = onInit;
         if (std::find(preInitialisedAt.begin(), preInitialisedAt.end(), index) != preInitialisedAt.end())
             manager->InitControls(cell.get());
         made.push_back(cell.get());
@@ -373,6 +380,31 @@ TEST_F(GameGridTest, EachSliceEndsOnceItsTimeIsSpentWhateverATileCosts) {
         EXPECT_EQ(grid_->GetCellCount(), 200);
         EXPECT_EQ(adapter_->made.size() - madeBefore, 200u);
     }
+}
+
+// Each repaint request is a round trip to the window system: a slice asks once, after its
+// last tile, not once a tile.
+TEST_F(GameGridTest, ASliceAsksForItsRepaintOnceAfterItsTiles) {
+    adapter_->count = 100;
+    grid_->SetAdapter(adapter_);
+    Place();
+    grid_->Rebuild();
+    ASSERT_TRUE(FinishSlices());
+    // Only a shown window keeps what is to be repainted; it need not be in front.
+    ::ShowWindow(window_, SW_SHOWNOACTIVATE);
+    const auto waiting = [this] { return ::GetUpdateRect(window_, nullptr, FALSE) != FALSE; };
+    ::InvalidateRect(window_, nullptr, FALSE);
+    ASSERT_TRUE(waiting()) << "the window keeps what is to be repainted";
+    std::vector<bool> waitingAtInit;
+    adapter_->onInit = [&] { waitingAtInit.push_back(waiting()); };
+    adapter_->time->perMade = milliseconds(1);
+    grid_->Rebuild();
+    ::ValidateRect(window_, nullptr);
+    waitingAtInit.clear();
+    ASSERT_TRUE(RunNextSlice());
+    ASSERT_GT(waitingAtInit.size(), 1u);
+    EXPECT_EQ(waitingAtInit, std::vector<bool>(waitingAtInit.size(), false)) << "while the tiles come";
+    EXPECT_TRUE(waiting()) << "once they are there";
 }
 
 TEST_F(GameGridTest, AModelWithNoItemsGivesAnEmptyGrid) {

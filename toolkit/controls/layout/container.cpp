@@ -184,12 +184,17 @@ bool CContainerUI::AddAt(CControlUI* control, int index) {
     return InsertChild(control, index);
 }
 
-int CContainerUI::AddItems(CControlUI* const* controls, int count) {
+int CContainerUI::AddItems(CControlUI* const* controls, int count, bool repaint) {
     int added = 0;
     while (added < count && controls[added] != nullptr && InsertChild(controls[added], m_items.GetSize()))
         ++added;
-    // One repaint request for the lot: each one is a round trip to the window system.
-    if (added > 0 && IsVisible()) NeedUpdate();
+    if (added == 0 || !IsVisible()) return added;
+    if (repaint) {
+        NeedUpdate();
+    } else {
+        m_bUpdateNeeded = true;
+        if (m_pManager != nullptr) m_pManager->NeedUpdate();
+    }
     return added;
 }
 

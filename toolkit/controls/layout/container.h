@@ -51,8 +51,10 @@ public:
     bool RemoveAt(int index, bool doNotDestroy) override;
     void RemoveAll() override;
     // Appends the controls in their order with one layout request for all of them; stops
-    // at a null or refused control. The number appended.
-    int AddItems(CControlUI* const* controls, int count);
+    // at a null or refused control. The number appended. Without `repaint` the list is only
+    // marked for the next layout: a caller that appends many times in one step asks for the
+    // repaint once, each request being a round trip to the window system.
+    int AddItems(CControlUI* const* controls, int count, bool repaint = true);
     // Takes every child out of the list without destroying it, in order.
     std::vector<CControlUI*> TakeAll();
 
