@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "toolkit/core/control/control_blocks.h"
 #include "toolkit/core/graphics/dpi_scaling.h"
 #include "toolkit/core/skin/attribute_text.h"
 #include "toolkit/core/skin/color_theme.h"
@@ -15,6 +16,14 @@ namespace Weft {
 
 CControlUI::CControlUI() {
     m_bNoScaling = !IsDpiScaling() && GetDpiScale() > 1.0f;
+}
+
+void* CControlUI::operator new(size_t size) {
+    return TakeControlBlock(size);
+}
+
+void CControlUI::operator delete(void* block, size_t size) noexcept {
+    GiveControlBlock(block, size);
 }
 
 void CControlUI::Delete() {

@@ -55,6 +55,10 @@ public:
     virtual void Delete();
     virtual ~CControlUI();
 
+    // Every control's memory comes from the kept control blocks (control_blocks.h).
+    static void* operator new(size_t size);
+    static void operator delete(void* block, size_t size) noexcept;
+
     // A reference: searches by name read every control's name without copying it.
     const CWeftString& GetName() const { return m_sName; }
     virtual void SetName(const wchar_t* name);

@@ -3,6 +3,7 @@
 #include "foundation/task/main_thread.h"
 #include "toolkit/core/control/container.h"
 #include "toolkit/core/control/control.h"
+#include "toolkit/core/control/control_blocks.h"
 #include "toolkit/core/graphics/canvas_link.h"
 #include "toolkit/core/graphics/dpi_scaling.h"
 #include "toolkit/core/window_manager/window_manager.h"
@@ -91,6 +92,8 @@ void CWindowManagerUI::DestroyControlState() {
     DeleteOffscreen();
     auto& managers = LiveManagers();
     managers.erase(std::remove(managers.begin(), managers.end(), this), managers.end());
+    // No window is left to make controls in again.
+    if (managers.empty()) ReleaseControlBlocks();
 }
 
 SIZE CWindowManagerUI::GetClientSize() const {
