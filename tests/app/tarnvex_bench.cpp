@@ -12,7 +12,8 @@
 // pointer's hover and leave reports, what Wine's polling of a pointer resting on such a
 // window costs; the shown and hidden figures are printed beside those baselines as well, where
 // Wine alone spends more than the aim in percent allows. Last comes where the program's private
-// memory goes beside the Direct2D window's: the Linux pages by kind of mapping, the Windows threads and
+// memory goes beside the Direct2D window's: the Linux pages by kind of mapping (the pages of files
+// the process has not written are shown apart and not counted), the Windows threads and
 // what the toolkit says its pictures and bitmaps hold. Usage: tarnvex_bench
 // [--idle-seconds=N] (default 60) [--first-paint] (only the first paints of tarnvex and the
 // Direct2D window, started in turn) [--rounds=N] (how many times each, with --first-paint;
@@ -134,18 +135,6 @@ std::wstring LinuxProcessFolder(const std::wstring& programPath) {
     return L"";
 }
 
-// Private_Clean + Private_Dirty of the Linux process.
-double LinuxPrivateMb(const std::wstring& folder) {
-    std::istringstream lines(ReadProcFile(folder + L"\\smaps_rollup"));
-    double kb = 0;
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("Private_Clean:", 0) == 0 || line.rfind("Private_Dirty:", 0) == 0) {
-            kb += std::stod(line.substr(line.find(':') + 1));
-        }
-    }
-    return kb / 1024;
-}
-
 // User and system time of the Linux process (all its threads), in seconds.
 double LinuxCpuSeconds(const std::wstring& folder) {
     const std::string stat = ReadProcFile(folder + L"\\stat");
@@ -162,8 +151,11 @@ double LinuxCpuSeconds(const std::wstring& folder) {
     return ticks / 100.0;
 }
 
-// Where the private memory goes, read at the same moment as the total: the Linux pages by
-// kind of mapping, the Windows threads, and what the toolkit itself says it holds.
+// Where the private memory goes: the Linux pages by kind of mapping, the Windows threads,
+// and what the toolkit itself says it holds. The pages of a file that the process has not
+// written are not counted: Linux calls them private only while no other process maps the
+// same file, so with other Wine programs running they come and go by tens of MiB between
+// runs, and the system may drop them and read them again at any time.
 struct Breakdown {
     double programImageMb = 0;
     double windowsAnonymousMb = 0;
@@ -171,9 +163,16 @@ struct Breakdown {
     double linuxLibrariesMb = 0;
     double linuxAnonymousMb = 0;
     double otherFilesMb = 0;
+    double unwrittenFilePagesMb = 0;
     int windowsThreads = 0;
     // In KiB (the picture count as it is); empty when the window does not answer.
     std::optional<Weft::MemoryUse> toolkit;
+
+    // The private memory as counted: written pages of files and every anonymous page.
+    double CountedMb() const {
+        return programImageMb + windowsAnonymousMb + windowsLibrariesMb + linuxLibrariesMb + linuxAnonymousMb +
+               otherFilesMb;
+    }
 };
 
 // Linux places its own mappings (libraries, malloc arenas, Mesa's buffers) just below
@@ -218,10 +217,13 @@ void SortMappings(const std::wstring& folder, const std::wstring& programPath, B
     const unsigned long long imageSize = ImageSize(programPath);
     unsigned long long imageStart = 0;
     double* into = nullptr;
+    bool fileBacked = false;
     std::istringstream lines(ReadProcFile(folder + L"\\smaps"));
     for (std::string line; std::getline(lines, line);) {
-        if (line.rfind("Private_Clean:", 0) == 0 || line.rfind("Private_Dirty:", 0) == 0) {
-            if (into != nullptr) *into += std::stod(line.substr(line.find(':') + 1)) / 1024;
+        const bool clean = line.rfind("Private_Clean:", 0) == 0;
+        if (clean || line.rfind("Private_Dirty:", 0) == 0) {
+            double* const row = clean && fileBacked ? &out.unwrittenFilePagesMb : into;
+            if (row != nullptr) *row += std::stod(line.substr(line.find(':') + 1)) / 1024;
             continue;
         }
         if (line.empty() || std::isxdigit(static_cast<unsigned char>(line[0])) == 0 ||
@@ -236,6 +238,7 @@ void SortMappings(const std::wstring& folder, const std::wstring& programPath, B
         std::string lower = path;
         for (char& c : lower)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        fileBacked = !path.empty() && path[0] == '/';
         if (imageStart == 0 && EndsWith(path, programName.c_str())) imageStart = start;
         if (imageStart != 0 && start >= imageStart && start < imageStart + imageSize) {
             into = &out.programImageMb;
@@ -272,8 +275,10 @@ std::shared_ptr<Breakdown> ReadBreakdown(DWORD processId,
 
 void PrintBreakdown(const Figures& product, const Figures& direct2d) {
     const double above = product.linuxPrivateMb - direct2d.linuxPrivateMb;
-    std::printf("memory: private (Linux pages) %.1f MiB, Direct2D window %.1f MiB, above it %.1f MiB\n",
-                product.linuxPrivateMb, direct2d.linuxPrivateMb, above);
+    std::printf(
+        "memory: private (Linux pages, unwritten file pages apart) %.1f MiB, Direct2D window %.1f MiB, above it "
+        "%.1f MiB\n",
+        product.linuxPrivateMb, direct2d.linuxPrivateMb, above);
     tarnvex::test::PrintRatio("private memory above the Direct2D window / 40 MiB", above / 40,
                               tarnvex::test::Aim::AtMost, 1.0);
     if (!product.memory || !direct2d.memory) return;
@@ -288,6 +293,7 @@ void PrintBreakdown(const Figures& product, const Figures& direct2d) {
     row("Linux libraries (Mesa, LLVM, X11)", p.linuxLibrariesMb, d.linuxLibrariesMb);
     row("Linux heap and buffers (llvmpipe, GL textures)", p.linuxAnonymousMb, d.linuxAnonymousMb);
     row("other files (fonts, shader cache, shared memory)", p.otherFilesMb, d.otherFilesMb);
+    row("not counted: unwritten file pages", p.unwrittenFilePagesMb, d.unwrittenFilePagesMb);
     std::printf("  %-46s %8d      Direct2D window %8d\n", "Windows threads", p.windowsThreads, d.windowsThreads);
     if (!p.toolkit) {
         std::printf("  the toolkit did not answer its memory message\n");
@@ -377,8 +383,8 @@ std::optional<Figures> Measure(const Program& program, std::chrono::seconds idle
     memory.cb = sizeof(memory);
     ::GetProcessMemoryInfo(process.get(), &memory, sizeof(memory));
     figures.pagefileMb = static_cast<double>(memory.PagefileUsage) / (1024 * 1024);
-    figures.linuxPrivateMb = linux.empty() ? 0 : LinuxPrivateMb(linux);
     figures.memory = ReadBreakdown(info.dwProcessId, window, linux, program.path);
+    figures.linuxPrivateMb = figures.memory->CountedMb();
 
     if (program.measureHidden) {
         const LPARAM at = MAKELPARAM(program.hidePoint.x, program.hidePoint.y);
