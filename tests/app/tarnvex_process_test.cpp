@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <chrono>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -102,6 +103,24 @@ TEST(TarnvexResourcesTest, TheIconTheEmbeddedFontAndTheManifest) {
     const std::string manifest = ResourceOf(program.get(), MAKEINTRESOURCEW(24), 1);
     EXPECT_NE(manifest.find("level=\"requireAdministrator\" uiAccess=\"false\""), std::string::npos);
     EXPECT_NE(manifest.find("Microsoft.Windows.Common-Controls"), std::string::npos);
+}
+
+// Wine maps an image from its file only when every section starts on a page there; any
+// other image, code and all, it reads into the process's private memory.
+TEST(TarnvexImageTest, EverySectionStartsOnAPageOfTheFile) {
+    const std::string file = tarnvex::test::ReadFileBytes(tarnvex::test::ProgramPath());
+    ASSERT_GT(file.size(), sizeof(IMAGE_DOS_HEADER));
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(file.data());
+    ASSERT_LE(static_cast<size_t>(dos->e_lfanew) + sizeof(IMAGE_NT_HEADERS), file.size());
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(file.data() + dos->e_lfanew);
+    EXPECT_EQ(nt->OptionalHeader.FileAlignment, 4096u);
+    const IMAGE_SECTION_HEADER* section = IMAGE_FIRST_SECTION(nt);
+    ASSERT_LE(reinterpret_cast<const char*>(section + nt->FileHeader.NumberOfSections), file.data() + file.size());
+    for (WORD i = 0; i < nt->FileHeader.NumberOfSections; ++i, ++section) {
+        const std::string name(reinterpret_cast<const char*>(section->Name),
+                               strnlen(reinterpret_cast<const char*>(section->Name), IMAGE_SIZEOF_SHORT_NAME));
+        EXPECT_EQ(section->PointerToRawData % 4096, 0u) << name;
+    }
 }
 
 TEST_F(TarnvexProcessTest, TheWindowShowsAtItsFixedSizeAndTheExitStopsInOrder) {
