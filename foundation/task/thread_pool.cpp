@@ -1,5 +1,6 @@
 #include "foundation/task/thread_pool.h"
 
+#include <algorithm>
 #include <exception>
 #include <thread>
 
@@ -29,7 +30,8 @@ ThreadPool& ThreadPool::Instance(uint32_t n) {
     return pool;
 }
 
-ThreadPool::ThreadPool(uint32_t n) : maxWorkers_(n < 2 ? 2 : n) {
+ThreadPool::ThreadPool(uint32_t n, std::chrono::milliseconds sharedWorkerIdleLife)
+    : maxWorkers_(n < 2 ? 2 : n), sharedWorkerIdleLife_(sharedWorkerIdleLife) {
     privateWorkers_.max_load_factor(1.0f);
     timers_.max_load_factor(1.0f);
     std::lock_guard<std::mutex> lock(workersMutex_);
@@ -53,7 +55,22 @@ void ThreadPool::Post(std::function<void()> task) {
 
 void ThreadPool::StartWorkerIfNeeded() {
     std::lock_guard<std::mutex> lock(workersMutex_);
+    // A retired worker touches nothing of the pool once it has left the list.
+    for (std::thread& retired : retired_)
+        retired.join();
+    retired_.clear();
     if (!stop_ && workers_.size() < maxWorkers_) workers_.emplace_back(&ThreadPool::WorkerLoop, this);
+}
+
+void ThreadPool::RetireWorker() {
+    std::lock_guard<std::mutex> lock(workersMutex_);
+    const auto self = std::find_if(workers_.begin(), workers_.end(), [](const std::thread& worker) {
+        return worker.get_id() == std::this_thread::get_id();
+    });
+    // The shutdown has taken the list and joins this worker itself.
+    if (self == workers_.end()) return;
+    retired_.push_back(std::move(*self));
+    workers_.erase(self);
 }
 
 void ThreadPool::WorkerLoop() {
@@ -62,9 +79,16 @@ void ThreadPool::WorkerLoop() {
         {
             std::unique_lock<std::mutex> lock(queueMutex_);
             ++idleCount_;
-            queueWake_.wait(lock, [this] { return stop_ || !tasks_.empty(); });
+            // The idle count falls under the queue mutex, so a post that queues after this
+            // wait has given up sees the count without this worker and starts another.
+            const bool woken =
+                queueWake_.wait_for(lock, sharedWorkerIdleLife_, [this] { return stop_ || !tasks_.empty(); });
             --idleCount_;
             if (stop_) return;
+            if (!woken) {
+                RetireWorker();
+                return;
+            }
             task = std::move(tasks_.front());
             tasks_.pop_front();
         }
@@ -265,6 +289,9 @@ void ThreadPool::Shutdown() {
     {
         std::lock_guard<std::mutex> lock(workersMutex_);
         workers.swap(workers_);
+        for (std::thread& retired : retired_)
+            workers.push_back(std::move(retired));
+        retired_.clear();
     }
     for (std::thread& worker : workers) {
         if (worker.joinable()) worker.join();

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -18,7 +19,9 @@
 
 // The process's worker pool: shared workers that run tasks in any order, private
 // serial workers (one thread per key while its tasks wait, tasks in posting order) and delayed or
-// repeating calls on the system's thread-pool timers.
+// repeating calls on the system's thread-pool timers. A shared worker that finds no task for its
+// idle life ends, and load starts workers again: under Wine each thread, even one that only
+// waits, holds about 1 MiB of stack, and the idle program has nothing for them to do.
 class ThreadPool {
 public:
     static constexpr size_t kMaxPrivateQueue = 500;
@@ -30,8 +33,10 @@ public:
     // The process-wide pool sized as the program sizes it: half the hardware threads.
     static ThreadPool& Shared();
 
+    static constexpr std::chrono::milliseconds kSharedWorkerIdleLife{30000};
+
     // Starts two shared workers; up to max(n, 2) as load requires.
-    explicit ThreadPool(uint32_t n);
+    explicit ThreadPool(uint32_t n, std::chrono::milliseconds sharedWorkerIdleLife = kSharedWorkerIdleLife);
     ~ThreadPool();
     ThreadPool(const ThreadPool&) = delete;
     ThreadPool& operator=(const ThreadPool&) = delete;
@@ -75,6 +80,9 @@ private:
 
     void WorkerLoop();
     void StartWorkerIfNeeded();
+    // The calling worker leaves the list of workers for the next one started, or the
+    // shutdown, to join.
+    void RetireWorker();
     bool PostPrivateInternal(const std::wstring& key, std::function<void()>& task);
     static void PrivateWorkerLoop(std::shared_ptr<PrivateWorker> worker);
     // Under the worker's mutex: its thread, started anew when the last one ran out of tasks.
@@ -84,11 +92,14 @@ private:
     static void StopAndJoin(PrivateWorker& worker);
 
     std::vector<std::thread> workers_;
+    // Workers that ended for want of tasks; guarded by workersMutex_.
+    std::vector<std::thread> retired_;
     std::deque<std::function<void()>> tasks_;
     std::mutex queueMutex_;
     std::condition_variable queueWake_;
     std::atomic<bool> stop_{false};
     uint32_t maxWorkers_;
+    std::chrono::milliseconds sharedWorkerIdleLife_;
     std::atomic<int32_t> idleCount_{0};
     std::mutex workersMutex_;
     std::mutex privateMutex_;

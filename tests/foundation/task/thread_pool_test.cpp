@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <numeric>
 #include <stdexcept>
@@ -61,6 +62,47 @@ TEST_P(SharedWorkersTest, GrowUnderLoadUpToTheMaximum) {
 INSTANTIATE_TEST_SUITE_P(ThreadPool,
                          SharedWorkersTest,
                          ::testing::Values(std::make_pair(0u, 2), std::make_pair(1u, 2), std::make_pair(8u, 8)));
+
+// The thread a task runs on, open for waiting; the caller owns the handle.
+HANDLE DuplicateCurrentThread() {
+    HANDLE thread = nullptr;
+    ::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentThread(), ::GetCurrentProcess(), &thread, SYNCHRONIZE, FALSE,
+                      0);
+    return thread;
+}
+
+// An idle shared worker holds no thread for long: it ends after its idle life, and the next
+// task starts another.
+TEST(SharedWorkersTest, AnIdleWorkerEndsAndTheNextTaskStartsAnother) {
+    ThreadPool pool(2, std::chrono::milliseconds(20));
+    for (int round = 0; round < 3; ++round) {
+        HANDLE worker = nullptr;
+        Signal ran;
+        pool.Post([&] {
+            worker = DuplicateCurrentThread();
+            ran.Set();
+        });
+        ASSERT_TRUE(ran.Wait()) << "round " << round;
+        const utility::UniqueHandle thread(worker);
+        ASSERT_TRUE(thread) << "round " << round;
+        EXPECT_TRUE(PumpMessagesUntil([&] { return ::WaitForSingleObject(thread.get(), 0) == WAIT_OBJECT_0; }))
+            << "round " << round;
+    }
+}
+
+// Tasks posted while workers give up waiting, at every moment of it, all run.
+TEST(SharedWorkersTest, TasksPostedAsWorkersRetireAllRun) {
+    constexpr int kTasks = 300;
+    for (const auto idleLife : {std::chrono::milliseconds(0), std::chrono::milliseconds(1)}) {
+        ThreadPool pool(2, idleLife);
+        std::atomic<int> done{0};
+        for (int i = 0; i < kTasks; ++i) {
+            pool.Post([&] { ++done; });
+            if (i % 3 == 0) ::Sleep(static_cast<DWORD>(i % 2));
+        }
+        EXPECT_TRUE(PumpMessagesUntil([&] { return done == kTasks; })) << idleLife.count() << " ms";
+    }
+}
 
 TEST(ThreadPoolTest, TaskExceptionIsLoggedAndWorkerGoesOn) {
     LogCapture log;
@@ -170,8 +212,7 @@ TEST(PrivateWorkerTest, ThreadEndsWithTheQueueAndTheNextTaskStartsAnother) {
         HANDLE worker = nullptr;
         Signal ran;
         ASSERT_TRUE(pool.PostPrivate(L"ShortcutSaver", [&] {
-            ::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentThread(), ::GetCurrentProcess(), &worker, SYNCHRONIZE,
-                              FALSE, 0);
+            worker = DuplicateCurrentThread();
             ran.Set();
         }));
         ASSERT_TRUE(ran.Wait()) << "round " << round;
