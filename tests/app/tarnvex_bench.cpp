@@ -304,7 +304,9 @@ void PrintBreakdown(const Figures& product, const Figures& direct2d) {
     };
     std::printf("  toolkit, %zu pictures in the image caches:\n",
                 (*p.toolkit)[static_cast<size_t>(Weft::MemoryItem::kPictures)]);
-    std::printf("    %-44s %8.2f MiB\n", "decoded pictures (CPU pixels)", kib(Weft::MemoryItem::kDecodedPixels));
+    std::printf("    %-44s %8.2f MiB\n", "decoded still pictures (CPU pixels)", kib(Weft::MemoryItem::kDecodedPixels));
+    std::printf("    %-44s %8.2f MiB\n", "frames of animated pictures (CPU pixels)",
+                kib(Weft::MemoryItem::kAnimationFrames));
     std::printf("    %-44s %8.2f MiB\n", "pictures' GDI copies", kib(Weft::MemoryItem::kGdiPictureCopies));
     std::printf("    %-44s %8.2f MiB\n", "pictures' Direct2D copies", kib(Weft::MemoryItem::kDirect2DPictureCopies));
     std::printf("    %-44s %8.2f MiB\n", "SVG rasters", kib(Weft::MemoryItem::kSvgRasters));
@@ -317,6 +319,8 @@ void PrintBreakdown(const Figures& product, const Figures& direct2d) {
                 count(Weft::MemoryItem::kControls), sizeof(Weft::CControlUI));
     std::printf("    %-44s %8zu      hidden %zu\n", "windows holding a Direct2D target",
                 count(Weft::MemoryItem::kRenderTargets), count(Weft::MemoryItem::kHiddenRenderTargets));
+    std::printf("  %-46s %8.1f MiB  (every allocation of the process, the toolkit's items above included)\n",
+                "Windows heaps' busy blocks", kib(Weft::MemoryItem::kHeapBlocks));
 }
 
 void CloseProgram(const Program& program, HWND window, HANDLE process) {

@@ -11,10 +11,13 @@ namespace Weft {
 // cache (window and shared) with their GDI and Direct2D copies, the window-sized
 // bitmaps of the paint passes, the SVG rasters, the skin package and the in-memory
 // fonts; and, as counts, the controls and the windows that hold a render target.
-// Records made outside the caches (decorates, rich text) are not counted.
+// Records made outside the caches (decorates, rich text) are not counted. Beside them
+// stands what every heap of the process holds, whoever allocated it, so that what the
+// toolkit's items leave unexplained shows.
 enum class MemoryItem {
     kPictures,               // records in the image caches (a count, not bytes)
-    kDecodedPixels,          // CPU pixels of pictures and their frames, source copies included
+    kDecodedPixels,          // CPU pixels of still pictures, source copies included
+    kAnimationFrames,        // CPU pixels of the frames of animated pictures
     kGdiPictureCopies,       // DIB sections made for GDI drawing
     kDirect2DPictureCopies,  // Direct2D bitmaps uploaded from pictures
     kSvgRasters,             // SVG documents rasterised at their shown size
@@ -24,6 +27,7 @@ enum class MemoryItem {
     kControls,               // controls in the windows' trees (a count)
     kRenderTargets,          // windows holding a Direct2D render target (a count)
     kHiddenRenderTargets,    // of those, the hidden ones (a count)
+    kHeapBlocks,             // busy blocks of every heap of the process
     kCount
 };
 

@@ -1,3 +1,5 @@
+#include <vector>
+
 #include "toolkit/core/control/control.h"
 #include "toolkit/core/graphics/memory_font_collection.h"
 #include "toolkit/core/skin/skin_resources.h"
@@ -23,14 +25,14 @@ size_t BitmapBytes(ID2D1Bitmap* bitmap) {
 }
 
 // An animated record borrows its frame's buffers: only what a record owns counts.
-void AddPicture(const ImageData& image, MemoryUse& use) {
+void AddPicture(const ImageData& image, MemoryItem pixels, MemoryUse& use) {
     const size_t bytes = PixelBytes(image.width, image.height);
-    if (image.ownsPixels && image.pixels != nullptr) Item(use, MemoryItem::kDecodedPixels) += bytes;
-    if (image.ownsSourcePixels && image.sourcePixels != nullptr) Item(use, MemoryItem::kDecodedPixels) += bytes;
+    if (image.ownsPixels && image.pixels != nullptr) Item(use, pixels) += bytes;
+    if (image.ownsSourcePixels && image.sourcePixels != nullptr) Item(use, pixels) += bytes;
     if (image.bitmap) Item(use, MemoryItem::kGdiPictureCopies) += bytes;
     if (!image.animated) Item(use, MemoryItem::kDirect2DPictureCopies) += BitmapBytes(image.d2dBitmap.Get());
     for (int i = 0; i < image.frames.GetSize(); ++i)
-        AddPicture(*static_cast<ImageData*>(image.frames[i]), use);
+        AddPicture(*static_cast<ImageData*>(image.frames[i]), MemoryItem::kAnimationFrames, use);
 }
 
 void AddPictures(CStringPointerMap& pictures, MemoryUse& use) {
@@ -39,8 +41,24 @@ void AddPictures(CStringPointerMap& pictures, MemoryUse& use) {
         const auto* image = key != nullptr ? static_cast<const ImageData*>(pictures.Find(key, false)) : nullptr;
         if (image == nullptr) continue;
         ++Item(use, MemoryItem::kPictures);
-        AddPicture(*image, use);
+        AddPicture(*image, MemoryItem::kDecodedPixels, use);
     }
+}
+
+// Each heap is locked while it is walked: the other threads' allocations wait that long.
+size_t HeapBlockBytes() {
+    std::vector<HANDLE> heaps(::GetProcessHeaps(0, nullptr));
+    heaps.resize(::GetProcessHeaps(static_cast<DWORD>(heaps.size()), heaps.data()));
+    size_t bytes = 0;
+    for (HANDLE heap : heaps) {
+        if (heap == nullptr || !::HeapLock(heap)) continue;
+        PROCESS_HEAP_ENTRY entry = {};
+        while (::HeapWalk(heap, &entry)) {
+            if ((entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) != 0) bytes += entry.cbData;
+        }
+        ::HeapUnlock(heap);
+    }
+    return bytes;
 }
 
 CControlUI* CountControl(CControlUI*, void* count) {
@@ -74,6 +92,7 @@ MemoryUse CWindowManagerUI::MeasureMemoryUse() {
         manager->AddMemoryUse(use);
     Item(use, MemoryItem::kSkinPackage) = PackageByteCount();
     Item(use, MemoryItem::kMemoryFonts) = MemoryFontByteCount();
+    Item(use, MemoryItem::kHeapBlocks) = HeapBlockBytes();
     return use;
 }
 

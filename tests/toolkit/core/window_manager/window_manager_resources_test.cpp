@@ -359,7 +359,8 @@ TEST_F(WindowResources, MemoryUseCountsWhatTheCachedPicturesHold) {
         MemoryItem item;
         size_t bytes;
     } cases[] = {{MemoryItem::kPictures, 2},
-                 {MemoryItem::kDecodedPixels, 400 + frameBytes},
+                 {MemoryItem::kDecodedPixels, 400},
+                 {MemoryItem::kAnimationFrames, frameBytes},
                  {MemoryItem::kGdiPictureCopies, 400},
                  {MemoryItem::kDirect2DPictureCopies, 400 + frameBytes / animated->frames.GetSize()}};
     for (const Case& c : cases)
@@ -368,4 +369,21 @@ TEST_F(WindowResources, MemoryUseCountsWhatTheCachedPicturesHold) {
     manager.RemoveImage(moving.c_str(), true);
     EXPECT_EQ(grown(MemoryItem::kPictures), 0u);
     EXPECT_EQ(grown(MemoryItem::kDecodedPixels), 0u);
+    EXPECT_EQ(grown(MemoryItem::kAnimationFrames), 0u);
+}
+
+// Blocks of the process's heaps count whatever their size: the large ones live apart from
+// the heap's own pages.
+TEST_F(WindowResources, MemoryUseCountsTheHeapsBusyBlocks) {
+    const size_t index = static_cast<size_t>(Weft::MemoryItem::kHeapBlocks);
+    for (const size_t bytes : {size_t{64} << 10, size_t{4} << 20}) {
+        const size_t before = CWindowManagerUI::MeasureMemoryUse()[index];
+        void* const block = ::HeapAlloc(::GetProcessHeap(), 0, bytes);
+        ASSERT_NE(block, nullptr);
+        const size_t during = CWindowManagerUI::MeasureMemoryUse()[index];
+        ::HeapFree(::GetProcessHeap(), 0, block);
+        // Other threads allocate and free meanwhile: a margin of a quarter of the block.
+        EXPECT_GT(during, before + bytes * 3 / 4) << bytes;
+        EXPECT_LT(during, before + bytes * 5 / 4) << bytes;
+    }
 }
