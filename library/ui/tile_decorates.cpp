@@ -25,11 +25,14 @@ void HoverZoom(CControlUI* control, bool hovered) {
 }
 
 void PlayAnimatedBackground(CControlUI* control, bool play) {
-    ImageDrawInfo* image = control != nullptr ? control->GetBkImageInfo(kBackgroundImage) : nullptr;
-    if (image == nullptr || image->image == nullptr || image->image->frames.GetSize() < 2) return;
     if (!play) {
+        // A background never played is not read for this.
         CAnimatedImageDecorate::StopOnControl(control);
-    } else if (CAnimatedImageDecorate* playing = CAnimatedImageDecorate::Find(control, kBackgroundImage)) {
+        return;
+    }
+    const ImageData* picture = CAnimatedImageDecorate::PictureOf(control, kBackgroundImage);
+    if (picture == nullptr || picture->frames.GetSize() < 2) return;
+    if (CAnimatedImageDecorate* playing = CAnimatedImageDecorate::Find(control, kBackgroundImage)) {
         playing->Play();
     } else {
         CAnimatedImageDecorate::Create(control, kBackgroundImage);

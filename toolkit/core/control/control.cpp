@@ -362,13 +362,16 @@ void CControlUI::SetBkColor3(uint32_t color) {
 }
 
 void CControlUI::SetBkImage(const wchar_t* image) {
-    if (m_bkImage.attributeString == image && m_bkImage.image != nullptr) return;
+    // Not read yet, or read: either way nothing changes.
+    if (m_bkImage.attributeString == image && (!m_bkImage.parsed || m_bkImage.image != nullptr)) return;
     m_bkImage.Clear();
     m_bkImage.noDpiScale = m_bNoScaling;
     m_bkImage.attributeString = image;
-    DrawImage(nullptr, m_bkImage);
-    if (m_bFloat && m_cxyFixed.cx == 0 && m_cxyFixed.cy == 0 && m_bkImage.image != nullptr) {
-        m_cxyFixed = {m_bkImage.image->width, m_bkImage.image->height};
+    // The picture is read and decoded at its first paint, so that one never shown holds no
+    // pixels; only a float without a size of its own needs it now, to take its size.
+    if (m_bFloat && m_cxyFixed.cx == 0 && m_cxyFixed.cy == 0) {
+        DrawImage(nullptr, m_bkImage);
+        if (m_bkImage.image != nullptr) m_cxyFixed = {m_bkImage.image->width, m_bkImage.image->height};
     }
     Invalidate();
 }

@@ -10,6 +10,7 @@
 #include "toolkit/core/image/image_data.h"
 #include "toolkit/core/window_manager/window_manager.h"
 #include "toolkit/render/animation/decorate.h"
+#include "toolkit/render/canvas/canvas.h"
 
 namespace Weft {
 
@@ -71,14 +72,20 @@ void CAnimatedImageDecorate::Reset(CControlUI* control, int imageKind) {
 CAnimatedImageDecorate::CAnimatedImageDecorate(CControlUI* control, int imageKind)
     : ScheduledDecorate(control), m_imageKind(imageKind) {}
 
+ImageData* CAnimatedImageDecorate::PictureOf(CControlUI* control, int imageKind) {
+    ImageDrawInfo* info = control != nullptr ? control->GetBkImageInfo(imageKind) : nullptr;
+    if (info == nullptr) return nullptr;
+    if (!info->parsed && imageKind == static_cast<int>(ImageKind::BkImage))
+        CCanvas::ParseImageAttributes(*info, control->GetManager());
+    return info->image;
+}
+
 ImageData* CAnimatedImageDecorate::ShownImage() const {
-    const ImageDrawInfo* info = m_control->GetBkImageInfo(m_imageKind);
-    return info == nullptr ? nullptr : info->image;
+    return PictureOf(m_control, m_imageKind);
 }
 
 void CAnimatedImageDecorate::Rewind(CControlUI* control, int imageKind, int64_t now) {
-    const ImageDrawInfo* info = control->GetBkImageInfo(imageKind);
-    ImageData* image = info == nullptr ? nullptr : info->image;
+    ImageData* image = PictureOf(control, imageKind);
     if (image == nullptr) return;
     image->SelectFirstFrame(control->GetManager());
     const auto found = PlaybackMap().find(image);

@@ -28,6 +28,9 @@ public:
     static void StopOnControl(CControlUI* control);
     // Stops the kind's decorate and shows the image's first frame, playing nothing.
     static void Reset(CControlUI* control, int imageKind);
+    // The control's picture of that kind, or null. A background picture is read at its first
+    // paint: one not painted yet is read now.
+    static ImageData* PictureOf(CControlUI* control, int imageKind);
 
     CAnimatedImageDecorate(CControlUI* control, int imageKind);
 

@@ -4,13 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/win/win_handle.h"
 #include "tests/support/scoped_main_thread.h"
 #include "tests/support/temp_folder.h"
 #include "tests/toolkit/core/fixture_paths.h"
+#include "toolkit/core/control/control.h"
 #include "toolkit/core/graphics/dpi_scaling.h"
 #include "toolkit/core/graphics/graphics_factories.h"
 #include "toolkit/core/graphics/memory_font_collection.h"
 #include "toolkit/core/window_manager/window_manager.h"
+#include "toolkit/render/canvas/canvas_link_install.h"
 
 namespace {
 
@@ -385,5 +388,36 @@ TEST_F(WindowResources, MemoryUseCountsTheHeapsBusyBlocks) {
         // Other threads allocate and free meanwhile: a margin of a quarter of the block.
         EXPECT_GT(during, before + bytes * 3 / 4) << bytes;
         EXPECT_LT(during, before + bytes * 5 / 4) << bytes;
+    }
+}
+
+// A background picture is decoded at its first paint, so that one never shown holds no
+// pixels; only a float without a size of its own reads it at once, to take its size.
+TEST_F(WindowResources, ABackgroundPictureIsReadWhenItsPaintOrItsSizeNeedsIt) {
+    Weft::InstallCanvasLink();
+    const std::wstring picture = ImageFixture(L"square10.png");
+    struct Case {
+        const wchar_t* floating;
+        const wchar_t* width;
+        bool readAtOnce;
+    } cases[] = {{L"false", L"0", false}, {L"true", L"20", false}, {L"true", L"0", true}};
+    for (const Case& c : cases) {
+        Weft::CControlUI control;
+        control.SetManager(&manager, nullptr, false);
+        control.SetAttribute(L"float", c.floating);
+        control.SetAttribute(L"width", c.width);
+        control.SetAttribute(L"height", c.width);
+        control.SetAttribute(L"bkimage", picture.c_str());
+        EXPECT_EQ(manager.GetImage(picture.c_str()) != nullptr, c.readAtOnce) << c.floating << " " << c.width;
+        if (c.readAtOnce) {
+            EXPECT_EQ(control.GetFixedWidth(), 10);
+        }
+        control.SetPos({0, 0, 20, 20}, false);
+        const utility::UniqueMemoryDc dc(::CreateCompatibleDC(nullptr));
+        control.PaintBkImage(dc.get());
+        ASSERT_NE(control.GetBkImageInfo(0)->image, nullptr) << c.floating << " " << c.width;
+        EXPECT_EQ(manager.GetImage(picture.c_str()), control.GetBkImageInfo(0)->image);
+        control.SetManager(nullptr, nullptr, false);
+        manager.RemoveImage(picture.c_str(), false);
     }
 }
