@@ -302,7 +302,7 @@ void PrintBreakdown(const Figures& product, const Figures& direct2d) {
     std::printf("    %-44s %8.2f MiB\n", "pictures' GDI copies", kib(Weft::MemoryItem::kGdiPictureCopies));
     std::printf("    %-44s %8.2f MiB\n", "pictures' Direct2D copies", kib(Weft::MemoryItem::kDirect2DPictureCopies));
     std::printf("    %-44s %8.2f MiB\n", "SVG rasters", kib(Weft::MemoryItem::kSvgRasters));
-    std::printf("    %-44s %8.2f MiB\n", "window-sized bitmaps (passes, layers)",
+    std::printf("    %-44s %8.2f MiB\n", "window bitmaps (layers, offscreen surfaces)",
                 kib(Weft::MemoryItem::kWindowBitmaps));
     std::printf("    %-44s %8.2f MiB\n", "skin package", kib(Weft::MemoryItem::kSkinPackage));
     std::printf("    %-44s %8.2f MiB\n", "in-memory fonts", kib(Weft::MemoryItem::kMemoryFonts));
