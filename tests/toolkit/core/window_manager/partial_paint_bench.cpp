@@ -4,8 +4,11 @@
 // pass drawn into a window-sized bitmap and the rectangle copied back. Each way's
 // time is split into the drawing (up to a flush) and EndDraw, which under Wine
 // presents the bound rectangle, and its CPU time per frame is printed beside the
-// wall time, since an idle window's cost is CPU time.
-// Usage: toolkit_partial_paint_bench [frames]
+// wall time, since an idle window's cost is CPU time. The frames run back to back,
+// then again apart (`gap` ms between them, as an idle window's repaints come): under
+// Wine each frame after a pause costs what its renderer's command thread spends
+// after the frame, whatever the frame draws.
+// Usage: toolkit_partial_paint_bench [frames] [gap]
 #include <windows.h>
 
 #include <d2d1.h>
@@ -15,6 +18,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cwchar>
 #include <functional>
@@ -84,11 +88,12 @@ public:
 
     bool ready() const { return context_ && field_ && ink_; }
 
-    Timing Time(Way way, int frames) {
+    Timing Time(Way way, int frames, DWORD gapMs) {
         Frame(way);
         Timing timing;
         const double cpuStart = ProcessCpuMs();
         for (int i = 0; i < frames; ++i) {
+            if (gapMs > 0) ::Sleep(gapMs);
             const Clock::time_point start = Clock::now();
             Clock::time_point bound = start;
             Clock::time_point drawn = start;
@@ -185,8 +190,9 @@ void Print(const wchar_t* what, const Timing& timing, const Timing& former) {
 
 int wmain(int argc, wchar_t** argv) {
     const int frames = argc > 1 ? _wtoi(argv[1]) : 100;
-    if (frames <= 0) {
-        fwprintf(stderr, L"usage: toolkit_partial_paint_bench [frames]\n");
+    const int gapMs = argc > 2 ? _wtoi(argv[2]) : 200;
+    if (frames <= 0 || gapMs <= 0) {
+        fwprintf(stderr, L"usage: toolkit_partial_paint_bench [frames] [gap]\n");
         return 2;
     }
     ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
@@ -199,21 +205,26 @@ int wmain(int argc, wchar_t** argv) {
             fwprintf(stderr, L"no Direct2D target\n");
             return 1;
         }
-        const Timing former = painter.Time(Way::kWindowSizedBitmap, frames);
-        const Timing paintSized = painter.Time(Way::kPaintSizedBitmap, frames);
-        const Timing straight = painter.Time(Way::kStraight, frames);
-        const Timing withoutText = painter.Time(Way::kStraightWithoutText, frames);
-        const Timing floor = painter.Time(Way::kClearOnly, frames);
-        wprintf(L"a %ldx%ld repaint of a %dx%d window, %d frames:\n", kPaint.right - kPaint.left,
-                kPaint.bottom - kPaint.top, kWidth, kHeight, frames);
-        Print(L"window-sized pass bitmap (former)", former, former);
-        Print(L"pass bitmap of the paint rectangle", paintSized, former);
-        Print(L"straight onto the DC target", straight, former);
-        Print(L"the same without the text", withoutText, former);
-        Print(L"the rectangle cleared, nothing drawn", floor, former);
-        tarnvex::test::PrintRatio(L"small repaint CPU, straight / window-sized pass bitmap",
-                                  former.cpuMs > 0 ? straight.cpuMs / former.cpuMs : 0.0, tarnvex::test::Aim::AtMost,
-                                  1.0);
+        double ratio = 0;
+        for (const DWORD gap : {DWORD{0}, static_cast<DWORD>(gapMs)}) {
+            // Fewer frames apart: each costs the gap besides.
+            const int count = gap == 0 ? frames : std::max(1, frames / 10);
+            const Timing former = painter.Time(Way::kWindowSizedBitmap, count, gap);
+            const Timing paintSized = painter.Time(Way::kPaintSizedBitmap, count, gap);
+            const Timing straight = painter.Time(Way::kStraight, count, gap);
+            const Timing withoutText = painter.Time(Way::kStraightWithoutText, count, gap);
+            const Timing floor = painter.Time(Way::kClearOnly, count, gap);
+            wprintf(L"a %ldx%ld repaint of a %dx%d window, %d frames %lu ms apart:\n", kPaint.right - kPaint.left,
+                    kPaint.bottom - kPaint.top, kWidth, kHeight, count, gap);
+            Print(L"window-sized pass bitmap (former)", former, former);
+            Print(L"pass bitmap of the paint rectangle", paintSized, former);
+            Print(L"straight onto the DC target", straight, former);
+            Print(L"the same without the text", withoutText, former);
+            Print(L"the rectangle cleared, nothing drawn", floor, former);
+            if (gap == 0 && former.cpuMs > 0) ratio = straight.cpuMs / former.cpuMs;
+        }
+        tarnvex::test::PrintRatio(L"small repaint CPU back to back, straight / window-sized pass bitmap", ratio,
+                                  tarnvex::test::Aim::AtMost, 1.0);
     }
     ::CoUninitialize();
     return 0;
