@@ -9,7 +9,10 @@
 // asks for hover and leave reports of the pointer as the toolkit's windows do (200 ms
 // hover time, asked again after each move; after a hover report the leave report alone):
 // Wine keeps a timer polling the pointer while it rests over such a window, which is what
-// the window costs then.
+// the window costs then. With --placeholder the window draws the title bar's search box and
+// every 5 s changes the word in it, repainting only the box (260 x 32), as the program's
+// search placeholder does: under Wine each such repaint after a pause costs what Direct2D's
+// renderer spends around a frame, whatever the frame draws.
 #include <windows.h>
 
 #include <d2d1.h>
@@ -38,6 +41,10 @@ constexpr UINT32 kPictureHeight = 24;
 constexpr RECT kPicture = {(kWidth - kPictureWidth) / 2, (kHeight - kPictureHeight) / 2, (kWidth + kPictureWidth) / 2,
                            (kHeight + kPictureHeight) / 2};
 constexpr uint32_t kFrameColours[] = {0xFFE0402A, 0xFF2AA0E0, 0xFF40E02A};
+constexpr UINT_PTR kPlaceholderTimer = 2;
+constexpr UINT kPlaceholderMs = 5000;
+constexpr RECT kSearchBox = {440, 12, 700, 44};
+constexpr const wchar_t* kPlaceholderWords[] = {L"Placeholder", L"Another game"};
 
 ComPtr<ID2D1Factory> g_factory;
 ComPtr<ID2D1HwndRenderTarget> g_target;
@@ -49,6 +56,8 @@ bool g_trackMouse = false;
 bool g_tracking = false;
 constexpr DWORD kHoverMs = 200;
 size_t g_frame = 0;
+bool g_placeholder = false;
+size_t g_word = 0;
 
 D2D1_COLOR_F ToColour(COLORREF colour) {
     return D2D1::ColorF(GetRValue(colour) / 255.0f, GetGValue(colour) / 255.0f, GetBValue(colour) / 255.0f);
@@ -102,6 +111,18 @@ void PaintWithDirect2D(HWND window, const RECT& client, const RECT& dirty) {
         g_target->DrawText(kText, static_cast<UINT32>(std::wcslen(kText)), g_textFormat.Get(),
                            D2D1::RectF(16, 16, 300, 40), textBrush.Get());
     }
+    if (g_placeholder && textBrush) {
+        ComPtr<ID2D1SolidColorBrush> boxBrush;
+        const D2D1_RECT_F box =
+            D2D1::RectF(static_cast<float>(kSearchBox.left), static_cast<float>(kSearchBox.top),
+                        static_cast<float>(kSearchBox.right), static_cast<float>(kSearchBox.bottom));
+        if (SUCCEEDED(g_target->CreateSolidColorBrush(D2D1::ColorF(0x24272C), &boxBrush)))
+            g_target->FillRoundedRectangle(D2D1::RoundedRect(box, 16.0f, 16.0f), boxBrush.Get());
+        const wchar_t* word = kPlaceholderWords[g_word];
+        g_target->DrawText(word, static_cast<UINT32>(std::wcslen(word)), g_textFormat.Get(),
+                           D2D1::RectF(box.left + 14.0f, box.top + 7.0f, box.right - 8.0f, box.bottom),
+                           textBrush.Get());
+    }
     if (g_animate && g_frames[g_frame]) {
         g_target->DrawBitmap(g_frames[g_frame].Get(),
                              D2D1::RectF(static_cast<float>(kPicture.left), static_cast<float>(kPicture.top),
@@ -131,6 +152,11 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
             return 0;
         }
         case WM_TIMER:
+            if (wParam == kPlaceholderTimer) {
+                g_word = (g_word + 1) % std::size(kPlaceholderWords);
+                ::InvalidateRect(window, &kSearchBox, FALSE);
+                return 0;
+            }
             if (wParam != kFrameTimer) break;
             g_frame = (g_frame + 1) % std::size(kFrameColours);
             ::InvalidateRect(window, &kPicture, FALSE);
@@ -178,6 +204,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int) {
     }
     g_animate = g_factory && std::wcsstr(commandLine, L"--animate") != nullptr;
     g_trackMouse = std::wcsstr(commandLine, L"--track-mouse") != nullptr;
+    g_placeholder = g_factory && std::wcsstr(commandLine, L"--placeholder") != nullptr;
     WNDCLASSW windowClass = {};
     windowClass.lpfnWndProc = &WindowProc;
     windowClass.hInstance = instance;
@@ -188,6 +215,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int) {
                                           nullptr, nullptr, instance, nullptr);
     ::ShowWindow(window, SW_SHOW);
     if (g_animate) ::SetTimer(window, kFrameTimer, kFrameMs, nullptr);
+    if (g_placeholder) ::SetTimer(window, kPlaceholderTimer, kPlaceholderMs, nullptr);
     MSG msg = {};
     while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
         ::TranslateMessage(&msg);

@@ -10,11 +10,13 @@
 // baseline, the Direct2D window playing a picture of that advert's size, shows what such
 // an animation costs Direct2D itself, and a fourth, the Direct2D window asking for the
 // pointer's hover and leave reports, what Wine's polling of a pointer resting on such a
-// window costs; the shown and hidden figures are printed beside those baselines as well, where
-// Wine alone spends more than the aim in percent allows. Last comes where the program's private
-// memory goes beside the Direct2D window's: the Linux pages by kind of mapping (the pages of files
-// the process has not written are shown apart and not counted), the Windows threads and
-// what the toolkit says its pictures and bitmaps hold. Usage: tarnvex_bench
+// window costs, and a fifth, that window also repainting a search box every 5 s as the
+// program's placeholder does, what such a repaint costs Direct2D itself; the shown and hidden
+// figures are printed beside those baselines as well, where Wine alone spends more than the aim
+// in percent allows. Last comes where the program's private memory goes beside the Direct2D
+// window's: the Linux pages by kind of mapping (the pages of files the process has not written
+// are shown apart and not counted), the Windows threads and what the toolkit says its pictures
+// and bitmaps hold. Usage: tarnvex_bench
 // [--idle-seconds=N] (default 60) [--first-paint] (only the first paints of tarnvex and the
 // Direct2D window, started in turn) [--rounds=N] (how many times each, with --first-paint;
 // default 3) [--memory] (only the memory of tarnvex with still adverts beside the Direct2D
@@ -310,7 +312,7 @@ void PrintBreakdown(const Figures& product, const Figures& direct2d) {
     std::printf("    %-44s %8.2f MiB\n", "pictures' GDI copies", kib(Weft::MemoryItem::kGdiPictureCopies));
     std::printf("    %-44s %8.2f MiB\n", "pictures' Direct2D copies", kib(Weft::MemoryItem::kDirect2DPictureCopies));
     std::printf("    %-44s %8.2f MiB\n", "SVG rasters", kib(Weft::MemoryItem::kSvgRasters));
-    std::printf("    %-44s %8.2f MiB\n", "window-sized bitmaps (passes, layers)",
+    std::printf("    %-44s %8.2f MiB\n", "window bitmaps (layers, offscreen surfaces)",
                 kib(Weft::MemoryItem::kWindowBitmaps));
     std::printf("    %-44s %8.2f MiB\n", "skin package", kib(Weft::MemoryItem::kSkinPackage));
     std::printf("    %-44s %8.2f MiB\n", "in-memory fonts", kib(Weft::MemoryItem::kMemoryFonts));
@@ -571,6 +573,12 @@ int wmain(int argc, wchar_t** argv) {
     tracking.name = "Direct2D window, tracking the pointer";
     tracking.arguments = L"--direct2d --track-mouse";
     tracking.measureHidden = false;
+    // Besides, the title bar's search box repainted every 5 s, as the program's placeholder
+    // changes its word: under Wine a repaint after a pause costs about as much whatever it
+    // draws, so this is the least the program's idle window can cost here.
+    Program placeholder = tracking;
+    placeholder.name = "Direct2D window, tracking the pointer, repainting its search box";
+    placeholder.arguments = L"--direct2d --track-mouse --placeholder";
     Program animating = direct2d;
     animating.name = "Direct2D window, animating";
     animating.arguments = L"--direct2d --animate";
@@ -590,7 +598,8 @@ int wmain(int argc, wchar_t** argv) {
     const std::optional<Figures> drawn = Measure(direct2d, idle);
     const std::optional<Figures> tracked = Measure(tracking, idle);
     const std::optional<Figures> animated = Measure(animating, idle);
-    if (!product || !bare || !pop || !base || !drawn || !tracked || !animated) return 1;
+    const std::optional<Figures> repainting = Measure(placeholder, idle);
+    if (!product || !bare || !pop || !base || !drawn || !tracked || !animated || !repainting) return 1;
     std::printf("idle span %lld s; ratio = tarnvex / baseline (plain window, Direct2D window)\n",
                 static_cast<long long>(idle.count()));
     Line("first complete paint", product->firstPaintMs, base->firstPaintMs, drawn->firstPaintMs, "ms", "1000 ms");
@@ -619,6 +628,10 @@ int wmain(int argc, wchar_t** argv) {
         "  the Direct2D window asking for hover and leave reports, shown: %.2f %% (Wine polls the pointer "
         "while it rests on the window)\n",
         tracked->cpuShownPercent);
+    std::printf(
+        "  the same window also repainting a search box of 260 x 32 every 5 s, as the program's placeholder "
+        "does: %.2f %% (2nd half %.2f %%)\n",
+        repainting->cpuShownPercent, repainting->cpuShownSecondHalfPercent);
     PrintFirstPaint(*product, *drawn);
     if (animated->cpuShownPercent > 0) {
         tarnvex::test::PrintRatio(
@@ -636,6 +649,10 @@ int wmain(int argc, wchar_t** argv) {
                  tracked->cpuShownPercent);
     BaselineLine("CPU with still adverts, tarnvex / Direct2D window tracking the pointer", product->cpuShownPercent,
                  tracked->cpuShownPercent);
+    BaselineLine("idle CPU shown, no adverts, 2nd half, tarnvex / Direct2D window repainting its search box",
+                 bare->cpuShownSecondHalfPercent, repainting->cpuShownSecondHalfPercent);
+    BaselineLine("CPU with still adverts, 2nd half, tarnvex / Direct2D window repainting its search box",
+                 product->cpuShownSecondHalfPercent, repainting->cpuShownSecondHalfPercent);
     BaselineLine("CPU hidden in the tray, tarnvex / Direct2D window hidden", product->cpuHiddenPercent,
                  drawn->cpuHiddenPercent);
     PrintBreakdown(*product, *drawn);

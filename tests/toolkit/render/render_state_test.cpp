@@ -230,6 +230,10 @@ TEST_F(RenderState, SmallBoldTextIsSkewedAndTheTransformRestored) {
                 state.deviceContext->GetTransform(&during);
             }
             EXPECT_EQ(!SameMatrix(during, moved), c.skewed) << c.weight << " " << c.size;
+            // The skew applies within the transform already set, which moves a partial
+            // pass's client coordinates onto its target.
+            EXPECT_EQ(during._31, moved._31) << c.weight << " " << c.size;
+            EXPECT_EQ(during._32, moved._32) << c.weight << " " << c.size;
             D2D1_MATRIX_3X2_F after;
             state.deviceContext->GetTransform(&after);
             EXPECT_TRUE(SameMatrix(after, moved));

@@ -101,8 +101,8 @@ private:
 // What a Direct2D paint pass registers under its key for the drawing functions.
 struct D2DRenderState {
     Microsoft::WRL::ComPtr<ID2D1DeviceContext> deviceContext;
-    // What the pass draws into: the render target's own surface for a whole-window
-    // pass, else the pass bitmap, whose paint rectangle then goes to the DC.
+    // What the pass draws into: the render target's own surface, bound to the paint
+    // rectangle (the world transform moves client coordinates onto it).
     Microsoft::WRL::ComPtr<ID2D1Bitmap1> target;
     std::shared_ptr<CD2DRenderStateManager> manager;
     int width = 1;

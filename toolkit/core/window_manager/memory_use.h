@@ -21,7 +21,7 @@ enum class MemoryItem {
     kGdiPictureCopies,       // DIB sections made for GDI drawing
     kDirect2DPictureCopies,  // Direct2D bitmaps uploaded from pictures
     kSvgRasters,             // SVG documents rasterised at their shown size
-    kWindowBitmaps,          // pass bitmaps, pooled layers, offscreen and mask surfaces
+    kWindowBitmaps,          // pooled layers, offscreen and mask surfaces
     kSkinPackage,            // the unpacked skin files
     kMemoryFonts,            // font files held for DirectWrite
     kControls,               // controls in the windows' trees (a count)

@@ -109,8 +109,7 @@ public:
 
     // One Direct2D pass onto `dc` (a window DC, or a memory DC holding a
     // 32-bit DIB) over the client rectangle: the content, cleared only inside
-    // `paint`, replaces the DC's pixels there. A pass over the whole client area
-    // draws straight onto the DC; a partial one through the window's pass bitmap.
+    // `paint`, replaces the DC's pixels there, drawn straight onto the DC.
     // False when Direct2D failed; the window's Direct2D objects are then dropped.
     bool RunDirect2DPass(HDC dc, const RECT& client, const RECT& paint, const PaintContent& content);
 
@@ -517,17 +516,8 @@ private:
     ResourceSet& SetFor(bool shared);
     static ResourceSet& SharedSet();
 
-    // A Direct2D pass recorded into `passBitmap` (made or remade for the client size).
-    bool RunPass(HDC dc,
-                 const RECT& client,
-                 const RECT& paint,
-                 const PaintContent& content,
-                 Microsoft::WRL::ComPtr<ID2D1Bitmap1>& passBitmap);
-    bool DrawPass(HDC dc,
-                  const RECT& client,
-                  const RECT& paint,
-                  const PaintContent& content,
-                  Microsoft::WRL::ComPtr<ID2D1Bitmap1>& passBitmap);
+    // The pass itself; false when Direct2D failed.
+    bool DrawPass(HDC dc, const RECT& client, const RECT& paint, const PaintContent& content);
 
     CWeftString m_name;
     HWND m_window = nullptr;
@@ -618,9 +608,6 @@ private:
     };
     std::map<CWeftString, CachedPicture> m_pictures;
     UINT32 m_cachedPicturePixels = 0;
-    // What partial passes draw into before their paint rectangle is copied to the
-    // window; made by the first partial pass and remade when the client size changes.
-    Microsoft::WRL::ComPtr<ID2D1Bitmap1> m_passBitmap;
 };
 
 }  // namespace Weft

@@ -101,7 +101,7 @@ void CWindowManagerUI::AddMemoryUse(MemoryUse& use) {
     for (const auto& svg : m_svgBitmaps)
         Item(use, MemoryItem::kSvgRasters) += BitmapBytes(svg.second.Get());
     size_t& windowBitmaps = Item(use, MemoryItem::kWindowBitmaps);
-    windowBitmaps += BitmapBytes(m_passBitmap.Get()) + m_offscreen.ByteCount() + m_mask.ByteCount();
+    windowBitmaps += m_offscreen.ByteCount() + m_mask.ByteCount();
     for (const auto& layer : m_layerPool)
         windowBitmaps += BitmapBytes(layer.Get());
     if (m_pRoot != nullptr) m_pRoot->FindControl(&CountControl, &Item(use, MemoryItem::kControls), 0);

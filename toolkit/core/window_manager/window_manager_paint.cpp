@@ -307,9 +307,9 @@ void CWindowManagerUI::HandlePaint() {
     // A background blur needs everything beneath it redrawn, but only when it must be
     // made again: what lies under it changed, or it moved.
     if (m_d2dEnabled && HasStaleBlur(m_pRoot)) paint = client;
-    // A plain window that paints with Direct2D draws onto the window itself or through
-    // its pass bitmap: a GDI bitmap of its size would be made again after every layout
-    // of the root and never drawn into.
+    // A plain window that paints with Direct2D draws onto the window itself: a GDI
+    // bitmap of its size would be made again after every layout of the root and never
+    // drawn into.
     const bool needsOffscreen = m_bLayered || !m_d2dEnabled;
     if (needsOffscreen && !m_offscreen && !MakeOffscreen(client)) {
         ::BeginPaint(m_window, &ps);
@@ -381,10 +381,7 @@ bool CWindowManagerUI::PaintTreeInto(HDC dc, SIZE size, const RECT& paint, CCont
         ::RestoreDC(dc, saved);
         return true;
     }
-    // The window's own pass bitmap is left to the window's partial passes; an area
-    // smaller than `dc` is drawn through one of its own.
-    Microsoft::WRL::ComPtr<ID2D1Bitmap1> passBitmap;
-    return RunPass(dc, {0, 0, size.cx, size.cy}, paint, content, passBitmap);
+    return RunDirect2DPass(dc, {0, 0, size.cx, size.cy}, paint, content);
 }
 
 bool CWindowManagerUI::PaintDirect2DWindow(const RECT& client, const RECT& paint) {

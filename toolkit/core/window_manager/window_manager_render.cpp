@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <utility>
 
 #include "foundation/task/main_thread.h"
@@ -96,7 +97,6 @@ void CWindowManagerUI::ReleaseDeviceResources() {
 }
 
 void CWindowManagerUI::ReleaseWindowDeviceResources() {
-    m_passBitmap.Reset();
     m_pictures.clear();
     m_cachedPicturePixels = 0;
     m_layerPool.clear();
@@ -109,88 +109,46 @@ void CWindowManagerUI::ReleaseWindowDeviceResources() {
 }
 
 bool CWindowManagerUI::RunDirect2DPass(HDC dc, const RECT& client, const RECT& paint, const PaintContent& content) {
-    return RunPass(dc, client, paint, content, m_passBitmap);
-}
-
-bool CWindowManagerUI::RunPass(HDC dc,
-                               const RECT& client,
-                               const RECT& paint,
-                               const PaintContent& content,
-                               ComPtr<ID2D1Bitmap1>& passBitmap) {
     CHECK_ON_MAIN_THREAD();
-    if (DrawPass(dc, client, paint, content, passBitmap)) return true;
+    if (DrawPass(dc, client, paint, content)) return true;
     ReleaseDeviceResources();
     return false;
 }
 
-bool CWindowManagerUI::DrawPass(HDC dc,
-                                const RECT& client,
-                                const RECT& paint,
-                                const PaintContent& content,
-                                ComPtr<ID2D1Bitmap1>& passBitmap) {
+bool CWindowManagerUI::DrawPass(HDC dc, const RECT& client, const RECT& paint, const PaintContent& content) {
     // The render target is bound to the paint rectangle alone: Wine's rewrites all it is
     // bound to, so a binding to the whole client area copied the whole window each frame.
-    RECT copied = {};
-    if (!::IntersectRect(&copied, &paint, &client)) return true;
+    RECT bound = {};
+    if (!::IntersectRect(&bound, &paint, &client)) return true;
     const ComPtr<ID2D1DCRenderTarget> target = GetDCRenderTarget();
     const ComPtr<ID2D1DeviceContext> deviceContext = GetDeviceContext();
-    if (!target || !deviceContext || FAILED(target->BindDC(dc, &copied))) return false;
-
-    const int width = client.right - client.left > 1 ? client.right - client.left : 1;
-    const int height = client.bottom - client.top > 1 ? client.bottom - client.top : 1;
-    const D2D1_SIZE_U size = {static_cast<UINT32>(width), static_cast<UINT32>(height)};
-    if (passBitmap) {
-        const D2D1_SIZE_U kept = passBitmap->GetPixelSize();
-        if (kept.width != size.width || kept.height != size.height) passBitmap.Reset();
-    }
+    if (!target || !deviceContext || FAILED(target->BindDC(dc, &bound))) return false;
 
     target->BeginDraw();
     ComPtr<ID2D1Image> dcTarget;
     deviceContext->GetTarget(&dcTarget);
-    // A pass over the whole client area draws straight onto the DC's own surface: under
-    // Wine every bitmap drawn through costs a draw per control more, and nothing outside
-    // the paint rectangle need be kept. A partial pass draws into the kept pass bitmap,
-    // whose paint rectangle then replaces what the DC shows there.
     ComPtr<ID2D1Bitmap1> drawing;
-    if (::EqualRect(&copied, &client)) dcTarget.As(&drawing);
-    const bool throughPassBitmap = !drawing;
-    if (throughPassBitmap) {
-        if (!passBitmap) passBitmap = CreateTargetBitmap(deviceContext.Get(), size);
-        if (!passBitmap) {
-            target->EndDraw();
-            return false;
-        }
-        drawing = passBitmap;
-        deviceContext->SetTarget(passBitmap.Get());
-    }
-    deviceContext->SetTransform(D2D1_MATRIX_3X2_F{1.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f});
-    deviceContext->PushAxisAlignedClip(ToRectF(paint), D2D1_ANTIALIAS_MODE_ALIASED);
+    dcTarget.As(&drawing);
+    // The controls draw in client coordinates straight onto the DC's own surface, moved
+    // onto the bound rectangle: every pixel of it is the pass's anyway, and under Wine a
+    // small repaint drawn through a bitmap and copied back cost about 40 % more CPU.
+    deviceContext->SetTransform(
+        D2D1_MATRIX_3X2_F{1.0f, 0.0f, 0.0f, 1.0f, -static_cast<float>(bound.left), -static_cast<float>(bound.top)});
     deviceContext->Clear(D2D1_COLOR_F{0.0f, 0.0f, 0.0f, 0.0f});
-    deviceContext->PopAxisAlignedClip();
     {
         D2DRenderState state;
         state.deviceContext = deviceContext;
         state.target = drawing;
         state.manager = std::make_shared<CD2DRenderStateManager>(deviceContext, this);
-        state.width = width;
-        state.height = height;
+        state.width = std::max(1, static_cast<int>(client.right - client.left));
+        state.height = std::max(1, static_cast<int>(client.bottom - client.top));
         state.dc = dc;
         const D2DRenderStateRegistration registration(&state);
-        // Only the paint rectangle changes: outside it the pass bitmap keeps the picture
-        // that translucent controls were already drawn into.
-        state.manager->PushClipRect(ToRectF(paint), D2D1_ANTIALIAS_MODE_ALIASED);
+        state.manager->PushClipRect(ToRectF(bound), D2D1_ANTIALIAS_MODE_ALIASED);
         if (content) content(registration.key(), paint);
         state.manager->PopClip();
     }
     deviceContext->SetTarget(dcTarget.Get());
-    if (throughPassBitmap) {
-        // The DC gets the paint rectangle from the pass bitmap, replacing what it held there.
-        deviceContext->Clear(D2D1_COLOR_F{0.0f, 0.0f, 0.0f, 0.0f});
-        const D2D1_RECT_F source = ToRectF(copied);
-        const D2D1_RECT_F destination = {0.0f, 0.0f, source.right - source.left, source.bottom - source.top};
-        deviceContext->DrawBitmap(passBitmap.Get(), &destination, 1.0f, D2D1_INTERPOLATION_MODE_NEAREST_NEIGHBOR,
-                                  &source, nullptr);
-    }
     const bool drawn = SUCCEEDED(target->EndDraw());
     // Layers are target-sized: an idle window holds none of them.
     m_layerPool.clear();

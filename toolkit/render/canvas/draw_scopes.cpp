@@ -13,7 +13,9 @@ constexpr FLOAT kSkewDegrees = 0.001f;
 D2DTransformScope::D2DTransformScope(ID2D1RenderTarget* target, const D2D1_MATRIX_3X2_F* matrix) : m_target(target) {
     if (target == nullptr || matrix == nullptr) return;
     target->GetTransform(&m_saved);
-    target->SetTransform(matrix);
+    // Applied within the transform already set: a pass draws in client coordinates
+    // moved onto the rectangle its target is bound to.
+    target->SetTransform(*matrix * m_saved);
     m_applied = true;
 }
 

@@ -11,7 +11,8 @@
 
 namespace Weft {
 
-// Sets a transform for the scope and gives the target its old one back.
+// Applies a transform within the target's own for the scope, then gives the target
+// its old one back.
 class D2DTransformScope {
 public:
     D2DTransformScope(ID2D1RenderTarget* target, const D2D1_MATRIX_3X2_F* matrix);

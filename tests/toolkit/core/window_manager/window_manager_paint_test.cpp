@@ -124,6 +124,44 @@ TEST_P(WindowPaint, APartialRepaintCopiesOnlyItsOwnArea) {
     EXPECT_EQ(Rgb(surface.At(90, 90)), 0xFF00FFu);
 }
 
+// A repaint of a rectangle away from the window's corner draws there what a repaint of
+// the whole window draws: shapes, images, text and controls composed through layers.
+TEST_P(WindowPaint, APartialRepaintDrawsWhatAWholeOneDraws) {
+    struct Case {
+        const char* name;
+        const wchar_t* attributes;
+    } cases[] = {
+        {"rounded_border", L"bkcolor=\"#FF3366CC\" borderround=\"12,12\" bordersize=\"2\" bordercolor=\"#FFCC1A1A\""},
+        {"nine_grid", L"bkimage=\"file='g.png' corner='10,10,10,10'\""},
+        {"translucent", L"bkcolor=\"#803366CC\" borderround=\"10,10\""},
+        {"ellipse_layer", L"bkcolor=\"#FF0000FF\" clipshape=\"ellipse\""},
+        {"alpha_layer", L"bkcolor=\"#FF0000FF\" bkimage=\"file='g.png'\" alpha=\"128\""},
+    };
+    const RECT part = {50, 55, 110, 110};
+    for (const Case& c : cases) {
+        CControlUI* child = Show((std::wstring(L"float=\"true\" pos=\"30,40,100,100\" ") + c.attributes).c_str());
+        ASSERT_NE(child, nullptr);
+        ASSERT_TRUE(window.PaintAll());
+        PixelSurface whole(kSize, kSize);
+        Capture(whole, std::string("whole_") + c.name);
+        ::InvalidateRect(window.hwnd(), &part, FALSE);
+        ::UpdateWindow(window.hwnd());
+        PixelSurface partial(kSize, kSize);
+        Capture(partial, std::string("partial_") + c.name);
+        int differing = 0;
+        std::string first;
+        for (int y = part.top; y < part.bottom; ++y) {
+            for (int x = part.left; x < part.right; ++x) {
+                const uint32_t a = whole.At(x, y);
+                const uint32_t b = partial.At(x, y);
+                if (std::abs(R(a) - R(b)) <= 2 && std::abs(G(a) - G(b)) <= 2 && std::abs(B(a) - B(b)) <= 2) continue;
+                if (differing++ == 0) first = std::to_string(x) + "," + std::to_string(y);
+            }
+        }
+        EXPECT_EQ(differing, 0) << c.name << ", first at " << first;
+    }
+}
+
 // The memory report counts the tree's controls and the windows that hold a Direct2D
 // target, hidden ones apart: a hidden window keeps none.
 TEST_P(WindowPaint, MemoryUseCountsControlsAndRenderTargets) {
@@ -150,9 +188,8 @@ TEST_P(WindowPaint, MemoryUseCountsControlsAndRenderTargets) {
     EXPECT_FALSE(Weft::IsMemoryCount(MemoryItem::kWindowBitmaps));
 }
 
-// Under Direct2D a repaint of the whole window draws straight onto the window and a
-// partial one through the kept pass bitmap; GDI paints into its offscreen bitmap. No
-// layout adds a bitmap of the window's size to these.
+// Under Direct2D every repaint, whole or partial, draws straight onto the window; GDI
+// paints into its offscreen bitmap. No layout adds a bitmap of the window's size to these.
 TEST_P(WindowPaint, AWindowHoldsAtMostOneWindowSizedBitmap) {
     CControlUI* child = Show(L"pos=\"0,0,20,20\" bkcolor=\"#FF3366CC\"");
     const size_t windowSized = static_cast<size_t>(kSize) * kSize * 4;
@@ -168,7 +205,7 @@ TEST_P(WindowPaint, AWindowHoldsAtMostOneWindowSizedBitmap) {
     child->SetBkColor(0xFF00FF00);
     ::UpdateWindow(window.hwnd());
     toolkit_test::TestWindow::Pump();
-    EXPECT_EQ(windowBitmaps(), windowSized);
+    EXPECT_EQ(windowBitmaps(), direct2D() ? 0u : windowSized);
     PixelSurface surface(kSize, kSize);
     Capture(surface, "partial_after_whole");
     EXPECT_EQ(Rgb(surface.At(10, 10)), 0x00FF00u);
