@@ -190,19 +190,20 @@ TEST_F(Splash, LateTicksSkipTheFramesTheyMissedAndHandOverOnTime) {
 // Direct2D, whose first target takes seconds under Wine and would stall the play.
 TEST_F(Splash, DrawsItsLayoutWithoutADirect2DPass) {
     const UINT message = Weft::MemoryUseMessage();
-    const auto windowBitmapsKib = [message](HWND window) {
-        return static_cast<size_t>(
-            ::SendMessageW(window, message, static_cast<WPARAM>(Weft::MemoryItem::kWindowBitmaps), 0));
+    const auto measure = [message](HWND window, Weft::MemoryItem item) {
+        return static_cast<size_t>(::SendMessageW(window, message, static_cast<WPARAM>(item), 0));
     };
     SplashWindow* splash = SplashWindow::Show();
     ASSERT_NE(splash, nullptr);
     const HWND window = splash->GetHWND();
-    const size_t before = windowBitmapsKib(window);
+    const size_t bitmapsBefore = measure(window, Weft::MemoryItem::kWindowBitmaps);
+    const size_t targetsBefore = measure(window, Weft::MemoryItem::kRenderTargets);
     // The layered window's own bitmap appears with its first paint.
-    ASSERT_TRUE(PumpMessagesUntil([&] { return windowBitmapsKib(window) > before; }));
+    ASSERT_TRUE(PumpMessagesUntil([&] { return measure(window, Weft::MemoryItem::kWindowBitmaps) > bitmapsBefore; }));
     PumpMessagesFor(std::chrono::milliseconds(50));
     const size_t oneBitmapKib = SplashWindow::kSize * SplashWindow::kSize * 4 / 1024;
-    EXPECT_LE(windowBitmapsKib(window) - before, oneBitmapKib + 1) << "a Direct2D pass bitmap beside it";
+    EXPECT_LE(measure(window, Weft::MemoryItem::kWindowBitmaps) - bitmapsBefore, oneBitmapKib + 1);
+    EXPECT_EQ(targetsBefore, measure(window, Weft::MemoryItem::kRenderTargets)) << "a Direct2D pass made a target";
     for (int tick = 1; tick <= SplashWindow::kFrameCount + 1; ++tick)
         ASSERT_TRUE(Tick()) << tick;
     EXPECT_TRUE(PumpMessagesUntil([&] { return !::IsWindow(window); }));
