@@ -2,9 +2,7 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <atomic>
-#include <iterator>
 #include <mutex>
 #include <optional>
 #include <queue>
@@ -18,6 +16,7 @@
 #include "foundation/net/rest_transfer.h"
 #include "foundation/strings/strings.h"
 #include "foundation/task/slim_sync.h"
+#include "foundation/task/worker_threads.h"
 
 namespace utility {
 namespace {
@@ -94,9 +93,7 @@ public:
         std::unordered_map<std::string, uint64_t> idsByKey;
         SlimMutex mutex;
         SlimConditionVariable wake;
-        std::vector<std::thread> workers;
-        // Workers that ended for want of tasks, joined by the next one to look.
-        std::vector<std::thread> retired;
+        WorkerThreads workers;
         const int32_t workerLimit;
         // Workers in a transfer; guarded by mutex.
         int32_t busy = 0;
@@ -127,17 +124,13 @@ public:
     // Under the host lock.
     void ensureWorkersLocked(const DomainPtr& domain) {
         if (domain->stopping) return;
-        // A retired worker let go of the lock for good before it left the list.
-        for (auto& worker : domain->retired)
-            worker.join();
-        domain->retired.clear();
-        const auto workerCount = static_cast<int32_t>(domain->workers.size());
+        const auto workerCount = static_cast<int32_t>(domain->workers.LiveCount());
         // Only a worker not in a transfer can take a queued task; comparing the queue with
         // the busy ones instead left tasks queued behind long transfers below the limit.
         const int32_t idle = workerCount - domain->busy;
         const bool backlog = static_cast<int32_t>(domain->queue.size()) > idle;
         if (workerCount == 0 || (backlog && workerCount < domain->workerLimit)) {
-            domain->workers.emplace_back(&Impl::WorkerLoop, this, domain);
+            domain->workers.Start(&Impl::WorkerLoop, this, domain);
         }
     }
 
@@ -215,7 +208,7 @@ public:
                                                      [&] { return domain->stopping || !domain->queue.empty(); });
             if (domain->stopping) return;
             if (!woken) {
-                retireLocked(*domain);
+                domain->workers.RetireCurrent();
                 return;
             }
             TaskPtr task = domain->queue.top();
@@ -229,15 +222,6 @@ public:
             domain->tasksById.erase(task->id);
             --domain->busy;
         }
-    }
-
-    // Under the host lock: the calling worker leaves the list and waits there to be joined.
-    static void retireLocked(DomainQ& domain) {
-        const auto self = std::find_if(domain.workers.begin(), domain.workers.end(), [](const std::thread& worker) {
-            return worker.get_id() == std::this_thread::get_id();
-        });
-        domain.retired.push_back(std::move(*self));
-        domain.workers.erase(self);
     }
 
     // Nothing thrown by a transfer or a callback may leave the worker: at a thread's top it
@@ -294,9 +278,7 @@ public:
             {
                 std::lock_guard lock(domain->mutex);
                 domain->stopping = true;
-                workers.swap(domain->workers);
-                std::move(domain->retired.begin(), domain->retired.end(), std::back_inserter(workers));
-                domain->retired.clear();
+                workers = domain->workers.TakeAll();
             }
             domain->wake.notify_all();
             for (auto& worker : workers)

@@ -1,6 +1,5 @@
 #include "foundation/task/thread_pool.h"
 
-#include <algorithm>
 #include <exception>
 #include <thread>
 
@@ -36,7 +35,7 @@ ThreadPool::ThreadPool(uint32_t n, std::chrono::milliseconds sharedWorkerIdleLif
     timers_.max_load_factor(1.0f);
     std::lock_guard<std::mutex> lock(workersMutex_);
     for (uint32_t i = 0; i < kInitialWorkers; ++i)
-        workers_.emplace_back(&ThreadPool::WorkerLoop, this);
+        workers_.Start(&ThreadPool::WorkerLoop, this);
 }
 
 ThreadPool::~ThreadPool() {
@@ -55,22 +54,13 @@ void ThreadPool::Post(std::function<void()> task) {
 
 void ThreadPool::StartWorkerIfNeeded() {
     std::lock_guard<std::mutex> lock(workersMutex_);
-    // A retired worker touches nothing of the pool once it has left the list.
-    for (std::thread& retired : retired_)
-        retired.join();
-    retired_.clear();
-    if (!stop_ && workers_.size() < maxWorkers_) workers_.emplace_back(&ThreadPool::WorkerLoop, this);
+    if (!stop_ && workers_.LiveCount() < maxWorkers_) workers_.Start(&ThreadPool::WorkerLoop, this);
 }
 
 void ThreadPool::RetireWorker() {
     std::lock_guard<std::mutex> lock(workersMutex_);
-    const auto self = std::find_if(workers_.begin(), workers_.end(), [](const std::thread& worker) {
-        return worker.get_id() == std::this_thread::get_id();
-    });
-    // The shutdown has taken the list and joins this worker itself.
-    if (self == workers_.end()) return;
-    retired_.push_back(std::move(*self));
-    workers_.erase(self);
+    // When the shutdown has taken the list already, it joins this worker itself.
+    workers_.RetireCurrent();
 }
 
 void ThreadPool::WorkerLoop() {
@@ -288,10 +278,7 @@ void ThreadPool::Shutdown() {
     std::vector<std::thread> workers;
     {
         std::lock_guard<std::mutex> lock(workersMutex_);
-        workers.swap(workers_);
-        for (std::thread& retired : retired_)
-            workers.push_back(std::move(retired));
-        retired_.clear();
+        workers = workers_.TakeAll();
     }
     for (std::thread& worker : workers) {
         if (worker.joinable()) worker.join();

@@ -15,6 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "foundation/task/worker_threads.h"
 #include "foundation/win/win_handle.h"
 
 // The process's worker pool: shared workers that run tasks in any order, private
@@ -91,9 +92,8 @@ private:
     void ExpireOneShot(AsyncTimer& timer);
     static void StopAndJoin(PrivateWorker& worker);
 
-    std::vector<std::thread> workers_;
-    // Workers that ended for want of tasks; guarded by workersMutex_.
-    std::vector<std::thread> retired_;
+    // Guarded by workersMutex_.
+    WorkerThreads workers_;
     std::deque<std::function<void()>> tasks_;
     std::mutex queueMutex_;
     std::condition_variable queueWake_;

@@ -71,23 +71,33 @@ HANDLE DuplicateCurrentThread() {
     return thread;
 }
 
-// An idle shared worker holds no thread for long: it ends after its idle life, and the next
-// task starts another.
-TEST(SharedWorkersTest, AnIdleWorkerEndsAndTheNextTaskStartsAnother) {
-    ThreadPool pool(2, std::chrono::milliseconds(20));
+// Posts a task three times with `post`: each time the thread that ran it ends afterwards, so
+// each task started a thread of its own.
+void ExpectEachTasksThreadEnds(const std::function<bool(std::function<void()>)>& post) {
     for (int round = 0; round < 3; ++round) {
         HANDLE worker = nullptr;
         Signal ran;
-        pool.Post([&] {
+        ASSERT_TRUE(post([&] {
             worker = DuplicateCurrentThread();
             ran.Set();
-        });
+        })) << "round "
+            << round;
         ASSERT_TRUE(ran.Wait()) << "round " << round;
         const utility::UniqueHandle thread(worker);
         ASSERT_TRUE(thread) << "round " << round;
         EXPECT_TRUE(PumpMessagesUntil([&] { return ::WaitForSingleObject(thread.get(), 0) == WAIT_OBJECT_0; }))
             << "round " << round;
     }
+}
+
+// An idle shared worker holds no thread for long: it ends after its idle life, and the next
+// task starts another.
+TEST(SharedWorkersTest, AnIdleWorkerEndsAndTheNextTaskStartsAnother) {
+    ThreadPool pool(2, std::chrono::milliseconds(20));
+    ExpectEachTasksThreadEnds([&](std::function<void()> task) {
+        pool.Post(std::move(task));
+        return true;
+    });
 }
 
 // Tasks posted while workers give up waiting, at every moment of it, all run.
@@ -208,19 +218,8 @@ TEST(PrivateWorkerTest, OneKeyRunsSeriallyWhileKeysRunSideBySide) {
 // An idle key holds no thread: its worker ends with its queue, and the next task starts another.
 TEST(PrivateWorkerTest, ThreadEndsWithTheQueueAndTheNextTaskStartsAnother) {
     ThreadPool pool(2);
-    for (int round = 0; round < 3; ++round) {
-        HANDLE worker = nullptr;
-        Signal ran;
-        ASSERT_TRUE(pool.PostPrivate(L"ShortcutSaver", [&] {
-            worker = DuplicateCurrentThread();
-            ran.Set();
-        }));
-        ASSERT_TRUE(ran.Wait()) << "round " << round;
-        const utility::UniqueHandle thread(worker);
-        ASSERT_TRUE(thread) << "round " << round;
-        EXPECT_TRUE(PumpMessagesUntil([&] { return ::WaitForSingleObject(thread.get(), 0) == WAIT_OBJECT_0; }))
-            << "round " << round;
-    }
+    ExpectEachTasksThreadEnds(
+        [&](std::function<void()> task) { return pool.PostPrivate(L"ShortcutSaver", std::move(task)); });
 }
 
 TEST(PrivateWorkerTest, AnyTaskExceptionIsLoggedAndTheKeysNextTaskRuns) {

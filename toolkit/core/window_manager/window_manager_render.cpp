@@ -148,7 +148,6 @@ bool CWindowManagerUI::DrawPass(HDC dc, const RECT& client, const RECT& paint, c
         if (content) content(registration.key(), paint);
         state.manager->PopClip();
     }
-    deviceContext->SetTarget(dcTarget.Get());
     const bool drawn = SUCCEEDED(target->EndDraw());
     // Layers are target-sized: an idle window holds none of them.
     m_layerPool.clear();
