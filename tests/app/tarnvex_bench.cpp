@@ -20,7 +20,8 @@
 // [--idle-seconds=N] (default 60) [--first-paint] (only the first paints of tarnvex and the
 // Direct2D window, started in turn) [--rounds=N] (how many times each, with --first-paint;
 // default 3) [--memory] (only the memory of tarnvex with still adverts beside the Direct2D
-// window's, with its breakdown).
+// window's, with its breakdown) [--pop] (only the CPU with the pop-up advert animating, beside the
+// Direct2D window animating its picture).
 #include <windows.h>
 
 #include <psapi.h>
@@ -525,6 +526,32 @@ bool MeasureFirstPaints(const Program& product, const Program& baseline, int rou
     return true;
 }
 
+// The same run's Direct2D window animating the pop-up advert's picture is the baseline.
+void PrintPopAdvert(const Figures& pop, const Figures& animated) {
+    if (animated.cpuShownPercent > 0) {
+        tarnvex::test::PrintRatio(
+            "CPU with the pop-up advert animating, tarnvex / Direct2D window animating its picture",
+            pop.cpuShownPercent / animated.cpuShownPercent, tarnvex::test::Aim::AtMost, 2.0);
+    } else {
+        std::printf("ratio (CPU with the pop-up advert animating): n/a, the baseline used no CPU\n");
+    }
+}
+
+// The pop-up advert alone, beside its baseline, for working on what it costs.
+bool MeasurePopAdvert(const Program& pop, const Program& animating, std::chrono::seconds idle) {
+    OfferDefaultAdverts();
+    const std::optional<Figures> mine = Measure(pop, idle);
+    tarnvex::test::StandinService::Reset();
+    const std::optional<Figures> drawn = Measure(animating, idle);
+    if (!mine || !drawn) return false;
+    std::printf("idle span %lld s: tarnvex, pop-up advert animating: %.2f %% (2nd half %.2f %%); Direct2D window "
+                "animating its picture: %.2f %% (2nd half %.2f %%)\n",
+                static_cast<long long>(idle.count()), mine->cpuShownPercent, mine->cpuShownSecondHalfPercent,
+                drawn->cpuShownPercent, drawn->cpuShownSecondHalfPercent);
+    PrintPopAdvert(*mine, *drawn);
+    return true;
+}
+
 // The memory alone: neither program is hidden, as the full run measures it before that.
 bool MeasureMemory(Program product, Program baseline, std::chrono::seconds idle) {
     product.measureHidden = false;
@@ -544,6 +571,7 @@ int wmain(int argc, wchar_t** argv) {
     std::chrono::seconds idle{60};
     bool firstPaintOnly = false;
     bool memoryOnly = false;
+    bool popOnly = false;
     int rounds = 3;
     for (int i = 1; i < argc; ++i) {
         if (std::wcsncmp(argv[i], L"--rounds=", 9) == 0)
@@ -552,6 +580,7 @@ int wmain(int argc, wchar_t** argv) {
             idle = std::chrono::seconds(std::wcstol(argv[i] + 15, nullptr, 10));
         if (std::wcscmp(argv[i], L"--first-paint") == 0) firstPaintOnly = true;
         if (std::wcscmp(argv[i], L"--memory") == 0) memoryOnly = true;
+        if (std::wcscmp(argv[i], L"--pop") == 0) popOnly = true;
     }
     const std::wstring folder = utility::ufile::getExeDir();
     // The Test environment's hosts are the stand-in's.
@@ -588,6 +617,7 @@ int wmain(int argc, wchar_t** argv) {
     OfferStillAdverts();
     if (firstPaintOnly) return MeasureFirstPaints(tarnvex, direct2d, rounds) ? 0 : 1;
     if (memoryOnly) return MeasureMemory(tarnvex, direct2d, idle) ? 0 : 1;
+    if (popOnly) return MeasurePopAdvert(tarnvexPop, animating, idle) ? 0 : 1;
     const std::optional<Figures> product = Measure(tarnvex, idle);
     OfferStillAdverts(/*none=*/true);
     const std::optional<Figures> bare = Measure(tarnvexBare, idle);
@@ -633,13 +663,7 @@ int wmain(int argc, wchar_t** argv) {
         "does: %.2f %% (2nd half %.2f %%)\n",
         repainting->cpuShownPercent, repainting->cpuShownSecondHalfPercent);
     PrintFirstPaint(*product, *drawn);
-    if (animated->cpuShownPercent > 0) {
-        tarnvex::test::PrintRatio(
-            "CPU with the pop-up advert animating, tarnvex / Direct2D window animating its picture",
-            pop->cpuShownPercent / animated->cpuShownPercent, tarnvex::test::Aim::AtMost, 2.0);
-    } else {
-        std::printf("ratio (CPU with the pop-up advert animating): n/a, the baseline used no CPU\n");
-    }
+    PrintPopAdvert(*pop, *animated);
     PercentAimLine("CPU with still adverts", product->cpuShownPercent, kStillAdvertsAim);
     PercentAimLine("idle CPU shown, no adverts", bare->cpuShownPercent, kShownIdleAim);
     PercentAimLine("CPU hidden in the tray", product->cpuHiddenPercent, kHiddenAim);
