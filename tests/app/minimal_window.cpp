@@ -12,12 +12,17 @@
 // the window costs then. With --placeholder the window draws the title bar's search box and
 // every 5 s changes the word in it, repainting only the box (260 x 32), as the program's
 // search placeholder does: under Wine each such repaint after a pause costs what Direct2D's
-// renderer spends around a frame, whatever the frame draws.
+// renderer spends around a frame, whatever the frame draws. With --carousel as well as
+// --animate, the window does what the program's home page does under the pop-up advert: every
+// 3 s a banner of 452 x 100 slides the next picture in over 300 ms (a frame every 16 ms,
+// cubic easing) and a bubble of 58 x 34 changes its picture, each repainting only its
+// rectangle, and everything is dimmed by a translucent overlay.
 #include <windows.h>
 
 #include <d2d1.h>
 #include <dwrite.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cwchar>
 #include <iterator>
@@ -45,6 +50,15 @@ constexpr UINT_PTR kPlaceholderTimer = 2;
 constexpr UINT kPlaceholderMs = 5000;
 constexpr RECT kSearchBox = {440, 12, 700, 44};
 constexpr const wchar_t* kPlaceholderWords[] = {L"Placeholder", L"Another game"};
+constexpr UINT_PTR kCarouselTimer = 3;
+constexpr UINT kCarouselMs = 3000;
+constexpr UINT_PTR kSlideTimer = 4;
+constexpr UINT kSlideFrameMs = 16;
+constexpr ULONGLONG kSlideMs = 300;
+constexpr RECT kBanner = {80, 474, 532, 574};
+constexpr RECT kBubble = {1006, 545, 1064, 579};
+constexpr uint32_t kCarouselColours[] = {0xFFE0402A, 0xFF2AA0E0};
+constexpr D2D1_COLOR_F kDim = {0.0f, 0.0f, 0.0f, 0.6f};
 
 ComPtr<ID2D1Factory> g_factory;
 ComPtr<ID2D1HwndRenderTarget> g_target;
@@ -56,6 +70,10 @@ bool g_trackMouse = false;
 bool g_tracking = false;
 constexpr DWORD kHoverMs = 200;
 size_t g_frame = 0;
+bool g_carousel = false;
+size_t g_shown = 0;
+// When the running slide began; 0 while none runs.
+ULONGLONG g_slideStart = 0;
 bool g_placeholder = false;
 size_t g_word = 0;
 
@@ -87,6 +105,39 @@ void MakeFrames() {
         g_target->CreateBitmap(D2D1::SizeU(kPictureWidth, kPictureHeight), pixels.data(), kPictureWidth * 4, properties,
                                g_frames[frame].ReleaseAndGetAddressOf());
     }
+}
+
+D2D1_RECT_F ToRectF(const RECT& rect, float dx = 0) {
+    return D2D1::RectF(static_cast<float>(rect.left) + dx, static_cast<float>(rect.top),
+                       static_cast<float>(rect.right) + dx, static_cast<float>(rect.bottom));
+}
+
+float CubicInOut(float t) {
+    return t < 0.5f ? 4 * t * t * t : 1 + (2 * t - 2) * (2 * t - 2) * (2 * t - 2) / 2;
+}
+
+// The banner's two pictures while a slide runs, else the one shown; the bubble; the dim.
+void PaintCarousel(ID2D1SolidColorBrush* brush) {
+    if (brush == nullptr) return;
+    const float width = static_cast<float>(kBanner.right - kBanner.left);
+    const size_t next = (g_shown + 1) % std::size(kCarouselColours);
+    g_target->PushAxisAlignedClip(ToRectF(kBanner), D2D1_ANTIALIAS_MODE_ALIASED);
+    if (g_slideStart != 0) {
+        const float t = std::min(1.0f, static_cast<float>(::GetTickCount64() - g_slideStart) / kSlideMs);
+        const float moved = CubicInOut(t) * width;
+        brush->SetColor(D2D1::ColorF(kCarouselColours[g_shown] & 0xFFFFFF));
+        g_target->FillRectangle(ToRectF(kBanner, -moved), brush);
+        brush->SetColor(D2D1::ColorF(kCarouselColours[next] & 0xFFFFFF));
+        g_target->FillRectangle(ToRectF(kBanner, width - moved), brush);
+    } else {
+        brush->SetColor(D2D1::ColorF(kCarouselColours[g_shown] & 0xFFFFFF));
+        g_target->FillRectangle(ToRectF(kBanner), brush);
+    }
+    g_target->PopAxisAlignedClip();
+    brush->SetColor(D2D1::ColorF(kCarouselColours[g_shown % 2] & 0xFFFFFF));
+    g_target->FillRectangle(ToRectF(kBubble), brush);
+    brush->SetColor(kDim);
+    g_target->FillRectangle(D2D1::RectF(0, 0, kWidth, kHeight), brush);
 }
 
 void PaintWithDirect2D(HWND window, const RECT& client, const RECT& dirty) {
@@ -123,6 +174,7 @@ void PaintWithDirect2D(HWND window, const RECT& client, const RECT& dirty) {
                            D2D1::RectF(box.left + 14.0f, box.top + 7.0f, box.right - 8.0f, box.bottom),
                            textBrush.Get());
     }
+    if (g_carousel) PaintCarousel(textBrush.Get());
     if (g_animate && g_frames[g_frame]) {
         g_target->DrawBitmap(g_frames[g_frame].Get(),
                              D2D1::RectF(static_cast<float>(kPicture.left), static_cast<float>(kPicture.top),
@@ -155,6 +207,21 @@ LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
             if (wParam == kPlaceholderTimer) {
                 g_word = (g_word + 1) % std::size(kPlaceholderWords);
                 ::InvalidateRect(window, &kSearchBox, FALSE);
+                return 0;
+            }
+            if (wParam == kCarouselTimer) {
+                g_slideStart = ::GetTickCount64();
+                ::SetTimer(window, kSlideTimer, kSlideFrameMs, nullptr);
+                ::InvalidateRect(window, &kBubble, FALSE);
+                return 0;
+            }
+            if (wParam == kSlideTimer) {
+                if (::GetTickCount64() - g_slideStart >= kSlideMs) {
+                    ::KillTimer(window, kSlideTimer);
+                    g_slideStart = 0;
+                    g_shown = (g_shown + 1) % std::size(kCarouselColours);
+                }
+                ::InvalidateRect(window, &kBanner, FALSE);
                 return 0;
             }
             if (wParam != kFrameTimer) break;
@@ -205,6 +272,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int) {
     g_animate = g_factory && std::wcsstr(commandLine, L"--animate") != nullptr;
     g_trackMouse = std::wcsstr(commandLine, L"--track-mouse") != nullptr;
     g_placeholder = g_factory && std::wcsstr(commandLine, L"--placeholder") != nullptr;
+    g_carousel = g_animate && std::wcsstr(commandLine, L"--carousel") != nullptr;
     WNDCLASSW windowClass = {};
     windowClass.lpfnWndProc = &WindowProc;
     windowClass.hInstance = instance;
@@ -216,6 +284,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int) {
     ::ShowWindow(window, SW_SHOW);
     if (g_animate) ::SetTimer(window, kFrameTimer, kFrameMs, nullptr);
     if (g_placeholder) ::SetTimer(window, kPlaceholderTimer, kPlaceholderMs, nullptr);
+    if (g_carousel) ::SetTimer(window, kCarouselTimer, kCarouselMs, nullptr);
     MSG msg = {};
     while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
         ::TranslateMessage(&msg);

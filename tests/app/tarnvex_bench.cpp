@@ -11,7 +11,10 @@
 // an animation costs Direct2D itself, and a fourth, the Direct2D window asking for the
 // pointer's hover and leave reports, what Wine's polling of a pointer resting on such a
 // window costs, and a fifth, that window also repainting a search box every 5 s as the
-// program's placeholder does, what such a repaint costs Direct2D itself; the shown and hidden
+// program's placeholder does, what such a repaint costs Direct2D itself, and a sixth, the
+// Direct2D window animating the picture while, under a translucent dim, a banner slides and a
+// bubble changes every 3 s, what the home page's carousels under the pop-up advert cost
+// Direct2D itself; the shown and hidden
 // figures are printed beside those baselines as well, where Wine alone spends more than the aim
 // in percent allows. Last comes where the program's private memory goes beside the Direct2D
 // window's: the Linux pages by kind of mapping (the pages of files the process has not written
@@ -21,7 +24,7 @@
 // Direct2D window, started in turn) [--rounds=N] (how many times each, with --first-paint;
 // default 3) [--memory] (only the memory of tarnvex with still adverts beside the Direct2D
 // window's, with its breakdown) [--pop] (only the CPU with the pop-up advert animating, beside the
-// Direct2D window animating its picture).
+// Direct2D window animating its picture, with and without the carousels).
 #include <windows.h>
 
 #include <psapi.h>
@@ -526,8 +529,15 @@ bool MeasureFirstPaints(const Program& product, const Program& baseline, int rou
     return true;
 }
 
-// The same run's Direct2D window animating the pop-up advert's picture is the baseline.
-void PrintPopAdvert(const Figures& pop, const Figures& animated) {
+// The same run's Direct2D window animating the pop-up advert's picture is the baseline; the
+// same window also sliding a banner and changing a bubble under a dim shows what the page's
+// carousels, which keep running under the advert, cost Direct2D itself.
+void PrintPopAdvert(const Figures& pop, const Figures& animated, const Figures& carousels) {
+    std::printf(
+        "  the Direct2D window animating the picture and, under a dim, sliding a banner and changing a bubble "
+        "every 3 s as the page's carousels do: %.2f %% (%.2f times the picture alone)\n",
+        carousels.cpuShownPercent,
+        animated.cpuShownPercent > 0 ? carousels.cpuShownPercent / animated.cpuShownPercent : 0.0);
     if (animated.cpuShownPercent > 0) {
         tarnvex::test::PrintRatio(
             "CPU with the pop-up advert animating, tarnvex / Direct2D window animating its picture",
@@ -535,20 +545,29 @@ void PrintPopAdvert(const Figures& pop, const Figures& animated) {
     } else {
         std::printf("ratio (CPU with the pop-up advert animating): n/a, the baseline used no CPU\n");
     }
+    BaselineLine(
+        "CPU with the pop-up advert animating, tarnvex / Direct2D window animating its picture and the "
+        "carousels",
+        pop.cpuShownPercent, carousels.cpuShownPercent);
 }
 
-// The pop-up advert alone, beside its baseline, for working on what it costs.
-bool MeasurePopAdvert(const Program& pop, const Program& animating, std::chrono::seconds idle) {
+// The pop-up advert alone, beside its baselines, for working on what it costs.
+bool MeasurePopAdvert(const Program& pop,
+                      const Program& animating,
+                      const Program& carousels,
+                      std::chrono::seconds idle) {
     OfferDefaultAdverts();
     const std::optional<Figures> mine = Measure(pop, idle);
     tarnvex::test::StandinService::Reset();
     const std::optional<Figures> drawn = Measure(animating, idle);
-    if (!mine || !drawn) return false;
-    std::printf("idle span %lld s: tarnvex, pop-up advert animating: %.2f %% (2nd half %.2f %%); Direct2D window "
-                "animating its picture: %.2f %% (2nd half %.2f %%)\n",
-                static_cast<long long>(idle.count()), mine->cpuShownPercent, mine->cpuShownSecondHalfPercent,
-                drawn->cpuShownPercent, drawn->cpuShownSecondHalfPercent);
-    PrintPopAdvert(*mine, *drawn);
+    const std::optional<Figures> sliding = Measure(carousels, idle);
+    if (!mine || !drawn || !sliding) return false;
+    std::printf(
+        "idle span %lld s: tarnvex, pop-up advert animating: %.2f %% (2nd half %.2f %%); Direct2D window "
+        "animating its picture: %.2f %% (2nd half %.2f %%)\n",
+        static_cast<long long>(idle.count()), mine->cpuShownPercent, mine->cpuShownSecondHalfPercent,
+        drawn->cpuShownPercent, drawn->cpuShownSecondHalfPercent);
+    PrintPopAdvert(*mine, *drawn, *sliding);
     return true;
 }
 
@@ -612,12 +631,16 @@ int wmain(int argc, wchar_t** argv) {
     animating.name = "Direct2D window, animating";
     animating.arguments = L"--direct2d --animate";
     animating.measureHidden = false;
+    Program carousels = animating;
+    carousels.name = "Direct2D window, animating, with carousels";
+    carousels.arguments = L"--direct2d --animate --carousel";
+    carousels.painted = &DimmedPaint;
     // The runs leave the program's state files as they found them.
     const tarnvex::test::SavedStateFiles keptState;
     OfferStillAdverts();
     if (firstPaintOnly) return MeasureFirstPaints(tarnvex, direct2d, rounds) ? 0 : 1;
     if (memoryOnly) return MeasureMemory(tarnvex, direct2d, idle) ? 0 : 1;
-    if (popOnly) return MeasurePopAdvert(tarnvexPop, animating, idle) ? 0 : 1;
+    if (popOnly) return MeasurePopAdvert(tarnvexPop, animating, carousels, idle) ? 0 : 1;
     const std::optional<Figures> product = Measure(tarnvex, idle);
     OfferStillAdverts(/*none=*/true);
     const std::optional<Figures> bare = Measure(tarnvexBare, idle);
@@ -629,7 +652,8 @@ int wmain(int argc, wchar_t** argv) {
     const std::optional<Figures> tracked = Measure(tracking, idle);
     const std::optional<Figures> animated = Measure(animating, idle);
     const std::optional<Figures> repainting = Measure(placeholder, idle);
-    if (!product || !bare || !pop || !base || !drawn || !tracked || !animated || !repainting) return 1;
+    const std::optional<Figures> sliding = Measure(carousels, idle);
+    if (!product || !bare || !pop || !base || !drawn || !tracked || !animated || !repainting || !sliding) return 1;
     std::printf("idle span %lld s; ratio = tarnvex / baseline (plain window, Direct2D window)\n",
                 static_cast<long long>(idle.count()));
     Line("first complete paint", product->firstPaintMs, base->firstPaintMs, drawn->firstPaintMs, "ms", "1000 ms");
@@ -663,7 +687,7 @@ int wmain(int argc, wchar_t** argv) {
         "does: %.2f %% (2nd half %.2f %%)\n",
         repainting->cpuShownPercent, repainting->cpuShownSecondHalfPercent);
     PrintFirstPaint(*product, *drawn);
-    PrintPopAdvert(*pop, *animated);
+    PrintPopAdvert(*pop, *animated, *sliding);
     PercentAimLine("CPU with still adverts", product->cpuShownPercent, kStillAdvertsAim);
     PercentAimLine("idle CPU shown, no adverts", bare->cpuShownPercent, kShownIdleAim);
     PercentAimLine("CPU hidden in the tray", product->cpuHiddenPercent, kHiddenAim);
