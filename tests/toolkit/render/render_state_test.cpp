@@ -2,6 +2,9 @@
 
 #include <d2d1_1.h>
 
+#include <cstring>
+#include <string>
+
 #include <gtest/gtest.h>
 #include <wrl/client.h>
 
@@ -182,6 +185,42 @@ TEST_F(RenderState, AMaskOnlyLayerIsMadeOnlyForDrawingThatMayLeaveItsMask) {
     EXPECT_EQ(surface.At(10, 10), 0xFF0000FFu);
     for (const auto& [x, y] : {std::pair{2, 2}, {0, 0}, {29, 29}, {31, 31}})
         EXPECT_EQ(surface.At(x, y), 0u) << x << "," << y;
+}
+
+// Where the clips below leave none of a rounded mask's corners visible, its straight
+// edges clip the drawing and no layer is made; a visible corner still makes one.
+TEST_F(RenderState, ARoundedMaskWhoseCornersCannotShowClipsWithoutALayer) {
+    struct Case {
+        const char* name;
+        D2D1_RECT_F clip;
+        bool layered;
+    } cases[] = {
+        {"inside", {12.0f, 12.0f, 20.0f, 20.0f}, false},
+        {"across_the_left_edge", {0.0f, 12.0f, 20.0f, 20.0f}, false},
+        {"over_a_corner", {0.0f, 0.0f, 12.0f, 12.0f}, true},
+    };
+    for (const Case& c : cases) {
+        PixelSurface surface(32, 32);
+        Pass(surface, [&](HDC key, D2DRenderState& state) {
+            ComPtr<ID2D1RoundedRectangleGeometry> rounded;
+            ASSERT_HRESULT_SUCCEEDED(Weft::GetD2DFactory()->CreateRoundedRectangleGeometry(
+                D2D1_ROUNDED_RECT{{2.0f, 2.0f, 30.0f, 30.0f}, 8.0f, 8.0f}, &rounded));
+            state.manager->PushClipRect(c.clip, D2D1_ANTIALIAS_MODE_ALIASED);
+            {
+                const Weft::D2DLayerScope layer(state.manager, rounded.Get(), {0, 0, 32, 32}, 255);
+                CCanvas::FillColor(key, {0, 0, 20, 20}, 0xFF0000FF);
+                ComPtr<ID2D1Image> target;
+                state.deviceContext->GetTarget(&target);
+                EXPECT_EQ(target.Get() != static_cast<ID2D1Image*>(state.target.Get()), c.layered) << c.name;
+            }
+            state.manager->PopClip();
+        });
+        surface.SavePng(std::wstring(L"rounded_clip_") + std::wstring(c.name, c.name + std::strlen(c.name)));
+        EXPECT_EQ(surface.At(16, 16), c.layered ? 0u : 0xFF0000FFu) << c.name;
+        EXPECT_EQ(surface.At(1, 16), 0u) << c.name;
+        EXPECT_EQ(surface.At(11, 11), c.layered ? 0xFF0000FFu : 0u) << c.name;
+        EXPECT_EQ(surface.At(2, 2), 0u) << c.name;
+    }
 }
 
 TEST_F(RenderState, TheWindowHoldsNoLayerBitmapAfterThePass) {

@@ -90,6 +90,43 @@ D2D1_RECT_F WholePixels(const D2D1_RECT_F& rect) {
     return {std::floor(rect.left), std::floor(rect.top), std::ceil(rect.right), std::ceil(rect.bottom)};
 }
 
+bool Overlap(const D2D1_RECT_F& a, const D2D1_RECT_F& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+bool Whole(float value) {
+    return std::floor(value) == value;
+}
+
+// The rectangle, in the coordinates it was pushed in, that clips as a mask-only layer
+// does when the layer is a rounded rectangle on whole pixels and what it lets through
+// reaches none of its rounded corners: there the mask's straight edges are all that
+// shows. False when the corners may show.
+bool StraightPartOfRoundedMask(const D2DClipEntry& entry, D2D1_RECT_F* clip) {
+    const D2D1_MATRIX_3X2_F& world = entry.world;
+    ComPtr<ID2D1RoundedRectangleGeometry> rounded;
+    if (world._11 != 1.0f || world._12 != 0.0f || world._21 != 0.0f || world._22 != 1.0f || !Whole(world._31) ||
+        !Whole(world._32) || !entry.geometricMask ||
+        FAILED(entry.geometricMask->QueryInterface(IID_PPV_ARGS(&rounded)))) {
+        return false;
+    }
+    D2D1_ROUNDED_RECT shape;
+    rounded->GetRoundedRect(&shape);
+    const D2D1_RECT_F& r = shape.rect;
+    if (!Whole(r.left) || !Whole(r.top) || !Whole(r.right) || !Whole(r.bottom)) return false;
+    const float rx = std::ceil(shape.radiusX);
+    const float ry = std::ceil(shape.radiusY);
+    const D2D1_RECT_F corners[] = {{r.left, r.top, r.left + rx, r.top + ry},
+                                   {r.right - rx, r.top, r.right, r.top + ry},
+                                   {r.left, r.bottom - ry, r.left + rx, r.bottom},
+                                   {r.right - rx, r.bottom - ry, r.right, r.bottom}};
+    for (const D2D1_RECT_F& corner : corners) {
+        if (Overlap(TransformedBounds(corner, world), entry.deviceRect)) return false;
+    }
+    *clip = Intersect(r, entry.parameters.contentBounds);
+    return true;
+}
+
 // Render states of the passes in progress by key; UI thread only.
 std::unordered_map<intptr_t, D2DRenderState*>& RenderStates() {
     static std::unordered_map<intptr_t, D2DRenderState*> states;
@@ -195,6 +232,15 @@ void CD2DRenderStateManager::RealizeDeferred() {
     D2D1_MATRIX_3X2_F world;
     m_deviceContext->GetTransform(&world);
     m_deviceContext->SetTransform(entry.world);
+    // A repaint inside a rounded control away from its corners (an animation over it)
+    // gets a clip instead of a layer: the same pixels without a bitmap and a compose.
+    D2D1_RECT_F straight;
+    if (StraightPartOfRoundedMask(entry, &straight)) {
+        entry.kind = D2DClipEntry::kClip;
+        entry.clipRect = straight;
+        entry.antialiasMode = D2D1_ANTIALIAS_MODE_ALIASED;
+        entry.deviceRect = TransformedBounds(straight, entry.world);
+    }
     Apply(entry);
     m_deviceContext->SetTransform(world);
 }
