@@ -126,6 +126,8 @@ def main():
     png(p("g.png"), 30, 30, grid)
     strip_colours = [red, (0, 255, 0, 255), blue, (255, 255, 0, 255)]
     png(p("strip.png"), 100, 20, [[strip_colours[x // 25] for x in range(100)] for _ in range(20)])
+    # Larger than the pictures the window keeps composed: red on the left, blue on the right.
+    png(p("halves.png"), 160, 120, [[red if x < 80 else blue for x in range(160)] for _ in range(120)])
     subprocess.run([cwebp, "-quiet", "-lossless", "-exact", p("magenta.png"), "-o", p("magenta.webp")], check=True)
 
     # Frames ending at 5, 105 and 300 ms.

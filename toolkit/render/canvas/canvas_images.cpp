@@ -262,6 +262,15 @@ void DrawNinePartDirect2D(ID2D1DeviceContext* context,
     }
 }
 
+// Whether the image is the whole bitmap stretched in one piece, as DrawNinePartDirect2D
+// draws an image without corners, holes or tiles.
+bool WholeStretched(ID2D1Bitmap* bitmap, const RECT& source, const ImageDrawInfo& info) {
+    const D2D1_SIZE_U size = bitmap->GetPixelSize();
+    return IsZero(info.cornerRect) && !info.hole && !info.xTiled && !info.yTiled && source.left == 0 &&
+           source.top == 0 && source.right == static_cast<LONG>(size.width) &&
+           source.bottom == static_cast<LONG>(size.height);
+}
+
 bool IsWholePixelShift(ID2D1DeviceContext* context) {
     D2D1_MATRIX_3X2_F world;
     context->GetTransform(&world);
@@ -311,20 +320,39 @@ bool DrawComposed(D2DRenderState& state,
     ID2D1DeviceContext* context = state.deviceContext.Get();
     if (!state.manager || manager == nullptr || info.fade != 255 || !IsWholePixelShift(context)) return false;
     const bool masked = state.manager->CoversDeferredMask(ToRectF(dest));
+    // The shape filled with `image` placed by `transform`, sampled as its drawing would be.
+    const auto fillShape = [&](ID2D1Bitmap* image, const D2D1_MATRIX_3X2_F& transform, D2D1_INTERPOLATION_MODE mode) {
+        const D2D1_BITMAP_BRUSH_PROPERTIES1 properties = {D2D1_EXTEND_MODE_CLAMP, D2D1_EXTEND_MODE_CLAMP, mode};
+        ComPtr<ID2D1BitmapBrush1> brush;
+        if (FAILED(context->CreateBitmapBrush(image, &properties, nullptr, &brush))) return false;
+        brush->SetTransform(transform);
+        return state.manager->FillWithinDeferredMask(ToRectF(dest), brush.Get());
+    };
     Part piece;
-    if (!masked && (OnePiece(dest, paint, source, info.cornerRect, &piece) ||
-                    NineParts(dest, dest, source, info.cornerRect, info.hole, info.xTiled, info.yTiled).size() < 2)) {
+    const bool onePiece = OnePiece(dest, paint, source, info.cornerRect, &piece);
+    // An image drawn in one piece fills the shape itself, however large: at its own size
+    // from any part of it, stretched only when whole, as a part's edges would otherwise
+    // blend with what lies beside it.
+    if (masked && (onePiece || WholeStretched(bitmap, source, info))) {
+        const float scaleX =
+            static_cast<float>(dest.right - dest.left) / static_cast<float>(source.right - source.left);
+        const float scaleY =
+            static_cast<float>(dest.bottom - dest.top) / static_cast<float>(source.bottom - source.top);
+        return fillShape(bitmap,
+                         {scaleX, 0.0f, 0.0f, scaleY, dest.left - source.left * scaleX, dest.top - source.top * scaleY},
+                         onePiece ? D2D1_INTERPOLATION_MODE_LINEAR : D2D1_INTERPOLATION_MODE_HIGH_QUALITY_CUBIC);
+    }
+    if (!masked &&
+        (onePiece || NineParts(dest, dest, source, info.cornerRect, info.hole, info.xTiled, info.yTiled).size() < 2)) {
         return false;
     }
     const SIZE size = {dest.right - dest.left, dest.bottom - dest.top};
     const ComPtr<ID2D1Bitmap1> picture = ComposedNineParts(state, manager, bitmap, size, source, info);
     if (!picture) return false;
     if (masked) {
-        ComPtr<ID2D1BitmapBrush> brush;
-        if (FAILED(context->CreateBitmapBrush(picture.Get(), &brush))) return false;
-        brush->SetTransform(
-            D2D1_MATRIX_3X2_F{1.0f, 0.0f, 0.0f, 1.0f, static_cast<float>(dest.left), static_cast<float>(dest.top)});
-        return state.manager->FillWithinDeferredMask(ToRectF(dest), brush.Get());
+        return fillShape(picture.Get(),
+                         {1.0f, 0.0f, 0.0f, 1.0f, static_cast<float>(dest.left), static_cast<float>(dest.top)},
+                         D2D1_INTERPOLATION_MODE_LINEAR);
     }
     RECT shown;
     if (!::IntersectRect(&shown, &dest, &paint)) return true;

@@ -1,11 +1,17 @@
+#include <d2d1_1.h>
+
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
+#include <wrl/client.h>
 
 #include "tests/support/scoped_main_thread.h"
 #include "tests/toolkit/core/fixture_paths.h"
 #include "tests/toolkit/render/pixel_surface.h"
 #include "toolkit/core/graphics/dpi_scaling.h"
+#include "toolkit/core/graphics/graphics_factories.h"
+#include "toolkit/core/graphics/render_state.h"
 #include "toolkit/core/window_manager/window_manager.h"
 #include "toolkit/render/canvas/canvas.h"
 
@@ -125,6 +131,48 @@ TEST_P(ImageStrings, BadStringsDrawNothingAndAnswerFalse) {
     PixelSurface surface(20, 20);
     EXPECT_FALSE(Draw(surface, L"file='img/icon.svg'", "svg"));
     EXPECT_EQ(surface.At(10, 10), 0u);
+}
+
+// A picture drawn in one piece over a whole rounded control fills the control's shape
+// straight onto the pass, however large, at its own size or stretched: no layer is made
+// for it, and each of its pixels lands where a layer would have put it.
+TEST(ImageOverARoundedControl, FillsTheShapeWithoutALayer) {
+    struct Case {
+        const char* name;
+        const wchar_t* image;
+        std::initializer_list<Probe> inside;
+    } cases[] = {
+        {"own_size", L"file='halves.png'", {{6, 65, kRed}, {84, 65, kRed}, {85, 65, kBlue}, {164, 65, kBlue}}},
+        {"stretched", L"file='redblue.png'", {{6, 65, kRed}, {40, 65, kRed}, {130, 65, kBlue}, {164, 65, kBlue}}},
+    };
+    tarnvex::test::ScopedMainThread mainThread;
+    Weft::CWindowManagerUI manager;
+    Weft::CWindowManagerUI::SetResourcePath(toolkit_test::FixturePath(L"images").c_str());
+    const RECT control = {5, 5, 165, 125};
+    for (const Case& c : cases) {
+        PixelSurface surface(170, 130);
+        bool layered = true;
+        EXPECT_TRUE(toolkit_test::Paint(Backend::kDirect2D, manager, surface, [&](HDC dc) {
+            Weft::D2DRenderState* state = Weft::CWindowManagerUI::FindRenderStateWithinMask(dc);
+            ASSERT_NE(state, nullptr);
+            Microsoft::WRL::ComPtr<ID2D1RoundedRectangleGeometry> rounded;
+            ASSERT_HRESULT_SUCCEEDED(Weft::GetD2DFactory()->CreateRoundedRectangleGeometry(
+                D2D1_ROUNDED_RECT{{5.0f, 5.0f, 165.0f, 125.0f}, 12.0f, 12.0f}, &rounded));
+            const Weft::D2DLayerScope layer(state->manager, rounded.Get(), {0, 0, 170, 130}, 255);
+            ImageDrawInfo info(c.image);
+            EXPECT_TRUE(CCanvas::PaintImage(dc, &manager, control, control, info));
+            Microsoft::WRL::ComPtr<ID2D1Image> target;
+            state->deviceContext->GetTarget(&target);
+            layered = target.Get() != static_cast<ID2D1Image*>(state->target.Get());
+        }));
+        const std::string name = c.name;
+        surface.SavePng(L"image_over_rounded_control_" + std::wstring(name.begin(), name.end()));
+        EXPECT_FALSE(layered) << c.name;
+        ExpectPixels(surface, c.inside, c.name);
+        for (const auto& [x, y] : {std::pair{5, 5}, {164, 124}, {2, 65}, {167, 65}})
+            EXPECT_EQ(surface.At(x, y), 0u) << c.name << ", outside the shape at " << x << "," << y;
+    }
+    Weft::CWindowManagerUI::SetResourcePath(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends,
