@@ -1,7 +1,11 @@
 // The REST task manager's own cost: requests through its four workers of one host,
 // against plain libcurl at the same concurrency (four threads, each with its own kept
 // handle), both against the stand-in service in the same run. Each client thread waits
-// for its answer before it sends the next request. Run with the service's environment
+// for its answer before it sends the next request. A third side, plain libcurl on a
+// thread of its own per client that each request is handed to and answered from, shows
+// what the two thread hand-offs of any request run off its caller's thread cost on the
+// machine; on an idle machine each wake of a sleeping thread is slow, and the manager's
+// figure is printed beside that side as well. Run with the service's environment
 // (see standins/service/ctl):
 //   rest_benchmark [requests per side]
 
@@ -13,8 +17,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <curl/curl.h>
@@ -23,6 +30,7 @@
 #include "foundation/net/ca_bundle_resource.h"
 #include "foundation/net/curl_handles.h"
 #include "foundation/net/rest_task_manager.h"
+#include "foundation/task/slim_sync.h"
 #include "tests/support/bench_timing.h"
 #include "tests/support/latency_summary.h"
 #include "tests/support/programs/standin_service.h"
@@ -132,6 +140,61 @@ Client plainCurlClient(const utility::CaBundle::Ptr& bundle) {
     };
 }
 
+// Plain libcurl on a worker thread: the client hands each request over and waits for the
+// answer, through the same slim lock, condition and address wait as the task manager.
+class HandedOffCurl {
+public:
+    explicit HandedOffCurl(Client client) : client_(std::move(client)), worker_([this] { Run(); }) {}
+    ~HandedOffCurl() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+        worker_.join();
+    }
+    HandedOffCurl(const HandedOffCurl&) = delete;
+    HandedOffCurl& operator=(const HandedOffCurl&) = delete;
+
+    bool Send(int n) {
+        volatile LONG state = 0;  // 1: answered with 200, 2: answered otherwise
+        {
+            std::lock_guard lock(mutex_);
+            request_ = n;
+            answer_ = &state;
+        }
+        wake_.notify_one();
+        LONG unanswered = 0;
+        while (state == 0)
+            ::WaitOnAddress(&state, &unanswered, sizeof(state), INFINITE);
+        return state == 1;
+    }
+
+private:
+    void Run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stopping_ || answer_ != nullptr; });
+            if (stopping_) return;
+            volatile LONG* answer = std::exchange(answer_, nullptr);
+            const int n = request_;
+            lock.unlock();
+            const bool ok = client_(n);
+            ::InterlockedExchange(answer, ok ? 1 : 2);
+            ::WakeByAddressSingle(const_cast<LONG*>(answer));
+            lock.lock();
+        }
+    }
+
+    Client client_;
+    utility::SlimMutex mutex_;
+    utility::SlimConditionVariable wake_;
+    int request_ = 0;
+    volatile LONG* answer_ = nullptr;
+    bool stopping_ = false;
+    std::thread worker_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -152,17 +215,27 @@ int main(int argc, char** argv) {
     }
     Side managed([host = manager.ForHost(StandinService::BaseUrl())] { return taskManagerClient(host); });
     Side plain([&] { return plainCurlClient(bundle); });
+    Side handedOff([&] {
+        auto worker = std::make_shared<HandedOffCurl>(plainCurlClient(bundle));
+        return [worker](int n) { return worker->Send(n); };
+    });
     const int perRound = std::max(1, requests / kThreads / kRounds);
     for (int round = 0; round < kRounds; ++round) {
         managed.Round(perRound);
         plain.Round(perRound);
+        handedOff.Round(perRound);
     }
 
     std::printf("%d requests per side in %d alternating rounds, %d client threads, one kept connection each\n",
                 perRound * kThreads * kRounds, kRounds, kThreads);
     managed.Print("task manager");
     plain.Print("plain libcurl");
+    handedOff.Print("libcurl handed off");
+    std::printf("plain libcurl handed to a worker thread and back / plain libcurl requests per second: %.2f\n",
+                handedOff.PerSecond() / plain.PerSecond());
+    std::printf("task manager / plain libcurl handed to a worker thread and back requests per second: %.2f\n",
+                managed.PerSecond() / handedOff.PerSecond());
     tarnvex::test::PrintRatio("task manager / plain libcurl requests per second",
                               managed.PerSecond() / plain.PerSecond(), tarnvex::test::Aim::AtLeast, 0.90);
-    return managed.Failed() || plain.Failed() ? 1 : 0;
+    return managed.Failed() || plain.Failed() || handedOff.Failed() ? 1 : 0;
 }
