@@ -150,9 +150,7 @@ void PaintWithDirect2D(HWND window, const RECT& client, const RECT& dirty) {
     }
     ComPtr<ID2D1SolidColorBrush> titleBrush;
     g_target->BeginDraw();
-    g_target->PushAxisAlignedClip(D2D1::RectF(static_cast<float>(dirty.left), static_cast<float>(dirty.top),
-                                              static_cast<float>(dirty.right), static_cast<float>(dirty.bottom)),
-                                  D2D1_ANTIALIAS_MODE_ALIASED);
+    g_target->PushAxisAlignedClip(ToRectF(dirty), D2D1_ANTIALIAS_MODE_ALIASED);
     g_target->Clear(ToColour(kPage));
     if (SUCCEEDED(g_target->CreateSolidColorBrush(ToColour(kTitleBar), &titleBrush)))
         g_target->FillRectangle(D2D1::RectF(0, 0, static_cast<float>(client.right), kTitleHeight), titleBrush.Get());
@@ -164,9 +162,7 @@ void PaintWithDirect2D(HWND window, const RECT& client, const RECT& dirty) {
     }
     if (g_placeholder && textBrush) {
         ComPtr<ID2D1SolidColorBrush> boxBrush;
-        const D2D1_RECT_F box =
-            D2D1::RectF(static_cast<float>(kSearchBox.left), static_cast<float>(kSearchBox.top),
-                        static_cast<float>(kSearchBox.right), static_cast<float>(kSearchBox.bottom));
+        const D2D1_RECT_F box = ToRectF(kSearchBox);
         if (SUCCEEDED(g_target->CreateSolidColorBrush(D2D1::ColorF(0x24272C), &boxBrush)))
             g_target->FillRoundedRectangle(D2D1::RoundedRect(box, 16.0f, 16.0f), boxBrush.Get());
         const wchar_t* word = kPlaceholderWords[g_word];
@@ -176,9 +172,7 @@ void PaintWithDirect2D(HWND window, const RECT& client, const RECT& dirty) {
     }
     if (g_carousel) PaintCarousel(textBrush.Get());
     if (g_animate && g_frames[g_frame]) {
-        g_target->DrawBitmap(g_frames[g_frame].Get(),
-                             D2D1::RectF(static_cast<float>(kPicture.left), static_cast<float>(kPicture.top),
-                                         static_cast<float>(kPicture.right), static_cast<float>(kPicture.bottom)));
+        g_target->DrawBitmap(g_frames[g_frame].Get(), ToRectF(kPicture));
     }
     g_target->PopAxisAlignedClip();
     if (g_target->EndDraw() == static_cast<HRESULT>(D2DERR_RECREATE_TARGET)) {

@@ -107,17 +107,30 @@ std::string echoPath(int n) {
     return "/echo?n=" + std::to_string(n);
 }
 
+// Whether a request was answered with 200, given on one thread and waited for on another.
+class Answer {
+public:
+    void Give(bool ok) {
+        ::InterlockedExchange(&state_, ok ? 1 : 2);
+        ::WakeByAddressSingle(const_cast<LONG*>(&state_));
+    }
+    bool Wait() {
+        LONG unanswered = 0;
+        while (state_ == 0)
+            ::WaitOnAddress(&state_, &unanswered, sizeof(state_), INFINITE);
+        return state_ == 1;
+    }
+
+private:
+    volatile LONG state_ = 0;  // 1: answered with 200, 2: answered otherwise
+};
+
 Client taskManagerClient(utility::RESTTaskManager::HostHandle host) {
     return [host](int n) mutable {
-        volatile LONG state = 0;  // 1: answered with 200, 2: answered otherwise
-        host.Get(echoPath(n), {}, 0, [&state](const utility::RESTTaskResult& result) {
-            ::InterlockedExchange(&state, result.status == 200 ? 1 : 2);
-            ::WakeByAddressSingle(const_cast<LONG*>(&state));
-        });
-        LONG unanswered = 0;
-        while (state == 0)
-            ::WaitOnAddress(&state, &unanswered, sizeof(state), INFINITE);
-        return state == 1;
+        Answer answer;
+        host.Get(echoPath(n), {}, 0,
+                 [&answer](const utility::RESTTaskResult& result) { answer.Give(result.status == 200); });
+        return answer.Wait();
     };
 }
 
@@ -157,17 +170,14 @@ public:
     HandedOffCurl& operator=(const HandedOffCurl&) = delete;
 
     bool Send(int n) {
-        volatile LONG state = 0;  // 1: answered with 200, 2: answered otherwise
+        Answer answer;
         {
             std::lock_guard lock(mutex_);
             request_ = n;
-            answer_ = &state;
+            answer_ = &answer;
         }
         wake_.notify_one();
-        LONG unanswered = 0;
-        while (state == 0)
-            ::WaitOnAddress(&state, &unanswered, sizeof(state), INFINITE);
-        return state == 1;
+        return answer.Wait();
     }
 
 private:
@@ -176,12 +186,10 @@ private:
         for (;;) {
             wake_.wait(lock, [this] { return stopping_ || answer_ != nullptr; });
             if (stopping_) return;
-            volatile LONG* answer = std::exchange(answer_, nullptr);
+            Answer* answer = std::exchange(answer_, nullptr);
             const int n = request_;
             lock.unlock();
-            const bool ok = client_(n);
-            ::InterlockedExchange(answer, ok ? 1 : 2);
-            ::WakeByAddressSingle(const_cast<LONG*>(answer));
+            answer->Give(client_(n));
             lock.lock();
         }
     }
@@ -190,7 +198,7 @@ private:
     utility::SlimMutex mutex_;
     utility::SlimConditionVariable wake_;
     int request_ = 0;
-    volatile LONG* answer_ = nullptr;
+    Answer* answer_ = nullptr;
     bool stopping_ = false;
     std::thread worker_;
 };

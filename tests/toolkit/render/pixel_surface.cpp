@@ -86,6 +86,12 @@ bool Paint(Backend backend,
     return painted;
 }
 
+bool DrawsIntoThePass(const Weft::D2DRenderState& state) {
+    ComPtr<ID2D1Image> target;
+    state.deviceContext->GetTarget(&target);
+    return target.Get() == static_cast<ID2D1Image*>(state.target.Get());
+}
+
 bool WritePng(const std::wstring& path, const uint32_t* pixels, int width, int height) {
     const ComPtr<IWICImagingFactory> factory = Weft::GetWICFactory();
     if (!factory) return false;

@@ -12,7 +12,8 @@
 
 namespace Weft {
 class CWindowManagerUI;
-}
+struct D2DRenderState;
+}  // namespace Weft
 
 namespace toolkit_test {
 
@@ -56,6 +57,9 @@ bool Paint(Backend backend,
            Weft::CWindowManagerUI& manager,
            PixelSurface& surface,
            const std::function<void(HDC)>& draw);
+
+// Whether a Direct2D pass draws onto its own target now, not into a layer's bitmap.
+bool DrawsIntoThePass(const Weft::D2DRenderState& state);
 
 // Writes 32-bit top-down premultiplied pixels (0xAARRGGBB) as a PNG file through WIC;
 // pixels without any alpha at all (GDI's) are written opaque.

@@ -20,6 +20,7 @@ namespace {
 using Microsoft::WRL::ComPtr;
 using toolkit_test::A;
 using toolkit_test::Backend;
+using toolkit_test::DrawsIntoThePass;
 using toolkit_test::Paint;
 using toolkit_test::PixelSurface;
 using toolkit_test::R;
@@ -164,21 +165,16 @@ TEST_F(RenderState, ALayerTouchesOnlyWhatItsBoundsAndTheClipsBelowLeaveVisible) 
 TEST_F(RenderState, AMaskOnlyLayerIsMadeOnlyForDrawingThatMayLeaveItsMask) {
     PixelSurface surface(32, 32);
     Pass(surface, [&](HDC key, D2DRenderState& state) {
-        const auto drawingIntoThePass = [&] {
-            ComPtr<ID2D1Image> target;
-            state.deviceContext->GetTarget(&target);
-            return target.Get() == static_cast<ID2D1Image*>(state.target.Get());
-        };
         ComPtr<ID2D1RoundedRectangleGeometry> rounded;
         ASSERT_HRESULT_SUCCEEDED(Weft::GetD2DFactory()->CreateRoundedRectangleGeometry(
             D2D1_ROUNDED_RECT{{2.0f, 2.0f, 30.0f, 30.0f}, 8.0f, 8.0f}, &rounded));
         const Weft::D2DLayerScope layer(state.manager, rounded.Get(), {0, 0, 32, 32}, 255);
         // A fill over the whole shape is the shape filled.
         CCanvas::FillColor(key, {0, 0, 32, 32}, 0xFFFF0000);
-        EXPECT_TRUE(drawingIntoThePass());
+        EXPECT_TRUE(DrawsIntoThePass(state));
         // A fill over part of it is not.
         CCanvas::FillColor(key, {0, 0, 16, 16}, 0xFF0000FF);
-        EXPECT_FALSE(drawingIntoThePass());
+        EXPECT_FALSE(DrawsIntoThePass(state));
     });
     surface.SavePng(L"deferred_mask");
     EXPECT_EQ(surface.At(16, 16), 0xFFFF0000u);
@@ -209,9 +205,7 @@ TEST_F(RenderState, ARoundedMaskWhoseCornersCannotShowClipsWithoutALayer) {
             {
                 const Weft::D2DLayerScope layer(state.manager, rounded.Get(), {0, 0, 32, 32}, 255);
                 CCanvas::FillColor(key, {0, 0, 20, 20}, 0xFF0000FF);
-                ComPtr<ID2D1Image> target;
-                state.deviceContext->GetTarget(&target);
-                EXPECT_EQ(target.Get() != static_cast<ID2D1Image*>(state.target.Get()), c.layered) << c.name;
+                EXPECT_EQ(!DrawsIntoThePass(state), c.layered) << c.name;
             }
             state.manager->PopClip();
         });

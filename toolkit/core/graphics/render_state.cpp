@@ -105,8 +105,7 @@ bool Whole(float value) {
 bool StraightPartOfRoundedMask(const D2DClipEntry& entry, D2D1_RECT_F* clip) {
     const D2D1_MATRIX_3X2_F& world = entry.world;
     ComPtr<ID2D1RoundedRectangleGeometry> rounded;
-    if (world._11 != 1.0f || world._12 != 0.0f || world._21 != 0.0f || world._22 != 1.0f || !Whole(world._31) ||
-        !Whole(world._32) || !entry.geometricMask ||
+    if (!IsWholePixelShift(world) || !entry.geometricMask ||
         FAILED(entry.geometricMask->QueryInterface(IID_PPV_ARGS(&rounded)))) {
         return false;
     }
@@ -148,6 +147,11 @@ D2DRenderStateRegistration::~D2DRenderStateRegistration() {
 D2DRenderState* D2DRenderStateRegistration::Find(HDC key) {
     const auto found = RenderStates().find(reinterpret_cast<intptr_t>(key));
     return found == RenderStates().end() ? nullptr : found->second;
+}
+
+bool IsWholePixelShift(const D2D1_MATRIX_3X2_F& matrix) {
+    return matrix._11 == 1.0f && matrix._12 == 0.0f && matrix._21 == 0.0f && matrix._22 == 1.0f && Whole(matrix._31) &&
+           Whole(matrix._32);
 }
 
 D2D1_RECT_F ToRectF(const RECT& rect) {

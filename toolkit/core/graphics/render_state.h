@@ -146,6 +146,10 @@ private:
 
 D2D1_RECT_F ToRectF(const RECT& rect);
 
+// Whether `matrix` only moves by whole pixels: drawing under it lands on the same pixel
+// grid as without it.
+bool IsWholePixelShift(const D2D1_MATRIX_3X2_F& matrix);
+
 // A bitmap that a device context can draw into: 32-bit premultiplied, 96 DPI.
 Microsoft::WRL::ComPtr<ID2D1Bitmap1> CreateTargetBitmap(ID2D1DeviceContext* deviceContext, D2D1_SIZE_U size);
 

@@ -8,8 +8,8 @@
 namespace Weft {
 
 // What the toolkit holds, item by item, counted when asked: the pictures of every image
-// cache (window and shared) with their GDI and Direct2D copies, the window-sized
-// bitmaps of the paint passes, the SVG rasters, the skin package and the in-memory
+// cache (window and shared) with their GDI and Direct2D copies, the windows' pooled
+// layers and offscreen surfaces, the SVG rasters, the skin package and the in-memory
 // fonts; and, as counts, the controls and the windows that hold a render target.
 // Records made outside the caches (decorates, rich text) are not counted. Beside them
 // stands what every heap of the process holds, whoever allocated it, so that what the

@@ -3,7 +3,6 @@
 #include <wchar.h>
 
 #include <algorithm>
-#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -271,13 +270,6 @@ bool WholeStretched(ID2D1Bitmap* bitmap, const RECT& source, const ImageDrawInfo
            source.bottom == static_cast<LONG>(size.height);
 }
 
-bool IsWholePixelShift(ID2D1DeviceContext* context) {
-    D2D1_MATRIX_3X2_F world;
-    context->GetTransform(&world);
-    return world._11 == 1.0f && world._12 == 0.0f && world._21 == 0.0f && world._22 == 1.0f &&
-           world._31 == std::floor(world._31) && world._32 == std::floor(world._32);
-}
-
 // The image's nine parts composed at `size`, kept by the window; null when it
 // cannot be made or is too large to keep.
 ComPtr<ID2D1Bitmap1> ComposedNineParts(D2DRenderState& state,
@@ -318,7 +310,9 @@ bool DrawComposed(D2DRenderState& state,
                   const RECT& source,
                   const ImageDrawInfo& info) {
     ID2D1DeviceContext* context = state.deviceContext.Get();
-    if (!state.manager || manager == nullptr || info.fade != 255 || !IsWholePixelShift(context)) return false;
+    D2D1_MATRIX_3X2_F world;
+    context->GetTransform(&world);
+    if (!state.manager || manager == nullptr || info.fade != 255 || !IsWholePixelShift(world)) return false;
     const bool masked = state.manager->CoversDeferredMask(ToRectF(dest));
     // The shape filled with `image` placed by `transform`, sampled as its drawing would be.
     const auto fillShape = [&](ID2D1Bitmap* image, const D2D1_MATRIX_3X2_F& transform, D2D1_INTERPOLATION_MODE mode) {

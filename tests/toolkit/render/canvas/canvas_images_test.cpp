@@ -32,7 +32,8 @@ uint32_t Rgb(uint32_t pixel) {
     return pixel & 0x00FFFFFF;
 }
 
-class ImageStrings : public ::testing::TestWithParam<Backend> {
+// Draws from the image fixtures with a window manager of its own.
+class ImageFixtures : public ::testing::Test {
 protected:
     void SetUp() override { Weft::CWindowManagerUI::SetResourcePath(toolkit_test::FixturePath(L"images").c_str()); }
     void TearDown() override {
@@ -41,6 +42,12 @@ protected:
         Weft::SetDpiScale(1.0f);
     }
 
+    tarnvex::test::ScopedMainThread mainThread;
+    Weft::CWindowManagerUI manager;
+};
+
+class ImageStrings : public ImageFixtures, public ::testing::WithParamInterface<Backend> {
+protected:
     // Draws the attribute string into a 120 x 90 control covering the surface.
     bool Draw(PixelSurface& surface, const wchar_t* attributes, const std::string& name, int cell = -1) {
         ImageDrawInfo info(attributes);
@@ -54,9 +61,6 @@ protected:
         surface.SavePng(std::wstring(file.begin(), file.end()));
         return result;
     }
-
-    tarnvex::test::ScopedMainThread mainThread;
-    Weft::CWindowManagerUI manager;
 };
 
 struct Probe {
@@ -136,7 +140,9 @@ TEST_P(ImageStrings, BadStringsDrawNothingAndAnswerFalse) {
 // A picture drawn in one piece over a whole rounded control fills the control's shape
 // straight onto the pass, however large, at its own size or stretched: no layer is made
 // for it, and each of its pixels lands where a layer would have put it.
-TEST(ImageOverARoundedControl, FillsTheShapeWithoutALayer) {
+class ImageOverARoundedControl : public ImageFixtures {};
+
+TEST_F(ImageOverARoundedControl, FillsTheShapeWithoutALayer) {
     struct Case {
         const char* name;
         const wchar_t* image;
@@ -145,9 +151,6 @@ TEST(ImageOverARoundedControl, FillsTheShapeWithoutALayer) {
         {"own_size", L"file='halves.png'", {{6, 65, kRed}, {84, 65, kRed}, {85, 65, kBlue}, {164, 65, kBlue}}},
         {"stretched", L"file='redblue.png'", {{6, 65, kRed}, {40, 65, kRed}, {130, 65, kBlue}, {164, 65, kBlue}}},
     };
-    tarnvex::test::ScopedMainThread mainThread;
-    Weft::CWindowManagerUI manager;
-    Weft::CWindowManagerUI::SetResourcePath(toolkit_test::FixturePath(L"images").c_str());
     const RECT control = {5, 5, 165, 125};
     for (const Case& c : cases) {
         PixelSurface surface(170, 130);
@@ -161,9 +164,7 @@ TEST(ImageOverARoundedControl, FillsTheShapeWithoutALayer) {
             const Weft::D2DLayerScope layer(state->manager, rounded.Get(), {0, 0, 170, 130}, 255);
             ImageDrawInfo info(c.image);
             EXPECT_TRUE(CCanvas::PaintImage(dc, &manager, control, control, info));
-            Microsoft::WRL::ComPtr<ID2D1Image> target;
-            state->deviceContext->GetTarget(&target);
-            layered = target.Get() != static_cast<ID2D1Image*>(state->target.Get());
+            layered = !toolkit_test::DrawsIntoThePass(*state);
         }));
         const std::string name = c.name;
         surface.SavePng(L"image_over_rounded_control_" + std::wstring(name.begin(), name.end()));
@@ -172,7 +173,6 @@ TEST(ImageOverARoundedControl, FillsTheShapeWithoutALayer) {
         for (const auto& [x, y] : {std::pair{5, 5}, {164, 124}, {2, 65}, {167, 65}})
             EXPECT_EQ(surface.At(x, y), 0u) << c.name << ", outside the shape at " << x << "," << y;
     }
-    Weft::CWindowManagerUI::SetResourcePath(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends,
