@@ -33,8 +33,10 @@ std::map<std::wstring, GameInfo> byListKey(const std::map<std::wstring, GameInfo
 
 ShortcutManager::ShortcutManager() : ShortcutManager(ShortcutReader::DefaultFolders(), RealSleep()) {}
 
-ShortcutManager::ShortcutManager(ShortcutReader::Folders folders, DiscoverySleep sleep)
-    : reader_(std::move(folders), sleep), sleep_(std::move(sleep)) {}
+ShortcutManager::ShortcutManager(ShortcutReader::Folders folders,
+                                 DiscoverySleep sleep,
+                                 std::chrono::milliseconds saveWait)
+    : reader_(std::move(folders), sleep), sleep_(std::move(sleep)), saveWait_(saveWait) {}
 
 ShortcutManager::~ShortcutManager() {
     Stop();
@@ -70,6 +72,7 @@ bool ShortcutManager::Post(const wchar_t* worker, std::function<void()> task) {
 }
 
 void ShortcutManager::Start() {
+    stopping_ = false;
     listeners_.Open();
     reader_.onShortcutAdded = [this](const GameInfo& record) { OnShortcutChanged(record); };
     reader_.onShortcutRemoved = [this](const std::wstring& linkName, const std::wstring& linkPath) {
@@ -79,6 +82,7 @@ void ShortcutManager::Start() {
     ULOG(L"ShortcutManager: Starting shortcut manager and watcher");
     Post(kChangeWorker, [this] { LoadFromDiskInternal(); });
     Post(kChangeWorker, [this] { InitialRescan(); });
+    Post(kSaveWorker, [this] { SaverLoop(); });
 }
 
 void ShortcutManager::OnShortcutChanged(const GameInfo& record) {
@@ -99,13 +103,28 @@ void ShortcutManager::Announce(const ShortcutNameIndex::ChangeResult& result) {
 }
 
 void ShortcutManager::ScheduleSaveLocked() {
-    // One save waits at most: the changes made before it runs are in the list it writes.
-    // The saver's thread lives only while a save waits or runs.
+    pendingSave_ = true;
     ULOG(L"DesktopShortcutManager: ScheduleSaveLocked called; pendingSave=true");
-    if (pendingSave_.exchange(true)) return;
-    Post(kSaveWorker, [this] {
-        if (pendingSave_.exchange(false)) DoSaveToDisk();
-    });
+    // Without the saver's lock a wake-up may fall between its check and its wait; the
+    // wait's limit makes that good.
+    saveCondition_.notify_all();
+}
+
+void ShortcutManager::SaverLoop() {
+    std::unique_lock<utility::SlimMutex> lock(saveMutex_);
+    do {
+        saveCondition_.wait_for(lock, saveWait_, [this] { return pendingSave_.load() || stopping_.load(); });
+        // Requests made while a save runs cause exactly one more; any number before it, one.
+        if (pendingSave_.exchange(false)) {
+            lock.unlock();
+            try {
+                DoSaveToDisk();
+            } catch (...) {
+                ULOG(L"ShortcutManager: exception in DoSaveToDisk loop");
+            }
+            lock.lock();
+        }
+    } while (!stopping_.load());
 }
 
 void ShortcutManager::LoadFromDiskInternal() {
@@ -216,8 +235,12 @@ void ShortcutManager::Stop() {
     listeners_.Close();
     reader_.StopWatch();
     DiscoveryPool().StopPrivate(kChangeWorker);
+    stopping_ = true;
+    saveCondition_.notify_all();
+    // The loop ends after one more save when one was due.
     DiscoveryPool().StopPrivate(kSaveWorker);
-    // A waiting save is dropped with the saver's queue; the save is not.
+    // A loop that never ran (still queued behind another task of its worker, or refused by
+    // the pool) leaves a due save to this thread, so nothing changed is lost.
     if (pendingSave_.exchange(false)) DoSaveToDisk();
     ULOG(L"DesktopShortcutManager: Stopped");
 }

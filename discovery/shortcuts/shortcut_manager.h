@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <string>
@@ -12,17 +13,25 @@
 #include "discovery/shortcuts/shortcut_listener_registry.h"
 #include "discovery/shortcuts/shortcut_name_index.h"
 #include "discovery/shortcuts/shortcut_reader.h"
+#include "foundation/task/slim_sync.h"
 
 // The desktop and start-menu shortcut list: one record per link name, kept in
 // "desktop.data", kept current by the reader's watchers and announced to named
 // listeners on the UI thread. Changes run on the private worker
-// "ShortcutManager", saves on "ShortcutSaver". Constructed, configured, read with
-// GetAll and stopped on the UI thread.
+// "ShortcutManager"; a loop on the private worker "ShortcutSaver" writes the list
+// whenever a save is due. Constructed, configured, read with GetAll and stopped on the
+// UI thread.
 class ShortcutManager {
 public:
+    // The saver's longest wait for a request: one whose wake-up was missed waits no longer.
+    static constexpr std::chrono::milliseconds kSaveWait{500};
+
     ShortcutManager();
-    // The reader's folders, and the sleep of the reader's retries and of the initial rescan.
-    ShortcutManager(ShortcutReader::Folders folders, DiscoverySleep sleep);
+    // The reader's folders, the sleep of the reader's retries and of the initial rescan,
+    // and the saver's longest wait.
+    ShortcutManager(ShortcutReader::Folders folders,
+                    DiscoverySleep sleep,
+                    std::chrono::milliseconds saveWait = kSaveWait);
     ~ShortcutManager();
     ShortcutManager(const ShortcutManager&) = delete;
     ShortcutManager& operator=(const ShortcutManager&) = delete;
@@ -54,7 +63,10 @@ private:
     void LoadFromDiskInternal();
     void RecoverAndRescan(const std::wstring& path);
     void InitialRescan();
+    // Runs until Stop: saves whenever a save is due, one at a time.
+    void SaverLoop();
     void DoSaveToDisk();
+    // Marks a save due and wakes the saver; takes no lock.
     void ScheduleSaveLocked();
     void OnShortcutChanged(const GameInfo& record);
     void OnShortcutRemoved(const std::wstring& linkName, const std::wstring& linkPath);
@@ -70,4 +82,8 @@ private:
     std::string rulesJson_;
     AppMatchRules rules_;
     std::atomic<bool> pendingSave_{false};
+    utility::SlimConditionVariable saveCondition_;
+    utility::SlimMutex saveMutex_;
+    const std::chrono::milliseconds saveWait_;
+    std::atomic<bool> stopping_{false};
 };

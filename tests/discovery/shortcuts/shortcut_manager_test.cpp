@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +33,10 @@ using tarnvex::test::Signal;
 using tarnvex::test::TempFolder;
 using tarnvex::test::WriteFileBytes;
 
+// The saver's longest wait in these tests: every request wakes it anyway, and a missed
+// wake-up then costs little.
+constexpr std::chrono::milliseconds kSaverWait{20};
+
 // What the listeners heard, on the UI thread.
 struct Heard {
     std::vector<std::wstring> added, removed;
@@ -41,7 +46,8 @@ struct Heard {
 class ShortcutManagerTest : public ::testing::Test {
 protected:
     std::unique_ptr<ShortcutManager> Make() {
-        auto manager = std::make_unique<ShortcutManager>(folders_.folders(), tarnvex::test::WaitForFilesInPlace);
+        auto manager =
+            std::make_unique<ShortcutManager>(folders_.folders(), tarnvex::test::WaitForFilesInPlace, kSaverWait);
         manager->SetChangeListener(
             L"LocalGameModel", [this](const GameInfo& g) { heard_.added.push_back(g.linkName + L"=" + g.targetPath); },
             [this](const GameInfo& g) { heard_.removed.push_back(g.linkPath); },
@@ -157,6 +163,26 @@ TEST_F(ShortcutManagerTest, ChangesBeforeTheSaverWakesGiveOneSave) {
     ASSERT_TRUE(PumpMessagesUntil([&] { return log.contains(L"DoSaveToDisk complete; entries=4"); }));
     manager->Stop();
     EXPECT_EQ(log.count(L"DoSaveToDisk start"), 1u);
+}
+
+// The saver takes requests however busy its worker's queue is: a request its worker could
+// not have queued is still saved, and so is every later one.
+TEST_F(ShortcutManagerTest, SavesGoOnWhenTheSaversQueueIsFull) {
+    auto manager = Started();
+    LogCapture log;
+    Signal release;
+    HoldSaver(release);
+    while (DiscoveryPool().PostPrivate(L"ShortcutSaver", [] {})) {
+    }
+    folders_.Place(folders_.desktop(L"First.lnk"), L"C:\\first.exe");
+    ASSERT_TRUE(PumpMessagesUntil([&] { return heard_.added.size() == 1; }));
+    release.Set();
+    folders_.Place(folders_.desktop(L"Second.lnk"), L"C:\\second.exe");
+    ASSERT_TRUE(PumpMessagesUntil([&] { return heard_.added.size() == 2; }));
+    EXPECT_TRUE(PumpMessagesUntil([&] { return log.contains(L"DoSaveToDisk complete; entries=2"); }))
+        << "the list is saved while the manager runs";
+    manager->Stop();
+    EXPECT_EQ(Stored().size(), 2u);
 }
 
 TEST_F(ShortcutManagerTest, StopWritesAPendingSaveFirst) {
