@@ -16,9 +16,10 @@
 namespace {
 
 constexpr DWORD kBufferBytes = 0x10000;
-// Only names: an install's size and write records would fill the buffer and the
-// adds would be lost in the overflow.
-constexpr DWORD kNotifyFilter = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME;
+// A change of a name, attributes, size or write time ends the read; only adds and removals
+// are reported.
+constexpr DWORD kNotifyFilter = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME |
+                                FILE_NOTIFY_CHANGE_ATTRIBUTES | FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE;
 constexpr wchar_t kSnapshotWorker[] = L"DirectoryMonitor";
 
 // A tree as large as a user may keep on the desktop takes many seconds to walk: never on
@@ -33,12 +34,15 @@ DirectoryMonitor::SnapshotRunner poolRunner() {
 }  // namespace
 
 // Cancel waits for a snapshot that runs, and keeps one that has not started from ever
-// touching the watch, which it may then release.
+// touching the watch, which it may then release. A read that completes before the snapshot
+// is over waits for it: its removals are reported with the kinds the snapshot records.
 struct DirectoryMonitor::SnapshotState {
     enum class Phase { Waiting, Running, Over };
     std::mutex mutex;
     std::condition_variable over;
     Phase phase = Phase::Waiting;
+    // A read completed while the snapshot ran; its end signals the read's event again.
+    bool readWaiting = false;
 };
 
 // A pending read belongs to the thread that issued it: Windows cancels it when that thread
@@ -130,8 +134,10 @@ struct DirectoryMonitor::WatchContext {
 
 DirectoryMonitor::DirectoryMonitor() : DirectoryMonitor(poolRunner()) {}
 
-DirectoryMonitor::DirectoryMonitor(SnapshotRunner snapshotRunner)
-    : snapshotRunner_(std::move(snapshotRunner)), readThread_(SharedReadThread()) {}
+DirectoryMonitor::DirectoryMonitor(SnapshotRunner snapshotRunner, RegisterWait registerWait)
+    : snapshotRunner_(std::move(snapshotRunner)),
+      registerWait_(std::move(registerWait)),
+      readThread_(SharedReadThread()) {}
 
 DirectoryMonitor::~DirectoryMonitor() {
     CancelAll();
@@ -165,9 +171,17 @@ uint64_t DirectoryMonitor::AddMonitor(const std::wstring& directoryPath, Callbac
     watch->buffer.resize(kBufferBytes);
     // The read is armed before the snapshot: under Wine a recursive watch covers only
     // the subfolders opened after it; on Windows the order makes no difference. Changes
-    // made before the snapshot ends wait in the read's buffer until it starts reporting.
+    // made before the snapshot ends wait in the read's buffer until it is over.
     if (!IssueReadOnReadThread(*watch)) {
         ULOG(L"DirectoryMonitor::AddMonitor IssueRead failed for %s", directoryPath.c_str());
+        return 0;
+    }
+    if (!registerWait_(&watch->waitHandle, watch->event.get(), &DirectoryMonitor::WaitCallback, watch.get(), INFINITE,
+                       WT_EXECUTEDEFAULT)) {
+        ULOG(L"DirectoryMonitor::AddMonitor RegisterWaitForSingleObject failed for %s err=%u", directoryPath.c_str(),
+             ::GetLastError());
+        watch->waitHandle = nullptr;
+        EndRead(*watch);
         return 0;
     }
     WatchContext* const added = watch.get();
@@ -188,12 +202,20 @@ void DirectoryMonitor::TakeSnapshot(WatchContext* watch, SnapshotState& state) {
         state.phase = SnapshotState::Phase::Running;
     }
     BuildInitialKnown(*watch);
-    if (!watch->stopping.load()) StartReporting(*watch);
     {
         std::lock_guard<std::mutex> lock(state.mutex);
         state.phase = SnapshotState::Phase::Over;
+        // Under the lock: a Cancel waits for it before it closes the event.
+        if (state.readWaiting && !watch->stopping.load()) ::SetEvent(watch->event.get());
     }
     state.over.notify_all();
+}
+
+bool DirectoryMonitor::DeferUntilSnapshotIsOver(SnapshotState& state) {
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (state.phase == SnapshotState::Phase::Over) return false;
+    state.readWaiting = true;
+    return true;
 }
 
 void DirectoryMonitor::WaitForSnapshot(SnapshotState& state) {
@@ -205,23 +227,14 @@ void DirectoryMonitor::WaitForSnapshot(SnapshotState& state) {
     state.over.wait(lock, [&] { return state.phase == SnapshotState::Phase::Over; });
 }
 
-void DirectoryMonitor::StartReporting(WatchContext& watch) {
-    if (!::RegisterWaitForSingleObject(&watch.waitHandle, watch.event.get(), &DirectoryMonitor::WaitCallback, &watch,
-                                       INFINITE, WT_EXECUTEDEFAULT)) {
-        ULOG(L"DirectoryMonitor::AddMonitor RegisterWaitForSingleObject failed for %s err=%u",
-             watch.directoryPath.c_str(), ::GetLastError());
-        // The watch stays in the table, silent, until it is cancelled.
-        watch.waitHandle = nullptr;
-        EndRead(watch);
-    }
-}
-
 void DirectoryMonitor::BuildInitialKnown(WatchContext& watch) {
     FolderWalk walk;
     walk.visit = [&](const std::wstring& relative, const WIN32_FIND_DATAW& entry) {
         const bool isDirectory =
             entry.dwFileAttributes != INVALID_FILE_ATTRIBUTES && (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
-        return !watch.stopping.load() && Remember(watch, LowerCased(relative), isDirectory);
+        if (watch.stopping.load()) return false;
+        Remember(watch, LowerCased(relative), isDirectory);
+        return true;
     };
     // Junctions and linked folders are recorded but not entered.
     walk.descend = [](const WIN32_FIND_DATAW& entry) {
@@ -230,19 +243,12 @@ void DirectoryMonitor::BuildInitialKnown(WatchContext& watch) {
     walk.listFailed = [](const std::wstring& folder, DWORD error) {
         ULOG(L"DirectoryMonitor::BuildInitialKnown FindFirstFileW failed for %s err=%u", folder.c_str(), error);
     };
-    WalkFolderTree(watch.directoryPath, kDiscoveryWalkBounds, walk);
+    WalkFolderTree(watch.directoryPath, walk);
 }
 
-bool DirectoryMonitor::Remember(WatchContext& watch, const std::wstring& key, bool isDirectory) {
+void DirectoryMonitor::Remember(WatchContext& watch, const std::wstring& key, bool isDirectory) {
     std::lock_guard<std::mutex> lock(watch.knownMutex);
-    auto found = watch.known.find(key);
-    if (found != watch.known.end()) {
-        found->second = isDirectory;
-        return true;
-    }
-    if (watch.known.size() >= kDiscoveryWalkBounds.entries) return false;
-    watch.known.emplace(key, isDirectory);
-    return true;
+    watch.known[key] = isDirectory;
 }
 
 bool DirectoryMonitor::IssueReadOnReadThread(WatchContext& watch) {
@@ -272,6 +278,7 @@ bool DirectoryMonitor::IssueRead(WatchContext& watch) {
 void CALLBACK DirectoryMonitor::WaitCallback(void* context, BOOLEAN /*timedOut*/) {
     auto* watch = static_cast<WatchContext*>(context);
     if (watch == nullptr || watch->stopping.load()) return;
+    if (DeferUntilSnapshotIsOver(*watch->snapshot)) return;
     DWORD bytes = 0;
     if (!::GetOverlappedResult(watch->directory.get(), &watch->overlapped, &bytes, FALSE)) {
         const DWORD error = ::GetLastError();

@@ -26,15 +26,18 @@ public:
     // back); the default runs it on the discovery pool's worker "DirectoryMonitor".
     using SnapshotRunner = std::function<void(std::function<void()> snapshot)>;
 
+    // Registers the wait on a read's event, as RegisterWaitForSingleObject (tests make it fail).
+    using RegisterWait = std::function<BOOL(PHANDLE, HANDLE, WAITORTIMERCALLBACK, PVOID, ULONG, ULONG)>;
+
     DirectoryMonitor();
-    explicit DirectoryMonitor(SnapshotRunner snapshotRunner);
+    explicit DirectoryMonitor(SnapshotRunner snapshotRunner, RegisterWait registerWait = ::RegisterWaitForSingleObject);
     ~DirectoryMonitor();
     DirectoryMonitor(const DirectoryMonitor&) = delete;
     DirectoryMonitor& operator=(const DirectoryMonitor&) = delete;
 
-    // Returns once the read is armed; the snapshot of the tree follows on the snapshot
-    // runner, and changes are reported from its end on, those made meanwhile included.
-    // 0 on failure.
+    // Returns once the read is armed and its wait registered; the snapshot of the tree
+    // follows on the snapshot runner, and changes are reported from its end on, those made
+    // meanwhile included. 0 on failure.
     uint64_t AddMonitor(const std::wstring& directoryPath, Callback callback);
     // Returns once the watch's callback has ended and never runs again. Never
     // call it from that watch's own callback.
@@ -52,16 +55,15 @@ private:
     static bool IssueRead(WatchContext& watch);
     // Issues the read on the read thread and returns once it is issued.
     static bool IssueReadOnReadThread(WatchContext& watch);
-    // Takes the snapshot and then starts reporting, unless the watch was cancelled first.
+    // Takes the snapshot, unless the watch was cancelled first, and then lets a read that
+    // completed meanwhile be reported.
     static void TakeSnapshot(WatchContext* watch, SnapshotState& state);
+    // True when the snapshot is not over yet: it signals the read's event again at its end.
+    static bool DeferUntilSnapshotIsOver(SnapshotState& state);
     // Returns once the watch's snapshot has ended or can no longer start.
     static void WaitForSnapshot(SnapshotState& state);
-    // Within the discovery walk's bounds, which bound the known entries too.
     static void BuildInitialKnown(WatchContext& watch);
-    // Within the bound on known entries; an entry already known is always updated. False
-    // when a new entry found the table full.
-    static bool Remember(WatchContext& watch, const std::wstring& key, bool isDirectory);
-    static void StartReporting(WatchContext& watch);
+    static void Remember(WatchContext& watch, const std::wstring& key, bool isDirectory);
     static void DeliverChanges(WatchContext& watch, DWORD bytes);
     static bool DrainWaitCallbacks(WatchContext& watch);
     // Ends the watch's pending read; the record may be released afterwards.
@@ -70,6 +72,7 @@ private:
     static void Stop(std::unique_ptr<WatchContext> watch, const wchar_t* drainFailureFormat);
 
     SnapshotRunner snapshotRunner_;
+    RegisterWait registerWait_;
     // Ends after every watch: the destructor cancels them first.
     std::shared_ptr<ReadThread> readThread_;
     std::mutex mutex_;

@@ -143,9 +143,7 @@ void ShortcutReader::GetShortcutsFromFolder(const std::wstring& folder,
     walk.listFailed = [](const std::wstring& listed, DWORD error) {
         ULOG(L"ShortcutReader::GetShortcutsFromFolder FindFirstFileW failed for %s err=%u", listed.c_str(), error);
     };
-    if (WalkFolderTree(folder, kDiscoveryWalkBounds, walk) == FolderWalkEnd::Bounded)
-        ULOG(L"ShortcutReader: %s holds more than %u entries; the scan stopped there", folder.c_str(),
-             static_cast<unsigned>(kDiscoveryWalkBounds.entries));
+    WalkFolderTree(folder, walk);
 }
 
 bool ShortcutReader::ResolveShortcut(const std::wstring& linkPath, GameInfo& out) {

@@ -100,6 +100,30 @@ private:
     std::vector<std::function<void()>> held_;
 };
 
+// A watch whose wait cannot be registered would never report: it fails, and its id is spent.
+TEST(DirectoryMonitor, AWatchWhoseWaitCannotBeRegisteredFails) {
+    TempFolder folder;
+    HeldSnapshots snapshots;
+    bool refuse = true;
+    DirectoryMonitor monitor(snapshots.runner(), [&refuse](PHANDLE wait, HANDLE event, WAITORTIMERCALLBACK callback,
+                                                           PVOID context, ULONG timeout, ULONG flags) {
+        if (!refuse) return ::RegisterWaitForSingleObject(wait, event, callback, context, timeout, flags);
+        ::SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return FALSE;
+    });
+    Recorder recorder;
+    LogCapture log;
+    EXPECT_EQ(monitor.AddMonitor(folder.path(), recorder.callback()), 0u);
+    EXPECT_TRUE(log.contains(L"DirectoryMonitor::AddMonitor RegisterWaitForSingleObject failed for " + folder.path() +
+                             L" err=8"));
+    EXPECT_EQ(snapshots.count(), 0u) << "a failed watch takes no snapshot";
+    refuse = false;
+    EXPECT_EQ(monitor.AddMonitor(folder.path(), recorder.callback()), 2u);
+    snapshots.RunAll();
+    WriteFileBytes(folder.file(L"a.lnk"), "x");
+    ASSERT_TRUE(PumpMessagesUntil([&] { return recorder.saw({folder.file(L"a.lnk"), Kind::File, Action::Added}); }));
+}
+
 TEST(DirectoryMonitor, ReportsAddsRenamesAndRemovalsInThePreExistingTree) {
     TempFolder folder;
     ::CreateDirectoryW(folder.file(L"x").c_str(), nullptr);
@@ -236,6 +260,25 @@ TEST(DirectoryMonitor, AMonitorKeepsReportingWhenAnotherEndsAndANewOneReportsAft
     WriteFileBytes(later.file(L"third.lnk"), "x");
     const Change added{later.file(L"third.lnk"), Kind::File, Action::Added};
     ASSERT_TRUE(PumpMessagesUntil([&] { return laterRecorder.saw(added); }));
+}
+
+// The snapshot walks the whole tree, however deep: under Wine that walk is also what makes
+// the watch cover a subfolder.
+TEST(DirectoryMonitor, KnowsAndWatchesTheWholeTree) {
+    TempFolder folder;
+    std::wstring deepest = folder.path();
+    for (int level = 1; level <= 9; ++level) {
+        deepest += L"\\level" + std::to_wstring(level);
+        ::CreateDirectoryW(deepest.c_str(), nullptr);
+    }
+    DirectoryMonitor monitor(snapshotAtOnce());
+    Recorder recorder;
+    ASSERT_NE(monitor.AddMonitor(folder.path(), recorder.callback()), 0u);
+    WriteFileBytes(deepest + L"\\game.lnk", "x");
+    ASSERT_TRUE(PumpMessagesUntil([&] { return recorder.saw({deepest + L"\\game.lnk", Kind::File, Action::Added}); }));
+    ASSERT_TRUE(::DeleteFileW((deepest + L"\\game.lnk").c_str()));
+    ASSERT_TRUE(::RemoveDirectoryW(deepest.c_str()));
+    ASSERT_TRUE(PumpMessagesUntil([&] { return recorder.saw({deepest, Kind::Directory, Action::Removed}); }));
 }
 
 TEST(DirectoryMonitor, AFolderMovedInIsRecordedByItsAdd) {

@@ -29,6 +29,13 @@ TEST(ShortcutReader, ScansByFileNameWithTheLaterFolderWinning) {
     ::CreateDirectoryW(folders.startMenu(L"Programs").c_str(), nullptr);
     ::CreateDirectoryW(folders.startMenu(L"Programs\\Vendor").c_str(), nullptr);
     ShortcutFolders::Write(folders.startMenu(L"Programs\\Vendor\\Game.LNK"), L"C:\\game.exe");
+    // Eight levels down: no depth is too deep.
+    std::wstring deep = L"Programs\\Vendor";
+    for (const wchar_t* level : {L"a", L"b", L"c", L"d", L"e"}) {
+        deep += std::wstring(L"\\") + level;
+        ::CreateDirectoryW(folders.startMenu(deep).c_str(), nullptr);
+    }
+    ShortcutFolders::Write(folders.startMenu(deep + L"\\Deep.lnk"), L"C:\\deep.exe");
     ShortcutFolders::Write(folders.commonStartMenu(L".lnk"), L"C:\\bare.exe");
     WriteFileBytes(folders.commonStartMenu(L"broken.lnk"), "not a shortcut");
     WriteFileBytes(folders.commonStartMenu(L"readme.txt"), "text");
@@ -36,8 +43,9 @@ TEST(ShortcutReader, ScansByFileNameWithTheLaterFolderWinning) {
 
     ShortcutReader reader(folders.folders(), tarnvex::test::WaitForFilesInPlace);
     auto scanned = reader.ScanAll();
-    ASSERT_EQ(scanned.size(), 3u);
+    ASSERT_EQ(scanned.size(), 4u);
     EXPECT_EQ(scanned.at(L"Steam.lnk").targetPath, L"C:\\common\\steam.exe");
+    EXPECT_EQ(scanned.at(L"Deep.lnk").linkPath, folders.startMenu(deep + L"\\Deep.lnk"));
     const GameInfo& game = scanned.at(L"Game.LNK");
     EXPECT_EQ(game.linkName, L"Game");
     EXPECT_EQ(game.gameId, L"Game");
