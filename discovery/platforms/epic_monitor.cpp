@@ -2,18 +2,16 @@
 
 #include <windows.h>
 
-#include <shlobj.h>
 #include <shlwapi.h>
 
 #include <nlohmann/json.hpp>
 
 #include "discovery/path_text.h"
+#include "discovery/platforms/epic_cache.h"
 #include "discovery/platforms/local_game_helper.h"
 #include "foundation/files/app_paths.h"
 #include "foundation/files/encrypted_data_file.h"
-#include "foundation/json/bounded_json.h"
 #include "foundation/log/log.h"
-#include "foundation/strings/strings.h"
 #include "foundation/task/main_thread.h"
 #include "foundation/win/win_handle.h"
 
@@ -28,11 +26,7 @@ bool sameGame(const GameInfo& a, const GameInfo& b) {
 }  // namespace
 
 std::wstring EPICMonitor::DefaultManifestFolder() {
-    utility::UniqueCoTaskMem<wchar_t> programData;
-    std::wstring folder = L"C:\\ProgramData";
-    if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_ProgramData, 0, nullptr, programData.receive())) && programData)
-        folder = programData.get();
-    return folder + L"\\Epic\\EpicGamesLauncher\\Data\\Manifests";
+    return L"C:\\ProgramData\\Epic\\EpicGamesLauncher\\Data\\Manifests";
 }
 
 EPICMonitor::EPICMonitor() : EPICMonitor(DefaultManifestFolder(), RealSleep()) {}
@@ -107,24 +101,10 @@ void EPICMonitor::LoadFromDisk() {
         ULOG(L"EPICMonitor::LoadFromDisk no persisted data (or failed to read) at %s", path.c_str());
         return;
     }
-    nlohmann::json root;
-    try {
-        root = utility::parseBoundedJson(text);
-    } catch (const nlohmann::json::exception&) {
-    }
-    if (!root.is_object()) {
+    std::map<std::wstring, GameInfo> games;
+    if (!ParseEpicCache(text, games)) {
         ULOG(L"EPICMonitor::LoadFromDisk invalid JSON cache: path=%s", path.c_str());
         return;
-    }
-    std::map<std::wstring, GameInfo> games;
-    for (const auto& [key, value] : root.items()) {
-        try {
-            GameInfo game;
-            GameInfoFromJson(value, game);
-            games[utility::utf8ToWide(key)] = std::move(game);
-        } catch (const nlohmann::json::exception&) {
-            // An unreadable record is left out; the others are taken.
-        }
     }
     std::lock_guard<std::mutex> lock(dataMutex_);
     games_ = std::move(games);
@@ -136,12 +116,8 @@ void EPICMonitor::SaveToDisk() {
         std::lock_guard<std::mutex> lock(dataMutex_);
         games = games_;
     }
-    nlohmann::json root = nlohmann::json::object();
-    for (const auto& [key, game] : games)
-        root[utility::wideToUtf8(key)] = GameInfoToJson(game);
-    // Keys and texts come from wide strings, so the text is always valid UTF-8; the
-    // write's result is not examined: the next change writes again.
-    EncryptedDataFile::Save(kCacheFile, root.dump(), false);
+    // The write's result is not examined: the next change writes again.
+    EncryptedDataFile::Save(kCacheFile, SerializeEpicCache(games), false);
 }
 
 bool EPICMonitor::ReadManifests(unsigned& added, bool& changed) {

@@ -24,7 +24,7 @@ public:
         explicit operator bool() const { return onAdded || onRemoved; }
     };
 
-    // The launcher's manifest folder under the ProgramData folder.
+    // The launcher's manifest folder, where the launcher keeps it on every machine.
     static std::wstring DefaultManifestFolder();
 
     EPICMonitor();

@@ -108,9 +108,46 @@ TEST_F(EpicMonitorTest, TheSeedChecksTheCacheAgainstTheManifests) {
     EXPECT_EQ(all.at(item(L"Changed")).targetPath, L"C:\\Epic\\Changed");
     EXPECT_EQ(all.at(item(L"Unreadable")).targetPath, L"C:\\Epic\\Unreadable");
     const nlohmann::json saved = cache();
-    EXPECT_EQ(saved.size(), 5u);
-    EXPECT_TRUE(saved.contains(utility::wideToUtf8(item(L"\x6e38\x620f")))) << "keys are UTF-8";
+    EXPECT_EQ(saved.size(), 4u) << "a path the ANSI page cannot spell is not cached";
+    EXPECT_FALSE(saved.contains(utility::wideToAnsi(item(L"\x6e38\x620f"))));
     monitor->Stop();
+}
+
+// The cache names each manifest by its path in the ANSI code page, as the stored files do,
+// though such a name is no UTF-8.
+TEST_F(EpicMonitorTest, CacheKeysAreTheManifestPathsInTheAnsiPage) {
+    EXPECT_EQ(EPICMonitor::DefaultManifestFolder(), L"C:\\ProgramData\\Epic\\EpicGamesLauncher\\Data\\Manifests");
+    const std::wstring accented = item(L"Caf\xe9");
+    const std::string ansiKey = utility::wideToAnsi(accented);
+    ASSERT_EQ(utility::ansiToWide(ansiKey), accented) << "the ANSI page here spells an accented letter";
+    ASSERT_FALSE(utility::isValidUtf8(ansiKey));
+    ::CreateDirectoryW(folder().c_str(), nullptr);
+    WriteFileBytes(accented, manifest("Cafe"));
+    WriteFileBytes(item(L"New"), manifest("New"));
+    GameInfo cafe;
+    cafe.targetPath = L"C:\\Epic\\Cafe";
+    cafe.linkName = cafe.linkPath = L"Cafe";
+    cafe.gameId = L"id-Cafe";
+    cafe.type = kLaunchEpic;
+    // A JSON name of these bytes as they stand.
+    auto name = [](const std::string& bytes) {
+        std::string quoted = "\"";
+        for (const char c : bytes)
+            quoted += c == '\\' ? std::string("\\\\") : std::string(1, c);
+        return quoted + "\":";
+    };
+    WriteFileBytes(AppPaths::GetDataFilePath(L"epic.data"), "{" + name(ansiKey) + GameInfoToJson(cafe).dump() + "}");
+    LogCapture log;
+    auto monitor = Make();
+    monitor->Start();
+    pump();
+    EXPECT_FALSE(log.contains(L"invalid JSON cache"));
+    EXPECT_EQ(added_, std::vector<std::wstring>{L"New"}) << "the cached game was known";
+    EXPECT_EQ(monitor->GetAllGames().count(accented), 1u);
+    monitor->Stop();
+    const std::string saved = ReadFileBytes(AppPaths::GetDataFilePath(L"epic.data"));
+    EXPECT_EQ(saved.find(name(ansiKey)), 1u) << "in ascending byte order";
+    EXPECT_NE(saved.find(name(utility::wideToAnsi(item(L"New")))), std::string::npos);
 }
 
 TEST_F(EpicMonitorTest, AnUnchangedCacheIsNotRewritten) {
