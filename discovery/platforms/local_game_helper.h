@@ -32,7 +32,9 @@ public:
                                    const std::wstring& subKey,
                                    const std::wstring& valueName,
                                    std::wstring& value);
-    // The absolute library folders "libraryfolders.vdf" of a Steam installation lists.
+    // Every value that "libraryfolders.vdf" of a Steam installation lists under "path" or under
+    // a key of digits (relative ones and the newer layout's sizes too), without trailing
+    // separators; empty when the file is missing or unreadable.
     static std::set<std::wstring> ScanLibrariesFromSteam(const std::wstring& steamFolder);
     // True when the manifest names an app id; every output is reset first.
     static bool ParseSteamAppManifest(const std::wstring& path,

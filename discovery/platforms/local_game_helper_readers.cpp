@@ -106,13 +106,14 @@ bool LocalGameHelper::ReadRegistryString(HKEY root,
 std::set<std::wstring> LocalGameHelper::ScanLibrariesFromSteam(const std::wstring& steamFolder) {
     std::set<std::wstring> libraries;
     SteamText text;
-    forEachKeyValue(steamFolder + L"\\steamapps\\libraryfolders.vdf", text,
-                    [&](const std::string& key, const std::string& value) {
-                        // The newer layout's per-app sizes have digit keys too: they come along, and
-                        // name no folder that holds a library.
-                        if (key == "path" || isAllDigits(key))
-                            libraries.insert(WithoutTrailingSeparators(text.decode(value)));
-                    });
+    const bool read = forEachKeyValue(steamFolder + L"\\steamapps\\libraryfolders.vdf", text,
+                                      [&](const std::string& key, const std::string& value) {
+                                          // The newer layout's per-app sizes have digit keys too: they
+                                          // come along, and name no folder that holds a library.
+                                          if (key == "path" || isAllDigits(key))
+                                              libraries.insert(WithoutTrailingSeparators(text.decode(value)));
+                                      });
+    if (!read) return libraries;
     ULOG(L"LocalGameHelper: ScanLibrariesFromSteam(%s) found %u libraries", steamFolder.c_str(),
          static_cast<unsigned>(libraries.size()));
     return libraries;

@@ -67,7 +67,16 @@ protected:
 };
 
 TEST_F(LibraryFilesTest, ReadsLibraryFoldersOfBothLayoutsAndTheirSizes) {
-    EXPECT_TRUE(LocalGameHelper::ScanLibrariesFromSteam(steam()).empty()) << "no list";
+    {
+        LogCapture log;
+        EXPECT_TRUE(LocalGameHelper::ScanLibrariesFromSteam(steam()).empty()) << "no list";
+        const std::wstring unreadable = steam() + L"\\steamapps\\libraryfolders.vdf";
+        ::CreateDirectoryW((steam() + L"\\steamapps").c_str(), nullptr);
+        ::CreateDirectoryW(unreadable.c_str(), nullptr);
+        EXPECT_TRUE(LocalGameHelper::ScanLibrariesFromSteam(steam()).empty()) << "a folder in the list's place";
+        ::RemoveDirectoryW(unreadable.c_str());
+        EXPECT_FALSE(log.contains(L"ScanLibrariesFromSteam(")) << "a list that was not read is not counted";
+    }
     const std::string chinese = utility::wideToUtf8(L"D:\\" + kChinese);
     writeLibraries(
         "\"LibraryFolders\"\n{\n\t\"TimeNextStatsReport\"\t\"1700000000\"\n\t\"1\"\t\t\"D:\\\\SteamLibrary\\\\\"\n"
@@ -77,9 +86,11 @@ TEST_F(LibraryFilesTest, ReadsLibraryFoldersOfBothLayoutsAndTheirSizes) {
         "\"\n\t\t\"apps\"\n\t\t{\n\t\t\t\"228980\"\t\t\"123456\"\n\t\t}\n\t}\n"
         "\t\"1\"\n\t{\n\t\t\"path\"\t\t\"d:\\\\steamlibrary\"\n\t\t\"contentid\"\t\"77\"\n\t}\n"
         "\t\"3\"\t\"\\\\\\\\server\\\\share\\\\steam\"\n\t\"4\"\t\"relative\\\\lib\"\n}\n");
+    LogCapture log;
     EXPECT_EQ(LocalGameHelper::ScanLibrariesFromSteam(steam()),
               (std::set<std::wstring>{L"D:\\SteamLibrary", L"E:/Games", L"D:\\" + kChinese, L"d:\\steamlibrary",
                                       L"\\\\server\\share\\steam", L"relative\\lib", L"123456"}));
+    EXPECT_TRUE(log.contains(L"LocalGameHelper: ScanLibrariesFromSteam(" + steam() + L") found 7 libraries"));
 }
 
 TEST_F(LibraryFilesTest, ReadsAppManifestsInUtf8OrTheAnsiPage) {
