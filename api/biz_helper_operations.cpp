@@ -86,6 +86,16 @@ constexpr int32_t kAccountPriority = 0;
 constexpr int32_t kStsTokenPriority = 5;
 constexpr int32_t kFeedbackPriority = 10;
 
+// The catalogue and the signature list grow with the games the service supports, and the
+// signatures go on to the engine host in one pipe message of up to 16 MiB: both may pass the
+// default answer limit, and are allowed well past that message.
+constexpr size_t kGameListAnswerLimit = 32 * 1024 * 1024;
+
+size_t AnswerLimit(BizApiId id) {
+    return id == BizApiId::PcGameAll || id == BizApiId::PcGameSignature ? kGameListAnswerLimit
+                                                                        : utility::rest::kMaxAnswerBytes;
+}
+
 std::string NoBody() {
     return std::string();
 }
@@ -103,14 +113,15 @@ uint64_t Post(BizApiId id, int32_t priority, MakeBody makeBody, BizCallback<Resp
     std::optional<BizHelper::PreparedRequest> request = BizHelper::PrepareRequest<Response>(id, callback);
     if (!request) return 0;
     return request->handle.Post(request->path, makeBody(), request->headers, priority,
-                                Completion<Response>(std::move(callback)));
+                                Completion<Response>(std::move(callback)), AnswerLimit(id));
 }
 
 template <typename Response>
 uint64_t Get(BizApiId id, int32_t priority, BizCallback<Response> callback) {
     std::optional<BizHelper::PreparedRequest> request = BizHelper::PrepareRequest<Response>(id, callback);
     if (!request) return 0;
-    return request->handle.Get(request->path, request->headers, priority, Completion<Response>(std::move(callback)));
+    return request->handle.Get(request->path, request->headers, priority, Completion<Response>(std::move(callback)),
+                               AnswerLimit(id));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "api/biz_helper.h"
+#include "api/records/reading_rules.h"
 #include "foundation/files/link_guard.h"
 #include "foundation/files/ufile.h"
 #include "foundation/log/log.h"
@@ -183,7 +184,9 @@ void UpdateManager::_onVersionAnswer(bool userInitiated,
         if (vo.hasNewVersion == korvane::UpdateInfoVo::kNewVersion) {
             ULOG(L"RequestNewVersion: Missing download URL or MD5, skipping download");
         } else {
-            ULOG(L"RequestNewVersion: Invalid hasNewVersion value: %d", vo.hasNewVersion);
+            // The record holds 0 for any value it does not know; the log shows what was sent.
+            ULOG(L"RequestNewVersion: Invalid hasNewVersion value: %d",
+                 korvane::LowInt32Bits(vo.hasNewVersionAsSent).value_or(vo.hasNewVersion));
         }
         if (userInitiated) _notifyCallbacks(UpdateCheckResult::CheckFailed, UpdateInfo());
         return;

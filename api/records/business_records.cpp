@@ -30,12 +30,13 @@ void AccountInfoVo::FromJson(const json& value, AccountInfoVo& out) {
 
 static void RecordFields(const FieldReader& f, UpdateInfoVo& v) {
     f.Text("latestVersion", v.latestVersion);
-    // Any number is kept, so that an answer the update manager cannot use is logged as sent.
-    f.Int32("hasNewVersion", v.hasNewVersion);
+    f.Enum("hasNewVersion", v.hasNewVersion, kOneOrTwo);
     f.Enum("forceUpdate", v.forceUpdate, kOneOrTwo);
     f.Text("content", v.content);
     f.Text("packageUrl", v.packageUrl);
     f.Text("packageMd5", v.packageMd5);
+    const json* sent = f.Find("hasNewVersion");
+    v.hasNewVersionAsSent = sent ? *sent : json();
 }
 
 void UpdateInfoVo::FromJson(const json& value, UpdateInfoVo& out) {

@@ -28,11 +28,14 @@ struct UpdateInfoVo {
     enum : int32_t { kNewVersion = 1, kNoNewVersion = 2 };
 
     std::wstring latestVersion;
-    int32_t hasNewVersion = 0;  // only 1 and 2 are answers; 0 when missing or not a number
+    int32_t hasNewVersion = 0;  // 1 or 2; 0 for anything else
     int32_t forceUpdate = 0;    // 1 or 2
     std::wstring content;
     std::wstring packageUrl;
     std::wstring packageMd5;
+    // "hasNewVersion" as it was sent (null when missing), so that an answer that is
+    // neither 1 nor 2 can be logged as the server gave it.
+    nlohmann::json hasNewVersionAsSent;
 
     static void FromJson(const nlohmann::json& value, UpdateInfoVo& out);
 };

@@ -12,11 +12,9 @@
 
 #include "foundation/log/log.h"
 #include "foundation/net/ca_bundle.h"
-#include "foundation/net/curl_handles.h"
 #include "foundation/net/rest_transfer.h"
 #include "foundation/strings/strings.h"
 #include "foundation/task/slim_sync.h"
-#include "foundation/task/worker_threads.h"
 
 namespace utility {
 namespace {
@@ -70,6 +68,7 @@ public:
         RESTHeaderList headers;
         std::vector<RESTCompletion> callbacks;
         std::string key;
+        size_t maxAnswerBytes = rest::kMaxAnswerBytes;
     };
     using TaskPtr = std::shared_ptr<Task>;
 
@@ -93,7 +92,7 @@ public:
         std::unordered_map<std::string, uint64_t> idsByKey;
         SlimMutex mutex;
         SlimConditionVariable wake;
-        WorkerThreads workers;
+        std::vector<std::thread> workers;
         const int32_t workerLimit;
         // Workers in a transfer; guarded by mutex.
         int32_t busy = 0;
@@ -124,13 +123,10 @@ public:
     // Under the host lock.
     void ensureWorkersLocked(const DomainPtr& domain) {
         if (domain->stopping) return;
-        const auto workerCount = static_cast<int32_t>(domain->workers.LiveCount());
-        // Only a worker not in a transfer can take a queued task; comparing the queue with
-        // the busy ones instead left tasks queued behind long transfers below the limit.
-        const int32_t idle = workerCount - domain->busy;
-        const bool backlog = static_cast<int32_t>(domain->queue.size()) > idle;
+        const auto workerCount = static_cast<int32_t>(domain->workers.size());
+        const bool backlog = static_cast<int32_t>(domain->queue.size()) > domain->busy;
         if (workerCount == 0 || (backlog && workerCount < domain->workerLimit)) {
-            domain->workers.Start(&Impl::WorkerLoop, this, domain);
+            domain->workers.emplace_back(&Impl::WorkerLoop, this, domain);
         }
     }
 
@@ -141,7 +137,8 @@ public:
                        const std::string& body,
                        const RESTHeaderList& headers,
                        int32_t priority,
-                       RESTCompletion callback) {
+                       RESTCompletion callback,
+                       size_t maxAnswerBytes) {
         validateUtf8Param("domain", host);
         validateUtf8Param("method", method);
         validateUtf8Param("path", path);
@@ -169,6 +166,7 @@ public:
             task->headers = headers;
             task->callbacks.push_back(std::move(callback));
             task->key = std::move(key);
+            task->maxAnswerBytes = maxAnswerBytes;
             domain->idsByKey.emplace(task->key, id);
             domain->tasksById.emplace(id, task);
             domain->queue.push(std::move(task));
@@ -198,26 +196,17 @@ public:
     }
 
     void WorkerLoop(DomainPtr domain) {
-        // One handle for all of the worker's transfers keeps its connection open between
-        // them: a new TLS handshake would cost each request several round trips.
-        ensureCurlGlobalInit();
-        UniqueCurlEasy easy(curl_easy_init());
         std::unique_lock lock(domain->mutex);
         for (;;) {
-            const bool woken = domain->wake.wait_for(lock, limits_.idleWorkerLife,
-                                                     [&] { return domain->stopping || !domain->queue.empty(); });
+            domain->wake.wait(lock, [&] { return domain->stopping || !domain->queue.empty(); });
             if (domain->stopping) return;
-            if (!woken) {
-                domain->workers.RetireCurrent();
-                return;
-            }
             TaskPtr task = domain->queue.top();
             domain->queue.pop();
             // Under the lock with the pop, so that no count sees the task in neither place.
             ++domain->busy;
             lock.unlock();
 
-            runTask(easy.get(), *domain, *task);
+            runTask(*domain, *task);
             lock.lock();
             domain->tasksById.erase(task->id);
             --domain->busy;
@@ -226,7 +215,7 @@ public:
 
     // Nothing thrown by a transfer or a callback may leave the worker: at a thread's top it
     // would end the program.
-    void runTask(CURL* easy, DomainQ& domain, Task& task) {
+    void runTask(DomainQ& domain, Task& task) {
         RESTTaskResult result;
         result.taskId = task.id;
         try {
@@ -240,8 +229,9 @@ public:
                                           task.body,
                                           rest::mergeHeaders(defaults, task.headers),
                                           limits_.connectTimeout,
-                                          limits_.totalTimeout};
-            result.status = rest::performTransfer(easy, request, CaBundle::Current(), result.body, result.error);
+                                          limits_.totalTimeout,
+                                          task.maxAnswerBytes};
+            result.status = rest::performTransfer(request, CaBundle::Current(), result.body, result.error);
         } catch (const std::exception& e) {
             result = RESTTaskResult{task.id, -1, std::string(), std::string("request failed: ") + e.what()};
         } catch (...) {
@@ -278,7 +268,7 @@ public:
             {
                 std::lock_guard lock(domain->mutex);
                 domain->stopping = true;
-                workers = domain->workers.TakeAll();
+                workers.swap(domain->workers);
             }
             domain->wake.notify_all();
             for (auto& worker : workers)
@@ -335,18 +325,21 @@ uint64_t RESTTaskManager::HostHandle::Post(const std::string& path,
                                            const std::string& body,
                                            const RESTHeaderList& headers,
                                            int32_t priority,
-                                           RESTCompletion callback) {
+                                           RESTCompletion callback,
+                                           size_t maxAnswerBytes) {
     if (!manager_) return 0;
-    return manager_->impl_->queueTask(client_, host_, "POST", path, body, headers, priority, std::move(callback));
+    return manager_->impl_->queueTask(client_, host_, "POST", path, body, headers, priority, std::move(callback),
+                                      maxAnswerBytes);
 }
 
 uint64_t RESTTaskManager::HostHandle::Get(const std::string& path,
                                           const RESTHeaderList& headers,
                                           int32_t priority,
-                                          RESTCompletion callback) {
+                                          RESTCompletion callback,
+                                          size_t maxAnswerBytes) {
     if (!manager_) return 0;
     return manager_->impl_->queueTask(client_, host_, "GET", path, std::string(), headers, priority,
-                                      std::move(callback));
+                                      std::move(callback), maxAnswerBytes);
 }
 
 void RESTTaskManager::HostHandle::SetHeader(const std::string& name, const std::string& value) {

@@ -2,9 +2,10 @@
 
 // Every HTTP request of the service clients goes through one RESTTaskManager: a
 // queue per host (and client, see ForHost), served by up to four worker threads of
-// that host, one libcurl transfer per task. Completion callbacks run on the host's
-// worker thread; callers that need another thread post the result onward themselves.
-// Nothing a callback throws leaves the worker: it is logged and the worker goes on.
+// that host, which stay until the manager goes; each task is one libcurl transfer on a
+// handle of its own. Completion callbacks run on the host's worker thread; callers that
+// need another thread post the result onward themselves. Nothing a callback throws
+// leaves the worker: it is logged and the worker goes on.
 
 #include <chrono>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/net/rest_answer_limit.h"
 #include "foundation/net/rest_headers.h"
 
 namespace utility {
@@ -23,7 +25,7 @@ struct RESTTaskResult {
     // Final HTTP status after redirects; -1 when no response code was obtained.
     int32_t status = -1;
     std::string body;
-    // Empty unless the transfer itself failed.
+    // Empty unless the transfer itself failed; the body then keeps what arrived before.
     std::string error;
 };
 
@@ -35,9 +37,6 @@ public:
         int32_t workersPerHost = 4;
         std::chrono::milliseconds connectTimeout{5000};
         std::chrono::milliseconds totalTimeout{30000};
-        // A worker that waits this long for a task ends: each idle thread costs the process
-        // its stack, and servers close a connection left unused for about as long.
-        std::chrono::milliseconds idleWorkerLife{30000};
     };
 
     // The request handle of one host: a small value that callers copy and keep.
@@ -49,13 +48,20 @@ public:
             : manager_(manager), host_(std::move(host)), client_(std::move(client)) {}
 
         // Both return the id of the task that will answer the callback: a new one, or
-        // an identical request already queued or running. 0 when nothing was queued.
+        // an identical request already queued or running, whose priority and answer limit
+        // stay its own. 0 when nothing was queued. A larger answer than maxAnswerBytes
+        // fails the transfer.
         uint64_t Post(const std::string& path,
                       const std::string& body,
                       const RESTHeaderList& headers,
                       int32_t priority,
-                      RESTCompletion callback);
-        uint64_t Get(const std::string& path, const RESTHeaderList& headers, int32_t priority, RESTCompletion callback);
+                      RESTCompletion callback,
+                      size_t maxAnswerBytes = rest::kMaxAnswerBytes);
+        uint64_t Get(const std::string& path,
+                     const RESTHeaderList& headers,
+                     int32_t priority,
+                     RESTCompletion callback,
+                     size_t maxAnswerBytes = rest::kMaxAnswerBytes);
 
         // A default header of the client's host, merged into each of the client's requests
         // to it; a request header of exactly the same name wins.

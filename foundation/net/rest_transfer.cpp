@@ -184,18 +184,19 @@ std::string joinUrl(const std::string& host, const std::string& path) {
     return host + path;
 }
 
-int32_t performTransfer(CURL* easy,
-                        const TransferRequest& request,
-                        const CaBundle::Ptr& bundle,
-                        std::string& body,
-                        std::string& error,
-                        ResponseHeaders* responseHeaders) {
+namespace {
+
+int32_t performOn(CURL* easy,
+                  const TransferRequest& request,
+                  const CaBundle::Ptr& bundle,
+                  std::string& body,
+                  std::string& error,
+                  ResponseHeaders* responseHeaders) {
     body.clear();
     if (!easy) {
         error = "curl_easy_init failed";
         return -1;
     }
-    curl_easy_reset(easy);
     AnswerSink sink{body, request.maxAnswerBytes};
     curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &appendToBody);
@@ -229,13 +230,14 @@ int32_t performTransfer(CURL* easy,
     const CURLcode code = curl_easy_perform(easy);
     if (code != CURLE_OK) {
         error = guard.left ? std::string(kRedirectLeftOriginError) : refusalText(sink, code);
-        body.clear();
         return -1;
     }
     long status = -1;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     return static_cast<int32_t>(status);
 }
+
+}  // namespace
 
 int32_t performTransfer(const TransferRequest& request,
                         const CaBundle::Ptr& bundle,
@@ -244,7 +246,7 @@ int32_t performTransfer(const TransferRequest& request,
                         ResponseHeaders* responseHeaders) {
     ensureCurlGlobalInit();
     UniqueCurlEasy easy(curl_easy_init());
-    return performTransfer(easy.get(), request, bundle, body, error, responseHeaders);
+    return performOn(easy.get(), request, bundle, body, error, responseHeaders);
 }
 
 }  // namespace utility::rest

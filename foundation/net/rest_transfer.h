@@ -9,6 +9,7 @@
 #include <string>
 
 #include "foundation/net/ca_bundle.h"
+#include "foundation/net/rest_answer_limit.h"
 #include "foundation/net/rest_headers.h"
 
 namespace utility::rest {
@@ -30,11 +31,6 @@ std::string makeRequestKey(const std::string& method,
 // Host and path joined as given; only a doubled slash at the seam is collapsed.
 std::string joinUrl(const std::string& host, const std::string& path);
 
-// Larger answers are refused rather than held in memory. The largest service answer (the
-// game catalogue) is well under a megabyte; an answer of tens of megabytes, parsed whole,
-// would exhaust the 32-bit program's address space.
-constexpr size_t kMaxAnswerBytes = 8388608;
-
 // The error of a transfer whose redirect named another scheme, host or port.
 inline constexpr char kRedirectLeftOriginError[] = "redirect to another scheme, host or port refused";
 
@@ -51,18 +47,11 @@ struct TransferRequest {
 // The headers of the final answer, by lower-case name; a repeated header keeps its last value.
 using ResponseHeaders = std::map<std::string, std::string>;
 
-// Performs the request on easy, which is reset first and may be kept for the next
-// transfer, so that its connection is reused. Redirects are followed only within the
-// URL's scheme, host and port; one that leaves them fails the transfer unsent. Returns the final HTTP status, or -1
-// with the error text (and no body); a null easy fails. The answer's headers are
-// collected only for a caller that asks for them.
-int32_t performTransfer(CURL* easy,
-                        const TransferRequest& request,
-                        const CaBundle::Ptr& bundle,
-                        std::string& body,
-                        std::string& error,
-                        ResponseHeaders* responseHeaders = nullptr);
-// The same on a handle of its own.
+// Performs the request on a libcurl handle of its own, made and cleaned up within the call.
+// Redirects are followed only within the URL's scheme, host and port; one that leaves them
+// fails the transfer unsent. Returns the final HTTP status, or -1 with the error text; the
+// body holds whatever arrived, also before a failure. The answer's headers are collected
+// only for a caller that asks for them.
 int32_t performTransfer(const TransferRequest& request,
                         const CaBundle::Ptr& bundle,
                         std::string& body,

@@ -29,13 +29,12 @@ ThreadPool& ThreadPool::Instance(uint32_t n) {
     return pool;
 }
 
-ThreadPool::ThreadPool(uint32_t n, std::chrono::milliseconds sharedWorkerIdleLife)
-    : maxWorkers_(n < 2 ? 2 : n), sharedWorkerIdleLife_(sharedWorkerIdleLife) {
+ThreadPool::ThreadPool(uint32_t n) : maxWorkers_(n < 2 ? 2 : n) {
     privateWorkers_.max_load_factor(1.0f);
     timers_.max_load_factor(1.0f);
     std::lock_guard<std::mutex> lock(workersMutex_);
     for (uint32_t i = 0; i < kInitialWorkers; ++i)
-        workers_.Start(&ThreadPool::WorkerLoop, this);
+        workers_.emplace_back(&ThreadPool::WorkerLoop, this);
 }
 
 ThreadPool::~ThreadPool() {
@@ -45,7 +44,7 @@ ThreadPool::~ThreadPool() {
 void ThreadPool::Post(std::function<void()> task) {
     if (stop_) return;
     {
-        std::lock_guard<std::mutex> lock(queueMutex_);
+        std::lock_guard lock(queueMutex_);
         tasks_.push_back(std::move(task));
     }
     if (idleCount_ == 0) StartWorkerIfNeeded();
@@ -54,31 +53,18 @@ void ThreadPool::Post(std::function<void()> task) {
 
 void ThreadPool::StartWorkerIfNeeded() {
     std::lock_guard<std::mutex> lock(workersMutex_);
-    if (!stop_ && workers_.LiveCount() < maxWorkers_) workers_.Start(&ThreadPool::WorkerLoop, this);
-}
-
-void ThreadPool::RetireWorker() {
-    std::lock_guard<std::mutex> lock(workersMutex_);
-    // When the shutdown has taken the list already, it joins this worker itself.
-    workers_.RetireCurrent();
+    if (!stop_ && workers_.size() < maxWorkers_) workers_.emplace_back(&ThreadPool::WorkerLoop, this);
 }
 
 void ThreadPool::WorkerLoop() {
     while (!stop_) {
         std::function<void()> task;
         {
-            std::unique_lock<std::mutex> lock(queueMutex_);
+            std::unique_lock lock(queueMutex_);
             ++idleCount_;
-            // The idle count falls under the queue mutex, so a post that queues after this
-            // wait has given up sees the count without this worker and starts another.
-            const bool woken =
-                queueWake_.wait_for(lock, sharedWorkerIdleLife_, [this] { return stop_ || !tasks_.empty(); });
+            queueWake_.wait(lock, [this] { return stop_ || !tasks_.empty(); });
             --idleCount_;
             if (stop_) return;
-            if (!woken) {
-                RetireWorker();
-                return;
-            }
             task = std::move(tasks_.front());
             tasks_.pop_front();
         }
@@ -101,44 +87,35 @@ bool ThreadPool::PostPrivateInternal(const std::wstring& key, std::function<void
     std::shared_ptr<PrivateWorker> worker;
     {
         std::lock_guard<std::mutex> lock(privateMutex_);
-        std::shared_ptr<PrivateWorker>& slot = privateWorkers_[key];
-        if (!slot) slot = std::make_shared<PrivateWorker>();
-        worker = slot;
-    }
-    if (stop_) return false;
-    std::lock_guard<std::mutex> lock(worker->mutex);
-    // A worker stopped since it was looked up would discard the task unrun.
-    if (worker->stop || worker->tasks.size() >= kMaxPrivateQueue) return false;
-    worker->tasks.push_back(std::move(task));
-    if (!worker->running) {
-        try {
-            RunPrivateWorker(worker);
-        } catch (...) {
-            // Without a thread the task would wait for the next post: the caller learns it now.
-            task = std::move(worker->tasks.back());
-            worker->tasks.pop_back();
-            throw;
+        const auto found = privateWorkers_.find(key);
+        if (found != privateWorkers_.end()) {
+            worker = found->second;
+        } else {
+            // Into the map only with its thread: a thread that cannot start throws to the caller
+            // and leaves no worker behind that would hold tasks nobody runs.
+            worker = std::make_shared<PrivateWorker>();
+            worker->thread = std::thread(&ThreadPool::PrivateWorkerLoop, worker);
+            privateWorkers_.emplace(key, worker);
         }
     }
+    if (stop_) return false;
+    {
+        std::lock_guard lock(worker->mutex);
+        // A worker stopped since it was looked up would discard the task unrun.
+        if (worker->stop || worker->tasks.size() >= kMaxPrivateQueue) return false;
+        worker->tasks.push_back(std::move(task));
+    }
+    worker->wake.notify_one();
     return true;
 }
 
-void ThreadPool::RunPrivateWorker(const std::shared_ptr<PrivateWorker>& worker) {
-    // The thread that ran out of tasks said so under this mutex and touches nothing after it.
-    if (worker->thread.joinable()) worker->thread.join();
-    worker->thread = std::thread(&ThreadPool::PrivateWorkerLoop, worker);
-    worker->running = true;
-}
-
 void ThreadPool::PrivateWorkerLoop(std::shared_ptr<PrivateWorker> worker) {
-    for (;;) {
+    while (!worker->stop) {
         std::function<void()> task;
         {
-            std::lock_guard<std::mutex> lock(worker->mutex);
-            if (worker->stop || worker->tasks.empty()) {
-                worker->running = false;
-                return;
-            }
+            std::unique_lock lock(worker->mutex);
+            worker->wake.wait(lock, [&] { return worker->stop || !worker->tasks.empty(); });
+            if (worker->stop) return;
             task = std::move(worker->tasks.front());
             worker->tasks.pop_front();
         }
@@ -154,12 +131,13 @@ void ThreadPool::PrivateWorkerLoop(std::shared_ptr<PrivateWorker> worker) {
 }
 
 void ThreadPool::StopAndJoin(PrivateWorker& worker) {
-    worker.stop = true;
     {
-        // Taking the worker's mutex orders the flag before the worker's next look at its
-        // queue, and after any post that started a thread.
-        std::lock_guard<std::mutex> lock(worker.mutex);
+        // Set under the worker's mutex, so that the flag cannot fall between the worker's
+        // look at it and its wait.
+        std::lock_guard lock(worker.mutex);
+        worker.stop = true;
     }
+    worker.wake.notify_all();
     if (worker.thread.joinable()) worker.thread.join();
 }
 
@@ -270,21 +248,22 @@ void ThreadPool::Shutdown() {
 
     {
         // Taking the queue mutex orders the stop flag before any worker's wait.
-        std::lock_guard<std::mutex> lock(queueMutex_);
+        std::lock_guard lock(queueMutex_);
     }
     queueWake_.notify_all();
-    // Joined outside the lock: a task that is still posting needs it, and no
-    // worker is added once the stop flag is set.
+    // Joined outside the lock: a task that is still posting needs it to start a worker (and
+    // would wait for it while the shutdown waits for that task), and no worker is added once
+    // the stop flag is set.
     std::vector<std::thread> workers;
     {
         std::lock_guard<std::mutex> lock(workersMutex_);
-        workers = workers_.TakeAll();
+        workers.swap(workers_);
     }
     for (std::thread& worker : workers) {
         if (worker.joinable()) worker.join();
     }
     {
-        std::lock_guard<std::mutex> lock(queueMutex_);
+        std::lock_guard lock(queueMutex_);
         tasks_.clear();
     }
 

@@ -3,8 +3,6 @@
 #include <windows.h>
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -15,14 +13,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "foundation/task/worker_threads.h"
+#include "foundation/task/slim_sync.h"
 #include "foundation/win/win_handle.h"
 
 // The process's worker pool: shared workers that run tasks in any order, private
-// serial workers (one thread per key while its tasks wait, tasks in posting order) and delayed or
-// repeating calls on the system's thread-pool timers. A shared worker that finds no task for its
-// idle life ends, and load starts workers again: under Wine each thread, even one that only
-// waits, holds about 1 MiB of stack, and the idle program has nothing for them to do.
+// serial workers (one thread per key, tasks in posting order) and delayed or repeating calls
+// on the system's thread-pool timers. Shared workers grow with load and stay until the
+// shutdown; a key's thread stays until the key is stopped. Any thread.
 class ThreadPool {
 public:
     static constexpr size_t kMaxPrivateQueue = 500;
@@ -34,10 +31,8 @@ public:
     // The process-wide pool sized as the program sizes it: half the hardware threads.
     static ThreadPool& Shared();
 
-    static constexpr std::chrono::milliseconds kSharedWorkerIdleLife{30000};
-
     // Starts two shared workers; up to max(n, 2) as load requires.
-    explicit ThreadPool(uint32_t n, std::chrono::milliseconds sharedWorkerIdleLife = kSharedWorkerIdleLife);
+    explicit ThreadPool(uint32_t n);
     ~ThreadPool();
     ThreadPool(const ThreadPool&) = delete;
     ThreadPool& operator=(const ThreadPool&) = delete;
@@ -59,14 +54,11 @@ public:
     void Shutdown();
 
 private:
-    // Its thread runs only while tasks wait: an idle key holds no thread, as each one
-    // costs the process a stack and the system's records of it.
     struct PrivateWorker {
         std::thread thread;
         std::deque<std::function<void()>> tasks;
-        std::mutex mutex;
-        // Whether the thread takes the tasks; guarded by mutex.
-        bool running = false;
+        utility::SlimMutex mutex;
+        utility::SlimConditionVariable wake;
         std::atomic<bool> stop{false};
     };
 
@@ -81,25 +73,19 @@ private:
 
     void WorkerLoop();
     void StartWorkerIfNeeded();
-    // The calling worker leaves the list of workers for the next one started, or the
-    // shutdown, to join.
-    void RetireWorker();
     bool PostPrivateInternal(const std::wstring& key, std::function<void()>& task);
     static void PrivateWorkerLoop(std::shared_ptr<PrivateWorker> worker);
-    // Under the worker's mutex: its thread, started anew when the last one ran out of tasks.
-    static void RunPrivateWorker(const std::shared_ptr<PrivateWorker>& worker);
     static void CALLBACK TimerCallback(PTP_CALLBACK_INSTANCE instance, PVOID context, PTP_TIMER timer);
     void ExpireOneShot(AsyncTimer& timer);
     static void StopAndJoin(PrivateWorker& worker);
 
     // Guarded by workersMutex_.
-    WorkerThreads workers_;
+    std::vector<std::thread> workers_;
     std::deque<std::function<void()>> tasks_;
-    std::mutex queueMutex_;
-    std::condition_variable queueWake_;
+    utility::SlimMutex queueMutex_;
+    utility::SlimConditionVariable queueWake_;
     std::atomic<bool> stop_{false};
     uint32_t maxWorkers_;
-    std::chrono::milliseconds sharedWorkerIdleLife_;
     std::atomic<int32_t> idleCount_{0};
     std::mutex workersMutex_;
     std::mutex privateMutex_;

@@ -65,6 +65,40 @@ TEST_F(BizOperationsTest, GetAllPcGamesPostsAnEmptyBodyAndReadsTheCatalogue) {
     EXPECT_THAT(cs.icon, StartsWith(L"https://"));
 }
 
+// An answer of `games` games, each padded to about a kilobyte.
+std::string LargeGameList(int games) {
+    json list = json::array();
+    for (int id = 1; id <= games; ++id)
+        list.push_back({{"id", id}, {"gameName", "game " + std::to_string(id)}, {"gameDesc", std::string(1100, 'x')}});
+    return json{{"code", 200}, {"msg", "success"}, {"data", list}, {"time", 1}}.dump();
+}
+
+// The catalogue and the signature list grow with the service's games: answers past the
+// default limit of 8 MiB are read whole, while other operations still refuse them.
+TEST_F(BizOperationsTest, GameListsPastTheDefaultAnswerLimitAreRead) {
+    constexpr int kGames = 9000;
+    const std::string answer = LargeGameList(kGames);
+    ASSERT_GT(answer.size(), 9u * 1024 * 1024);
+    for (const char* path : {"/api/pcGame/all", "/api/pcGame/signature", "/api/advert/getGameRemandAdvertList"})
+        StandinService::AddRule({{"path", path}, {"status", 200}, {"body", answer}});
+
+    const auto catalogue =
+        Call<ResponseViewListGameListPcVo>([](auto callback) { return BizHelper::GetAllPcGames(callback); });
+    ASSERT_TRUE(catalogue.ok) << catalogue.error;
+    ASSERT_EQ(catalogue.response.data.size(), static_cast<size_t>(kGames));
+    EXPECT_EQ(catalogue.response.data.back().id, kGames);
+
+    const auto signatures =
+        Call<std::string>([](auto callback) { return BizHelper::GetAllPcGameSignatures(callback); });
+    ASSERT_TRUE(signatures.ok) << signatures.error;
+    EXPECT_EQ(json::parse(signatures.response).size(), static_cast<size_t>(kGames));
+
+    const auto adverts = Call<ResponseViewListGameListPcVo>(
+        [](auto callback) { return BizHelper::GetGameRecommendAdvertList(callback); });
+    EXPECT_FALSE(adverts.ok);
+    EXPECT_THAT(adverts.error, HasSubstr("answer larger than 8388608 bytes"));
+}
+
 TEST_F(BizOperationsTest, GetRecommendCategoryGamesSendsThePageAndReadsIt) {
     const RecommendCategoryGamesDto dto{2, PageDto{{}, 2, 4}};
     const auto d = Call<ResponseViewPageVoGameListPcVo>(

@@ -130,6 +130,8 @@ TEST_F(UpdateManagerTest, OnlyUserInitiatedChecksHearOfNoUpdateFailuresAndUnusab
                         {"packageMd5", "5d41402abc4b2a76b9719d911017c592"}}),
          UpdateState::UnusableAnswer, UpdateCheckResult::CheckFailed,
          L"RequestNewVersion: Invalid hasNewVersion value: 3"},
+        {"hasNewVersion true", VersionAnswer({{"hasNewVersion", true}}), UpdateState::UnusableAnswer,
+         UpdateCheckResult::CheckFailed, L"RequestNewVersion: Invalid hasNewVersion value: 0"},
     };
     for (const auto& c : cases) {
         for (const bool userInitiated : {false, true}) {

@@ -51,6 +51,7 @@ class ServiceHandler(BaseHTTPRequestHandler):
         length = int(self.headers.get("Content-Length") or 0)
         body = self.rfile.read(length) if length > 0 else b""
         request = Request(self.command, self.path, list(self.headers.items()), body)
+        request.peer_port = self.client_address[1]
         if request.method.upper() == "OPTIONS" and request.header("Access-Control-Request-Method"):
             self._send(request, Response(204, b"", "text/plain", self._preflight_headers(request)), {})
             return

@@ -20,6 +20,7 @@ class Request:
         self.body = body
         self.match = None
         self.rule = {}
+        self.peer_port = None  # the client's port: one per connection
 
     def header(self, name, default=None):
         lower = name.lower()
@@ -39,6 +40,7 @@ class Request:
             "headers": [[k, v] for k, v in self.headers],
             "body": self.body.decode("utf-8", errors="replace"),
             "body_hex": self.body.hex(),
+            "peer_port": self.peer_port,
         }
 
 

@@ -1,12 +1,12 @@
-// The REST task manager's own cost: requests through its four workers of one host,
-// against plain libcurl at the same concurrency (four threads, each with its own kept
-// handle), both against the stand-in service in the same run. Each client thread waits
-// for its answer before it sends the next request. A third side, plain libcurl on a
-// thread of its own per client that each request is handed to and answered from, shows
-// what the two thread hand-offs of any request run off its caller's thread cost on the
-// machine; on an idle machine each wake of a sleeping thread is slow, and the manager's
-// figure is printed beside that side as well. Run with the service's environment
-// (see standins/service/ctl):
+// The REST task manager's own cost: requests through its four workers of one host, against
+// a baseline that does the same work without it: four client threads, each handing its
+// request to a thread of its own that performs it with plain libcurl on a fresh handle, as
+// the manager's workers do, and hands the answer back; both against the stand-in service in
+// the same run. Each client thread waits for its answer before it sends the next request.
+// Two more sides show where the time goes: plain libcurl on the client's own thread with a
+// fresh handle per request, and with one kept handle (and so one kept connection) per
+// client, which a fresh handle's new connection and TLS handshake cost is measured against.
+// Run with the service's environment (see standins/service/ctl):
 //   rest_benchmark [requests per side]
 
 #include <windows.h>
@@ -138,18 +138,29 @@ size_t __cdecl discard(char*, size_t size, size_t count, void*) {
     return size * count;
 }
 
-Client plainCurlClient(const utility::CaBundle::Ptr& bundle) {
+// One request on handle: its answer is discarded, its status judged.
+bool performOn(CURL* handle, const utility::CaBundle::Ptr& bundle, int n) {
+    const std::string url = StandinService::BaseUrl() + echoPath(n);
+    curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &discard);
+    curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &bundle->blob);
+    long status = 0;
+    return curl_easy_perform(handle) == CURLE_OK &&
+           curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status == 200;
+}
+
+// One handle kept for all of the client's requests, so that its connection stays open.
+Client keptHandleClient(const utility::CaBundle::Ptr& bundle) {
     auto easy = std::make_shared<utility::UniqueCurlEasy>(curl_easy_init());
-    return [easy, bundle](int n) {
-        CURL* handle = easy->get();
-        const std::string url = StandinService::BaseUrl() + echoPath(n);
-        curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &discard);
-        curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &bundle->blob);
-        long status = 0;
-        return curl_easy_perform(handle) == CURLE_OK &&
-               curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status) == CURLE_OK && status == 200;
+    return [easy, bundle](int n) { return performOn(easy->get(), bundle, n); };
+}
+
+// A handle of its own for each request, made and cleaned up around it.
+Client freshHandleClient(const utility::CaBundle::Ptr& bundle) {
+    return [bundle](int n) {
+        const utility::UniqueCurlEasy easy(curl_easy_init());
+        return easy && performOn(easy.get(), bundle, n);
     };
 }
 
@@ -222,28 +233,36 @@ int main(int argc, char** argv) {
         return 1;
     }
     Side managed([host = manager.ForHost(StandinService::BaseUrl())] { return taskManagerClient(host); });
-    Side plain([&] { return plainCurlClient(bundle); });
-    Side handedOff([&] {
-        auto worker = std::make_shared<HandedOffCurl>(plainCurlClient(bundle));
+    Side baseline([&] {
+        auto worker = std::make_shared<HandedOffCurl>(freshHandleClient(bundle));
         return [worker](int n) { return worker->Send(n); };
     });
+    Side fresh([&] { return freshHandleClient(bundle); });
+    Side kept([&] { return keptHandleClient(bundle); });
     const int perRound = std::max(1, requests / kThreads / kRounds);
     for (int round = 0; round < kRounds; ++round) {
         managed.Round(perRound);
-        plain.Round(perRound);
-        handedOff.Round(perRound);
+        baseline.Round(perRound);
+        fresh.Round(perRound);
+        kept.Round(perRound);
     }
 
-    std::printf("%d requests per side in %d alternating rounds, %d client threads, one kept connection each\n",
-                perRound * kThreads * kRounds, kRounds, kThreads);
+    std::printf("%d requests per side in %d alternating rounds, %d client threads\n", perRound * kThreads * kRounds,
+                kRounds, kThreads);
     managed.Print("task manager");
-    plain.Print("plain libcurl");
-    handedOff.Print("libcurl handed off");
-    std::printf("plain libcurl handed to a worker thread and back / plain libcurl requests per second: %.2f\n",
-                handedOff.PerSecond() / plain.PerSecond());
-    std::printf("task manager / plain libcurl handed to a worker thread and back requests per second: %.2f\n",
-                managed.PerSecond() / handedOff.PerSecond());
-    tarnvex::test::PrintRatio("task manager / plain libcurl requests per second",
-                              managed.PerSecond() / plain.PerSecond(), tarnvex::test::Aim::AtLeast, 0.90);
-    return managed.Failed() || plain.Failed() || handedOff.Failed() ? 1 : 0;
+    baseline.Print("handed-off fresh");
+    fresh.Print("fresh handle");
+    kept.Print("kept connection");
+    std::printf("libcurl, fresh handle per request / kept connection requests per second: %.2f\n",
+                fresh.PerSecond() / kept.PerSecond());
+    std::printf(
+        "libcurl, fresh handle handed to a worker thread and back / on the caller's thread requests per "
+        "second: %.2f\n",
+        baseline.PerSecond() / fresh.PerSecond());
+    std::printf("task manager / libcurl with a kept connection requests per second: %.2f\n",
+                managed.PerSecond() / kept.PerSecond());
+    tarnvex::test::PrintRatio(
+        "task manager / libcurl, fresh handle handed to a worker thread and back requests per second",
+        managed.PerSecond() / baseline.PerSecond(), tarnvex::test::Aim::AtLeast, 0.90);
+    return managed.Failed() || baseline.Failed() || fresh.Failed() || kept.Failed() ? 1 : 0;
 }

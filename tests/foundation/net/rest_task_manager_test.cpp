@@ -3,7 +3,9 @@
 #include <atomic>
 #include <future>
 #include <new>
+#include <set>
 #include <thread>
+#include <vector>
 
 #include <curl/curl.h>
 #include <gmock/gmock.h>
@@ -76,25 +78,45 @@ TEST_F(RESTTaskManagerTest, CallbacksRunOnTheHostsWorkerThread) {
     EXPECT_NE(results_.Arrivals()[0].thread, std::this_thread::get_id());
 }
 
-// A worker left without tasks ends, and the host's next request starts another.
-TEST_F(RESTTaskManagerTest, AnIdleWorkerEndsAndTheNextRequestStartsAnother) {
-    RESTTaskManager quickToRetire(RESTTaskManager::Limits{.idleWorkerLife = std::chrono::milliseconds(0)});
+// The thread a callback runs on, open for waiting; the caller owns the handle.
+HANDLE DuplicateCurrentThread() {
+    HANDLE self = nullptr;
+    ::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentThread(), ::GetCurrentProcess(), &self, SYNCHRONIZE, FALSE, 0);
+    return self;
+}
+
+// A host's workers are never stopped: the one worker of a host answers request after
+// request, and still waits for work between them.
+TEST_F(RESTTaskManagerTest, AHostsWorkerStaysBetweenRequests) {
+    RESTTaskManager oneWorker(RESTTaskManager::Limits{.workersPerHost = 1});
+    std::vector<utility::UniqueHandle> workers;
+    std::vector<std::thread::id> ids;
     for (int round = 0; round < 3; ++round) {
-        std::promise<HANDLE> worker;
-        Host(quickToRetire).Get("/echo?round=" + std::to_string(round), {}, 0, [&](const utility::RESTTaskResult&) {
-            HANDLE self = nullptr;
-            ::DuplicateHandle(::GetCurrentProcess(), ::GetCurrentThread(), ::GetCurrentProcess(), &self, SYNCHRONIZE,
-                              FALSE, 0);
-            worker.set_value(self);
+        std::promise<void> answered;
+        Host(oneWorker).Get("/echo?round=" + std::to_string(round), {}, 0, [&](const utility::RESTTaskResult&) {
+            workers.emplace_back(DuplicateCurrentThread());
+            ids.push_back(std::this_thread::get_id());
+            answered.set_value();
         });
-        std::future<HANDLE> answered = worker.get_future();
-        ASSERT_EQ(answered.wait_for(tarnvex::test::kPatience), std::future_status::ready) << "round " << round;
-        const utility::UniqueHandle thread(answered.get());
-        ASSERT_TRUE(thread) << "round " << round;
-        EXPECT_EQ(::WaitForSingleObject(thread.get(), static_cast<DWORD>(tarnvex::test::kPatience.count())),
-                  WAIT_OBJECT_0)
+        ASSERT_EQ(answered.get_future().wait_for(tarnvex::test::kPatience), std::future_status::ready)
             << "round " << round;
+        ASSERT_TRUE(workers.back()) << "round " << round;
     }
+    EXPECT_THAT(ids, ElementsAre(ids[0], ids[0], ids[0]));
+    EXPECT_EQ(::WaitForSingleObject(workers[0].get(), 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the worker ended";
+}
+
+// Each transfer has a libcurl handle of its own, so nothing of one (its connection
+// included) is left for the next.
+TEST_F(RESTTaskManagerTest, EachTransferOpensAConnectionOfItsOwn) {
+    RESTTaskManager oneWorker(RESTTaskManager::Limits{.workersPerHost = 1});
+    for (int i = 0; i < 3; ++i)
+        Host(oneWorker).Get("/echo?n=" + std::to_string(i), {}, 0, results_.Collect("echo"));
+    ASSERT_TRUE(results_.WaitFor(3));
+    std::set<int> ports;
+    for (const auto& request : StandinService::Requests("/echo"))
+        ports.insert(request["peer_port"].get<int>());
+    EXPECT_EQ(ports.size(), 3u);
 }
 
 TEST_F(RESTTaskManagerTest, HttpErrorsAreStatusesNotTransferFailures) {
@@ -153,14 +175,46 @@ TEST_F(RESTTaskManagerTest, RedirectsStayOnTheSchemeHostAndPortTheyStartedFrom) 
     }
 }
 
-// Answers are parsed whole; one of tens of megabytes would end the 32-bit program.
+// Answers are parsed whole; one of tens of megabytes would end the 32-bit program. What
+// arrived before the refusal stays in the body, as with any failed transfer.
 TEST_F(RESTTaskManagerTest, AnAnswerOfSixtyMegabytesFailsCleanly) {
     Host(manager_).Get("/blob/60000000", {}, 0, results_.Collect("large"));
     ASSERT_TRUE(results_.WaitFor(1));
     const auto result = results_.Arrivals()[0].result;
     EXPECT_EQ(result.status, -1);
     EXPECT_EQ(result.error, "answer larger than " + std::to_string(utility::rest::kMaxAnswerBytes) + " bytes");
-    EXPECT_EQ(result.body, "");
+    EXPECT_LE(result.body.size(), utility::rest::kMaxAnswerBytes);
+    EXPECT_TRUE(result.body == StandinService::BlobBytes(0, result.body.size())) << "not the answer's first bytes";
+}
+
+// The limit is the request's own: a larger one lets a larger answer through whole.
+TEST_F(RESTTaskManagerTest, ARequestMaySetALargerAnswerLimit) {
+    constexpr size_t kNineMiB = 9 * 1024 * 1024;
+    const std::string path = "/blob/" + std::to_string(kNineMiB);
+    Host(manager_).Get(path, {}, 0, results_.Collect("default"));
+    Host(manager_).Get(path, {{"X-Limit", "larger"}}, 0, results_.Collect("larger"), 2 * kNineMiB);
+    ASSERT_TRUE(results_.WaitFor(2));
+    for (const auto& arrival : results_.Arrivals()) {
+        SCOPED_TRACE(arrival.label);
+        const bool larger = arrival.label == "larger";
+        EXPECT_EQ(arrival.result.status, larger ? 200 : -1);
+        EXPECT_EQ(arrival.result.body.size() == kNineMiB, larger);
+    }
+}
+
+// A transfer that fails part-way hands on the part of the body that arrived.
+TEST_F(RESTTaskManagerTest, AFailedTransferKeepsWhatArrived) {
+    RESTTaskManager quick(RESTTaskManager::Limits{.totalTimeout = std::chrono::milliseconds(1000)});
+    StandinService::AddRule({{"path", "/blob/5000"}, {"stream", {{"chunk", 1000}, {"hold", "cut"}}}});
+    struct ReleaseAtEnd {
+        ~ReleaseAtEnd() { StandinService::Release("cut"); }
+    } releaseTheServer;
+    Host(quick).Get("/blob/5000", {}, 0, results_.Collect("cut"));
+    ASSERT_TRUE(results_.WaitFor(1));
+    const auto result = results_.Arrivals()[0].result;
+    EXPECT_EQ(result.status, -1);
+    EXPECT_EQ(result.error, curl_easy_strerror(CURLE_OPERATION_TIMEDOUT));
+    EXPECT_TRUE(result.body == StandinService::BlobBytes(0, 1000)) << result.body.size() << " bytes";
 }
 
 TEST_F(RESTTaskManagerTest, ACallbackThatThrowsLeavesItsWorkerServing) {
@@ -202,6 +256,7 @@ TEST_F(RESTTaskManagerTest, TasksOfOneHostAreTakenByPriorityThenQueueOrder) {
     EXPECT_THAT(results_.Labels(), ElementsAre("busy", "first-high", "second-high", "low"));
 }
 
+// A burst of requests starts workers while more wait than are in a transfer, up to four.
 TEST_F(RESTTaskManagerTest, AHostRunsUpToFourTransfersAtOnce) {
     StandinService::AddRule({{"path", "/busy"}, {"hold", "busy"}});
     // Held transfers must outlast the waits below: one that timed out would free its worker.
@@ -210,15 +265,13 @@ TEST_F(RESTTaskManagerTest, AHostRunsUpToFourTransfersAtOnce) {
         ~ReleaseAtEnd() { StandinService::Release("busy"); }
     } releaseBeforeTheManagerJoins;
     auto host = Host(manager);
-    // Each request arrives while those before it are held, as requests of a busy program do.
-    for (int i = 0; i < 4; ++i) {
+    constexpr int kRequests = 8;
+    for (int i = 0; i < kRequests; ++i)
         host.Get("/busy?" + std::to_string(i), {}, 0, results_.Collect("busy"));
-        ASSERT_TRUE(StandinService::WaitForWaiting("busy", i + 1)) << "request " << i << " never started";
-    }
-    host.Get("/busy?4", {}, 0, results_.Collect("busy"));
+    ASSERT_TRUE(StandinService::WaitForWaiting("busy", 4));
     EXPECT_EQ(StandinService::Requests("/busy").size(), 4u);
     StandinService::Release("busy");
-    EXPECT_TRUE(results_.WaitFor(5));
+    EXPECT_TRUE(results_.WaitFor(kRequests));
 }
 
 TEST_F(RESTTaskManagerTest, IdenticalRequestsInFlightShareOneTransferAndResult) {

@@ -71,47 +71,42 @@ HANDLE DuplicateCurrentThread() {
     return thread;
 }
 
-// Posts a task three times with `post`: each time the thread that ran it ends afterwards, so
-// each task started a thread of its own.
-void ExpectEachTasksThreadEnds(const std::function<bool(std::function<void()>)>& post) {
+// Posts a task three times with `post`, each after the last has run, and returns the
+// threads that ran them, open for waiting.
+std::vector<utility::UniqueHandle> ThreadsOfThreeTasks(const std::function<bool(std::function<void()>)>& post) {
+    std::vector<utility::UniqueHandle> threads;
     for (int round = 0; round < 3; ++round) {
         HANDLE worker = nullptr;
         Signal ran;
-        ASSERT_TRUE(post([&] {
+        EXPECT_TRUE(post([&] {
             worker = DuplicateCurrentThread();
             ran.Set();
         })) << "round "
             << round;
-        ASSERT_TRUE(ran.Wait()) << "round " << round;
-        const utility::UniqueHandle thread(worker);
-        ASSERT_TRUE(thread) << "round " << round;
-        EXPECT_TRUE(PumpMessagesUntil([&] { return ::WaitForSingleObject(thread.get(), 0) == WAIT_OBJECT_0; }))
-            << "round " << round;
+        EXPECT_TRUE(ran.Wait()) << "round " << round;
+        threads.emplace_back(worker);
     }
+    return threads;
 }
 
-// An idle shared worker holds no thread for long: it ends after its idle life, and the next
-// task starts another.
-TEST(SharedWorkersTest, AnIdleWorkerEndsAndTheNextTaskStartsAnother) {
-    ThreadPool pool(2, std::chrono::milliseconds(20));
-    ExpectEachTasksThreadEnds([&](std::function<void()> task) {
+bool Ended(const utility::UniqueHandle& thread) {
+    return ::WaitForSingleObject(thread.get(), 0) == WAIT_OBJECT_0;
+}
+
+// Shared workers are never removed before the shutdown: the threads that ran tasks all stay.
+TEST(SharedWorkersTest, WorkersStayUntilTheShutdown) {
+    ThreadPool pool(2);
+    const auto threads = ThreadsOfThreeTasks([&](std::function<void()> task) {
         pool.Post(std::move(task));
         return true;
     });
-}
-
-// Tasks posted while workers give up waiting, at every moment of it, all run.
-TEST(SharedWorkersTest, TasksPostedAsWorkersRetireAllRun) {
-    constexpr int kTasks = 300;
-    for (const auto idleLife : {std::chrono::milliseconds(0), std::chrono::milliseconds(1)}) {
-        ThreadPool pool(2, idleLife);
-        std::atomic<int> done{0};
-        for (int i = 0; i < kTasks; ++i) {
-            pool.Post([&] { ++done; });
-            if (i % 3 == 0) ::Sleep(static_cast<DWORD>(i % 2));
-        }
-        EXPECT_TRUE(PumpMessagesUntil([&] { return done == kTasks; })) << idleLife.count() << " ms";
+    for (const auto& thread : threads) {
+        ASSERT_TRUE(thread);
+        EXPECT_FALSE(Ended(thread));
     }
+    pool.Shutdown();
+    for (const auto& thread : threads)
+        EXPECT_TRUE(Ended(thread));
 }
 
 TEST(ThreadPoolTest, TaskExceptionIsLoggedAndWorkerGoesOn) {
@@ -215,11 +210,19 @@ TEST(PrivateWorkerTest, OneKeyRunsSeriallyWhileKeysRunSideBySide) {
     EXPECT_EQ(sameKey.most, 1);
 }
 
-// An idle key holds no thread: its worker ends with its queue, and the next task starts another.
-TEST(PrivateWorkerTest, ThreadEndsWithTheQueueAndTheNextTaskStartsAnother) {
+// A key's tasks all run on the key's own thread, which waits for the next one until the key
+// is stopped.
+TEST(PrivateWorkerTest, AKeysTasksRunOnItsOwnThreadUntilItIsStopped) {
     ThreadPool pool(2);
-    ExpectEachTasksThreadEnds(
+    const auto threads = ThreadsOfThreeTasks(
         [&](std::function<void()> task) { return pool.PostPrivate(L"ShortcutSaver", std::move(task)); });
+    for (const auto& thread : threads) {
+        ASSERT_TRUE(thread);
+        EXPECT_EQ(::GetThreadId(thread.get()), ::GetThreadId(threads[0].get()));
+    }
+    EXPECT_FALSE(Ended(threads[0]));
+    pool.StopPrivate(L"ShortcutSaver");
+    EXPECT_TRUE(Ended(threads[0]));
 }
 
 TEST(PrivateWorkerTest, AnyTaskExceptionIsLoggedAndTheKeysNextTaskRuns) {
