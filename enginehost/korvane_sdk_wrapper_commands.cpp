@@ -9,6 +9,8 @@
 #include "enginehost/exe_signature_helper.h"
 #include "enginehost/korvane_sdk_wrapper.h"
 #include "foundation/engine_link/task_config.h"
+#include "foundation/files/link_guard.h"
+#include "foundation/files/ufile.h"
 #include "foundation/log/log.h"
 #include "foundation/strings/strings.h"
 
@@ -67,6 +69,20 @@ void KorvaneSdkWrapper::execute(const PipeEnvelope& envelope) {
 void KorvaneSdkWrapper::createInstance(const CreateInstanceData& command) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!library_) return;
+    // The engine writes in this folder with the host's token, and it lies in the user's
+    // data folder: only a folder that is itself no link and leads nowhere else is handed on.
+    const std::wstring cacheDir = utility::utf8ToWide(command.cacheDir);
+    if (!utility::ufile::exists(cacheDir)) utility::ufile::makeDir(cacheDir);
+    if (!utility::ufile::openFolderWithoutLinks(cacheDir)) {
+        ULOG(
+            L"OnIpcData CREATE_INSTANCE mainHandle=%llu refused: the cache folder is missing or leads through a link, "
+            L"error=%d",
+            static_cast<unsigned long long>(command.handle), static_cast<int>(::GetLastError()));
+        // As an engine that made no instance.
+        nativeByHandle_[command.handle] = 0;
+        writeEvent(pipe_event::kCreateInstanceResult, CreateInstanceResultData{command.handle, 0});
+        return;
+    }
     auto holder = makeHolder(command.handle);
     holders_.push_back(holder);
     const uint64_t native = library_->api().createInstance(

@@ -3,8 +3,11 @@
 // The program may run with the administrator's token while its data folder belongs to
 // the user: any process of the user can replace a folder there by a junction (or put
 // another link there), so that what the program reads, writes or deletes "in its data
-// folder" happens wherever the link points. Every file the program touches under that
-// folder goes through these functions, which refuse links instead of following them.
+// folder" happens wherever the link points. A check of a path before it is opened proves
+// nothing (the folder can be swapped between the two), so every file the program touches
+// under that folder is opened first and judged by what was opened: its final path must lie
+// under the data folder's final path, and every later write, rename or delete goes
+// through that handle.
 
 #include <windows.h>
 
@@ -16,18 +19,23 @@
 
 namespace utility::ufile {
 
-// Whether the path itself is a link (a reparse point: junction, symbolic link, mount
-// point), or, for a path inside the data folder, any folder between it and the data
-// folder is, the data folder included. A missing path is no link.
-bool passesThroughLink(const std::wstring& path);
-
-// CreateFileW that opens the link itself instead of what it names and refuses it, and
-// refuses a path that passes through a link. The thread's last error says why it failed.
+// CreateFileW that never follows a link. A link at the path itself is refused. Under the
+// data folder, what was opened must lie under the data folder's final path (taken once,
+// and refused when the data folder is itself a link), and a file that has more than one
+// name (a hard link, whose other name may lie anywhere) is refused when its bytes are read
+// or written. CREATE_ALWAYS and TRUNCATE_EXISTING empty the file, and
+// FILE_FLAG_DELETE_ON_CLOSE marks it, only once it has passed. The thread's last error
+// says why it failed (ERROR_CANT_ACCESS_FILE for a refusal). Logs nothing: the log writer
+// opens its file through this.
 UniqueHandle openWithoutLinks(const std::wstring& path,
                               DWORD access,
                               DWORD share,
                               DWORD disposition,
                               DWORD flags = FILE_ATTRIBUTE_NORMAL);
+
+// A folder opened as openWithoutLinks opens a file, for listing and for naming the place
+// of a rename; fails for anything that is not a folder.
+UniqueHandle openFolderWithoutLinks(const std::wstring& folder);
 
 struct FolderEntry {
     std::wstring name;
@@ -37,13 +45,23 @@ struct FolderEntry {
     int64_t modified = 0;
 };
 
-// The files and folders directly in the folder, links left out; false (and nothing) when
-// the folder is missing or passes through a link.
+// The files and folders directly in the folder, read through its checked handle, links
+// left out; false (and nothing) when the folder is missing or refused.
 bool listWithoutLinks(const std::wstring& folder, std::vector<FolderEntry>& entries);
 
 // Deletes a file through a handle opened on the file itself, so that a link put in its
-// place is never followed; refuses links and folders. Logs nothing (the thread's last
-// error says why it failed).
+// place is never followed; refuses links and folders. Removing one name of a hard link
+// leaves the file's other names alone, so such a file is removed. Logs nothing (the
+// thread's last error says why it failed).
 bool removeWithoutLinks(const std::wstring& path);
+
+// Gives the open file (opened with DELETE access) the path's name, in the path's folder
+// opened and checked as openFolderWithoutLinks does: the folder is named by its handle,
+// so a link put in its place later is never followed. Within one volume only. Logs
+// nothing (the thread's last error says why it failed).
+bool renameWithoutLinks(HANDLE file, const std::wstring& to, bool replaceExisting);
+
+// Deletes the open file (opened with DELETE access) when its last handle closes.
+bool disposeOnClose(HANDLE file);
 
 }  // namespace utility::ufile

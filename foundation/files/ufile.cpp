@@ -37,11 +37,11 @@ bool makeDir(const std::wstring& path) {
 }
 
 bool moveFile(const std::wstring& from, const std::wstring& to, unsigned long flags) {
-    if (passesThroughLink(from) || passesThroughLink(to)) {
-        ULOG(L"move file from [ %s ] to [ %s ] refused: a link is in the way.", from.c_str(), to.c_str());
-        return false;
-    }
-    if (::MoveFileExW(from.c_str(), to.c_str(), flags)) return true;
+    // Renamed through a handle on the file itself into a checked handle of the new folder:
+    // a same-volume move is one rename, so MOVEFILE_WRITE_THROUGH asks nothing more of it.
+    const UniqueHandle file = openWithoutLinks(from, DELETE | SYNCHRONIZE,
+                                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
+    if (file && renameWithoutLinks(file.get(), to, (flags & MOVEFILE_REPLACE_EXISTING) != 0)) return true;
     ULOG(L"move file from [ %s ] to [ %s ] flag = %d failed! error = %d.", from.c_str(), to.c_str(),
          static_cast<int>(flags), static_cast<int>(::GetLastError()));
     return false;
@@ -113,33 +113,41 @@ bool readAll(const std::wstring& path, std::string& bytes, bool sharedWithWriter
     return total == expected;
 }
 
-bool writeAll(const std::wstring& path, const std::string& bytes, bool sharedWithWriters) {
-    const DWORD share = sharedWithWriters ? FILE_SHARE_READ | FILE_SHARE_WRITE : 0;
-    const UniqueHandle file = openWithoutLinks(path, GENERIC_WRITE, share, CREATE_ALWAYS);
-    if (!file) return false;
+namespace {
+
+bool writeEvery(HANDLE file, const std::string& bytes) {
     uint64_t total = 0;
     while (total < bytes.size()) {
         DWORD written = 0;
-        if (!::WriteFile(file.get(), bytes.data() + total, chunkOf(bytes.size() - total), &written, nullptr) ||
+        if (!::WriteFile(file, bytes.data() + total, chunkOf(bytes.size() - total), &written, nullptr) ||
             written == 0) {
             return false;
         }
         total += written;
     }
-    return ::FlushFileBuffers(file.get()) != FALSE;
+    return ::FlushFileBuffers(file) != FALSE;
+}
+
+}  // namespace
+
+bool writeAll(const std::wstring& path, const std::string& bytes, bool sharedWithWriters) {
+    const DWORD share = sharedWithWriters ? FILE_SHARE_READ | FILE_SHARE_WRITE : 0;
+    const UniqueHandle file = openWithoutLinks(path, GENERIC_WRITE, share, CREATE_ALWAYS);
+    return file && writeEvery(file.get(), bytes);
 }
 
 AtomicWrite writeAllAtomically(const std::wstring& path,
                                const std::string& bytes,
                                const std::wstring& temporarySuffix) {
     const std::wstring temporary = path + temporarySuffix;
-    if (!writeAll(temporary, bytes)) return AtomicWrite::WriteFailed;
-    if (!passesThroughLink(path) &&
-        ::MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        return AtomicWrite::Replaced;
-    }
+    // The temporary is always made anew: an old one (a failed save's, or a name put there
+    // to lead to another file) is removed first, and what stands there still is refused.
+    removeWithoutLinks(temporary);
+    const UniqueHandle file = openWithoutLinks(temporary, GENERIC_WRITE | DELETE, 0, CREATE_NEW);
+    if (!file || !writeEvery(file.get(), bytes)) return AtomicWrite::WriteFailed;
+    if (renameWithoutLinks(file.get(), path, true)) return AtomicWrite::Replaced;
     const DWORD error = ::GetLastError();
-    ::DeleteFileW(temporary.c_str());
+    disposeOnClose(file.get());
     ::SetLastError(error);
     return AtomicWrite::ReplaceFailed;
 }

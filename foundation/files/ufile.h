@@ -15,6 +15,7 @@ namespace utility::ufile {
 bool exists(const std::wstring& path);
 // Creates the folder and every missing parent; an existing folder is success.
 bool makeDir(const std::wstring& path);
+// Within one volume; of the flags only MOVEFILE_REPLACE_EXISTING changes anything.
 bool moveFile(const std::wstring& from, const std::wstring& to, unsigned long flags);
 bool removeFile(const std::wstring& path);
 bool getFileSize(const std::wstring& path, uint64_t& size);
@@ -45,9 +46,10 @@ enum class AtomicWrite {
     ReplaceFailed,
 };
 
-// Writes the bytes to the path followed by the suffix, beside it, flushes them to disk
-// and moves that file over the path, so a crash never leaves half the bytes under the
-// path. The system's error is the thread's last error on failure.
+// Writes the bytes to a new file named by the path followed by the suffix, beside it (an
+// old file of that name is removed first), flushes them to disk and moves that file over
+// the path through its handle, so a crash never leaves half the bytes under the path. The
+// system's error is the thread's last error on failure.
 AtomicWrite writeAllAtomically(const std::wstring& path,
                                const std::string& bytes,
                                const std::wstring& temporarySuffix = L".tmp");

@@ -1,12 +1,11 @@
 #include <windows.h>
 
-#include <filesystem>
-#include <fstream>
-#include <limits>
-#include <sstream>
+#include <algorithm>
+#include <string>
 
 #include "foundation/files/link_guard.h"
 #include "foundation/files/ufile.h"
+#include "foundation/win/win_handle.h"
 
 namespace utility::ufile {
 
@@ -16,19 +15,27 @@ std::error_code lastSystemError() {
     return std::error_code(static_cast<int>(::GetLastError()), std::system_category());
 }
 
-// The part of the file that is kept: its last keep bytes, from the first line start among them.
-bool readTail(const std::filesystem::path& target, uint64_t size, uint64_t keep, std::string& tail) {
-    std::ifstream input(target, std::ios::binary);
-    if (!input) return false;
+// The part of the file that is kept: its last keep bytes, from the first line start among
+// them. Read through the handle that was checked, never again by name.
+bool readTail(HANDLE file, uint64_t size, uint64_t keep, std::string& tail) {
     const uint64_t offset = size - keep;
-    input.seekg(static_cast<std::streamoff>(offset));
-    if (!input) return false;
-    if (offset != 0) input.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-    tail.clear();
-    if (input.peek() == std::char_traits<char>::eof()) return true;
-    std::ostringstream rest;
-    rest << input.rdbuf();
-    tail = std::move(rest).str();
+    LARGE_INTEGER position{};
+    position.QuadPart = static_cast<LONGLONG>(offset);
+    if (keep > tail.max_size() || !::SetFilePointerEx(file, position, nullptr, FILE_BEGIN)) return false;
+    tail.assign(static_cast<size_t>(keep), '\0');
+    size_t total = 0;
+    while (total < tail.size()) {
+        DWORD got = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(tail.size() - total, 1u << 30));
+        if (!::ReadFile(file, tail.data() + total, chunk, &got, nullptr)) return false;
+        if (got == 0) break;
+        total += got;
+    }
+    tail.resize(total);
+    if (offset != 0) {
+        const size_t lineEnd = tail.find('\n');
+        tail.erase(0, lineEnd == std::string::npos ? tail.size() : lineEnd + 1);
+    }
     return true;
 }
 
@@ -40,19 +47,21 @@ bool truncateKeepTail(const std::wstring& path, uint64_t limit, uint64_t keep, s
         error = std::make_error_code(std::errc::invalid_argument);
         return false;
     }
-    if (passesThroughLink(path)) {
-        error = std::make_error_code(std::errc::permission_denied);
-        return false;
-    }
-    const std::filesystem::path target(path);
-    const uint64_t size = std::filesystem::file_size(target, error);
-    if (error) return false;
-    if (size <= limit || size <= keep) return true;
-
     std::string tail;
-    if (!readTail(target, size, keep, tail)) {
-        error = std::make_error_code(std::errc::io_error);
-        return false;
+    {
+        const UniqueHandle file =
+            openWithoutLinks(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
+        LARGE_INTEGER size{};
+        if (!file || !::GetFileSizeEx(file.get(), &size)) {
+            error = lastSystemError();
+            return false;
+        }
+        const auto bytes = static_cast<uint64_t>(size.QuadPart);
+        if (bytes <= limit || bytes <= keep) return true;
+        if (!readTail(file.get(), bytes, keep, tail)) {
+            error = std::make_error_code(std::errc::io_error);
+            return false;
+        }
     }
     // Give a writer that has just closed the file a moment before it is replaced.
     ::Sleep(50);

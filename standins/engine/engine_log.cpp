@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "foundation/files/link_guard.h"
 #include "foundation/strings/strings.h"
 
 namespace korvane_engine {
@@ -15,8 +16,10 @@ EngineLog::EngineLog(const std::string& cacheDir) {
     path_ = folder + "korvane_engine.log";
     const std::wstring widePath = utility::utf8ToWide(path_);
     ::CreateDirectoryW(utility::utf8ToWide(folder).c_str(), nullptr);
-    file_.reset(::CreateFileW(widePath.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    // The folder lies in the user's data folder and the host may hold the administrator's
+    // token: a link there must not lead the log anywhere else.
+    file_ =
+        utility::ufile::openWithoutLinks(widePath, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS);
 }
 
 void EngineLog::Write(const char* format, ...) {

@@ -7,10 +7,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cwchar>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 
+#include "foundation/files/link_guard.h"
 #include "foundation/strings/strings.h"
 #include "foundation/win/proc_address.h"
 
@@ -208,13 +207,17 @@ Browser::~Browser() {
 void Browser::Log(const std::string& line) {
     // Names and results only: never scripts, messages or bodies, which carry secrets.
     if (userDataFolder_.empty()) return;
-    std::lock_guard<std::mutex> guard(logLock_);
-    std::ofstream log(std::filesystem::path(userDataFolder_ + L"\\webview2-standin.log"), std::ios::app);
     SYSTEMTIME now;
     ::GetLocalTime(&now);
     char stamp[32];
     std::snprintf(stamp, sizeof(stamp), "%02u:%02u:%02u.%03u ", now.wHour, now.wMinute, now.wSecond, now.wMilliseconds);
-    log << stamp << line << '\n';
+    const std::string text = stamp + line + "\n";
+    std::lock_guard<std::mutex> guard(logLock_);
+    // The folder is the program's, in the user's data folder: a link there leads nowhere.
+    const utility::UniqueHandle log = utility::ufile::openWithoutLinks(
+        userDataFolder_ + L"\\webview2-standin.log", FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS);
+    DWORD written = 0;
+    if (log) ::WriteFile(log.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
 }
 
 void Browser::Start() {
@@ -241,8 +244,8 @@ HRESULT Browser::Launch() {
         base = std::wstring(temp) + L"WebView2Standin";
     }
     ::CreateDirectoryW(base.c_str(), nullptr);
-    profileLock_.reset(::CreateFileW((base + L"\\HeadlessProfile.lock").c_str(), GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                                     FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    profileLock_ = utility::ufile::openWithoutLinks(base + L"\\HeadlessProfile.lock", GENERIC_WRITE, 0, OPEN_ALWAYS,
+                                                    FILE_FLAG_DELETE_ON_CLOSE);
     profile_ = base + L"\\HeadlessProfile";
     if (!profileLock_) {
         wchar_t temp[MAX_PATH] = {};

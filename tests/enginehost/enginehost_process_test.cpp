@@ -19,6 +19,7 @@
 #include "tests/support/nested_json.h"
 #include "tests/support/programs/child_process.h"
 #include "tests/support/programs/loopback_listener.h"
+#include "tests/support/programs/unix_shell.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -105,6 +106,20 @@ TEST_F(EngineHostTest, CreateInstanceAndLogFileNameAreAnswered) {
               R"({"data":{"handle":77,"logFile":)" + jsonText(logFile) + R"(},"event":"OnLogFileName"})");
 
     destroyInstanceEndsTheProcess(77);
+}
+
+// The engine writes in its folder with the host's token: a folder of the user's data folder
+// that a link has replaced is not handed to it.
+TEST_F(EngineHostTest, ACacheFolderThatIsALinkIsNotHandedToTheEngine) {
+    TempFolder elsewhere;
+    const std::wstring linked =
+        utility::ufile::getAppDataDir() + L"\\Tarnvex\\linked_sdk_" + std::to_wstring(::GetCurrentProcessId());
+    const tarnvex::test::UnixFolderLink link(linked, elsewhere.path());
+    ASSERT_TRUE(link.made());
+    ASSERT_TRUE(session_.Send(pipe_event::kCreateInstance,
+                              CreateInstanceData{31, utility::wideToUtf8(linked), listener_.url(), 3, "device-1"}));
+    EXPECT_EQ(session_.NextMessage(), R"({"data":{"handle":31,"ok":0},"event":"CreateInstanceResult"})");
+    EXPECT_EQ(::GetFileAttributesW(elsewhere.file(L"korvane_engine.log").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST_F(EngineHostTest, StartReportsSuccessStatisticsAndStop) {

@@ -1,7 +1,10 @@
 #include "foundation/crypto/zip_writer.h"
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
+#include "foundation/files/app_paths.h"
 #include "foundation/files/ufile.h"
 #include "tests/support/programs/unix_shell.h"
 #include "tests/support/temp_folder.h"
@@ -109,6 +112,23 @@ TEST(ZipWriterTest, TheWalkNeverFollowsALink) {
     EXPECT_EQ(writer.addDirectoryEntry("log/SDK"), Code::Ok);
     EXPECT_EQ(writer.addMemory("log/SDK/secret.txt", "x", 1), Code::Ok);
     EXPECT_EQ(writer.addMemory("linked/secret.txt", "x", 1), Code::Ok);
+}
+
+// The logs packed for feedback lie in the user's data folder: a file there that is a
+// second name of another file (a hard link) is not read into the archive.
+TEST(ZipWriterTest, AHardLinkInTheDataFolderIsNotPacked) {
+    TempFolder data;
+    TempFolder elsewhere;
+    const AppPaths::ScopedOverride override(data.path());
+    WriteFileBytes(elsewhere.file(L"secret.txt"), "not ours to upload");
+    ASSERT_TRUE(ufile::makeDir(data.file(L"log")));
+    ASSERT_TRUE(
+        ::CreateHardLinkW(data.file(L"log\\tarnvex.log").c_str(), elsewhere.file(L"secret.txt").c_str(), nullptr));
+
+    ZipWriter writer(6);
+    EXPECT_EQ(writer.addFile("tarnvex.log", data.file(L"log\\tarnvex.log"), true), Code::ReadFailed);
+    EXPECT_EQ(writer.addDirectory(data.file(L"log"), "log", true), Code::ReadFailed);
+    EXPECT_EQ(writer.addMemory("tarnvex.log", "x", 1), Code::Ok);
 }
 
 TEST(ZipWriterTest, OneLevelWalkSkipsSubfolderContents) {

@@ -1,5 +1,8 @@
 #include <windows.h>
 
+#include <functional>
+#include <iterator>
+
 #include <gtest/gtest.h>
 
 #include "foundation/files/app_paths.h"
@@ -135,13 +138,19 @@ TEST(LinkGuardTest, NothingIsReadWrittenOrDeletedThroughALinkInTheDataFolder) {
         SCOPED_TRACE(utility::wideToUtf8(c.file));
         const AppPaths::ScopedOverride data(home.file(c.dataFolder));
         const std::wstring path = home.file(c.file);
-        EXPECT_TRUE(ufile::passesThroughLink(path));
+        EXPECT_FALSE(ufile::openWithoutLinks(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING));
+        EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_CANT_ACCESS_FILE));
         std::string bytes;
         EXPECT_FALSE(ufile::readAll(path, bytes));
         EXPECT_FALSE(ufile::writeAll(path, "overwritten"));
         EXPECT_NE(ufile::writeAllAtomically(path, "overwritten"), ufile::AtomicWrite::Replaced);
         EXPECT_FALSE(ufile::removeFile(path));
         EXPECT_FALSE(ufile::moveFile(path, home.file(L"taken.txt"), 0));
+        EXPECT_FALSE(ufile::openWithoutLinks(path, GENERIC_WRITE, 0, OPEN_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE));
+        // Made where the link leads, found out, and taken away again.
+        EXPECT_FALSE(
+            ufile::openWithoutLinks(ufile::getParentDir(path) + L"made.txt", FILE_APPEND_DATA, 0, OPEN_ALWAYS));
+        EXPECT_FALSE(ufile::exists(elsewhere.file(L"made.txt")));
         std::vector<ufile::FolderEntry> entries;
         EXPECT_FALSE(ufile::listWithoutLinks(ufile::getParentDir(path), entries));
         EXPECT_EQ(ReadFileBytes(elsewhere.file(L"victim.txt")), "somebody else's");
@@ -149,13 +158,111 @@ TEST(LinkGuardTest, NothingIsReadWrittenOrDeletedThroughALinkInTheDataFolder) {
     // What lies in the data folder itself is used as before.
     const AppPaths::ScopedOverride data(home.file(L"real_data"));
     std::string own;
-    EXPECT_FALSE(ufile::passesThroughLink(home.file(L"real_data\\own.txt")));
     EXPECT_TRUE(ufile::readAll(home.file(L"real_data\\own.txt"), own));
     EXPECT_EQ(own, "ours");
     std::vector<ufile::FolderEntry> entries;
     ASSERT_TRUE(ufile::listWithoutLinks(home.file(L"real_data"), entries));
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].name, L"own.txt");
+    EXPECT_EQ(entries[0].size, 4u);
+    EXPECT_FALSE(entries[0].isFolder);
+    // A file is moved into a folder of the data folder, never into one a link names.
+    EXPECT_FALSE(ufile::moveFile(home.file(L"real_data\\own.txt"), home.file(L"real_data\\log\\own.txt"), 0));
+    EXPECT_TRUE(ufile::exists(home.file(L"real_data\\own.txt")));
+    EXPECT_FALSE(ufile::exists(elsewhere.file(L"own.txt")));
+}
+
+// A file of the data folder that is a second name of another file: its bytes are neither
+// read nor written through it, and a save never writes through an old temporary.
+TEST(LinkGuardTest, AHardLinkInTheDataFolderLeadsNoWriteToItsOtherFile) {
+    TempFolder data;
+    TempFolder elsewhere;
+    const AppPaths::ScopedOverride override(data.path());
+    const std::wstring victim = elsewhere.file(L"victim.txt");
+    WriteFileBytes(victim, "somebody else's");
+    for (const wchar_t* name : {L"state.data.tmp", L"linked.txt", L"log.txt"})
+        ASSERT_TRUE(::CreateHardLinkW(data.file(name).c_str(), victim.c_str(), nullptr)) << ::GetLastError();
+
+    EXPECT_EQ(ufile::writeAllAtomically(data.file(L"state.data"), "ours"), ufile::AtomicWrite::Replaced);
+    EXPECT_EQ(ReadFileBytes(data.file(L"state.data")), "ours");
+    EXPECT_FALSE(ufile::exists(data.file(L"state.data.tmp")));
+    std::string bytes;
+    EXPECT_FALSE(ufile::readAll(data.file(L"linked.txt"), bytes));
+    EXPECT_FALSE(ufile::writeAll(data.file(L"linked.txt"), "overwritten"));
+    std::error_code error;
+    EXPECT_FALSE(ufile::truncateKeepTail(data.file(L"log.txt"), 1, 2, error));
+    EXPECT_EQ(ReadFileBytes(victim), "somebody else's");
+    // Taking one name away leaves the other file as it is; so does moving it.
+    EXPECT_TRUE(ufile::moveFile(data.file(L"log.txt"), data.file(L"moved.txt"), 0));
+    EXPECT_TRUE(ufile::removeFile(data.file(L"linked.txt")));
+    EXPECT_EQ(ReadFileBytes(victim), "somebody else's");
+}
+
+std::wstring numbered(int number) {
+    return L"file" + std::to_wstring(number) + L".txt";
+}
+
+// A process of the user's swaps a folder of the data folder for a link to another folder
+// and back, again and again, while the program writes, appends to, makes and reads files
+// in it: no file outside is changed, written or read. Wine itself deletes and renames a
+// file by its path when asked to through the file's handle, so a swap just before that
+// moves or deletes a file outside whatever the program checked: deletions and renames
+// cannot be replayed here (the folder-link test above covers their checks).
+TEST(LinkGuardTest, AFolderSwappedForALinkMeanwhileLeadsNothingOutside) {
+    TempFolder home;
+    TempFolder elsewhere;
+    const std::wstring updates = home.file(L"data\\updates");
+    ASSERT_TRUE(ufile::makeDir(updates));
+    const AppPaths::ScopedOverride data(home.file(L"data"));
+    constexpr int kFiles = 800;
+    for (int i = 0; i < kFiles; ++i) {
+        WriteFileBytes(updates + L"\\" + numbered(i), "ours");
+        WriteFileBytes(elsewhere.file(numbered(i)), "theirs");
+    }
+    WriteFileBytes(elsewhere.file(L"only_elsewhere.txt"), "theirs");
+    const auto append = [](const std::wstring& path) {
+        // As the logs are written: made when missing, appended to.
+        const UniqueHandle file =
+            ufile::openWithoutLinks(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_ALWAYS);
+        DWORD written = 0;
+        if (file) ::WriteFile(file.get(), "appended", 8, &written, nullptr);
+    };
+    int outsideSeen = 0;
+    const std::function<void(const std::wstring&)> operations[] = {
+        [](const std::wstring& path) { ufile::writeAll(path, "written"); },
+        append,
+        [&](const std::wstring& path) { append(path + L".new"); },
+        [&](const std::wstring& path) {
+            std::string bytes;
+            if (ufile::readAll(path, bytes) && bytes == "theirs") ++outsideSeen;
+            std::vector<ufile::FolderEntry> entries;
+            ufile::listWithoutLinks(ufile::getParentDir(path), entries);
+            for (const auto& entry : entries)
+                outsideSeen += entry.name == L"only_elsewhere.txt" ? 1 : 0;
+        },
+    };
+    {
+        tarnvex::test::UnixFolderSwapper swapper(updates, elsewhere.path());
+        ASSERT_TRUE(swapper.started());
+        for (int i = 0; i < kFiles; ++i)
+            operations[i % std::size(operations)](updates + L"\\" + numbered(i));
+        EXPECT_GT(swapper.Stop(), 0);
+    }
+    int changedOutside = 0;
+    for (int i = 0; i < kFiles; ++i)
+        changedOutside += ReadFileBytes(elsewhere.file(numbered(i))) == "theirs" ? 0 : 1;
+    EXPECT_EQ(changedOutside, 0);
+    EXPECT_EQ(outsideSeen, 0);
+    // A file made outside is taken away again through its handle, which Wine does by its
+    // path (see above): here it may stay, but empty.
+    std::vector<ufile::FolderEntry> outside;
+    const AppPaths::ScopedOverride elsewhereIsData(elsewhere.path());
+    ASSERT_TRUE(ufile::listWithoutLinks(elsewhere.path(), outside));
+    for (const auto& entry : outside) {
+        if (entry.name.ends_with(L".new")) {
+            EXPECT_EQ(entry.size, 0u) << utility::wideToUtf8(entry.name);
+        }
+    }
 }
 
 TEST(MappedFileTest, MapsWholeFilesAndEmptyOnes) {

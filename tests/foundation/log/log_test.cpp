@@ -1,10 +1,13 @@
 #include "foundation/log/log.h"
 
+#include <windows.h>
+
 #include <regex>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "foundation/files/app_paths.h"
 #include "tests/support/scoped_main_thread.h"
 #include "tests/support/temp_folder.h"
 
@@ -94,6 +97,20 @@ TEST_F(LogFile, Utf16LogIsEmptiedOtherFilesAreAppendedTo) {
     text = Written();
     EXPECT_EQ(text.rfind("previous\r\n", 0), 0u);
     EXPECT_NE(text.find("(2):next\r\n"), std::string::npos);
+}
+
+// The log lies in the user's data folder: a log file that is a second name of another file
+// (a hard link) leads no line there.
+TEST_F(LogFile, ALogFileWithASecondNameElsewhereIsLeftAlone) {
+    const AppPaths::ScopedOverride data(folder.path());
+    TempFolder elsewhere;
+    const std::wstring victim = elsewhere.file(L"victim.txt");
+    WriteFileBytes(victim, "somebody else's");
+    ASSERT_TRUE(::CreateHardLinkW(Path().c_str(), victim.c_str(), nullptr)) << ::GetLastError();
+    utility::ulog::init(Path());
+    utility::ulog::print("f", 1, L"line");
+    utility::ulog::shutdown();
+    EXPECT_EQ(ReadFileBytes(victim), "somebody else's");
 }
 
 TEST_F(LogFile, ReachingTheLimitCutsToTheLastKeepBytes) {

@@ -1,13 +1,20 @@
+#include <windows.h>
+
 #include <optional>
 #include <string>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "foundation/files/app_paths.h"
+#include "foundation/strings/strings.h"
+#include "standins/engine/engine_log.h"
 #include "standins/engine/loss_window.h"
 #include "standins/engine/task_config_check.h"
 #include "standins/engine/tcp_probe.h"
 #include "tests/support/nested_json.h"
+#include "tests/support/programs/unix_shell.h"
+#include "tests/support/temp_folder.h"
 
 namespace korvane_engine {
 namespace {
@@ -73,6 +80,29 @@ TEST(TaskConfigCheckTest, CodesNameTheFirstProblem) {
         std::optional<StartProblem> problem = CheckTaskConfig(c.config);
         EXPECT_EQ(problem ? std::optional<int32_t>(problem->code) : std::nullopt, c.code) << c.config.substr(0, 80);
     }
+}
+
+// The engine's folder lies in the user's data folder and the host may hold the
+// administrator's token: a link put there leads the engine's log nowhere else.
+TEST(EngineLogTest, WritesNothingWhereALinkInTheDataFolderLeads) {
+    tarnvex::test::TempFolder data;
+    tarnvex::test::TempFolder elsewhere;
+    const AppPaths::ScopedOverride override(data.path());
+    const tarnvex::test::UnixFolderLink link(data.file(L"SDK"), elsewhere.path());
+    ASSERT_TRUE(link.made());
+    {
+        EngineLog log(utility::wideToUtf8(data.file(L"SDK")));
+        log.Write("%s", "a line");
+    }
+    EXPECT_EQ(::GetFileAttributesW(elsewhere.file(L"korvane_engine.log").c_str()), INVALID_FILE_ATTRIBUTES);
+
+    ASSERT_TRUE(::CreateDirectoryW(data.file(L"own").c_str(), nullptr));
+    {
+        EngineLog log(utility::wideToUtf8(data.file(L"own")));
+        log.Write("%s", "a line");
+    }
+    EXPECT_NE(tarnvex::test::ReadFileBytes(data.file(L"own\\korvane_engine.log")).find("a line\r\n"),
+              std::string::npos);
 }
 
 }  // namespace

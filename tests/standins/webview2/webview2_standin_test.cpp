@@ -580,6 +580,21 @@ TEST_F(WebView2Standin, TheBrowserEndsWithTheLastReleaseAndAMissingOneFailsTheCo
     PumpMessagesFor(std::chrono::milliseconds(300));
 }
 
+// The program hands the stand-in a folder of its data folder: a link put in that folder's
+// place leads the stand-in's log nowhere else.
+TEST_F(WebView2Standin, ALinkInTheDataFolderLeadsTheLogNowhereElse) {
+    TempFolder elsewhere;
+    const std::wstring data = utility::ufile::getAppDataDir() + L"\\Tarnvex";
+    ASSERT_TRUE(utility::ufile::makeDir(data));
+    const std::wstring linked = data + L"\\linked_webview2_" + std::to_wstring(::GetCurrentProcessId());
+    const tarnvex::test::UnixFolderLink link(linked, elsewhere.path());
+    ASSERT_TRUE(link.made());
+    auto missing = Loader(L"[standin]\nbrowser=/nonexistent/browser\n");
+    ComPtr<ICoreWebView2Environment> environment;
+    EXPECT_EQ(WeftEx::kWebView2Missing, CreateEnvironment(*missing, linked, environment));
+    EXPECT_EQ(::GetFileAttributesW(elsewhere.file(L"webview2-standin.log").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
 TEST_F(WebView2Standin, ABrowserThatDiedFailsTheNextControllerInsteadOfLeavingItWaiting) {
     TempFolder folder;
     auto copy = Loader(L"[standin]\nbrowser=/usr/bin/chromium-headless-shell\n");

@@ -81,4 +81,56 @@ UnixFolderLink::~UnixFolderLink() {
     if (made_) RunUnixScript(scratch_, "rm -f " + ShellQuoted(unixLink_));
 }
 
+namespace {
+
+// Steps at least 50 microseconds apart: Wine names an open file, and deletes one marked for
+// deletion, by its path a moment after the call, so faster swaps would make Wine itself
+// follow the link where Windows would not.
+constexpr char kSwapperScript[] = R"(import os, sys, time
+folder, aside, target, stop, done = sys.argv[1:6]
+pause = 50e-6
+swaps = 0
+open(done + '.started', 'w').close()
+while not os.path.exists(stop):
+    os.rename(folder, aside)
+    time.sleep(pause)
+    os.symlink(target, folder)
+    time.sleep(pause)
+    os.unlink(folder)
+    time.sleep(pause)
+    os.rename(aside, folder)
+    time.sleep(pause)
+    swaps += 1
+with open(done + '.part', 'w') as f:
+    f.write(str(swaps))
+os.rename(done + '.part', done)
+)";
+
+}  // namespace
+
+UnixFolderSwapper::UnixFolderSwapper(const std::wstring& folder, const std::wstring& target) {
+    WriteFileBytes(scratch_.file(L"swap.py"), kSwapperScript);
+    const std::string arguments = ShellQuoted(UnixPath(folder)) + " " + ShellQuoted(UnixPath(folder) + ".aside") + " " +
+                                  ShellQuoted(UnixPath(target)) + " " + ShellQuoted(UnixPath(scratch_.file(L"stop"))) +
+                                  " " + ShellQuoted(UnixPath(scratch_.file(L"done")));
+    started_ = RunUnixScript(scratch_, "python3 " + ShellQuoted(UnixPath(scratch_.file(L"swap.py"))) + " " + arguments +
+                                           " </dev/null >/dev/null 2>&1 &") == "0" &&
+               PumpMessagesUntil([&] {
+                   return ::GetFileAttributesW(scratch_.file(L"done.started").c_str()) != INVALID_FILE_ATTRIBUTES;
+               });
+}
+
+UnixFolderSwapper::~UnixFolderSwapper() {
+    Stop();
+}
+
+int UnixFolderSwapper::Stop() {
+    if (!started_ || swaps_ >= 0) return swaps_;
+    WriteFileBytes(scratch_.file(L"stop"), "");
+    if (PumpMessagesUntil([&] { return !ReadFileBytes(scratch_.file(L"done")).empty(); })) {
+        swaps_ = std::stoi(ReadFileBytes(scratch_.file(L"done")));
+    }
+    return swaps_;
+}
+
 }  // namespace tarnvex::test

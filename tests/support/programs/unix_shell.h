@@ -32,4 +32,25 @@ private:
     bool made_ = false;
 };
 
+// A process of the user's that, from the Unix side, swaps a folder for a link to another
+// folder and back again and again (the link stays some tens of microseconds each time),
+// to race what checks a path and then uses it. The folder is back in place once this goes.
+class UnixFolderSwapper {
+public:
+    UnixFolderSwapper(const std::wstring& folder, const std::wstring& target);
+    ~UnixFolderSwapper();
+    UnixFolderSwapper(const UnixFolderSwapper&) = delete;
+    UnixFolderSwapper& operator=(const UnixFolderSwapper&) = delete;
+
+    bool started() const { return started_; }
+    // Ends the swapping with the folder in place; the number of swaps made, -1 when it did
+    // not end.
+    int Stop();
+
+private:
+    TempFolder scratch_;
+    bool started_ = false;
+    int swaps_ = -1;
+};
+
 }  // namespace tarnvex::test
