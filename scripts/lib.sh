@@ -173,7 +173,7 @@ REG
 # that this prefix alone trusts, as a user's machine trusts the root of the real publisher.
 # Imported once the build has made it; a new root replaces the old one's trust.
 trust_test_signing_root() {
-  local root="$build_root/x86_64/codesign/root.der" thumbprint
+  local root="$test_ca_dir/codesign/root.der" thumbprint
   [ -f "$root" ] || return 0
   thumbprint=$(openssl x509 -inform der -in "$root" -noout -fingerprint -sha1 | sed 's/.*=//; s/://g')
   {

@@ -61,8 +61,7 @@ void RunDownload(const UpdateDownloadTask& task, const UpdateDownloader::Pause& 
         PostResult(task, false, std::wstring(), "failed to create updates directory");
         return;
     }
-    const std::wstring packagePath =
-        folder + utility::sanitizeInstallerFileName(utility::installerFileNameFromUrl(task.url));
+    const std::wstring packagePath = PackagePathForUrl(task.url);
     const std::wstring partPath = packagePath + kPartSuffix;
 
     int remaining = task.retries;
@@ -113,6 +112,10 @@ void RunDownload(const UpdateDownloadTask& task, const UpdateDownloader::Pause& 
 
 std::wstring UpdatesFolderPath() {
     return AppPaths::GetDataDir() + L"updates\\";
+}
+
+std::wstring PackagePathForUrl(const std::string& url) {
+    return UpdatesFolderPath() + utility::sanitizeInstallerFileName(utility::installerFileNameFromUrl(url));
 }
 
 bool VerifyFileMd5(const std::wstring& path, const std::string& expectedMd5) {

@@ -8,6 +8,10 @@
 // The folder of downloaded installer packages: "updates\" in the data folder.
 std::wstring UpdatesFolderPath();
 
+// Where the downloader puts the package of an address: the name its address gives, made
+// safe, in the updates folder. No other file there is ever started.
+std::wstring PackagePathForUrl(const std::string& url);
+
 // True when the file's MD5 equals the expected hexadecimal value in either case.
 bool VerifyFileMd5(const std::wstring& path, const std::string& expectedMd5);
 

@@ -1,6 +1,8 @@
 #include "services/update_info.h"
 
+#include <algorithm>
 #include <cwchar>
+#include <vector>
 
 #include "api/records/json_value.h"
 #include "api/records/reading_rules.h"
@@ -39,6 +41,47 @@ std::wstring FormatDisplayVersion(const std::wstring& version) {
         display += std::to_wstring(value);
     }
     return display;
+}
+
+namespace {
+
+constexpr size_t kMaxDigitsOfAPart = 6;
+
+// The numbers of a version text, dotted ("1.2.26") or two digits a part ("010226"); empty
+// when it is neither.
+std::vector<long> VersionNumbers(const std::wstring& version) {
+    std::vector<std::wstring> parts;
+    if (version.find(L'.') != std::wstring::npos) {
+        for (size_t start = 0;;) {
+            const size_t dot = version.find(L'.', start);
+            parts.push_back(version.substr(start, dot == std::wstring::npos ? std::wstring::npos : dot - start));
+            if (dot == std::wstring::npos) break;
+            start = dot + 1;
+        }
+    } else if (version.size() == kPieceLength * kPieces) {
+        for (size_t i = 0; i < kPieces; ++i)
+            parts.push_back(version.substr(i * kPieceLength, kPieceLength));
+    }
+    std::vector<long> numbers;
+    for (const std::wstring& part : parts) {
+        if (part.empty() || part.size() > kMaxDigitsOfAPart ||
+            !std::all_of(part.begin(), part.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; }))
+            return {};
+        numbers.push_back(std::wcstol(part.c_str(), nullptr, 10));
+    }
+    return numbers;
+}
+
+}  // namespace
+
+bool IsNewerVersion(const std::wstring& candidate, const std::wstring& running) {
+    std::vector<long> offered = VersionNumbers(candidate);
+    std::vector<long> current = VersionNumbers(running);
+    if (offered.empty() || current.empty()) return false;
+    const size_t length = std::max(offered.size(), current.size());
+    offered.resize(length, 0);
+    current.resize(length, 0);
+    return current < offered;
 }
 
 json UpdateInfo::ToJson() const {

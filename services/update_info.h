@@ -32,3 +32,6 @@ struct UpdateInfo {
 // "010225" -> "1.2.25": three two-character decimal pieces; a text of at most five
 // characters, or one with a piece without digits, stays as it is.
 std::wstring FormatDisplayVersion(const std::wstring& version);
+// Whether the candidate version comes after the running one; each is dotted ("1.2.26")
+// or two digits a part ("010226"). False when either is of neither form.
+bool IsNewerVersion(const std::wstring& candidate, const std::wstring& running);

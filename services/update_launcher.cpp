@@ -9,12 +9,28 @@
 #include "foundation/task/main_thread.h"
 #include "foundation/win/win_handle.h"
 
-UpdateLauncher::UpdateLauncher()
-    : UpdateLauncher(&utility::ufile::getExeDir,
-                     [](SHELLEXECUTEINFOW& info) { return ::ShellExecuteExW(&info) != FALSE; }) {}
+namespace {
 
-UpdateLauncher::UpdateLauncher(ProgramFolder programFolder, Shell shell)
-    : programFolder_(std::move(programFolder)), shell_(std::move(shell)) {}
+bool CreateUpdaterProcess(const UpdateLauncher::ProcessStart& start, DWORD& processId) {
+    std::wstring commandLine = start.commandLine;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process{};
+    if (!::CreateProcessW(start.program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                          start.folder.empty() ? nullptr : start.folder.c_str(), &startup, &process))
+        return false;
+    const utility::UniqueHandle thread(process.hThread);
+    const utility::UniqueHandle owned(process.hProcess);
+    processId = process.dwProcessId;
+    return true;
+}
+
+}  // namespace
+
+UpdateLauncher::UpdateLauncher() : UpdateLauncher(&utility::ufile::getExeDir, &CreateUpdaterProcess) {}
+
+UpdateLauncher::UpdateLauncher(ProgramFolder programFolder, Start start)
+    : programFolder_(std::move(programFolder)), start_(std::move(start)) {}
 
 std::wstring UpdateLauncher::BuildCmdlineArgs(int scenario) const {
     CHECK_ON_MAIN_THREAD();
@@ -41,29 +57,17 @@ bool UpdateLauncher::LaunchUpdater(const std::wstring& packagePath, const std::w
         }
         const size_t separator = packagePath.find_last_of(L"\\/");
         const std::wstring folder = separator == std::wstring::npos ? std::wstring() : packagePath.substr(0, separator);
-        ULOG(L"UpdateLauncher: Launching via ShellExecuteEx: %ls args: %ls dir: %ls", packagePath.c_str(),
+        ULOG(L"UpdateLauncher: Launching via CreateProcess: %ls args: %ls dir: %ls", packagePath.c_str(),
              commandLine.c_str(), folder.c_str());
 
-        SHELLEXECUTEINFOW info{};
-        info.cbSize = sizeof(info);
-        info.fMask = SEE_MASK_NOCLOSEPROCESS;
-        info.hwnd = nullptr;
-        info.lpVerb = L"open";
-        info.lpFile = packagePath.c_str();
-        info.lpParameters = commandLine.c_str();
-        info.lpDirectory = folder.c_str();
-        info.nShow = SW_SHOWNORMAL;
-        if (!shell_(info)) {
+        // The program's own name leads its command line, quoted, as the shell would put it.
+        const ProcessStart start{packagePath, L"\"" + packagePath + L"\" " + commandLine, folder};
+        DWORD processId = 0;
+        if (!start_(start, processId)) {
             ULOG(L"UpdateLauncher: Failed to launch updater (Error: %u)", static_cast<unsigned>(::GetLastError()));
             return false;
         }
-        if (info.hProcess) {
-            const utility::UniqueHandle process(info.hProcess);
-            ULOG(L"UpdateLauncher: Successfully launched updater (PID: %u)",
-                 static_cast<unsigned>(::GetProcessId(process.get())));
-        } else {
-            ULOG(L"UpdateLauncher: Successfully launched updater (PID unknown)");
-        }
+        ULOG(L"UpdateLauncher: Successfully launched updater (PID: %u)", static_cast<unsigned>(processId));
         return true;
     } catch (const std::exception& error) {
         ULOG(L"UpdateLauncher: Launch failed with exception: %hs", error.what());

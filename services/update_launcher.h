@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <shellapi.h>
-
 #include <functional>
 #include <string>
 
@@ -20,23 +18,32 @@ class UpdateLauncher {
 public:
     // The running program's folder with its trailing "\", empty when unknown.
     using ProgramFolder = std::function<std::wstring()>;
-    // The shell's start of a file; false with the thread's last error set on failure.
-    using Shell = std::function<bool(SHELLEXECUTEINFOW& info)>;
+    // What is handed to the system to start a package.
+    struct ProcessStart {
+        std::wstring program;
+        std::wstring commandLine;
+        // Empty for the caller's current folder.
+        std::wstring folder;
+    };
+    // Starts the program; false with the thread's last error set on failure. Fills the
+    // new process's id.
+    using Start = std::function<bool(const ProcessStart& start, DWORD& processId)>;
 
     static constexpr wchar_t kDefaultProgramFolder[] = L"C:\\Program Files\\Tarnvex\\";
 
-    // The executable's own folder and ShellExecuteExW.
+    // The executable's own folder and CreateProcessW.
     UpdateLauncher();
-    UpdateLauncher(ProgramFolder programFolder, Shell shell);
+    UpdateLauncher(ProgramFolder programFolder, Start start);
 
     // "from=update|", then "-silence|" for a start at program start-up, then
     // "path=" and the program folder.
     std::wstring BuildCmdlineArgs(int scenario) const;
-    // True when the shell started the package; does not wait for it. A missing
-    // file never reaches the shell.
+    // True when the package was started; does not wait for it. A missing file is never
+    // started. The package runs as the program it names, never through the shell: a
+    // file's class, which the user's registry can redirect, decides nothing.
     bool LaunchUpdater(const std::wstring& packagePath, const std::wstring& commandLine) const;
 
 private:
     ProgramFolder programFolder_;
-    Shell shell_;
+    Start start_;
 };

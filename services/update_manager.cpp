@@ -6,6 +6,7 @@
 #include <exception>
 #include <vector>
 
+#include "api/app_version.h"
 #include "api/biz_helper.h"
 #include "api/records/reading_rules.h"
 #include "foundation/files/link_guard.h"
@@ -15,8 +16,8 @@
 #include "foundation/win/win_handle.h"
 #include "services/update_downloader.h"
 #include "services/update_metadata_store.h"
-#include "services/update_publisher.h"
 #include "services/update_signature.h"
+#include "services/update_staging.h"
 
 namespace {
 
@@ -63,12 +64,12 @@ bool IsInUse(DWORD error) {
 }  // namespace
 
 UpdateManager& UpdateManager::GetInstance() {
-    static UpdateManager manager(UpdateLauncher(), &SystemNow);
+    static UpdateManager manager(UpdateLauncher(), &SystemNow, &DefaultStagingRoot);
     return manager;
 }
 
-UpdateManager::UpdateManager(UpdateLauncher launcher, Clock now)
-    : launcher_(std::move(launcher)), now_(std::move(now)) {}
+UpdateManager::UpdateManager(UpdateLauncher launcher, Clock now, StagingRoot stagingRoot)
+    : launcher_(std::move(launcher)), now_(std::move(now)), stagingRoot_(std::move(stagingRoot)) {}
 
 UpdateManager::~UpdateManager() {
     utility::CancelMainThreadTasks(timerKey_);
@@ -300,10 +301,16 @@ bool UpdateManager::StartPendingUpdate(int scenario) {
             return false;
         }
         // The package and its record wait in the user's data folder between runs, where
-        // anything may change them: the package runs only as it was verified.
-        if (!LiesDirectlyIn(path, UpdatesFolderPath())) {
-            ULOG(L"UpdateManager: Refusing to start %ls: it does not lie in the updates folder", path.c_str());
+        // anything may change them: the package runs only as it was verified, only under
+        // the name the downloader gives it, and only when it is newer than this program.
+        if (const wchar_t* refusal = _refusalOfRecord(path, info)) {
+            ULOG(L"UpdateManager: Refusing to start %ls: %ls", path.c_str(), refusal);
             return _refusePackage(path, false);
+        }
+        if (!IsNewerVersion(info.updateVersion, utility::utf8ToWide(korvane::kAppVersion))) {
+            ULOG(L"UpdateManager: Refusing to start %ls: version \"%ls\" is not newer than this one", path.c_str(),
+                 info.updateVersion.c_str());
+            return _refusePackage(path, true);
         }
         const wchar_t* refusal = nullptr;
         {
@@ -317,12 +324,24 @@ bool UpdateManager::StartPendingUpdate(int scenario) {
             }
             if (!held || !VerifyFileMd5(path, info.md5)) {
                 refusal = L"it no longer matches its recorded MD5";
-            } else if (!IsSignedByPublisher(held.get(), path, kUpdatePublisher)) {
-                // Anyone can put a package and a record naming it with its MD5 into the
-                // data folder: only our publisher's signature says the package is ours.
-                refusal = L"it is not signed by our publisher";
             } else {
-                return LaunchUpdater(path, scenario);
+                // What is checked and started is a copy that only administrators can
+                // change; the copy is checked, not the package it came from.
+                const StagedPackage staged =
+                    StagePackage(stagingRoot_(), held.get(), path.substr(path.find_last_of(L"\\/") + 1));
+                if (staged.path.empty()) {
+                    _notifyCallbacks(UpdateCheckResult::LaunchFailed, UpdateInfo());
+                    return false;
+                }
+                if (!VerifyFileMd5(staged.path, info.md5)) {
+                    refusal = L"its copy does not match its recorded MD5";
+                } else if (!IsSignedByPublisher(staged.held.get(), staged.path, BuildUpdatePublisher())) {
+                    // Anyone can put a package and a record naming it with its MD5 into the
+                    // data folder: only our publisher's signature says the package is ours.
+                    refusal = L"it is not signed by our publisher";
+                } else {
+                    return LaunchUpdater(staged.path, scenario);
+                }
             }
         }
         ULOG(L"UpdateManager: Refusing to start %ls: %ls", path.c_str(), refusal);
@@ -331,6 +350,19 @@ bool UpdateManager::StartPendingUpdate(int scenario) {
         ULOG(L"UpdateManager: StartPendingUpdate failed: %hs", error.what());
         return false;
     }
+}
+
+const wchar_t* UpdateManager::_refusalOfRecord(const std::wstring& path, const UpdateInfo& info) const {
+    if (!LiesDirectlyIn(path, UpdatesFolderPath())) return L"it does not lie in the updates folder";
+    const std::wstring expected = PackagePathForUrl(utility::wideToUtf8(info.downloadUrl));
+    if (::CompareStringOrdinal(FullPath(path).c_str(), -1, FullPath(expected).c_str(), -1, TRUE) != CSTR_EQUAL)
+        return L"it is not the file the downloader writes for its address";
+    constexpr wchar_t kProgramExtension[] = L".exe";
+    constexpr size_t kExtensionLength = sizeof(kProgramExtension) / sizeof(wchar_t) - 1;
+    if (path.size() <= kExtensionLength || ::CompareStringOrdinal(path.c_str() + path.size() - kExtensionLength, -1,
+                                                                  kProgramExtension, -1, TRUE) != CSTR_EQUAL)
+        return L"its name does not end in .exe";
+    return nullptr;
 }
 
 bool UpdateManager::_refusePackage(const std::wstring& path, bool deletePackage) {

@@ -46,12 +46,15 @@ public:
     using Listener = std::function<void(UpdateCheckResult result, const UpdateInfo& info)>;
     // Seconds since 1970, UTC.
     using Clock = std::function<int64_t()>;
+    // The folder in which a package is copied before it starts (see update_staging.h).
+    using StagingRoot = std::function<std::wstring()>;
 
     // Process-wide; destroyed at exit, when it stops its timer and its callbacks.
     static UpdateManager& GetInstance();
 
-    // The process-wide manager uses the default launcher and the system clock.
-    UpdateManager(UpdateLauncher launcher, Clock now);
+    // The process-wide manager uses the default launcher, the system clock and
+    // %ProgramData%.
+    UpdateManager(UpdateLauncher launcher, Clock now, StagingRoot stagingRoot);
     ~UpdateManager();
     UpdateManager(const UpdateManager&) = delete;
     UpdateManager& operator=(const UpdateManager&) = delete;
@@ -71,9 +74,12 @@ public:
     // record naming a missing file is deleted.
     bool HasPendingUpdate(std::wstring& path);
     bool GetPendingUpdateInfo(UpdateInfo& info);
-    // Starts the recorded package, but only when it lies directly in the updates
-    // folder and still matches its recorded MD5; anything else is refused, the
-    // record (and a package of the updates folder) deleted and result 4 sent.
+    // Starts the recorded package, but only when it is the ".exe" file the downloader
+    // writes for the record's address, its version is newer than this program's, and a
+    // copy of it in a folder only administrators can write still matches its recorded
+    // MD5 and carries our publisher's signature; the copy is what starts. Anything else
+    // is refused, the record (and a package of the updates folder) deleted and result 4
+    // sent.
     bool StartPendingUpdate(int scenario);
     // Deletes files of the updates folder that are older than 7 days.
     void CleanupOldUpdates();
@@ -88,6 +94,8 @@ private:
     };
 
     bool LaunchUpdater(const std::wstring& path, int scenario);
+    // Why the record's package may not be started whatever its bytes; null when it may.
+    const wchar_t* _refusalOfRecord(const std::wstring& path, const UpdateInfo& info) const;
     // Deletes the record (and the package when asked), tells the listeners, returns false.
     bool _refusePackage(const std::wstring& path, bool deletePackage);
     void _checkForUpdatesInternal(bool userInitiated);
@@ -110,6 +118,7 @@ private:
     utility::NamedListeners<Listener, std::unordered_map> listeners_;
     const UpdateLauncher launcher_;
     const Clock now_;
+    const StagingRoot stagingRoot_;
     // Answers, downloads and posted notifications reach the manager only while it lives.
     CallbackLifetimeGate gate_;
 };

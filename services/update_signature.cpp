@@ -1,10 +1,14 @@
 #include "services/update_signature.h"
 
+#include <bcrypt.h>
 #include <softpub.h>
 #include <wincrypt.h>
 #include <wintrust.h>
 
+#include <algorithm>
+
 #include "foundation/log/log.h"
+#include "services/update_publisher.h"
 
 namespace {
 
@@ -24,9 +28,42 @@ std::wstring CommonName(PCCERT_CONTEXT certificate) {
     return name;
 }
 
+std::string Hex(const BYTE* bytes, DWORD size) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(size * 2);
+    for (DWORD i = 0; i < size; ++i) {
+        hex += kDigits[bytes[i] >> 4];
+        hex += kDigits[bytes[i] & 0x0F];
+    }
+    return hex;
+}
+
 }  // namespace
 
-bool IsSignedByPublisher(HANDLE file, const std::wstring& path, const std::wstring& publisher) {
+const UpdatePublisher& BuildUpdatePublisher() {
+    static const UpdatePublisher publisher{
+        kUpdatePublisher, std::vector<std::string>(std::begin(kUpdatePublisherKeys), std::end(kUpdatePublisherKeys))};
+    return publisher;
+}
+
+std::string PublicKeyDigest(PCCERT_CONTEXT certificate) {
+    if (certificate == nullptr || certificate->pCertInfo == nullptr) return std::string();
+    BYTE* encoded = nullptr;
+    DWORD encodedSize = 0;
+    if (!::CryptEncodeObjectEx(X509_ASN_ENCODING, X509_PUBLIC_KEY_INFO, &certificate->pCertInfo->SubjectPublicKeyInfo,
+                               CRYPT_ENCODE_ALLOC_FLAG, nullptr, &encoded, &encodedSize))
+        return std::string();
+    BYTE digest[32] = {};
+    DWORD digestSize = sizeof(digest);
+    const bool hashed =
+        ::CryptHashCertificate2(BCRYPT_SHA256_ALGORITHM, 0, nullptr, encoded, encodedSize, digest, &digestSize) &&
+        digestSize == sizeof(digest);
+    ::LocalFree(encoded);
+    return hashed ? Hex(digest, digestSize) : std::string();
+}
+
+bool IsSignedByPublisher(HANDLE file, const std::wstring& path, const UpdatePublisher& publisher) {
     WINTRUST_FILE_INFO fileInfo{};
     fileInfo.cbStruct = sizeof(fileInfo);
     fileInfo.pcwszFilePath = path.c_str();
@@ -34,11 +71,13 @@ bool IsSignedByPublisher(HANDLE file, const std::wstring& path, const std::wstri
     WINTRUST_DATA data{};
     data.cbStruct = sizeof(data);
     data.dwUIChoice = WTD_UI_NONE;
-    data.fdwRevocationChecks = WTD_REVOKE_NONE;
+    // Every certificate of the chain but the root, whose revocation its own operator
+    // alone can state; the lists are fetched when the cache has none.
+    data.fdwRevocationChecks = WTD_REVOKE_WHOLECHAIN;
     data.dwUnionChoice = WTD_CHOICE_FILE;
     data.pFile = &fileInfo;
     data.dwStateAction = WTD_STATEACTION_VERIFY;
-    data.dwProvFlags = WTD_CACHE_ONLY_URL_RETRIEVAL;
+    data.dwProvFlags = WTD_REVOCATION_CHECK_CHAIN_EXCLUDE_ROOT;
     GUID action = WINTRUST_ACTION_GENERIC_VERIFY_V2;
     const LONG trust = ::WinVerifyTrust(static_cast<HWND>(INVALID_HANDLE_VALUE), &action, &data);
 
@@ -48,8 +87,14 @@ bool IsSignedByPublisher(HANDLE file, const std::wstring& path, const std::wstri
              static_cast<unsigned long>(trust));
     } else if (const PCCERT_CONTEXT signer = SignerCertificate(data.hWVTStateData); signer == nullptr) {
         ULOG(L"UpdateManager: the signer of %ls cannot be read", path.c_str());
-    } else if (const std::wstring name = CommonName(signer); name != publisher) {
-        ULOG(L"UpdateManager: %ls is signed by \"%ls\", not by \"%ls\"", path.c_str(), name.c_str(), publisher.c_str());
+    } else if (const std::wstring name = CommonName(signer); name != publisher.name) {
+        ULOG(L"UpdateManager: %ls is signed by \"%ls\", not by \"%ls\"", path.c_str(), name.c_str(),
+             publisher.name.c_str());
+    } else if (const std::string key = PublicKeyDigest(signer);
+               key.empty() ||
+               std::find(publisher.keyDigests.begin(), publisher.keyDigests.end(), key) == publisher.keyDigests.end()) {
+        ULOG(L"UpdateManager: %ls is signed as \"%ls\" with a key that is not the publisher's (%hs)", path.c_str(),
+             name.c_str(), key.c_str());
     } else {
         accepted = true;
     }

@@ -8,12 +8,12 @@
 #include "adverts/msg_slot_model.h"
 #include "app/model/vostrel_model.h"
 #include "discovery/platforms/game_platform_launcher.h"
-#include "discovery/platforms/unelevated_launch.h"
 #include "discovery/shortcuts/shortcut_manager.h"
 #include "foundation/log/log.h"
 #include "foundation/net/network_info.h"
 #include "foundation/strings/strings.h"
 #include "foundation/win/browser.h"
+#include "foundation/win/desktop_shell.h"
 #include "library/library_services.h"
 #include "services/feedback/accel_report_store.h"
 #include "services/settings/setting_model.h"
@@ -81,7 +81,7 @@ public:
     bool IsPlatformInstalled(int32_t platform) override {
         return GamePlatformLauncher::GetInstance().IsInstalled(platform);
     }
-    bool ShellOpen(const std::wstring& target) override { return openUnelevated(target); }
+    bool ShellOpen(const std::wstring& target) override { return utility::openUnelevated(target); }
     void ReportGameStart(const korvane::GameListPcVo& game, bool ok) override {
         korvane::ReportHelper::GetInstance().ReportGameStart(game.id, utility::wideToUtf8(game.gameName),
                                                              utility::wideToUtf8(game.packageId),

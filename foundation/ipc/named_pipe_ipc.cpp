@@ -215,11 +215,11 @@ void NamedPipeIpcCore::reportRemoteClose() {
 }
 
 bool NamedPipeIpcCore::write(const std::string& message) {
-    // Only this message is refused: nothing of it reached the pipe, so the
-    // connection and the other end's state are as sound as before.
+    // A message the other end would refuse is a failure of the channel: the owner
+    // hears it, as it would hear the reader's end for an oversized message.
     if (message.size() > kMaxMessageSize) {
         ULOG(L"NamedPipeIpc::Write data size exceeds maximum: %llu", static_cast<unsigned long long>(message.size()));
-        lastError = Error::MessageTooLarge;
+        fail(Error::MessageTooLarge);
         return false;
     }
     std::shared_ptr<UniqueHandle> handle;

@@ -20,8 +20,10 @@ class NamedPipeIpc : public NamedPipeIpcTypes {
 public:
     // Returns once the listener thread runs; the pipe is created on that thread
     // and its failures arrive through onFailed. Empty pointer for an empty name.
-    // Only processes of the current user on this machine can open the pipe, and
-    // a second server of the same name cannot be created while this one lives.
+    // Only processes of the current user on this machine can open the pipe (while
+    // this process is elevated, only elevated ones), and a second server of the same
+    // name cannot be created while this one lives. A client that acceptClient turns
+    // away is disconnected and the server waits for the next one.
     static std::shared_ptr<NamedPipeIpc> CreateServer(const std::wstring& name,
                                                       DataCallback onData,
                                                       FailedCallback onFailed,
@@ -44,8 +46,8 @@ public:
     NamedPipeIpc& operator=(const NamedPipeIpc&) = delete;
 
     // Any thread; concurrent writes leave as separate whole messages. A message
-    // over kMaxMessageSize is refused (false, MessageTooLarge) without failing
-    // the connection.
+    // over kMaxMessageSize is refused (false, MessageTooLarge) and onFailed runs on
+    // the writing thread; the reader goes on.
     bool Write(const std::string& message);
 
     // Ends the connection without calling any callback. A server first gives the

@@ -44,6 +44,7 @@ struct NamedPipeIpcCore : NamedPipeIpcTypes, std::enable_shared_from_this<NamedP
 
     void listen();
     bool connectClient(HANDLE pipe);
+    bool awaitClient(HANDLE pipe, HANDLE connected);
     void readerLoop(std::shared_ptr<UniqueHandle> handle);
     ReadResult readMessage(HANDLE pipe, HANDLE readEvent, std::vector<char>& chunk, std::string& message);
     bool waitForIo(HANDLE pipe, OVERLAPPED& overlapped);

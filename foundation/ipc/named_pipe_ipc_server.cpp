@@ -23,7 +23,7 @@ bool NamedPipeIpcCore::initServer(const std::wstring& fullName) {
 }
 
 void NamedPipeIpcCore::listen() {
-    CurrentUserOnlySecurity security;
+    PipePeerOnlySecurity security(pipePeersOfThisProcess());
     HANDLE created = INVALID_HANDLE_VALUE;
     if (SECURITY_ATTRIBUTES* attributes = security.attributes()) {
         created = ::CreateNamedPipeW(pipeName.c_str(),
@@ -59,8 +59,32 @@ bool NamedPipeIpcCore::connectClient(HANDLE handle) {
         fail(Error::ConnectFailed);
         return false;
     }
+    // Any process of the user may open the pipe before the helper does: such a client
+    // is turned away and the wait goes on, so that it cannot end the start it raced.
+    for (;;) {
+        if (!awaitClient(handle, connected.get())) return false;
+        ULONG clientProcessId = 0;
+        ::GetNamedPipeClientProcessId(handle, &clientProcessId);
+        const auto acceptClient = callback(&Callbacks::acceptClient);
+        if (!acceptClient || acceptClient(clientProcessId)) break;
+        ULOG(L"NamedPipeIpc: client process %lu rejected", clientProcessId);
+        ::DisconnectNamedPipe(handle);
+        lastError = Error::PeerRejected;
+    }
+    ULOG(L"NamedPipeIpc: client connected");
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (closing) return false;
+        running = true;
+    }
+    if (auto onConnected = callback(&Callbacks::onConnected)) onConnected(kConnectionId);
+    return true;
+}
+
+bool NamedPipeIpcCore::awaitClient(HANDLE handle, HANDLE connected) {
+    ::ResetEvent(connected);
     OVERLAPPED overlapped{};
-    overlapped.hEvent = connected.get();
+    overlapped.hEvent = connected;
     BOOL ok = ::ConnectNamedPipe(handle, &overlapped);
     DWORD error = ok ? ERROR_SUCCESS : ::GetLastError();
     if (error == ERROR_PIPE_CONNECTED) {
@@ -81,22 +105,6 @@ bool NamedPipeIpcCore::connectClient(HANDLE handle) {
         fail(Error::ConnectFailed);
         return false;
     }
-
-    ULONG clientProcessId = 0;
-    ::GetNamedPipeClientProcessId(handle, &clientProcessId);
-    if (auto acceptClient = callback(&Callbacks::acceptClient); acceptClient && !acceptClient(clientProcessId)) {
-        ULOG(L"NamedPipeIpc: client process %lu rejected", clientProcessId);
-        ::DisconnectNamedPipe(handle);
-        fail(Error::PeerRejected);
-        return false;
-    }
-    ULOG(L"NamedPipeIpc: client connected");
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (closing) return false;
-        running = true;
-    }
-    if (auto onConnected = callback(&Callbacks::onConnected)) onConnected(kConnectionId);
     return true;
 }
 

@@ -8,6 +8,12 @@ namespace utility {
 
 namespace {
 
+std::vector<unsigned char> sidBytes(PSID sid) {
+    if (sid == nullptr || !::IsValidSid(sid)) return {};
+    const auto* first = static_cast<const unsigned char*>(sid);
+    return std::vector<unsigned char>(first, first + ::GetLengthSid(sid));
+}
+
 std::vector<unsigned char> currentUserSid() {
     UniqueHandle token;
     if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.receive())) return {};
@@ -16,31 +22,46 @@ std::vector<unsigned char> currentUserSid() {
     if (size == 0) return {};
     std::vector<unsigned char> buffer(size);
     if (!::GetTokenInformation(token.get(), TokenUser, buffer.data(), size, &size)) return {};
-    PSID sid = reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid;
-    if (!::IsValidSid(sid)) return {};
-    const auto* first = static_cast<const unsigned char*>(sid);
-    return std::vector<unsigned char>(first, first + ::GetLengthSid(sid));
+    return sidBytes(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid);
+}
+
+std::vector<unsigned char> administratorsSid() {
+    std::vector<unsigned char> sid(SECURITY_MAX_SID_SIZE);
+    DWORD size = static_cast<DWORD>(sid.size());
+    if (!::CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, sid.data(), &size)) return {};
+    sid.resize(size);
+    return sid;
 }
 
 }  // namespace
 
-CurrentUserOnlySecurity::CurrentUserOnlySecurity() : userSid_(currentUserSid()) {
-    if (userSid_.empty()) return;
-    PSID sid = userSid_.data();
+PipePeers pipePeersOfThisProcess() {
+    UniqueHandle token;
+    TOKEN_ELEVATION elevation{};
+    DWORD size = 0;
+    const bool elevated = ::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.receive()) &&
+                          ::GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof(elevation), &size) &&
+                          elevation.TokenIsElevated != 0;
+    return elevated ? PipePeers::Administrators : PipePeers::CurrentUser;
+}
+
+PipePeerOnlySecurity::PipePeerOnlySecurity(PipePeers peers)
+    : peerSid_(peers == PipePeers::Administrators ? administratorsSid() : currentUserSid()) {
+    if (peerSid_.empty()) return;
+    PSID sid = peerSid_.data();
     DWORD aclSize = sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) - sizeof(DWORD) + ::GetLengthSid(sid);
     acl_.resize(aclSize);
     auto* acl = reinterpret_cast<ACL*>(acl_.data());
     ready_ = ::InitializeAcl(acl, aclSize, ACL_REVISION) &&
              ::AddAccessAllowedAce(acl, ACL_REVISION, GENERIC_ALL, sid) &&
              ::InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION) &&
-             ::SetSecurityDescriptorOwner(&descriptor_, sid, FALSE) &&
              ::SetSecurityDescriptorDacl(&descriptor_, TRUE, acl, FALSE);
     attributes_.nLength = sizeof(attributes_);
     attributes_.lpSecurityDescriptor = &descriptor_;
     attributes_.bInheritHandle = FALSE;
 }
 
-SECURITY_ATTRIBUTES* CurrentUserOnlySecurity::attributes() {
+SECURITY_ATTRIBUTES* PipePeerOnlySecurity::attributes() {
     return ready_ ? &attributes_ : nullptr;
 }
 

@@ -8,18 +8,30 @@
 
 namespace utility {
 
-// Security attributes whose DACL admits only the user of the current process.
-class CurrentUserOnlySecurity {
-public:
-    CurrentUserOnlySecurity();
-    CurrentUserOnlySecurity(const CurrentUserOnlySecurity&) = delete;
-    CurrentUserOnlySecurity& operator=(const CurrentUserOnlySecurity&) = delete;
+// Who may open a pipe that this process creates.
+enum class PipePeers {
+    CurrentUser,
+    // Members of the Administrators group in an elevated process only: an unelevated
+    // process of the same user holds that group for deny only, so while this program is
+    // elevated none of the user's ordinary processes can reach its pipe.
+    Administrators,
+};
 
-    // Null when the user or the DACL could not be determined.
+// Administrators when this process runs elevated, else the current user.
+PipePeers pipePeersOfThisProcess();
+
+// Security attributes whose DACL admits only the given peers.
+class PipePeerOnlySecurity {
+public:
+    explicit PipePeerOnlySecurity(PipePeers peers);
+    PipePeerOnlySecurity(const PipePeerOnlySecurity&) = delete;
+    PipePeerOnlySecurity& operator=(const PipePeerOnlySecurity&) = delete;
+
+    // Null when the peers' SID or the DACL could not be made.
     SECURITY_ATTRIBUTES* attributes();
 
 private:
-    std::vector<unsigned char> userSid_;
+    std::vector<unsigned char> peerSid_;
     std::vector<unsigned char> acl_;
     SECURITY_DESCRIPTOR descriptor_{};
     SECURITY_ATTRIBUTES attributes_{};

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "foundation/win/desktop_shell.h"
+
 namespace utility {
 
 // Only absolute http and https addresses with a host, free of blanks, quotes and
@@ -10,7 +12,10 @@ namespace utility {
 bool isBrowsableUrl(const std::wstring& url);
 
 // Opens the address in the user's default browser, falling back to Internet
-// Explorer and then Edge; other addresses are logged and refused.
-void openUrlInBrowser(const std::wstring& url);
+// Explorer and then Edge; other addresses are logged and refused. Every attempt goes
+// through the desktop shell, so that neither the handler the user's classes pick nor a
+// browser runs with this program's administrator token; nothing opens when no shell
+// answers.
+void openUrlInBrowser(const std::wstring& url, const DesktopShell& shell = openThroughDesktopShell);
 
 }  // namespace utility

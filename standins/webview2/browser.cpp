@@ -12,6 +12,7 @@
 #include "foundation/files/link_guard.h"
 #include "foundation/strings/strings.h"
 #include "foundation/win/proc_address.h"
+#include "standins/webview2/proven_connection.h"
 
 namespace webview2_standin {
 
@@ -124,30 +125,6 @@ std::wstring EnvironmentWith(const std::wstring& name, const std::wstring& value
     block.append(name + L"=" + value).push_back(L'\0');
     block.push_back(L'\0');
     return block;
-}
-
-// The next connection to the listener, when it comes in time and first sends the token and a
-// NUL: anything else on the machine could connect to a loopback port.
-SOCKET AcceptProven(SOCKET listener, const std::string& token) {
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(listener, &readable);
-    timeval limit{static_cast<long>(kStartLimitMs / 1000), 0};
-    if (::select(0, &readable, nullptr, nullptr, &limit) != 1) return INVALID_SOCKET;
-    SOCKET connection = ::accept(listener, nullptr, nullptr);
-    if (connection == INVALID_SOCKET) return connection;
-    const DWORD timeout = kStartLimitMs;
-    ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof(timeout));
-    std::string said;
-    char c = 0;
-    // Byte by byte: what follows the proof belongs to the browser.
-    while (said.size() <= token.size() && ::recv(connection, &c, 1, 0) == 1 && c != '\0')
-        said += c;
-    const DWORD forever = 0;
-    ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&forever), sizeof(forever));
-    if (c == '\0' && said == token) return connection;
-    ::closesocket(connection);
-    return INVALID_SOCKET;
 }
 
 }  // namespace
@@ -268,7 +245,7 @@ HRESULT Browser::Launch() {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     int addressLength = sizeof(address);
     if (listener == INVALID_SOCKET || ::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-        ::listen(listener, 1) != 0 ||
+        ::listen(listener, SOMAXCONN) != 0 ||
         ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &addressLength) != 0) {
         if (listener != INVALID_SOCKET) ::closesocket(listener);
         return E_FAIL;
@@ -323,8 +300,9 @@ HRESULT Browser::Launch() {
     if (process.hProcess != nullptr) ::CloseHandle(process.hProcess);
     if (process.hThread != nullptr) ::CloseHandle(process.hThread);
 
-    lifeline_ = AcceptProven(listener, token);
-    const SOCKET debugging = lifeline_ == INVALID_SOCKET ? INVALID_SOCKET : AcceptProven(listener, token);
+    const ULONGLONG deadline = ::GetTickCount64() + kStartLimitMs;
+    lifeline_ = AcceptProven(listener, token, deadline);
+    const SOCKET debugging = lifeline_ == INVALID_SOCKET ? INVALID_SOCKET : AcceptProven(listener, token, deadline);
     ::closesocket(listener);
     if (debugging == INVALID_SOCKET) {
         Log("the browser script never connected");

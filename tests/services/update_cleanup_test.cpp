@@ -30,7 +30,7 @@ void SetModified(const std::wstring& path, int64_t seconds) {
 
 class UpdateCleanupTest : public UpdateTest {
 protected:
-    UpdateManager manager_{UpdateLauncher(), [] { return kNow; }};
+    UpdateManager manager_{UpdateLauncher(), [] { return kNow; }, [] { return std::wstring(); }};
 };
 
 TEST_F(UpdateCleanupTest, DeletesFilesOlderThanSevenDaysAndKeepsTheRest) {

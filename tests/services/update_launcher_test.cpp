@@ -14,28 +14,19 @@ namespace {
 
 using tarnvex::test::UpdateTest;
 
-struct ShellCall {
-    std::wstring verb;
-    std::wstring file;
-    std::wstring parameters;
-    std::wstring directory;
-    ULONG mask = 0;
-    int show = 0;
-};
-
 class UpdateLauncherTest : public UpdateTest {
 protected:
-    UpdateLauncher Launcher(std::wstring programFolder, bool shellSucceeds = true) {
+    UpdateLauncher Launcher(std::wstring programFolder, bool startSucceeds = true) {
         return UpdateLauncher([programFolder] { return programFolder; },
-                              [this, shellSucceeds](SHELLEXECUTEINFOW& info) {
-                                  calls_.push_back({info.lpVerb, info.lpFile, info.lpParameters, info.lpDirectory,
-                                                    info.fMask, info.nShow});
-                                  if (!shellSucceeds) ::SetLastError(ERROR_BAD_EXE_FORMAT);
-                                  return shellSucceeds;
+                              [this, startSucceeds](const UpdateLauncher::ProcessStart& start, DWORD& processId) {
+                                  calls_.push_back(start);
+                                  if (!startSucceeds) ::SetLastError(ERROR_BAD_EXE_FORMAT);
+                                  processId = 4242;
+                                  return startSucceeds;
                               });
     }
 
-    std::vector<ShellCall> calls_;
+    std::vector<UpdateLauncher::ProcessStart> calls_;
 };
 
 TEST_F(UpdateLauncherTest, CommandLineNamesTheProgramFolderAndIsSilentOnlyAtStartUp) {
@@ -63,26 +54,24 @@ TEST_F(UpdateLauncherTest, CommandLineNamesTheProgramFolderAndIsSilentOnlyAtStar
     EXPECT_EQ(UpdateLauncher().BuildCmdlineArgs(0), L"from=update|path=" + utility::ufile::getExeDir());
 }
 
-TEST_F(UpdateLauncherTest, ShellGetsTheFileItsArgumentsAndItsFolder) {
+// The package is started as the program it names, never by its class through the shell.
+TEST_F(UpdateLauncherTest, ThePackageStartsAsAProgramWithItsArgumentsInItsFolder) {
     const std::wstring package = UpdatesFile(L"TarnvexSetup.exe");
     utility::ufile::makeDir(UpdatesFile(L""));
     tarnvex::test::WriteFileBytes(package, "MZ");
 
     EXPECT_TRUE(Launcher(L"D:\\T\\").LaunchUpdater(package, L"from=update|path=D:\\T\\"));
     ASSERT_EQ(calls_.size(), 1u);
-    EXPECT_EQ(calls_[0].verb, L"open");
-    EXPECT_EQ(calls_[0].file, package);
-    EXPECT_EQ(calls_[0].parameters, L"from=update|path=D:\\T\\");
-    EXPECT_EQ(calls_[0].directory, DataFile(L"updates"));
-    EXPECT_EQ(calls_[0].mask, static_cast<ULONG>(SEE_MASK_NOCLOSEPROCESS));
-    EXPECT_EQ(calls_[0].show, SW_SHOWNORMAL);
-    EXPECT_TRUE(log_.contains(L"UpdateLauncher: Successfully launched updater (PID unknown)"));
+    EXPECT_EQ(calls_[0].program, package);
+    EXPECT_EQ(calls_[0].commandLine, L"\"" + package + L"\" from=update|path=D:\\T\\");
+    EXPECT_EQ(calls_[0].folder, DataFile(L"updates"));
+    EXPECT_TRUE(log_.contains(L"UpdateLauncher: Successfully launched updater (PID: 4242)"));
 
     EXPECT_FALSE(Launcher(L"D:\\T\\", false).LaunchUpdater(package, L"from=update|"));
     EXPECT_TRUE(log_.contains(L"UpdateLauncher: Failed to launch updater (Error: 193)"));
 }
 
-TEST_F(UpdateLauncherTest, AMissingFileNeverReachesTheShell) {
+TEST_F(UpdateLauncherTest, AMissingFileIsNeverStarted) {
     EXPECT_FALSE(Launcher(L"D:\\T\\").LaunchUpdater(UpdatesFile(L"gone.exe"), L"from=update|"));
     EXPECT_TRUE(calls_.empty());
     EXPECT_TRUE(log_.contains(L"UpdateLauncher: Update file not found: " + UpdatesFile(L"gone.exe")));
@@ -97,7 +86,7 @@ TEST_F(UpdateLauncherTest, PackageWithoutSeparatorStartsInNoParticularFolder) {
     EXPECT_TRUE(Launcher(L"D:\\T\\").LaunchUpdater(name, L"from=update|"));
     ::SetCurrentDirectoryW(previous);
     ASSERT_EQ(calls_.size(), 1u);
-    EXPECT_EQ(calls_[0].directory, L"");
+    EXPECT_EQ(calls_[0].folder, L"");
 }
 
 }  // namespace

@@ -55,16 +55,51 @@ protected:
         });
     }
 
-    // A launcher whose shell is recorded and, when asked, really starts the package.
+    // A launcher whose starts are recorded and, when asked, really start the package.
     UpdateLauncher RecordingLauncher() {
-        return UpdateLauncher(&utility::ufile::getExeDir, [this](SHELLEXECUTEINFOW& info) {
-            shellCalls_.push_back(info.lpFile);
-            if (shellFails_) {
-                ::SetLastError(ERROR_ACCESS_DENIED);
-                return false;
-            }
-            return realShell_ && ::ShellExecuteExW(&info) != FALSE;
-        });
+        return UpdateLauncher(&utility::ufile::getExeDir,
+                              [this](const UpdateLauncher::ProcessStart& start, DWORD& processId) {
+                                  shellCalls_.push_back(start.program);
+                                  if (shellFails_) {
+                                      ::SetLastError(ERROR_ACCESS_DENIED);
+                                      return false;
+                                  }
+                                  if (!realShell_) return false;
+                                  std::wstring commandLine = start.commandLine;
+                                  STARTUPINFOW startup{};
+                                  startup.cb = sizeof(startup);
+                                  PROCESS_INFORMATION process{};
+                                  if (!::CreateProcessW(start.program.c_str(), commandLine.data(), nullptr, nullptr,
+                                                        FALSE, 0, nullptr, start.folder.c_str(), &startup, &process))
+                                      return false;
+                                  ::CloseHandle(process.hThread);
+                                  ::CloseHandle(process.hProcess);
+                                  processId = process.dwProcessId;
+                                  return true;
+                              });
+    }
+
+    // The staged copies of the package, one per folder of the staging root.
+    std::vector<std::wstring> StagedCopies() const {
+        std::vector<std::wstring> copies;
+        WIN32_FIND_DATAW found{};
+        const HANDLE search = ::FindFirstFileW(staging_.file(L"TarnvexUpdate-*").c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE) return copies;
+        do {
+            copies.push_back(staging_.file(std::wstring(found.cFileName) + L"\\" + kPackage));
+        } while (::FindNextFileW(search, &found));
+        ::FindClose(search);
+        return copies;
+    }
+
+    // A record of the package as the downloader leaves it, for the stand-in's version.
+    static UpdateInfo PackageRecord(const std::wstring& path, const std::wstring& updateVersion = L"010226") {
+        UpdateInfo record;
+        record.md5 = utility::md5::fileHashHex(path);
+        record.downloadPath = path;
+        record.downloadUrl = L"https://127.0.0.1/download/TarnvexSetup_1.2.26.exe";
+        record.updateVersion = updateVersion;
+        return record;
     }
 
     // Waits until the check (and its download) has ended and its notifications ran.
@@ -98,7 +133,8 @@ protected:
     bool shellFails_ = false;
     std::vector<std::wstring> shellCalls_;
     std::vector<Notification> notifications_;
-    UpdateManager manager_{RecordingLauncher(), [] { return kNow; }};
+    tarnvex::test::TempFolder staging_;
+    UpdateManager manager_{RecordingLauncher(), [] { return kNow; }, [this] { return staging_.path(); }};
 };
 
 TEST_F(UpdateManagerTest, OnlyUserInitiatedChecksHearOfNoUpdateFailuresAndUnusableAnswers) {
@@ -292,7 +328,8 @@ TEST_F(UpdateManagerTest, APackageAlteredAfterVerificationIsRefusedAndRemoved) {
 }
 
 // Anyone may write a package and a record naming it with its MD5 into the data folder:
-// only one signed by our publisher starts.
+// only one signed by our publisher with our publisher's key starts, and what starts is
+// its copy in a folder of its own.
 TEST_F(UpdateManagerTest, APlantedPackageStartsOnlyWhenOurPublisherSignedIt) {
     DownloadOfferedPackage();
     const std::string ours = ReadFileBytes(UpdatesFile(kPackage));
@@ -307,26 +344,73 @@ TEST_F(UpdateManagerTest, APlantedPackageStartsOnlyWhenOurPublisherSignedIt) {
     } cases[] = {
         {"unsigned", ReadFileBytes(programs + L"tarnvex_installer.exe"), false},
         {"signed by another publisher", ReadFileBytes(programs + L"tarnvex_installer_stranger.exe"), false},
+        {"signed under our publisher's name with another key",
+         ReadFileBytes(programs + L"tarnvex_installer_impostor.exe"), false},
         {"ours with one byte changed", oneByteChanged, false},
         {"ours", ours, true},
     };
-    const std::wstring planted = UpdatesFile(L"x.exe");
+    const std::wstring planted = UpdatesFile(kPackage);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_FALSE(c.bytes.empty());
         WriteFileBytes(planted, c.bytes);
-        UpdateInfo record;
-        record.md5 = utility::md5::fileHashHex(planted);
-        record.downloadPath = planted;
-        ASSERT_TRUE(UpdateMetadataStore::GetInstance().Save(record));
+        ASSERT_TRUE(UpdateMetadataStore::GetInstance().Save(PackageRecord(planted)));
         shellCalls_.clear();
 
+        const std::vector<std::wstring> before = StagedCopies();
         manager_.StartPendingUpdate(UpdateLaunchScenario::kAtStartup);
-        EXPECT_EQ(shellCalls_, c.started ? std::vector<std::wstring>{planted} : std::vector<std::wstring>{});
+        std::vector<std::wstring> copies = StagedCopies();
+        std::erase_if(copies, [&](const std::wstring& copy) {
+            return std::find(before.begin(), before.end(), copy) != before.end();
+        });
+        ASSERT_EQ(copies.size(), 1u);
+        EXPECT_EQ(shellCalls_, c.started ? copies : std::vector<std::wstring>{});
+        EXPECT_TRUE(ReadFileBytes(copies[0]) == c.bytes);
         EXPECT_EQ(utility::ufile::exists(planted), c.started);
         EXPECT_FALSE(HasRecord());
         utility::ufile::removeFile(planted);
     }
+}
+
+// The record may name only the file that the downloader writes for the record's address,
+// a program, of a version newer than this one: an older package, even ours and signed,
+// would take the user back silently.
+TEST_F(UpdateManagerTest, ARecordOfAnotherNameOrOfNoNewerVersionIsRefused) {
+    DownloadOfferedPackage();
+    const std::string ours = ReadFileBytes(UpdatesFile(kPackage));
+    const struct {
+        const char* name;
+        std::wstring file;
+        std::wstring version;
+        const wchar_t* logged;
+    } cases[] = {
+        {"another name", L"Other.exe", L"010226", L"it is not the file the downloader writes for its address"},
+        {"the running version", kPackage, L"010225", L"is not newer than this one"},
+        {"an older version", kPackage, L"010124", L"is not newer than this one"},
+        {"no version", kPackage, L"", L"is not newer than this one"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFileBytes(UpdatesFile(c.file), ours);
+        UpdateInfo record = PackageRecord(UpdatesFile(c.file), c.version);
+        ASSERT_TRUE(UpdateMetadataStore::GetInstance().Save(record));
+        shellCalls_.clear();
+
+        EXPECT_FALSE(manager_.StartPendingUpdate(UpdateLaunchScenario::kAtStartup));
+        EXPECT_TRUE(shellCalls_.empty());
+        EXPECT_TRUE(StagedCopies().empty());
+        EXPECT_FALSE(HasRecord());
+        EXPECT_TRUE(log_.contains(c.logged));
+    }
+    // A package of the right name whose record names something else is not started either.
+    UpdateInfo record = PackageRecord(UpdatesFile(L"Other.exe"));
+    record.downloadUrl = L"https://127.0.0.1/download/Other.msi";
+    WriteFileBytes(UpdatesFile(L"Other.msi"), ours);
+    record.downloadPath = UpdatesFile(L"Other.msi");
+    ASSERT_TRUE(UpdateMetadataStore::GetInstance().Save(record));
+    EXPECT_FALSE(manager_.StartPendingUpdate(UpdateLaunchScenario::kAtStartup));
+    EXPECT_TRUE(log_.contains(L"its name does not end in .exe"));
+    EXPECT_TRUE(shellCalls_.empty());
 }
 
 TEST_F(UpdateManagerTest, APackageThatSomeoneHoldsOpenWaitsForALaterStart) {
@@ -344,9 +428,10 @@ TEST_F(UpdateManagerTest, APackageThatSomeoneHoldsOpenWaitsForALaterStart) {
     EXPECT_TRUE(HasRecord());
     EXPECT_TRUE(utility::ufile::exists(UpdatesFile(kPackage)));
 
-    // Once it is free, the shell is asked to start it.
+    // Once it is free, its copy is started.
     manager_.StartPendingUpdate(UpdateLaunchScenario::kUserRequested);
-    EXPECT_EQ(shellCalls_, std::vector<std::wstring>{UpdatesFile(kPackage)});
+    EXPECT_EQ(shellCalls_, StagedCopies());
+    EXPECT_EQ(shellCalls_.size(), 1u);
 }
 
 TEST_F(UpdateManagerTest, ARecordNamingAFileOutsideTheUpdatesFolderIsRefusedAndTheFileLeftAlone) {
@@ -370,7 +455,7 @@ TEST_F(UpdateManagerTest, ARecordNamingAFileOutsideTheUpdatesFolderIsRefusedAndT
     }
 }
 
-TEST_F(UpdateManagerTest, AGoodRecordStartsOurInstallerSilentlyInTheUpdatesFolder) {
+TEST_F(UpdateManagerTest, AGoodRecordStartsACopyOfOurInstallerSilentlyInAFolderOfItsOwn) {
     DownloadOfferedPackage();
     realShell_ = true;
 
@@ -378,17 +463,19 @@ TEST_F(UpdateManagerTest, AGoodRecordStartsOurInstallerSilentlyInTheUpdatesFolde
     EXPECT_FALSE(HasRecord());
     EXPECT_TRUE(log_.contains(L"UpdateManager: Successfully launched updater for scenario 2"));
 
-    const std::wstring report = UpdatesFile(L"installer_run.txt");
+    const std::vector<std::wstring> copies = StagedCopies();
+    ASSERT_EQ(copies.size(), 1u);
+    const std::wstring stagingFolder = copies[0].substr(0, copies[0].find_last_of(L'\\'));
+    const std::wstring report = stagingFolder + L"\\installer_run.txt";
     ASSERT_TRUE(tarnvex::test::PumpMessagesUntil([&] { return utility::ufile::exists(report); }));
     const std::string text = ReadFileBytes(report);
     const std::string programFolder = utility::wideToUtf8(utility::ufile::getExeDir());
     EXPECT_NE(text.find("\ntail=from=update|-silence|path=" + programFolder + "\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\ntoken=from=update\ntoken=-silence\ntoken=path=" + programFolder + "\n"), std::string::npos)
         << text;
-    EXPECT_NE(text.find("\nworking_folder=" + utility::wideToUtf8(DataFile(L"updates")) + "\n"), std::string::npos)
-        << text;
-    // The installer has ended once its package can go.
-    EXPECT_TRUE(tarnvex::test::PumpMessagesUntil([&] { return utility::ufile::removeFile(UpdatesFile(kPackage)); }));
+    EXPECT_NE(text.find("\nworking_folder=" + utility::wideToUtf8(stagingFolder) + "\n"), std::string::npos) << text;
+    // The installer has ended once its copy can go.
+    EXPECT_TRUE(tarnvex::test::PumpMessagesUntil([&] { return utility::ufile::removeFile(copies[0]); }));
 }
 
 TEST_F(UpdateManagerTest, AShellFailureReportsResult4AndKeepsThePackage) {

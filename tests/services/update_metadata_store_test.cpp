@@ -32,6 +32,22 @@ TEST(FormatDisplayVersionTest, TurnsThreeTwoDigitPiecesIntoADottedVersion) {
         EXPECT_EQ(FormatDisplayVersion(c.version), c.display) << c.version;
 }
 
+TEST(IsNewerVersionTest, ComparesDottedAndTwoDigitVersionsByTheirNumbers) {
+    const struct {
+        const wchar_t* candidate;
+        const wchar_t* running;
+        bool newer;
+    } cases[] = {
+        {L"010226", L"010225", true},   {L"1.2.26", L"010225", true},  {L"1.10.0", L"1.9.99", true},
+        {L"2.0", L"1.2.25", true},      {L"010225", L"010225", false}, {L"1.2.25", L"010225", false},
+        {L"010224", L"010225", false},  {L"1.2", L"1.2.0", false},     {L"", L"010225", false},
+        {L"1.2.x", L"010225", false},   {L"1..3", L"010225", false},   {L"01022", L"010225", false},
+        {L"0102267", L"010225", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsNewerVersion(c.candidate, c.running), c.newer) << c.candidate << L" over " << c.running;
+}
+
 UpdateInfo SampleRecord() {
     UpdateInfo info;
     info.downloadUrl = L"https://example.test/download/TarnvexSetup_1.2.26.exe";

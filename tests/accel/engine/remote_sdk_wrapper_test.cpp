@@ -222,19 +222,20 @@ TEST(RemoteSdkWrapperTest, ARunningEngineHostThatDoesNotConnectFailsAfterTheWait
     EXPECT_FALSE(wrapper.IsInitialized());
 }
 
-TEST(RemoteSdkWrapperTest, AClientThatIsNotTheStartedEngineHostIsRefused) {
-    ScopedStartScript script(L"idle");
+// A process of the user that opens the pipe before the engine host is turned away, and
+// the start goes on with the host that comes after it.
+TEST(RemoteSdkWrapperTest, AClientThatIsNotTheStartedEngineHostIsTurnedAwayAndTheStartGoesOn) {
     LogCapture log;
-    RemoteSdkWrapper::Options options = scriptedHost();
-    options.exitWait = 0ms;
-    RemoteSdkWrapper wrapper(options);
+    RemoteSdkWrapper wrapper(scriptedHost());
     std::atomic<bool> done{false};
+    std::atomic<bool> intruderConnected{false};
     std::thread intruder([&] {
         const std::wstring path = utility::fullPipeName(kEnginePipeName);
         while (!done) {
             utility::UniqueHandle pipe(
                 ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
             if (pipe) {
+                intruderConnected = true;
                 while (!done)
                     ::Sleep(1);
                 return;
@@ -242,13 +243,16 @@ TEST(RemoteSdkWrapperTest, AClientThatIsNotTheStartedEngineHostIsRefused) {
             ::Sleep(1);
         }
     });
-    EXPECT_FALSE(wrapper.Init(kEnginePipeName));
+    const bool started = wrapper.Init(kEnginePipeName);
     done = true;
     intruder.join();
-    EXPECT_TRUE(
-        log.contains(L"RemoteSdkWrapper::Init refused client process " + std::to_wstring(::GetCurrentProcessId())));
-    EXPECT_FALSE(log.contains(L"timed out"));
-    EXPECT_FALSE(wrapper.IsInitialized());
+    EXPECT_TRUE(started);
+    EXPECT_TRUE(wrapper.IsInitialized());
+    // The intruder can only open the pipe's one instance before the host does.
+    if (intruderConnected) {
+        EXPECT_TRUE(
+            log.contains(L"RemoteSdkWrapper::Init refused client process " + std::to_wstring(::GetCurrentProcessId())));
+    }
 }
 
 class ScriptedHostTest : public ::testing::Test {
@@ -346,16 +350,15 @@ TEST_F(ScriptedHostTest, AnInstanceTheEngineCouldNotCreateFailsItsStartOnce) {
     }
 }
 
-// A signature list too large for the pipe is dropped on its own; the running
-// task and the link go on.
-TEST_F(ScriptedHostTest, ASignatureListOverThePipesLimitIsRefusedAloneAndTheLinkGoesOn) {
+// A signature list too large for the pipe fails the link as a broken pipe would: the
+// running task hears its stop, and the wrapper is down until the next start.
+TEST_F(ScriptedHostTest, ASignatureListOverThePipesLimitFailsTheLink) {
     LogCapture log;
     EXPECT_EQ(wrapper_.Start(handle_, "task-1", "{}"), 0);
     wrapper_.UpdateSign(std::string(utility::NamedPipeIpc::kMaxMessageSize, 'x'));
     EXPECT_TRUE(log.contains(L"NamedPipeIpc::Write data size exceeds maximum"));
-    ASSERT_NO_FATAL_FAILURE(sendThroughHost(wrapper_, calls_, handle_, "still here"));
-    EXPECT_TRUE(wrapper_.IsInitialized());
-    EXPECT_THAT(calls_.All(), Not(Contains(::testing::HasSubstr("pipe_"))));
+    EXPECT_TRUE(calls_.WaitFor("stop task-1 -1 pipe_failed"));
+    EXPECT_FALSE(wrapper_.IsInitialized());
 }
 
 // A crash of the host is a failure of the pipe, unless a stop was asked for on

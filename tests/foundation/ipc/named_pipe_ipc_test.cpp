@@ -184,7 +184,8 @@ TEST_F(NamedPipeChannelTest, WritesFromSeveralThreadsArriveWholeAndInEachThreads
     EXPECT_EQ(peer->WaitForExit(), pipe_peer::kRemoteCloseReported);
 }
 
-TEST_F(NamedPipeChannelTest, OversizedWriteIsRefusedAndTheConnectionGoesOn) {
+// The writer's refusal is a failure the owner hears; the reader is not ended by it.
+TEST_F(NamedPipeChannelTest, OversizedWriteFailsWithItsCodeAndTheReaderGoesOn) {
     auto server = startServer();
     ASSERT_NE(server, nullptr);
     auto peer = startPeer(L"echo");
@@ -192,7 +193,7 @@ TEST_F(NamedPipeChannelTest, OversizedWriteIsRefusedAndTheConnectionGoesOn) {
 
     EXPECT_FALSE(server->Write(std::string(NamedPipeIpc::kMaxMessageSize + 1, 'x')));
     EXPECT_EQ(server->LastError(), NamedPipeIpc::Error::MessageTooLarge);
-    EXPECT_THAT(server_.eventsSoFar(), ::testing::ElementsAre("connected"));
+    EXPECT_THAT(server_.eventsSoFar(), ::testing::ElementsAre("connected", "failed"));
 
     ASSERT_TRUE(server->Write("still there"));
     EXPECT_EQ(server_.nextMessage(), "still there");
@@ -335,20 +336,28 @@ TEST_F(NamedPipeChannelTest, SecondClientCannotConnect) {
     EXPECT_EQ(server_.nextMessage(), "first only");
 }
 
-TEST_F(NamedPipeChannelTest, ServerRejectsAClientItDoesNotExpect) {
-    std::atomic<unsigned long> seenClient{0};
+// A process that opens the pipe before the expected one is turned away, and the server
+// goes on waiting: a stranger that comes first cannot end the start it raced.
+TEST_F(NamedPipeChannelTest, ServerTurnsAwayAClientItDoesNotExpectAndWaitsForTheNext) {
+    std::atomic<unsigned long> turnedAway{0};
+    std::atomic<int> asked{0};
     auto server = startServer([&](unsigned long clientProcessId) {
-        seenClient = clientProcessId;
+        if (++asked > 1) return true;
+        turnedAway = clientProcessId;
         return false;
     });
     ASSERT_NE(server, nullptr);
-    auto peer = startPeer(L"echo");
-
-    ASSERT_TRUE(server_.waitForEvent("failed"));
-    EXPECT_EQ(seenClient.load(), peer->id());
+    auto first = startPeer(L"echo");
+    EXPECT_TRUE(first->WaitForExit().has_value());
+    EXPECT_EQ(turnedAway.load(), first->id());
     EXPECT_EQ(server->LastError(), NamedPipeIpc::Error::PeerRejected);
-    EXPECT_THAT(server_.eventsSoFar(), ::testing::ElementsAre("failed"));
-    EXPECT_TRUE(peer->WaitForExit().has_value());
+    EXPECT_TRUE(server_.eventsSoFar().empty());
+
+    auto second = startPeer(L"echo");
+    ASSERT_TRUE(server_.waitForEvent("connected"));
+    EXPECT_EQ(asked.load(), 2);
+    ASSERT_TRUE(server->Write("the expected one"));
+    EXPECT_EQ(server_.nextMessage(), "the expected one");
 }
 
 TEST_F(NamedPipeChannelTest, ClientRefusesAServerThatIsNotItsParent) {

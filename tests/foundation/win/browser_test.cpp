@@ -35,7 +35,12 @@ TEST(BrowsableUrlTest, AcceptsOnlyAbsoluteWebAddresses) {
 
 TEST(BrowsableUrlTest, RefusedAddressIsLoggedAndNotOpened) {
     tarnvex::test::LogCapture log;
-    openUrlInBrowser(L"C:\\Windows\\System32\\calc.exe");
+    bool asked = false;
+    openUrlInBrowser(L"C:\\Windows\\System32\\calc.exe", [&](const std::wstring&, const std::wstring&) {
+        asked = true;
+        return DesktopShellAnswer::Started;
+    });
+    EXPECT_FALSE(asked);
     EXPECT_TRUE(log.contains(L"refused to open a non-web address: C:\\Windows\\System32\\calc.exe"));
 }
 

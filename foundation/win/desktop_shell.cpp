@@ -1,4 +1,4 @@
-#include "discovery/platforms/unelevated_launch.h"
+#include "foundation/win/desktop_shell.h"
 
 #include <windows.h>
 
@@ -12,6 +12,8 @@
 #include <wrl/client.h>
 
 #include "foundation/log/log.h"
+
+namespace utility {
 
 namespace {
 
@@ -48,35 +50,34 @@ ComPtr<IShellDispatch2> desktopShellDispatch() {
 
 }  // namespace
 
-DesktopShellAnswer openThroughDesktopShell(const std::wstring& target) {
+DesktopShellAnswer openThroughDesktopShell(const std::wstring& file, const std::wstring& parameters) {
     const ComPtr<IShellDispatch2> shell = desktopShellDispatch();
     if (shell == nullptr) return DesktopShellAnswer::Unavailable;
-    BSTR file = ::SysAllocStringLen(target.data(), static_cast<UINT>(target.size()));
-    if (file == nullptr) return DesktopShellAnswer::Refused;
+    BSTR name = ::SysAllocStringLen(file.data(), static_cast<UINT>(file.size()));
+    if (name == nullptr) return DesktopShellAnswer::Refused;
+    VARIANT arguments = {};
+    if (!parameters.empty()) {
+        arguments.vt = VT_BSTR;
+        arguments.bstrVal = ::SysAllocStringLen(parameters.data(), static_cast<UINT>(parameters.size()));
+        if (arguments.bstrVal == nullptr) {
+            ::SysFreeString(name);
+            return DesktopShellAnswer::Refused;
+        }
+    }
     VARIANT none = {};
     VARIANT show = {};
     show.vt = VT_I4;
     show.lVal = SW_SHOWNORMAL;
-    const HRESULT result = shell->ShellExecute(file, none, none, none, show);
-    ::SysFreeString(file);
+    const HRESULT result = shell->ShellExecute(name, arguments, none, none, show);
+    ::SysFreeString(name);
+    ::VariantClear(&arguments);
     if (SUCCEEDED(result)) return DesktopShellAnswer::Started;
     ULOG(L"openThroughDesktopShell: the shell refused, hr=0x%08lx", static_cast<unsigned long>(result));
     return DesktopShellAnswer::Refused;
 }
 
-bool openFromThisProcess(const std::wstring& target) {
-    SHELLEXECUTEINFOW info = {};
-    info.cbSize = sizeof(info);
-    info.fMask = SEE_MASK_FLAG_NO_UI;
-    info.lpFile = target.c_str();
-    info.nShow = SW_SHOWNORMAL;
-    if (::ShellExecuteExW(&info)) return true;
-    ULOG(L"ShellExecuteExW failed: %lu", ::GetLastError());
-    return false;
-}
-
-bool openUnelevated(const std::wstring& target, const LaunchRoutes& routes) {
-    switch (routes.desktopShell(target)) {
+bool openUnelevated(const std::wstring& target, const DesktopShell& shell) {
+    switch (shell(target, std::wstring())) {
         case DesktopShellAnswer::Started:
             return true;
         case DesktopShellAnswer::Refused:
@@ -84,6 +85,9 @@ bool openUnelevated(const std::wstring& target, const LaunchRoutes& routes) {
         case DesktopShellAnswer::Unavailable:
             break;
     }
-    ULOG(L"openUnelevated: no desktop shell answers; opening from this process");
-    return routes.thisProcess(target);
+    // Starting it from here would give it the administrator token.
+    ULOG(L"openUnelevated: no desktop shell answers; not starting %ls", target.c_str());
+    return false;
 }
+
+}  // namespace utility

@@ -1,0 +1,104 @@
+#include "services/update_staging.h"
+
+#include <bcrypt.h>
+#include <sddl.h>
+#include <shlobj.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "foundation/log/log.h"
+
+const wchar_t kStagingFolderSddl[] = L"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)";
+
+namespace {
+
+constexpr int kFolderAttempts = 8;
+constexpr DWORD kCopyChunk = 64 * 1024;
+
+std::wstring RandomSuffix() {
+    unsigned char bytes[8] = {};
+    if (!BCRYPT_SUCCESS(::BCryptGenRandom(nullptr, bytes, sizeof(bytes), BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
+        return std::wstring();
+    wchar_t text[sizeof(bytes) * 2 + 1] = {};
+    for (size_t i = 0; i < sizeof(bytes); ++i)
+        std::swprintf(text + i * 2, 3, L"%02x", bytes[i]);
+    return text;
+}
+
+// Made here, so that no one else had it first: a folder that already exists under the
+// name is someone else's and is not used.
+std::wstring CreatePrivateFolder(const std::wstring& root) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(kStagingFolderSddl, SDDL_REVISION_1, &descriptor,
+                                                                nullptr)) {
+        ULOG(L"UpdateStaging: the folder's security cannot be made (%lu)", ::GetLastError());
+        return std::wstring();
+    }
+    SECURITY_ATTRIBUTES attributes{sizeof(attributes), descriptor, FALSE};
+    std::wstring folder;
+    for (int attempt = 0; attempt < kFolderAttempts && folder.empty(); ++attempt) {
+        const std::wstring suffix = RandomSuffix();
+        if (suffix.empty()) break;
+        const std::wstring candidate = root + L"\\TarnvexUpdate-" + suffix;
+        if (::CreateDirectoryW(candidate.c_str(), &attributes)) {
+            folder = candidate;
+        } else if (::GetLastError() != ERROR_ALREADY_EXISTS) {
+            ULOG(L"UpdateStaging: cannot create %ls (%lu)", candidate.c_str(), ::GetLastError());
+            break;
+        }
+    }
+    ::LocalFree(descriptor);
+    return folder;
+}
+
+bool CopyAll(HANDLE source, HANDLE target) {
+    LARGE_INTEGER start{};
+    if (!::SetFilePointerEx(source, start, nullptr, FILE_BEGIN)) return false;
+    std::vector<char> chunk(kCopyChunk);
+    for (;;) {
+        DWORD read = 0;
+        if (!::ReadFile(source, chunk.data(), kCopyChunk, &read, nullptr)) return false;
+        if (read == 0) return true;
+        DWORD written = 0;
+        if (!::WriteFile(target, chunk.data(), read, &written, nullptr) || written != read) return false;
+    }
+}
+
+}  // namespace
+
+std::wstring DefaultStagingRoot() {
+    PWSTR path = nullptr;
+    std::wstring root;
+    if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_ProgramData, 0, nullptr, &path))) root = path;
+    ::CoTaskMemFree(path);
+    return root;
+}
+
+StagedPackage StagePackage(const std::wstring& root, HANDLE source, const std::wstring& name) {
+    if (root.empty() || name.empty() || name.find_first_of(L"\\/:") != std::wstring::npos) {
+        ULOG(L"UpdateStaging: no place to stage \"%ls\" in \"%ls\"", name.c_str(), root.c_str());
+        return {};
+    }
+    const std::wstring folder = CreatePrivateFolder(root);
+    if (folder.empty()) return {};
+    const std::wstring path = folder + L"\\" + name;
+    {
+        utility::UniqueHandle copy(
+            ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!copy || !CopyAll(source, copy.get()) || !::FlushFileBuffers(copy.get())) {
+            ULOG(L"UpdateStaging: cannot copy the package to %ls (%lu)", path.c_str(), ::GetLastError());
+            copy.reset();
+            ::DeleteFileW(path.c_str());
+            ::RemoveDirectoryW(folder.c_str());
+            return {};
+        }
+    }
+    utility::UniqueHandle held(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                             FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!held) {
+        ULOG(L"UpdateStaging: cannot hold the copy %ls (%lu)", path.c_str(), ::GetLastError());
+        return {};
+    }
+    return {path, std::move(held)};
+}

@@ -1,0 +1,100 @@
+// A package is started from a copy in a folder of its own that only administrators and
+// the system can change.
+
+#include "services/update_staging.h"
+
+#include <windows.h>
+
+#include <sddl.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundation/win/win_handle.h"
+#include "tests/services/update_fixture.h"
+
+namespace {
+
+using tarnvex::test::ReadFileBytes;
+using tarnvex::test::WriteFileBytes;
+
+class UpdateStagingTest : public tarnvex::test::UpdateTest {
+protected:
+    utility::UniqueHandle Source(const std::string& bytes) {
+        WriteFileBytes(DataFile(L"package.exe"), bytes);
+        return utility::UniqueHandle(::CreateFileW(DataFile(L"package.exe").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    }
+
+    tarnvex::test::TempFolder root_;
+};
+
+TEST_F(UpdateStagingTest, EachStagingCopiesThePackageWholeIntoANewFolderAndHoldsIt) {
+    const std::string bytes = std::string(200 * 1024, 'x') + "end";
+    const utility::UniqueHandle source = Source(bytes);
+    ASSERT_TRUE(source);
+    ::SetFilePointer(source.get(), 17, nullptr, FILE_BEGIN);  // a copy starts from the start
+
+    const StagedPackage first = StagePackage(root_.path(), source.get(), L"TarnvexSetup.exe");
+    const StagedPackage second = StagePackage(root_.path(), source.get(), L"TarnvexSetup.exe");
+    ASSERT_FALSE(first.path.empty());
+    ASSERT_FALSE(second.path.empty());
+    EXPECT_NE(first.path, second.path);
+    EXPECT_EQ(first.path.rfind(root_.path() + L"\\TarnvexUpdate-", 0), 0u) << first.path;
+    EXPECT_TRUE(ReadFileBytes(first.path) == bytes);
+    EXPECT_TRUE(ReadFileBytes(second.path) == bytes);
+    // Held: nobody may write it while the caller checks and starts it.
+    const utility::UniqueHandle writer(::CreateFileW(first.path.c_str(), GENERIC_WRITE,
+                                                     FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+    EXPECT_FALSE(writer);
+}
+
+TEST_F(UpdateStagingTest, ANameThatIsAPathOrAMissingRootStagesNothing) {
+    const utility::UniqueHandle source = Source("MZ");
+    for (const std::wstring& name :
+         {std::wstring(L"..\\TarnvexSetup.exe"), std::wstring(L"a/b.exe"), std::wstring(L"C:x.exe"), std::wstring()}) {
+        EXPECT_TRUE(StagePackage(root_.path(), source.get(), name).path.empty()) << name;
+    }
+    EXPECT_TRUE(StagePackage(L"", source.get(), L"TarnvexSetup.exe").path.empty());
+    EXPECT_TRUE(StagePackage(root_.file(L"missing"), source.get(), L"TarnvexSetup.exe").path.empty());
+}
+
+// The folder is made with a DACL of its own, not inherited from the root, that admits no
+// one but Administrators and the system. (Wine keeps no DACL a folder is made with, so the
+// descriptor handed to the system is what can be read here.)
+TEST(UpdateStagingSecurityTest, TheFolderAdmitsOnlyAdministratorsAndTheSystem) {
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorW(kStagingFolderSddl, SDDL_REVISION_1, &descriptor,
+                                                                       nullptr));
+    SECURITY_DESCRIPTOR_CONTROL control = 0;
+    DWORD revision = 0;
+    ASSERT_TRUE(::GetSecurityDescriptorControl(descriptor, &control, &revision));
+    EXPECT_NE(control & SE_DACL_PROTECTED, 0);
+    BOOL present = FALSE;
+    BOOL defaulted = FALSE;
+    ACL* dacl = nullptr;
+    ASSERT_TRUE(::GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted));
+    ASSERT_TRUE(present && dacl != nullptr);
+    std::vector<WELL_KNOWN_SID_TYPE> admitted;
+    for (DWORD i = 0; i < dacl->AceCount; ++i) {
+        void* ace = nullptr;
+        ASSERT_TRUE(::GetAce(dacl, i, &ace));
+        auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(ace);
+        ASSERT_EQ(allowed->Header.AceType, ACCESS_ALLOWED_ACE_TYPE);
+        PSID sid = &allowed->SidStart;
+        if (::IsWellKnownSid(sid, WinBuiltinAdministratorsSid)) {
+            admitted.push_back(WinBuiltinAdministratorsSid);
+        } else if (::IsWellKnownSid(sid, WinLocalSystemSid)) {
+            admitted.push_back(WinLocalSystemSid);
+        } else {
+            ADD_FAILURE() << "an entry for another SID";
+        }
+    }
+    ::LocalFree(descriptor);
+    EXPECT_EQ(admitted, (std::vector<WELL_KNOWN_SID_TYPE>{WinBuiltinAdministratorsSid, WinLocalSystemSid}));
+}
+
+}  // namespace
