@@ -168,8 +168,9 @@ TEST_F(NetworkPictures, DecodeOnlyUpToTheSizeTheirPurposeDraws) {
                  {L"halves.png", 0, 0, false},
                  {L"halves.png", 80, 60, true},
                  {L"g.png", 0, 0, true},
-                 {L"few_frames.webp", 0, 0, true},
-                 {L"few_frames.webp", 20, 20, false}};
+                 // Every frame counts: three of 64 x 64 pass 100 x 100.
+                 {L"few_frames.webp", 0, 0, false},
+                 {L"few_frames.webp", 64, 64, true}};
     int index = 0;
     for (const Case& c : cases) {
         const std::wstring path = Copy(c.fixture, std::to_wstring(index++) + L"_" + c.fixture);
