@@ -6,6 +6,7 @@
 #include "toolkit/controls/layout/horizontal_layout.h"
 #include "toolkit/core/control/control.h"
 #include "toolkit/core/graphics/dpi_scaling.h"
+#include "toolkit/core/image/picture_budget.h"
 #include "toolkit/core/window_manager/window_manager.h"
 #include "toolkit/render/animation/animated_image_decorate.h"
 #include "toolkit/render/animation/movement_decorate.h"
@@ -54,6 +55,8 @@ void BannerAdvertHandler::Update(const std::vector<AdvertWithPath>& adverts) {
         return;
     }
     ready_ = adverts;
+    for (const AdvertWithPath& advert : ready_)
+        Weft::PictureBudget::Allow(advert.localPath, kWidth, kHeight);
     current_ = 0;
     ULOG(L"BannerAdvertHandler::Update: Updated ready list with %zu banners, showing first banner", ready_.size());
     ShowAtIndex(0, false, false);

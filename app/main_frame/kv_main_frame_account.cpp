@@ -6,6 +6,7 @@
 #include "foundation/log/log.h"
 #include "foundation/task/main_thread.h"
 #include "toolkit/core/control/control.h"
+#include "toolkit/core/image/picture_budget.h"
 
 namespace {
 
@@ -74,6 +75,8 @@ void KvMainFrame::UpdateBaseAccountInfo(const UserInfo& user) {
             const CallbackLifetimeGate::Guard inside = gate.TryEnter();
             if (!inside || portraitDownload_ == 0 || portraitDownload_ != *request) return;
             if (ok) {
+                // The title bar's portrait button, 32 x 32.
+                Weft::PictureBudget::Allow(path, 32, 32);
                 if (userLogo_ != nullptr) userLogo_->SetBkImage(path.c_str());
                 return;
             }

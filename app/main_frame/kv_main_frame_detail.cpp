@@ -17,6 +17,7 @@
 #include "toolkit/controls/basic/label.h"
 #include "toolkit/controls/layout/horizontal_layout.h"
 #include "toolkit/core/control/control.h"
+#include "toolkit/core/image/picture_budget.h"
 #include "toolkit/core/window_manager/window_manager.h"
 #include "toolkit/render/animation/animated_image_decorate.h"
 
@@ -206,6 +207,8 @@ void KvMainFrame::OnDetailDownload(uint64_t& slot,
     if (slot == 0 || slot != id) return;
     if (poster) {
         if (!ok) ULOG(L"KvMainFrame::UiUpdateGameInfo - failed to download poster %s: %S", url.c_str(), error.c_str());
+        // "game_icon" is 120 x 160.
+        if (ok) Weft::PictureBudget::Allow(path, 120, 160);
         if (gameIcon_ != nullptr) gameIcon_->SetBkImage(ok ? path.c_str() : L"");
         return;
     }

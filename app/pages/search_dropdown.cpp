@@ -113,6 +113,7 @@ void SearchDropdown::ShowRows(const std::wstring& title, const std::vector<Searc
 void SearchDropdown::SetCover(Weft::CControlUI* cover, int32_t gameId, const std::wstring& url) {
     const std::wstring path = covers_.CachedCoverPath(url);
     if (utility::ufile::exists(path)) {
+        Weft::AllowCoverPicture(path);
         cover->SetBkImage(path.c_str());
         return;
     }
@@ -135,8 +136,10 @@ void SearchDropdown::ApplyCover(int32_t gameId, const std::wstring& path, uint64
         if (dynamic_cast<Weft::CContainerUI*>(row) == nullptr || ParseRowId(row->GetName().GetData()) != gameId) {
             continue;
         }
-        if (Weft::CControlUI* cover = manager_->FindSubControlByName(row, L"item_cover"))
+        if (Weft::CControlUI* cover = manager_->FindSubControlByName(row, L"item_cover")) {
+            Weft::AllowCoverPicture(path);
             cover->SetBkImage(path.c_str());
+        }
         return;
     }
 }

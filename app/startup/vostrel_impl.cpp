@@ -16,6 +16,7 @@
 #include "foundation/files/app_paths.h"
 #include "foundation/files/ufile.h"
 #include "foundation/log/log.h"
+#include "foundation/net/cached_downloader.h"
 #include "foundation/net/file_downloader.h"
 #include "foundation/system/kv_utility_helper.h"
 #include "foundation/task/main_thread.h"
@@ -26,6 +27,7 @@
 #include "toolkit/controls/control_registry.h"
 #include "toolkit/core/graphics/dpi_scaling.h"
 #include "toolkit/core/graphics/graphics_factories.h"
+#include "toolkit/core/image/picture_budget.h"
 #include "toolkit/core/skin/skin_loading.h"
 #include "toolkit/core/skin/style_sheet.h"
 #include "toolkit/core/window_manager/window_manager.h"
@@ -202,6 +204,10 @@ int VostrelImpl::entrance(HINSTANCE instance, const std::wstring& commandLine) {
     ThreadPool::Shared().Post(TrimSdkLogFiles::InDataFolder(data));
     ULOG(L"init KvCurlDownloader");
     KvCurlDownloader::globalInit();
+    // No picture from the network is drawn larger than the main window (1080 x 692: the
+    // pop-up advert and the accelerated game's background fill it); smaller uses ask less.
+    Weft::PictureBudget::SetNetworkFolder(CachedDownloader::Instance().CacheFolder(),
+                                          Weft::PictureBudget::PixelsFor(1080, 692));
 
     const float scale = utility::getDpiScale(desktop);
     ULOG(L"enlarge time %f", static_cast<double>(scale));

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <iterator>
 #include <random>
+#include <system_error>
 #include <tuple>
 #include <utility>
 
@@ -16,7 +17,7 @@
 #include "foundation/files/link_guard.h"
 #include "foundation/files/ufile.h"
 #include "foundation/log/log.h"
-#include "foundation/net/file_downloader.h"
+#include "foundation/net/bounded_jobs.h"
 #include "foundation/strings/strings.h"
 #include "foundation/task/main_thread.h"
 #include "foundation/task/thread_pool.h"
@@ -62,20 +63,46 @@ void removeIfPresent(const std::wstring& path) {
     if (utility::ufile::exists(path)) utility::ufile::removeFile(path);
 }
 
+// The system's text for the thread's last error.
+std::string lastErrorText() {
+    return std::error_code(static_cast<int>(::GetLastError()), std::system_category()).message();
+}
+
+// Seconds since 1970 of a file time.
+int64_t unixSeconds(const FILETIME& time) {
+    const uint64_t ticks = (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+    constexpr uint64_t kTicksPerSecond = 10000000;
+    constexpr int64_t kSecondsFrom1601To1970 = 11644473600;
+    return static_cast<int64_t>(ticks / kTicksPerSecond) - kSecondsFrom1601To1970;
+}
+
+struct CacheEntry {
+    int64_t modified = 0;
+    std::wstring path;
+    uint64_t size = 0;
+};
+
 }  // namespace
 
 CachedDownloader& CachedDownloader::Instance() {
     // Never destroyed: a pool job may still be downloading while the process exits.
+    static BoundedJobs* const lanes = new BoundedJobs(kPictureLanes, [](size_t lane, std::function<void()> drain) {
+        return ThreadPool::Shared().PostPrivate(L"CachedDownloader." + std::to_wstring(lane), std::move(drain));
+    });
     static CachedDownloader* const instance =
         new CachedDownloader(AppPaths::GetDataSubDir(L"imgCache"), kDefaultSizeLimit,
-                             [](std::function<void()> job) { ThreadPool::Shared().Post(std::move(job)); });
+                             [](std::function<void()> job) { lanes->Run(std::move(job)); });
     return *instance;
 }
 
-CachedDownloader::CachedDownloader(std::wstring cacheFolder, uint64_t sizeLimit, JobRunner runJob)
+CachedDownloader::CachedDownloader(std::wstring cacheFolder,
+                                   uint64_t sizeLimit,
+                                   JobRunner runJob,
+                                   KvCurlDownloader::Limits limits)
     : cacheFolder_(std::move(cacheFolder)),
       runToken_(makeRunToken()),
       runJob_(std::move(runJob)),
+      limits_(limits),
       sizeLimit_(sizeLimit) {}
 
 std::wstring CachedDownloader::MakeFileName(const std::wstring& url) {
@@ -109,12 +136,21 @@ uint64_t CachedDownloader::StartDownload(const std::wstring& url, Callback callb
         postAnswer(callback, true, cachedPath);
         return id;
     }
-    auto cancelFlag = std::make_shared<std::atomic<bool>>(false);
+    std::shared_ptr<Transfer> started;
     {
         std::lock_guard lock(pendingMutex_);
-        pending_[id] = Pending{id, cancelFlag, {std::move(callback)}};
+        std::shared_ptr<Transfer>& transfer = transfers_[cachedPath];
+        // Two transfers of one address would race to move their copies into place. One that
+        // every requester cancelled is ending without a copy, so a new request starts afresh.
+        if (!transfer || transfer->cancelFlag->load()) {
+            transfer = std::make_shared<Transfer>();
+            transfer->cancelFlag = std::make_shared<std::atomic<bool>>(false);
+            started = transfer;
+        }
+        transfer->requests.push_back(id);
+        pending_[id] = Pending{id, std::make_shared<std::atomic<bool>>(false), {std::move(callback)}, transfer};
     }
-    runJob_([this, id, url, key, cancelFlag] { runDownload(id, url, key, cancelFlag); });
+    if (started) runJob_([this, id, url, key, started] { runDownload(id, url, key, started); });
     return id;
 }
 
@@ -122,7 +158,14 @@ void CachedDownloader::Cancel(uint64_t id) {
     CHECK_ON_MAIN_THREAD();
     std::lock_guard lock(pendingMutex_);
     auto found = pending_.find(id);
-    if (found != pending_.end()) found->second.cancelFlag->store(true);
+    if (found == pending_.end()) return;
+    found->second.cancelFlag->store(true);
+    const Transfer& transfer = *found->second.transfer;
+    for (uint64_t request : transfer.requests) {
+        auto waiting = pending_.find(request);
+        if (waiting != pending_.end() && !waiting->second.cancelFlag->load()) return;
+    }
+    transfer.cancelFlag->store(true);
 }
 
 // A copy counts only when it has content and no download of the same URL is
@@ -130,8 +173,9 @@ void CachedDownloader::Cancel(uint64_t id) {
 bool CachedDownloader::answerFromCache(const std::wstring& cachedPath, const std::string& key) const {
     std::vector<utility::ufile::FolderEntry> entries;
     if (!utility::ufile::listWithoutLinks(cacheFolder_, entries)) {
+        const std::string error = lastErrorText();
         if (utility::ufile::exists(cacheFolder_))
-            ULOG(L"CachedDownloader: cache check failed for key %hs", key.c_str());
+            ULOG(L"CachedDownloader: cache check failed for key %hs: %hs", key.c_str(), error.c_str());
         return false;
     }
     const std::wstring name = fs::path(cachedPath).filename().wstring();
@@ -148,25 +192,37 @@ bool CachedDownloader::answerFromCache(const std::wstring& cachedPath, const std
 void CachedDownloader::trimToSizeLimit() const {
     std::vector<utility::ufile::FolderEntry> entries;
     if (!utility::ufile::listWithoutLinks(cacheFolder_, entries)) {
-        if (utility::ufile::exists(cacheFolder_)) ULOG(L"CachedDownloader: cache size check failed");
+        const std::string error = lastErrorText();
+        if (utility::ufile::exists(cacheFolder_))
+            ULOG(L"CachedDownloader: cache size check failed: %hs", error.c_str());
         return;
     }
+    // Each entry is looked at again: another job may have moved or removed it since the listing.
     uint64_t total = 0;
-    std::vector<std::pair<int64_t, const utility::ufile::FolderEntry*>> files;
+    std::vector<CacheEntry> files;
     for (const auto& entry : entries) {
         if (entry.isFolder) continue;
-        files.emplace_back(entry.modified, &entry);
-        total += entry.size;
+        CacheEntry file{0, (fs::path(cacheFolder_) / entry.name).wstring(), 0};
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        if (!::GetFileAttributesExW(file.path.c_str(), GetFileExInfoStandard, &data)) {
+            ULOG(L"CachedDownloader: cache size check: failed to stat file %ls: %hs", file.path.c_str(),
+                 lastErrorText().c_str());
+            continue;
+        }
+        file.modified = unixSeconds(data.ftLastWriteTime);
+        file.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+        total += file.size;
+        files.push_back(std::move(file));
     }
     const uint64_t limit = sizeLimit_.load();
     if (total <= limit) return;
-    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
-        return std::tie(a.first, a.second->name) < std::tie(b.first, b.second->name);
+    std::sort(files.begin(), files.end(), [](const CacheEntry& a, const CacheEntry& b) {
+        return std::tie(a.modified, a.path) < std::tie(b.modified, b.path);
     });
-    for (const auto& [modified, entry] : files) {
+    for (const CacheEntry& file : files) {
         if (total <= limit) break;
-        if (!utility::ufile::removeWithoutLinks((fs::path(cacheFolder_) / entry->name).wstring())) continue;
-        total -= entry->size;
+        if (!utility::ufile::removeWithoutLinks(file.path)) continue;
+        total -= file.size;
     }
 }
 
@@ -188,21 +244,21 @@ void CachedDownloader::removeEarlierPartials(const std::wstring& cachedPath) con
 void CachedDownloader::runDownload(uint64_t id,
                                    const std::wstring& url,
                                    const std::string& key,
-                                   const std::shared_ptr<std::atomic<bool>>& cancelFlag) {
+                                   std::shared_ptr<Transfer> transfer) {
     const std::wstring cachedPath = CachedPath(url);
     trimToSizeLimit();
     const std::wstring temporaryPath = cachedPath + L".tmp." + runToken_ + L"." + std::to_wstring(id);
     utility::ufile::makeDir(cacheFolder_);
     removeEarlierPartials(cachedPath);
 
-    bool ok = KvCurlDownloader(KvCurlDownloader::kImageLimits)
-                  .downloadFile(temporaryPath, utility::wideToUtf8(url), cancelFlag);
+    const CancelFlag& cancelFlag = transfer->cancelFlag;
+    bool ok = KvCurlDownloader(limits_).downloadFile(temporaryPath, utility::wideToUtf8(url), cancelFlag);
     if (cancelFlag->load() || !ok) {
         ok = false;
         removeIfPresent(temporaryPath);
     } else if (!utility::ufile::moveFile(temporaryPath, cachedPath, MOVEFILE_REPLACE_EXISTING)) {
-        // Another request for the same address may have put its copy there first, and a
-        // picture being read from it cannot be replaced: that copy serves this request too.
+        // A picture being read from the copy of an earlier run cannot be replaced: that
+        // copy serves this request too.
         uint64_t size = 0;
         ok = utility::ufile::getFileSize(cachedPath, size) && size > 0;
         ULOG(L"CachedDownloader: could not move the download into place for key %hs%ls", key.c_str(),
@@ -210,16 +266,24 @@ void CachedDownloader::runDownload(uint64_t id,
         removeIfPresent(temporaryPath);
     }
 
-    std::vector<Callback> callbacks;
-    {
-        std::lock_guard lock(pendingMutex_);
-        auto found = pending_.find(id);
-        if (found != pending_.end()) {
-            callbacks = std::move(found->second.callbacks);
-            pending_.erase(found);
-        }
-    }
-    if (cancelFlag->load()) return;
-    for (const auto& callback : callbacks)
+    for (const auto& callback : takeRequests(cachedPath, transfer))
         postAnswer(callback, ok, ok ? cachedPath : std::wstring());
+}
+
+std::vector<CachedDownloader::Callback> CachedDownloader::takeRequests(const std::wstring& cachedPath,
+                                                                       const std::shared_ptr<Transfer>& transfer) {
+    std::vector<Callback> answered;
+    std::lock_guard lock(pendingMutex_);
+    auto current = transfers_.find(cachedPath);
+    if (current != transfers_.end() && current->second == transfer) transfers_.erase(current);
+    for (uint64_t request : transfer->requests) {
+        auto found = pending_.find(request);
+        if (found == pending_.end()) continue;
+        if (!found->second.cancelFlag->load()) {
+            for (auto& callback : found->second.callbacks)
+                answered.push_back(std::move(callback));
+        }
+        pending_.erase(found);
+    }
+    return answered;
 }

@@ -5,8 +5,7 @@
 // with a Range request; a server that ignores the range gets the file rewritten
 // from its start. Setting the cancel flag stops the transfer within about a second,
 // whether or not data is arriving. Every transfer is bounded by the limits of its
-// purpose, so that a slow or hostile server holds no shared pool worker for good and
-// fills no disk.
+// purpose, so that a slow or hostile server holds no worker for long and fills no disk.
 
 #include <atomic>
 #include <chrono>
@@ -22,6 +21,9 @@ struct DownloadLimits {
     // A transfer averaging less than this over a whole rate window is given up.
     int32_t minBytesPerSecond = 1024;
     std::chrono::seconds rateWindow{30};
+    // The whole transfer, connecting included: a server trickling just above the
+    // minimum rate is given up too.
+    std::chrono::milliseconds totalTime{std::chrono::hours(2)};
 };
 
 class KvCurlDownloader {
@@ -30,7 +32,7 @@ public:
     using Limits = DownloadLimits;
 
     // Covers, portraits and advert pictures.
-    static constexpr Limits kImageLimits{.maxBytes = 8388608};
+    static constexpr Limits kImageLimits{.maxBytes = 8388608, .totalTime = std::chrono::minutes(1)};
 
     explicit KvCurlDownloader(Limits limits = Limits{}) : limits_(limits) {}
 

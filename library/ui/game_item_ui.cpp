@@ -9,6 +9,7 @@
 #include "toolkit/controls/basic/button.h"
 #include "toolkit/controls/layout/horizontal_layout.h"
 #include "toolkit/core/graphics/dpi_scaling.h"
+#include "toolkit/core/image/picture_budget.h"
 #include "toolkit/core/window_manager/window_manager.h"
 
 namespace Weft {
@@ -42,6 +43,10 @@ std::wstring Decimal(int64_t value) {
 }
 
 }  // namespace
+
+void AllowCoverPicture(const std::wstring& path) {
+    PictureBudget::Allow(path, kNormalWidth, kNormalOverlayHeight);
+}
 
 std::wstring MakeItemName(const GameInfo& game) {
     if (game.detail.id > 0) return L"game_item_" + Decimal(game.detail.id);
@@ -353,6 +358,7 @@ void CGameItemUI::LoadCover() {
     if (url.empty()) return;
     const std::wstring path = services_.CachedCoverPath(url);
     if (HasImageSignature(path)) {
+        AllowCoverPicture(path);
         baseInfo_.SetCover(path);
         return;
     }
@@ -362,6 +368,7 @@ void CGameItemUI::LoadCover() {
         url, [this, alive, requestCell](bool ok, const std::wstring& file, const std::string& /*error*/) {
             if (alive.expired() || coverRequestId_ == 0 || coverRequestId_ != *requestCell || !ok) return;
             coverRequestId_ = 0;
+            AllowCoverPicture(file);
             baseInfo_.SetCover(file);
         });
     *requestCell = coverRequestId_;

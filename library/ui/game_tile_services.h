@@ -24,6 +24,9 @@ public:
                                  std::function<void()> completion) = 0;
 };
 
+// The largest a game's cover is drawn (a tile's picture): what its decoding may cost.
+void AllowCoverPicture(const std::wstring& path);
+
 // The program's services: the process's downloader and the activation dialogs
 // registered for the game lists. Lives until the process ends.
 GameTileServices& ProgramTileServices();

@@ -195,6 +195,77 @@ TEST_F(CachedDownloaderTest, PicturesPastTheImageLimitOrNotOnHttpsAreRefused) {
     }
 }
 
+// Two tiles of one game ask for its cover at once: one transfer serves both, so no two
+// copies race to be moved into place, and neither request is left without its picture.
+TEST_F(CachedDownloaderTest, RequestsOfOneAddressWhoseTransfersWouldEndTogetherShareOne) {
+    StandinService::AddRule({{"path", "/blob/*"}, {"hold", "image"}});
+    const auto url = Url("shared.png");
+    Start(url);
+    Start(url);
+    ASSERT_TRUE(StandinService::WaitForWaiting("image", 1));
+    PumpMessagesFor(std::chrono::milliseconds(200));  // a second transfer would be waiting by now
+    StandinService::Release("image");
+    ASSERT_TRUE(WaitForAnswers(2));
+    for (const Answer& answer : answers_) {
+        EXPECT_TRUE(answer.ok);
+        EXPECT_EQ(answer.path, CachedPath(url));
+    }
+    EXPECT_EQ(StandinService::Requests().size(), 1u);
+    EXPECT_EQ(Entries(), std::vector<std::wstring>{CachedDownloader::MakeFileName(url)});
+}
+
+// Requests keep coming while the one transfer writes its copy and moves it into place:
+// each either waits for that transfer or finds the copy in place, and every one is answered
+// with the picture.
+TEST_F(CachedDownloaderTest, RequestsArrivingWhileTheCopyIsWrittenAndMovedAllGetThePicture) {
+    StandinService::AddRule({{"path", "/blob/*"}, {"stream", {{"chunk", 2}, {"delay_ms", 40}}}});
+    const auto url = Url("busy.png");
+    Start(url);
+    size_t started = 1;
+    ASSERT_TRUE(PumpMessagesUntil([&] {
+        if (answers_.empty()) {
+            Start(url);
+            ++started;
+        }
+        return answers_.size() == started;
+    }));
+    EXPECT_GT(started, 2u);
+    for (const Answer& answer : answers_) {
+        EXPECT_TRUE(answer.ok);
+        EXPECT_EQ(answer.path, CachedPath(url));
+    }
+    EXPECT_EQ(StandinService::Requests().size(), 1u);
+    EXPECT_EQ(ReadFileBytes(CachedPath(url)), StandinService::BlobBytes(0, 10));
+}
+
+// A request cancelled while another waits for the same transfer leaves it running; once
+// every request of a transfer is cancelled it stops, and a later request starts afresh.
+TEST_F(CachedDownloaderTest, ATransferStopsOnlyWhenEveryRequestForItIsCancelled) {
+    StandinService::AddRule({{"path", "/blob/*"}, {"hold", "image"}, {"times", 1}});
+    const auto url = Url("shared.png");
+    const uint64_t first = Start(url);
+    Start(url);
+    ASSERT_TRUE(StandinService::WaitForWaiting("image", 1));
+    downloader_.Cancel(first);
+    StandinService::Release("image");
+    ASSERT_TRUE(WaitForAnswers(1));
+    PumpMessagesFor(std::chrono::milliseconds(100));
+    ASSERT_EQ(answers_.size(), 1u);
+    EXPECT_TRUE(answers_[0].ok);
+
+    StandinService::Reset();
+    StandinService::AddRule({{"path", "/blob/*"}, {"hold", "again"}, {"times", 1}});
+    answers_.clear();
+    const auto other = Url("other.png");
+    const uint64_t cancelled = Start(other);
+    ASSERT_TRUE(StandinService::WaitForWaiting("again", 1));
+    downloader_.Cancel(cancelled);
+    Start(other);  // the cancelled transfer may still be ending
+    ASSERT_TRUE(WaitForAnswers(1));
+    EXPECT_TRUE(answers_[0].ok);
+    EXPECT_EQ(ReadFileBytes(CachedPath(other)), StandinService::BlobBytes(0, 10));
+}
+
 TEST_F(CachedDownloaderTest, ACancelledRequestIsNeverAnswered) {
     StandinService::AddRule({{"path", "/blob/*"}, {"hold", "image"}});
     const uint64_t id = Start(Url("slow.png"));

@@ -139,8 +139,8 @@ TEST_F(KvCurlDownloaderTest, AStalledTransferEndsWhileTheServerStillHoldsIt) {
     }
 }
 
-// A server that trickles data, or never accepts the connection, would hold a shared pool
-// worker for hours: the minimum average rate and the connect timeout give it up.
+// A server that trickles data, or never accepts the connection, would hold a worker for
+// hours: the minimum average rate, the total time and the connect timeout give it up.
 TEST_F(KvCurlDownloaderTest, ATricklingOrUnreachableServerIsGivenUp) {
     struct Case {
         const char* name;
@@ -151,11 +151,15 @@ TEST_F(KvCurlDownloaderTest, ATricklingOrUnreachableServerIsGivenUp) {
         {"trickling 100 bytes a second",
          BlobUrl(),
          {{"path", "/blob/*"}, {"stream", {{"chunk", 10}, {"delay_ms", 100}}}}},
+        {"trickling 4000 bytes a second, above the minimum rate, past the total time",
+         BlobUrl(),
+         {{"path", "/blob/*"}, {"stream", {{"chunk", 400}, {"delay_ms", 100}}}}},
         {"never connecting", StandinService::StallingBaseUrl() + "/blob/10", nullptr},
     };
     const KvCurlDownloader::Limits limits{.connectTimeout = std::chrono::milliseconds(300),
                                           .minBytesPerSecond = 1024,
-                                          .rateWindow = std::chrono::seconds(1)};
+                                          .rateWindow = std::chrono::seconds(1),
+                                          .totalTime = std::chrono::seconds(2)};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         StandinService::Reset();

@@ -61,6 +61,7 @@ void FreeImageData(ImageData* image, bool deleteRecord) {
     if (image->ownsSourcePixels) free(image->sourcePixels);
     image->sourcePixels = nullptr;
     image->d2dBitmap.Reset();
+    image->charge.reset();
     if (deleteRecord) delete image;
 }
 
@@ -71,8 +72,11 @@ bool ImageData::EnsurePixels(ImageData* image) {
         image->cornerRadius != 0) {
         return false;
     }
+    // The picture is counted again as it is read again.
+    image->charge.reset();
     ImageData* fresh = image->reload(*image);
     if (fresh == nullptr) return false;
+    image->charge = std::move(fresh->charge);
     image->pixels = fresh->pixels;
     image->ownsPixels = fresh->ownsPixels;
     image->width = fresh->width;

@@ -11,6 +11,7 @@
 #include "foundation/win/win_handle.h"
 #include "toolkit/core/base/pointer_array.h"
 #include "toolkit/core/base/weft_string.h"
+#include "toolkit/core/image/picture_budget.h"
 
 namespace Weft {
 
@@ -54,6 +55,8 @@ struct ImageData {
     CPointerArray frames;
     int frameIndex = 0;
     int frameDelay = 0;
+    // The decoded bytes of a picture from the network, counted until the record is freed.
+    PictureCharge charge;
 
     // True when the pixels exist or could be read again.
     static bool EnsurePixels(ImageData* image);

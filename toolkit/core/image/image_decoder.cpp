@@ -18,6 +18,7 @@
 #include "foundation/log/log.h"
 #include "toolkit/core/graphics/dpi_scaling.h"
 #include "toolkit/core/image/argb_bitmap.h"
+#include "toolkit/core/image/picture_budget.h"
 #include "toolkit/core/skin/skin_resources.h"
 #include "toolkit/core/window_manager/window_manager.h"
 
@@ -29,23 +30,6 @@ namespace {
 struct FreeWith {
     void operator()(void* p) const { free(p); }
 };
-
-// Pixels one image may hold, all frames of an animation together: 64 MiB of BGRA, held
-// twice while decoding. Checked against the declared size before anything is decoded,
-// as a picture from the network can declare far more than its bytes hold.
-constexpr uint64_t kMaxDecodedPixels = 16777216;
-
-bool WithinPixelBudget(uint64_t width, uint64_t height, uint64_t frames) {
-    if (width == 0 || height == 0 || frames == 0) return false;
-    const uint64_t area = width * height;  // both at most 2^24, as every decoder reads them
-    if (area > kMaxDecodedPixels / frames) {
-        ULOG(L"Image of %llu x %llu pixels in %llu frames refused: more than %llu pixels",
-             static_cast<unsigned long long>(width), static_cast<unsigned long long>(height),
-             static_cast<unsigned long long>(frames), static_cast<unsigned long long>(kMaxDecodedPixels));
-        return false;
-    }
-    return true;
-}
 
 constexpr int kNeutralHue = 180;
 constexpr int kNeutralPercent = 100;
@@ -71,16 +55,22 @@ std::string ReadSkinImage(const wchar_t* name, bool noDpiVariant) {
     return bytes ? std::string(static_cast<const char*>(bytes.get()), size) : std::string();
 }
 
-ImageData* DecodeImageBytes(const std::string& bytes, uint32_t maskColor, int cornerRadius) {
+ImageData* DecodeWebPWithin(const uint8_t* bytes, size_t length, uint32_t maskColor, const DecodeBudget& budget);
+
+// Every decoder is asked for the declared size first: nothing is decoded past the budget.
+ImageData* DecodeImageBytes(const std::string& bytes,
+                            uint32_t maskColor,
+                            int cornerRadius,
+                            const DecodeBudget& budget) {
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-    if (CImageDecoder::IsWebP(data, bytes.size())) return CImageDecoder::DecodeWebP(data, bytes.size(), maskColor, 0);
+    if (CImageDecoder::IsWebP(data, bytes.size())) return DecodeWebPWithin(data, bytes.size(), maskColor, budget);
     if (bytes.size() > static_cast<size_t>(INT32_MAX)) return nullptr;
     int width = 0;
     int height = 0;
     int channels = 0;
     const int length = static_cast<int>(bytes.size());
     if (!stbi_info_from_memory(data, length, &width, &height, &channels) ||
-        !WithinPixelBudget(static_cast<uint64_t>(width), static_cast<uint64_t>(height), 1)) {
+        !PictureBudget::Admits(budget, static_cast<uint64_t>(width), static_cast<uint64_t>(height), 1)) {
         return nullptr;
     }
     std::unique_ptr<stbi_uc, FreeWith> rgba(stbi_load_from_memory(data, length, &width, &height, &channels, 4));
@@ -140,7 +130,7 @@ ImageData* ImageFromPixels(const uint8_t* input, int width, int height, uint32_t
     return image;
 }
 
-ImageData* DecodeAnimatedWebP(const uint8_t* bytes, size_t length, uint32_t maskColor) {
+ImageData* DecodeAnimatedWebP(const uint8_t* bytes, size_t length, uint32_t maskColor, const DecodeBudget& budget) {
     WebPAnimDecoderOptions options;
     if (!WebPAnimDecoderOptionsInit(&options)) return nullptr;
     options.color_mode = MODE_BGRA;
@@ -150,7 +140,7 @@ ImageData* DecodeAnimatedWebP(const uint8_t* bytes, size_t length, uint32_t mask
     // Every frame is decoded at the canvas's size, however small its own rectangle.
     WebPAnimInfo info;
     const bool fits = WebPAnimDecoderGetInfo(decoder, &info) &&
-                      WithinPixelBudget(info.canvas_width, info.canvas_height, info.frame_count);
+                      PictureBudget::Admits(budget, info.canvas_width, info.canvas_height, info.frame_count);
     auto* image = fits ? new (std::nothrow) ImageData : nullptr;
     int previous = 0;
     while (image != nullptr && WebPAnimDecoderHasMoreFrames(decoder)) {
@@ -180,6 +170,33 @@ ImageData* DecodeAnimatedWebP(const uint8_t* bytes, size_t length, uint32_t mask
     return image;
 }
 
+ImageData* DecodeWebPWithin(const uint8_t* bytes, size_t length, uint32_t maskColor, const DecodeBudget& budget) {
+    WebPBitstreamFeatures features;
+    if (WebPGetFeatures(bytes, length, &features) != VP8_STATUS_OK) return nullptr;
+    // For an animation this is the canvas, which its decoder allocates at once.
+    if (!PictureBudget::Admits(budget, static_cast<uint64_t>(features.width), static_cast<uint64_t>(features.height),
+                               1)) {
+        return nullptr;
+    }
+    if (features.has_animation) return DecodeAnimatedWebP(bytes, length, maskColor, budget);
+    int width = 0;
+    int height = 0;
+    uint8_t* bgra = WebPDecodeBGRA(bytes, length, &width, &height);
+    if (bgra == nullptr) return nullptr;
+    ImageData* image = CImageDecoder::ImageFromBgra(bgra, width, height, maskColor);
+    WebPFree(bgra);
+    return image;
+}
+
+// The decoded bytes of a record, all its frames together.
+uint64_t DecodedBytes(const ImageData& image) {
+    if (!image.animated) return static_cast<uint64_t>(image.width) * static_cast<uint64_t>(image.height) * 4;
+    uint64_t bytes = 0;
+    for (int i = 0; i < image.frames.GetSize(); ++i)
+        bytes += DecodedBytes(*static_cast<const ImageData*>(image.frames.GetAt(i)));
+    return bytes;
+}
+
 // Reads a record's pixels again from where it names, as LoadImageData first read them.
 ImageData* ReadAgain(const ImageData& image) {
     return CImageDecoder::LoadImageData(image.name.GetData(),
@@ -201,13 +218,17 @@ ImageData* CImageDecoder::LoadImageData(XmlSource name,
     } else if (name.GetText() != nullptr) {
         bytes = ReadSkinImage(name.GetText(), noDpiVariant);
     }
+    const DecodeBudget budget = PictureBudget::For(type == nullptr ? name.GetText() : nullptr);
+    if (PictureBudget::RefusedBefore(budget)) return nullptr;
     if (bytes.empty()) {
         if (name.GetText() == nullptr || !utility::ufile::readAll(name.GetText(), bytes) || bytes.empty()) {
             return nullptr;
         }
     }
-    ImageData* image = DecodeImageBytes(bytes, maskColor, cornerRadius);
-    if (image != nullptr) image->reload = &ReadAgain;
+    ImageData* image = DecodeImageBytes(bytes, maskColor, cornerRadius, budget);
+    if (image == nullptr) return nullptr;
+    image->reload = &ReadAgain;
+    image->charge = PictureBudget::Charge(budget, DecodedBytes(*image));
     return image;
 }
 
@@ -225,20 +246,7 @@ bool CImageDecoder::IsWebP(const uint8_t* bytes, size_t length) {
 
 ImageData* CImageDecoder::DecodeWebP(const uint8_t* bytes, size_t length, uint32_t maskColor, int cornerRadius) {
     (void)cornerRadius;  // WebP images keep their corners.
-    WebPBitstreamFeatures features;
-    if (WebPGetFeatures(bytes, length, &features) != VP8_STATUS_OK) return nullptr;
-    // For an animation this is the canvas, which its decoder allocates at once.
-    if (!WithinPixelBudget(static_cast<uint64_t>(features.width), static_cast<uint64_t>(features.height), 1)) {
-        return nullptr;
-    }
-    if (features.has_animation) return DecodeAnimatedWebP(bytes, length, maskColor);
-    int width = 0;
-    int height = 0;
-    uint8_t* bgra = WebPDecodeBGRA(bytes, length, &width, &height);
-    if (bgra == nullptr) return nullptr;
-    ImageData* image = ImageFromBgra(bgra, width, height, maskColor);
-    WebPFree(bgra);
-    return image;
+    return DecodeWebPWithin(bytes, length, maskColor, PictureBudget::For(nullptr));
 }
 
 void CImageDecoder::RoundImageCorners(uint8_t* rgba, int width, int height, int radius, int edgeWidth) {

@@ -2,20 +2,26 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "tests/support/temp_folder.h"
 #include "tests/toolkit/core/fixture_paths.h"
 #include "toolkit/core/graphics/dpi_scaling.h"
+#include "toolkit/core/image/picture_budget.h"
 #include "toolkit/core/skin/skin_resources.h"
 #include "toolkit/core/window_manager/window_manager.h"
 
 namespace {
 
+using tarnvex::test::ReadFileBytes;
+using tarnvex::test::TempFolder;
+using tarnvex::test::WriteFileBytes;
 using toolkit_test::FixturePath;
 using Weft::CImageDecoder;
 using Weft::ImageData;
+using Weft::PictureBudget;
 
 struct ImageDeleter {
     void operator()(ImageData* image) const { Weft::FreeImageData(image, true); }
@@ -127,6 +133,83 @@ TEST(ImageDecoding, PicturesDeclaringTooManyPixelsAreRefusedBeforeDecoding) {
         EXPECT_EQ(image->width, c.width) << c.file;
         EXPECT_EQ(image->frames.GetSize(), c.frames) << c.file;
     }
+}
+
+// Pictures from the network lie in one folder, which the program names at start.
+class NetworkPictures : public ::testing::Test {
+protected:
+    // halves.png is 160 x 120, g.png 30 x 30, few_frames.webp three frames of 64 x 64.
+    static constexpr uint64_t kHalvesBytes = 160 * 120 * 4;
+
+    void SetUp() override { Name(kHalvesBytes * 2); }
+    void TearDown() override { PictureBudget::SetNetworkFolder(L"", 0); }
+    // Allows 50 x 50 drawn (100 x 100 decoded) to a picture no purpose named.
+    void Name(uint64_t totalBytes) {
+        PictureBudget::SetNetworkFolder(folder_.path() + L"\\", PictureBudget::PixelsFor(50, 50), totalBytes);
+    }
+    std::wstring Copy(const std::wstring& fixture, const std::wstring& name) {
+        const std::wstring path = folder_.file(name);
+        WriteFileBytes(path, ReadFileBytes(ImageFixture(fixture)));
+        return path;
+    }
+
+    TempFolder folder_;
+};
+
+// A few hundred bytes from the network may declare 4096 x 4096 (about 2 s and 64 MiB to
+// decode on the UI thread): such a picture gets the budget of what its purpose draws.
+TEST_F(NetworkPictures, DecodeOnlyUpToTheSizeTheirPurposeDraws) {
+    struct Case {
+        const wchar_t* fixture;
+        int allowWidth, allowHeight;  // 0: no purpose named it
+        bool decoded;
+    } cases[] = {{L"at_budget.png", 0, 0, false},
+                 {L"at_budget.png", 230, 340, false},
+                 {L"halves.png", 0, 0, false},
+                 {L"halves.png", 80, 60, true},
+                 {L"g.png", 0, 0, true},
+                 // Every frame counts: three of 64 x 64 pass 100 x 100.
+                 {L"few_frames.webp", 0, 0, false},
+                 {L"few_frames.webp", 64, 64, true}};
+    int index = 0;
+    for (const Case& c : cases) {
+        const std::wstring path = Copy(c.fixture, std::to_wstring(index++) + L"_" + c.fixture);
+        if (c.allowWidth != 0) PictureBudget::Allow(path, c.allowWidth, c.allowHeight);
+        EXPECT_EQ(Load(path) != nullptr, c.decoded) << c.fixture << " " << c.allowWidth;
+    }
+    // Outside the folder the skin's budget holds.
+    EXPECT_NE(Load(ImageFixture(L"at_budget.png")), nullptr);
+}
+
+TEST_F(NetworkPictures, ARefusalHoldsUntilAPurposeAllowsMore) {
+    const std::wstring path = Copy(L"halves.png", L"halves.png");
+    EXPECT_EQ(Load(path), nullptr);
+    EXPECT_TRUE(PictureBudget::RefusedBefore(PictureBudget::For(path.c_str())));
+    PictureBudget::Allow(path, 10, 10);  // a smaller use changes nothing
+    EXPECT_EQ(Load(path), nullptr);
+    PictureBudget::Allow(path, 80, 60);
+    EXPECT_FALSE(PictureBudget::RefusedBefore(PictureBudget::For(path.c_str())));
+    EXPECT_NE(Load(path), nullptr);
+}
+
+TEST_F(NetworkPictures, TheirDecodedBytesTogetherStayWithinTheTotal) {
+    std::vector<std::wstring> paths;
+    for (int i = 0; i < 3; ++i) {
+        paths.push_back(Copy(L"halves.png", L"h" + std::to_wstring(i) + L".png"));
+        PictureBudget::Allow(paths.back(), 80, 60);
+    }
+    Image first = Load(paths[0]);
+    const Image second = Load(paths[1]);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(PictureBudget::HeldNetworkBytes(), 2 * kHalvesBytes);
+    EXPECT_EQ(Load(paths[2]), nullptr);
+    // Skin images do not count.
+    EXPECT_NE(Load(ImageFixture(L"halves.png")), nullptr);
+    first.reset();
+    EXPECT_EQ(PictureBudget::HeldNetworkBytes(), kHalvesBytes);
+    EXPECT_NE(Load(paths[2]), nullptr);
+    EXPECT_EQ(PictureBudget::HeldNetworkBytes(), kHalvesBytes);
 }
 
 TEST(ImageDecoding, CornerRadiusClearsTheCorners) {

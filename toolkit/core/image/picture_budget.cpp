@@ -1,0 +1,129 @@
+#include "toolkit/core/image/picture_budget.h"
+
+#include <wchar.h>
+
+#include <algorithm>
+#include <map>
+
+#include "foundation/log/log.h"
+
+namespace Weft {
+
+namespace {
+
+struct Budgets {
+    std::wstring networkFolder;
+    uint64_t networkPixels = 0;
+    uint64_t totalBytes = PictureBudget::kNetworkTotalBytes;
+    // By path: the pixels purposes allowed the picture.
+    std::map<std::wstring, uint64_t> allowed;
+    // By path: the budget under which the picture was refused.
+    std::map<std::wstring, uint64_t> refused;
+    uint64_t heldBytes = 0;
+    // Set by a refusal for the total, cleared by the next picture admitted.
+    bool totalRefusalLogged = false;
+};
+
+// The toolkit runs on one UI thread, as every caller of this does.
+Budgets& State() {
+    static Budgets* const budgets = new Budgets();
+    return *budgets;
+}
+
+bool InNetworkFolder(const std::wstring& path) {
+    const std::wstring& folder = State().networkFolder;
+    return !folder.empty() && path.size() > folder.size() &&
+           _wcsnicmp(path.c_str(), folder.c_str(), folder.size()) == 0;
+}
+
+}  // namespace
+
+PictureCharge& PictureCharge::operator=(PictureCharge&& other) noexcept {
+    if (this != &other) {
+        reset();
+        bytes_ = other.bytes_;
+        other.bytes_ = 0;
+    }
+    return *this;
+}
+
+void PictureCharge::reset() {
+    uint64_t& held = State().heldBytes;
+    held -= std::min(held, bytes_);
+    bytes_ = 0;
+}
+
+void PictureBudget::SetNetworkFolder(const std::wstring& folder, uint64_t pixels, uint64_t totalBytes) {
+    Budgets& state = State();
+    state.networkFolder = folder;
+    state.networkPixels = pixels;
+    state.totalBytes = totalBytes;
+    state.allowed.clear();
+    state.refused.clear();
+}
+
+uint64_t PictureBudget::PixelsFor(int width, int height) {
+    return 4 * static_cast<uint64_t>(std::max(width, 0)) * static_cast<uint64_t>(std::max(height, 0));
+}
+
+void PictureBudget::Allow(const std::wstring& path, int width, int height) {
+    uint64_t& pixels = State().allowed[path];
+    pixels = std::max(pixels, PixelsFor(width, height));
+}
+
+DecodeBudget PictureBudget::For(const wchar_t* path) {
+    if (path == nullptr || !InNetworkFolder(path)) return DecodeBudget{kMaxDecodedPixels, false, std::wstring()};
+    const auto allowed = State().allowed.find(path);
+    const uint64_t pixels = allowed != State().allowed.end() ? allowed->second : State().networkPixels;
+    return DecodeBudget{std::min(pixels, kMaxDecodedPixels), true, path};
+}
+
+bool PictureBudget::RefusedBefore(const DecodeBudget& budget) {
+    if (!budget.network) return false;
+    const auto refused = State().refused.find(budget.path);
+    return refused != State().refused.end() && refused->second >= budget.pixels;
+}
+
+bool PictureBudget::Admits(const DecodeBudget& budget, uint64_t width, uint64_t height, uint64_t frames) {
+    if (width == 0 || height == 0 || frames == 0) return false;
+    const uint64_t area = width * height;  // both at most 2^24, as every decoder reads them
+    if (area > budget.pixels / frames) {
+        if (budget.network) {
+            State().refused[budget.path] = budget.pixels;
+            ULOG(L"Picture %ls of %llu x %llu pixels in %llu frames refused: its purpose allows %llu pixels",
+                 budget.path.c_str(), static_cast<unsigned long long>(width), static_cast<unsigned long long>(height),
+                 static_cast<unsigned long long>(frames), static_cast<unsigned long long>(budget.pixels));
+        } else {
+            ULOG(L"Image of %llu x %llu pixels in %llu frames refused: more than %llu pixels",
+                 static_cast<unsigned long long>(width), static_cast<unsigned long long>(height),
+                 static_cast<unsigned long long>(frames), static_cast<unsigned long long>(budget.pixels));
+        }
+        return false;
+    }
+    if (!budget.network) return true;
+    Budgets& state = State();
+    const uint64_t bytes = area * frames * 4;
+    if (bytes > state.totalBytes - std::min(state.heldBytes, state.totalBytes)) {
+        if (!state.totalRefusalLogged) {
+            ULOG(L"Picture %ls refused: the pictures from the network already hold %llu of %llu decoded bytes",
+                 budget.path.c_str(), static_cast<unsigned long long>(state.heldBytes),
+                 static_cast<unsigned long long>(state.totalBytes));
+        }
+        state.totalRefusalLogged = true;
+        return false;
+    }
+    state.totalRefusalLogged = false;
+    return true;
+}
+
+PictureCharge PictureBudget::Charge(const DecodeBudget& budget, uint64_t bytes) {
+    if (!budget.network) return PictureCharge();
+    State().heldBytes += bytes;
+    return PictureCharge(bytes);
+}
+
+uint64_t PictureBudget::HeldNetworkBytes() {
+    return State().heldBytes;
+}
+
+}  // namespace Weft

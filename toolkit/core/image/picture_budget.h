@@ -1,0 +1,64 @@
+#pragma once
+
+// What decoding a picture may cost. A skin image may declare up to kMaxDecodedPixels. A
+// picture from the network is outside input: a few hundred bytes can declare millions of
+// pixels that take seconds and tens of MiB to decode on the UI thread. Each gets a budget
+// near the largest size its purpose draws it at, and all of them together hold at most
+// kNetworkTotalBytes decoded. A refusal is logged once. UI thread only.
+
+#include <cstdint>
+#include <string>
+
+namespace Weft {
+
+// Decoded bytes held for a network picture; given back when the record lets it go.
+class PictureCharge {
+public:
+    PictureCharge() = default;
+    explicit PictureCharge(uint64_t bytes) : bytes_(bytes) {}
+    PictureCharge(PictureCharge&& other) noexcept : bytes_(other.bytes_) { other.bytes_ = 0; }
+    PictureCharge& operator=(PictureCharge&& other) noexcept;
+    ~PictureCharge() { reset(); }
+    void reset();
+    uint64_t bytes() const { return bytes_; }
+
+private:
+    uint64_t bytes_ = 0;
+};
+
+// What one image being decoded may declare.
+struct DecodeBudget {
+    // All frames of an animation together.
+    uint64_t pixels = 0;
+    // A picture from the network, named by `path`, counted towards the total.
+    bool network = false;
+    std::wstring path;
+};
+
+class PictureBudget {
+public:
+    static constexpr uint64_t kMaxDecodedPixels = 16777216;
+    static constexpr uint64_t kNetworkTotalBytes = 268435456;
+
+    // Files in `folder` (ending with a backslash) are pictures from the network: each
+    // decodes to at most `pixels` unless a purpose allowed it its own size, and together
+    // they hold at most `totalBytes`. An empty folder names none.
+    static void SetNetworkFolder(const std::wstring& folder, uint64_t pixels, uint64_t totalBytes = kNetworkTotalBytes);
+    // A purpose draws the network picture at `path` at most `width` x `height` (unscaled):
+    // it may decode to twice that on each side, for screens at up to 200%. Where purposes
+    // share a picture, the largest holds.
+    static void Allow(const std::wstring& path, int width, int height);
+    static uint64_t PixelsFor(int width, int height);
+
+    // The budget of the image read from `path` (null or empty for bytes of a resource).
+    static DecodeBudget For(const wchar_t* path);
+    // Whether this picture was refused before under the same budget (nothing to decode).
+    static bool RefusedBefore(const DecodeBudget& budget);
+    // Whether an image declaring `width` x `height` in `frames` fits; logs a refusal.
+    static bool Admits(const DecodeBudget& budget, uint64_t width, uint64_t height, uint64_t frames);
+    // The decoded bytes of an admitted network picture, held until the charge ends.
+    static PictureCharge Charge(const DecodeBudget& budget, uint64_t bytes);
+    static uint64_t HeldNetworkBytes();
+};
+
+}  // namespace Weft
