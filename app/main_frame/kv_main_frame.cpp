@@ -193,9 +193,6 @@ LRESULT KvMainFrame::MessageHandler(UINT message, WPARAM wParam, LPARAM lParam, 
         MainFrameDialogs::Registered().MoveOverAccelReports(static_cast<short>(LOWORD(lParam)),
                                                             static_cast<short>(HIWORD(lParam)));
     }
-    // WM_SHOWWINDOW comes before the window shows or hides.
-    if (message == WM_SHOWWINDOW) OnWindowSeen(wParam != FALSE);
-    if (message == WM_SIZE) OnWindowSeen(wParam != SIZE_MINIMIZED && ::IsWindowVisible(GetHWND()));
     const UINT showInstance = GetShowInstanceMessage();
     if (showInstance != 0 && message == showInstance) {
         if (::IsIconic(GetHWND())) ::ShowWindow(GetHWND(), SW_RESTORE);
