@@ -91,7 +91,7 @@ public:
 
     // The JSON object the web pages receive as window.__APP_CONFIG. It carries the
     // application secret and the user's tokens: never log it, and hand it only to the
-    // program's own pages. UI thread (it reads the user store).
+    // program's own pages. Any thread: it reads a copy of the user taken under the store's lock.
     static std::string BuildWebAppConfig(ApiEnv env);
 
 private:

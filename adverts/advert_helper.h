@@ -11,7 +11,7 @@ class CControlUI;
 namespace Tarnvex {
 
 // What the three advert presenters share: what a click on an advert does, and the
-// pictures. UI thread only. The playback operations are defined with the advert
+// pictures. UI thread only. The two playback operations are defined with the advert
 // windows (adverts/ui), which link the toolkit.
 class AdvertHelper {
 public:
@@ -35,10 +35,6 @@ public:
     static void PlayAnimatedImage(Weft::CControlUI* control);
     // Ends that playback; the current frame stays.
     static void StopAnimatedImage(Weft::CControlUI* control);
-    // Plays the control's picture, found at the path, while `playing` is set and the picture
-    // is animated (a WebP); ends its playback otherwise. Presenters hold their pictures so
-    // while the window is out of sight, and play them again when it shows.
-    static void SetPicturePlaying(Weft::CControlUI* control, const std::wstring& path, bool playing);
 
 private:
     static void ActivateGame(const korvane::Advert& advert, const std::wstring& source);

@@ -50,8 +50,9 @@ protected:
 // The corner notifier: one new window per call, which never takes the focus.
 class MessageNotifier {
 public:
-    // onClosed runs once, on the UI thread, after the window is gone.
-    virtual void Show(std::function<void()> onClosed, const std::wstring& title, const std::wstring& message) = 0;
+    // onClosed runs once, on the UI thread, after the window is gone. False when no window
+    // could open: onClosed then never runs.
+    virtual bool Show(std::function<void()> onClosed, const std::wstring& title, const std::wstring& message) = 0;
 
 protected:
     ~MessageNotifier() = default;

@@ -132,11 +132,17 @@ void MsgSlotModel::ShowNextPending() {
         pending_.erase(pending_.begin());
     }
     const int32_t id = message.id;
-    notifier->Show(
+    const bool opened = notifier->Show(
         [this, gate = gate_, id] {
             if (auto guard = gate.TryEnter()) OnNotifierClosed(id);
         },
         message.msgTitle, message.msgContent);
+    if (opened) return;
+    // Not seen, so not recorded: it and the rest wait, and come again in a later run, as the
+    // next notifier would most likely fail the same way.
+    std::lock_guard<std::mutex> lock(mutex_);
+    pending_.insert(pending_.begin(), std::move(message));
+    ULOG(L"MsgSlotModel: The notifier could not open; %zu messages stay pending", pending_.size());
 }
 
 // Posted on, so that the next notifier opens after the closing one has finished.

@@ -39,7 +39,8 @@ public:
     // Only integers within the signed 32-bit range count; a file that is no array gives none.
     void LoadShownIds();
     void SaveShownIds();
-    // Opens the notifier for the first pending message, if any.
+    // Opens the notifier for the first pending message, if any. When the notifier cannot
+    // open, the message stays first in line and is not recorded as seen.
     void ShowNextPending();
 
 private:

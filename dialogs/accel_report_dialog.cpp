@@ -379,18 +379,16 @@ void AccelReportDialog::SubmitProblems(int inlet) {
     const std::string issues = questionText(questionType_);
     const int length = static_cast<int>(description.size());
     // Only report events: the popups may be gone, or showing another sequence, by then.
-    FeedbackModel::submitFeedbackAsync(
-        record, [reports = reports_, reportId, problemText, issues, length](
-                    bool success, int64_t feedbackId, const std::string& error, bool logsUploaded) {
-            if (!success) {
-                reports(korvane::ReportEvents::FeedbackSubmitResult(reportId, "FAIL",
-                                                                    error.empty() ? "Unknown error" : error));
-                return;
-            }
-            // A submission whose logs did not go up says so.
-            reports(korvane::ReportEvents::FeedbackSubmit(std::to_string(feedbackId), "加速结果", problemText, issues,
-                                                          "FALSE", length, logsUploaded ? "TRUE" : "FALSE"));
-        });
+    FeedbackModel::submitFeedbackAsync(record, [reports = reports_, reportId, problemText, issues, length](
+                                                   bool success, int64_t feedbackId, const std::string& error) {
+        if (!success) {
+            reports(
+                korvane::ReportEvents::FeedbackSubmitResult(reportId, "FAIL", error.empty() ? "Unknown error" : error));
+            return;
+        }
+        reports(korvane::ReportEvents::FeedbackSubmit(std::to_string(feedbackId), "加速结果", problemText, issues,
+                                                      "FALSE", length, "TRUE"));
+    });
 }
 
 bool AccelReportDialog::OnCloseNotify(void* param) {

@@ -17,8 +17,8 @@ std::function<void()>& messageCentreOpener() {
 
 class CornerNotifier : public Tarnvex::MessageNotifier {
 public:
-    void Show(std::function<void()> onClosed, const std::wstring& title, const std::wstring& message) override {
-        NotifierWindow::Show(std::move(onClosed), title, message);
+    bool Show(std::function<void()> onClosed, const std::wstring& title, const std::wstring& message) override {
+        return NotifierWindow::TryShow(onClosed, title, message);
     }
 };
 
@@ -46,16 +46,21 @@ std::wstring NotifierWindow::StripMarkup(const std::wstring& message) {
 }
 
 void NotifierWindow::Show(std::function<void()> completion, const std::wstring& title, const std::wstring& message) {
+    // Never shown, yet the caller still hears that it has gone.
+    if (!TryShow(completion, title, message) && completion) completion();
+}
+
+bool NotifierWindow::TryShow(std::function<void()>& completion,
+                             const std::wstring& title,
+                             const std::wstring& message) {
     CHECK_ON_MAIN_THREAD();
-    auto* window = new NotifierWindow(std::move(completion));
+    auto* window = new NotifierWindow();
     if (window->CreateDefault(nullptr, L"", WS_POPUP, WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW | WS_EX_TOPMOST) == nullptr) {
         ULOG(L"NotifierWindow::Show: the window cannot be created (%lu)", ::GetLastError());
-        // Never shown, yet the caller still hears that it has gone.
-        std::function<void()> done = std::move(window->completion_);
         delete window;
-        if (done) done();
-        return;
+        return false;
     }
+    window->completion_ = std::move(completion);
     window->ownedByWindow_ = true;
     if (window->title_ != nullptr) window->title_->SetText(title.c_str());
     if (window->message_ != nullptr) window->message_->SetText(StripMarkup(message).c_str());
@@ -68,6 +73,7 @@ void NotifierWindow::Show(std::function<void()> completion, const std::wstring& 
     const int y = work.bottom - margin - (rect.bottom - rect.top);
     ::SetWindowPos(window->GetHWND(), HWND_TOPMOST, x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     window->ShowWindow(true, false);
+    return true;
 }
 
 void NotifierWindow::InitWindow() {

@@ -20,8 +20,12 @@ class CControlUI;
 class NotifierWindow : public Weft::WindowImplBase {
 public:
     // Each call opens a window of its own. The message's markup is dropped, its
-    // entities are left as they are.
+    // entities are left as they are. A window that cannot be created still runs the
+    // completion, at once.
     static void Show(std::function<void()> completion, const std::wstring& title, const std::wstring& message);
+    // As Show, but false when the window cannot be created: the completion then stays
+    // with the caller, unrun, so that a message never shown is not taken for one seen.
+    static bool TryShow(std::function<void()>& completion, const std::wstring& title, const std::wstring& message);
     // The corner notifier as the message-slot model reaches it; lives until the process ends.
     static Tarnvex::MessageNotifier& AsMessageNotifier();
     // The message centre the title and the text open; registered at start-up. Without
@@ -41,7 +45,7 @@ protected:
     const Weft::NotifyTable* GetNotifyTable() const override;
 
 private:
-    explicit NotifierWindow(std::function<void()> completion) : completion_(std::move(completion)) {}
+    NotifierWindow() = default;
     ~NotifierWindow() override = default;
 
     void OnOpenMessages(Weft::NotifyMessage& msg);

@@ -35,7 +35,6 @@ void SplashWindow::SetTimer(Timer timer) {
         timer.start = &utility::StartMainThreadTimer;
         timer.cancel = &utility::CancelMainThreadTasks;
     }
-    if (!timer.now) timer.now = &FramePace::Clock::now;
     timerSource() = std::move(timer);
 }
 
@@ -82,17 +81,20 @@ void SplashWindow::InitWindow() {
     // layout through Direct2D would only make the process's first Direct2D target, which
     // takes seconds under Wine, on this thread in the middle of the play.
     m_pm.SetD2DEnabled(false);
-    // The frames are decoded on their ticks, not here: the play starts sooner, and a tick
-    // has the time to spare.
-    pace_.Start(timerSource().now());
+    // Decoded once, here, so that a tick only copies a frame; one that cannot be read is
+    // left out and its tick draws nothing.
+    for (int index = 0; index < kFrameCount; ++index) {
+        if (Weft::ImageData* image = m_pm.AddImage(frameName(index).c_str(), nullptr, 0, false, false, 0))
+            Weft::ImageData::EnsurePixels(image);
+    }
     timerRunning_ = timerSource().start(timer_, kIntervalMs, [this] { OnFrameTimer(); });
     if (!timerRunning_) ULOG(L"SplashWindow::InitWindow: no frame timer");
 }
 
 void SplashWindow::OnFrameTimer() {
     CHECK_ON_MAIN_THREAD();
-    if (const int frame = pace_.Advance(timerSource().now()); frame < kFrameCount) {
-        DrawFrame(frame);
+    if (frameIndex_ < kFrameCount) {
+        DrawFrame(frameIndex_++);
         return;
     }
     StopTimer();
@@ -114,7 +116,7 @@ void SplashWindow::StopTimer() {
 void SplashWindow::DrawFrame(int index) {
     const std::wstring name = frameName(index);
     if (!frame_ || frameName_ != name) {
-        Weft::ImageData* image = m_pm.AddImage(name.c_str(), nullptr, 0, false, false, 0);
+        Weft::ImageData* image = m_pm.GetImage(Weft::CWindowManagerUI::MakeImageKey(name.c_str(), 0));
         if (image == nullptr || !Weft::ImageData::EnsurePixels(image)) return;
         frameName_.clear();
         if (!CopyFrame(*image)) return;

@@ -2,35 +2,30 @@
 
 #include <windows.h>
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 
-#include "dialogs/frame_pace.h"
 #include "foundation/task/main_thread.h"
 #include "toolkit/core/graphics/memory_surface.h"
 #include "toolkit/core/window_manager/window_impl_base.h"
 
 // The start-up animation: a top-most per-pixel-alpha window of 300 x 300 that plays the
-// skin's frames "splash\splash%05d.png" once, at one frame per period of the time elapsed
-// (a tick that comes late skips the frames it missed, so the play keeps its length), while
-// the hidden main window gets ready; then it shows the main window in front, starts the
-// first fetch of the recommended games and closes. The object deletes itself when its
-// window is gone. UI thread only.
+// skin's frames "splash\%05d.png" once, decoded as the window is made, each for one tick
+// of its timer, while the hidden main window gets ready; then it shows the main window in
+// front, starts the first fetch of the recommended games and closes. The object deletes
+// itself when its window is gone. UI thread only.
 class SplashWindow : public Weft::WindowImplBase {
 public:
     static constexpr int kFrameCount = 34;
     static constexpr uint32_t kIntervalMs = 17;
     static constexpr int kSize = 300;
 
-    // Where the ticks come from, and the clock they are paced by: the UI-thread timer and
-    // the steady clock unless a test steps them.
+    // Where the ticks come from: the UI-thread timer unless a test steps them.
     struct Timer {
         std::function<bool(utility::MainThreadTimerKey& key, uint32_t intervalMs, std::function<void()> tick)> start;
         std::function<void(utility::MainThreadTimerKey& key)> cancel;
-        std::function<FramePace::Clock::time_point()> now;
     };
-    // Empty members restore the UI-thread timer and the steady clock.
+    // Empty members restore the UI-thread timer.
     static void SetTimer(Timer timer);
     // The main window the splash hands over to; the source answers null while there is
     // none. Registered at start-up.
@@ -62,7 +57,8 @@ private:
     void Push();
     void StopTimer();
 
-    FramePace pace_{kFrameCount, std::chrono::milliseconds(kIntervalMs)};
+    // The frame the next tick draws.
+    int frameIndex_ = 0;
     utility::MainThreadTimerKey timer_;
     bool timerRunning_ = false;
     // Set once creation has succeeded: from then on the window's end deletes the object. A

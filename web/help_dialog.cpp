@@ -187,15 +187,13 @@ void HelpDialog::OnUserFeedBackAdd(const std::wstring& data) {
     kept.descriptionLength = hasDescription ? static_cast<int>(record.description.size()) : 0;
     ULOG(L"HelpDialog: Submitting user feedback, problemType=%d, inlet=%d", record.feedbackProblemType,
          record.feedbackInlet);
-    FeedbackModel::submitFeedbackAsync(
-        record, [kept](bool success, int64_t feedbackId, const std::string& error, bool logsUploaded) {
-            SubmitOutcome outcome = kept;
-            outcome.success = success;
-            outcome.feedbackId = feedbackId;
-            outcome.error = error;
-            outcome.logsUploaded = logsUploaded;
-            utility::postToMainThread([outcome] { OnSubmitResult(outcome); });
-        });
+    FeedbackModel::submitFeedbackAsync(record, [kept](bool success, int64_t feedbackId, const std::string& error) {
+        SubmitOutcome outcome = kept;
+        outcome.success = success;
+        outcome.feedbackId = feedbackId;
+        outcome.error = error;
+        utility::postToMainThread([outcome] { OnSubmitResult(outcome); });
+    });
 }
 
 korvane::ReportEvents::BuiltEvent HelpDialog::SubmitReport(const SubmitOutcome& outcome) {
@@ -203,10 +201,9 @@ korvane::ReportEvents::BuiltEvent HelpDialog::SubmitReport(const SubmitOutcome& 
         return korvane::ReportEvents::FeedbackSubmitResult(
             outcome.feedbackId > 0 ? std::to_string(outcome.feedbackId) : "0", "FAIL", outcome.error);
     }
-    // A submission whose logs did not go up says so.
     return korvane::ReportEvents::FeedbackSubmit(
         std::to_string(outcome.feedbackId), "帮助与反馈", outcome.problemTypeName, outcome.questionTypeName,
-        outcome.hasScreenshot ? "TRUE" : "FALSE", outcome.descriptionLength, outcome.logsUploaded ? "TRUE" : "FALSE");
+        outcome.hasScreenshot ? "TRUE" : "FALSE", outcome.descriptionLength, "TRUE");
 }
 
 void HelpDialog::OnSubmitResult(const SubmitOutcome& outcome) {

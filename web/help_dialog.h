@@ -28,7 +28,6 @@ public:
         int64_t feedbackId = 0;
         // Empty on a success.
         std::string error;
-        bool logsUploaded = false;
         std::string problemTypeName;
         std::string questionTypeName;
         bool hasScreenshot = false;

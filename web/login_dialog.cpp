@@ -2,10 +2,7 @@
 
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
 #include "account/user_info_model.h"
-#include "foundation/json/bounded_json.h"
 #include "foundation/strings/strings.h"
 #include "foundation/task/main_thread.h"
 #include "services/telemetry/report_helper.h"
@@ -25,13 +22,6 @@ korvane::ReportHelper* g_reports = nullptr;
 
 void ReportLogin(const char* result, const char* reason) {
     (g_reports ? *g_reports : korvane::ReportHelper::GetInstance()).ReportLoginResult("unknown", result, reason);
-}
-
-// The page's user must name who signed in: a record without a uid would be stored as a
-// logged-in user that no request can identify.
-bool HasUid(const nlohmann::json& user) {
-    const auto uid = user.find("uid");
-    return uid != user.end() && uid->is_string() && !uid->get_ref<const std::string&>().empty();
 }
 
 }  // namespace
@@ -98,17 +88,8 @@ int LoginDialog::OnLoginResult(const std::wstring& eventName, const std::wstring
     CHECK_ON_MAIN_THREAD();
     Tarnvex::UserInfoModel& users = Tarnvex::UserInfoModel::GetInstance();
     if (eventName == kLoginSucceededEvent) {
-        const std::string text = utility::wideToUtf8(data);
-        const nlohmann::json user = utility::parseBoundedJsonOrDiscarded(text);
-        if (!user.is_object()) {
-            ReportLogin("FAIL", "json_process_failed");
-            return kLoginFailed;
-        }
-        if (!HasUid(user)) {
-            ReportLogin("FAIL", "json_process_failed");
-            return kLoginFailed;
-        }
-        if (!users.ApplyUserJson(text)) {
+        // The store's reading of the record is the only check: no field is required.
+        if (!users.ApplyUserJson(utility::wideToUtf8(data))) {
             ReportLogin("FAIL", "json_process_failed");
             return kLoginFailed;
         }

@@ -95,6 +95,7 @@ void KvMessageBox::Bind(Weft::CControlUI* root) const {
         ok->SetVisible((buttons_ & kOkButton) != 0);
     }
     if (cancel != nullptr) {
+        if (!cancelText_.empty()) cancel->SetText(cancelText_.c_str());
         cancel->OnNotify.AddStatic(&onCancel);
         cancel->SetVisible((buttons_ & kCancelButton) != 0);
     }

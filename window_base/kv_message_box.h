@@ -33,8 +33,10 @@ public:
     void SetTitle(const std::wstring& title) { title_ = title; }
     void SetText(const std::wstring& text) { text_ = text; }
     void SetButtons(int mask) { buttons_ = mask; }
-    // Empty keeps the skin's "确定"; the cancel button keeps the skin's "取消".
+    // Empty keeps the skin's "确定".
     void SetOkText(const std::wstring& text) { okText_ = text; }
+    // Empty keeps the skin's "取消".
+    void SetCancelText(const std::wstring& text) { cancelText_ = text; }
 
     // Builds, sizes and pushes the box; the callback runs once when it closes. Without an
     // overlay (or a skin) nothing shows and the callback is dropped uncalled.
@@ -50,6 +52,7 @@ private:
     std::wstring text_;
     int buttons_ = kOkButton;
     std::wstring okText_;
+    std::wstring cancelText_;
     int width_ = 0;
     int height_ = 0;
     int contentHeight_ = 0;

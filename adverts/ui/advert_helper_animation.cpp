@@ -26,12 +26,4 @@ void AdvertHelper::StopAnimatedImage(Weft::CControlUI* control) {
     Weft::CAnimatedImageDecorate::StopOnControl(control);
 }
 
-void AdvertHelper::SetPicturePlaying(Weft::CControlUI* control, const std::wstring& path, bool playing) {
-    if (playing && IsWebpImage(path)) {
-        PlayAnimatedImage(control);
-    } else {
-        StopAnimatedImage(control);
-    }
-}
-
 }  // namespace Tarnvex

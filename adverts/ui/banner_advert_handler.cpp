@@ -94,7 +94,7 @@ void BannerAdvertHandler::ShowAtIndex(size_t index, bool animate, bool reverse) 
 void BannerAdvertHandler::ShowPicture(Weft::CControlUI* button, const std::wstring& path) {
     AdvertHelper::StopAnimatedImage(button);
     button->SetBkImage(path.c_str());
-    AdvertHelper::SetPicturePlaying(button, path, seen_);
+    if (AdvertHelper::IsWebpImage(path)) AdvertHelper::PlayAnimatedImage(button);
 }
 
 void BannerAdvertHandler::FinishSwitch(size_t index) {
@@ -167,7 +167,7 @@ void BannerAdvertHandler::PerformTransition(size_t index, const std::wstring& pa
         if (button != nullptr && button->QueryInterfaceByName(L"Button") != nullptr) {
             AdvertHelper::StopAnimatedImage(button);
             button->SetBkImage(path.c_str());
-            AdvertHelper::SetPicturePlaying(button, path, !handler || (*handler)->seen_);
+            if (AdvertHelper::IsWebpImage(path)) AdvertHelper::PlayAnimatedImage(button);
             button->SetVisible(true);
         }
         for (const wchar_t* name : {L"banner_layer_in", L"banner_layer_out"}) {
@@ -186,10 +186,6 @@ void BannerAdvertHandler::StartCarousel() {
     StopCarousel();
     if (ready_.size() < 2) {
         ULOG(L"BannerAdvertHandler::StartCarousel: Not enough banners (%zu), skipping carousel", ready_.size());
-        return;
-    }
-    if (!seen_) {
-        ULOG(L"BannerAdvertHandler::StartCarousel: Window out of sight, the carousel starts when it shows");
         return;
     }
     ULOG(L"BannerAdvertHandler::StartCarousel: Starting carousel with %zu banners", ready_.size());
@@ -267,18 +263,6 @@ void BannerAdvertHandler::OnMouseLeaveAdvertArea() {
         if (Weft::CControlUI* arrow = Find(name)) arrow->SetVisible(false);
     }
     StartCarousel();
-}
-
-void BannerAdvertHandler::OnWindowSeen(bool seen) {
-    CHECK_ON_MAIN_THREAD();
-    if (seen == seen_) return;
-    seen_ = seen;
-    if (!seen) timer_->Cancel();
-    Weft::CControlUI* button = FindButton();
-    if (button != nullptr && current_ < ready_.size())
-        AdvertHelper::SetPicturePlaying(button, ready_[current_].localPath, seen);
-    // The pointer over the area holds the steps, as before the window went.
-    if (seen && !paused_ && ready_.size() >= 2) StartCarousel();
 }
 
 void BannerAdvertHandler::RebuildDots() {

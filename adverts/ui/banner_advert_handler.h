@@ -17,9 +17,8 @@ namespace Tarnvex {
 
 // The home page's banner: one picture at a time in "banner_advert_btn"; with two or more
 // banners a step every 3000 ms that slides the next picture in, a dot per banner, and
-// arrows while the pointer is over the area, which also holds the steps. While the window
-// is out of sight the steps and an animated picture rest. The controls belong to the main
-// window's skin. UI thread only.
+// arrows while the pointer is over the area, which also holds the steps. The controls
+// belong to the main window's skin. UI thread only.
 class BannerAdvertHandler {
 public:
     static constexpr uint32_t kStepMs = 3000;
@@ -46,9 +45,6 @@ public:
     void OnNextClick();
     void OnMouseEnterAdvertArea();
     void OnMouseLeaveAdvertArea();
-    // Hidden in the tray or minimised (false) or shown again (true): nobody sees the steps
-    // then, so the timer stops, and a fresh one starts when the window shows.
-    void OnWindowSeen(bool seen);
     void RebuildDots();
     void UpdateDots();
 
@@ -69,7 +65,6 @@ private:
     size_t current_ = 0;
     bool sliding_ = false;
     bool paused_ = false;
-    bool seen_ = true;
     // What a slide's completion holds instead of the handler, which may go first.
     std::shared_ptr<BannerAdvertHandler*> self_ = std::make_shared<BannerAdvertHandler*>(this);
 };

@@ -126,7 +126,7 @@ void BubbleAdvertHandler::ShowAtIndex(size_t index) {
     button->SetFixedWidthRaw(Weft::UnscaleValue(shown.cx));
     button->SetFixedHeightRaw(Weft::UnscaleValue(shown.cy));
     button->SetBkImage(item.localPath.c_str());
-    AdvertHelper::SetPicturePlaying(button, item.localPath, seen_);
+    if (AdvertHelper::IsWebpImage(item.localPath)) AdvertHelper::PlayAnimatedImage(button);
     UpdatePosition(shown.cx, shown.cy);
     current_ = index;
     ULOG(L"BubbleAdvertHandler::ShowAtIndex: Advert %zu displayed (button size: %dx%d, occupies: %dx%d with padding)",
@@ -179,10 +179,6 @@ void BubbleAdvertHandler::StartCarousel() {
         ULOG(L"BubbleAdvertHandler::StartCarousel: Not enough adverts (%zu), skipping carousel", adverts_.size());
         return;
     }
-    if (!seen_) {
-        ULOG(L"BubbleAdvertHandler::StartCarousel: Window out of sight, the carousel starts when it shows");
-        return;
-    }
     ULOG(L"BubbleAdvertHandler::StartCarousel: Starting carousel with %zu adverts", adverts_.size());
     timer_->Start(kStepMs, [this] { AdvanceToNext(); });
 }
@@ -211,17 +207,6 @@ void BubbleAdvertHandler::Hide() {
         ULOG(L"BubbleAdvertHandler::Hide: Bubble advert layer removed");
     }
     adverts_.clear();
-}
-
-void BubbleAdvertHandler::OnWindowSeen(bool seen) {
-    CHECK_ON_MAIN_THREAD();
-    if (seen == seen_) return;
-    seen_ = seen;
-    if (!seen) timer_->Cancel();
-    Weft::CControlUI* button = Find(L"bubble_advert_image_btn");
-    if (button != nullptr && current_ < adverts_.size())
-        AdvertHelper::SetPicturePlaying(button, adverts_[current_].localPath, seen);
-    if (seen && adverts_.size() >= 2) StartCarousel();
 }
 
 void BubbleAdvertHandler::OnCloseClicked() {

@@ -19,8 +19,7 @@ namespace Tarnvex {
 // The bubble advert: a picture with a round close button near the main window's
 // bottom-right corner, in a layer inserted into the window's root before the overlay
 // container, so that overlay dialogs cover it. Two or more bubbles change every
-// 3000 ms while the window is in sight; the close button removes the layer for the rest
-// of the run. UI thread only.
+// 3000 ms; the close button removes the layer for the rest of the run. UI thread only.
 class BubbleAdvertHandler {
 public:
     static constexpr uint32_t kStepMs = 3000;
@@ -44,9 +43,6 @@ public:
     void StopCarousel();
     void AdvanceToNext();
     void Hide();
-    // Hidden in the tray or minimised (false) or shown again (true): the changes and an
-    // animated picture rest while nobody sees them; a fresh timer starts on showing.
-    void OnWindowSeen(bool seen);
     void OnCloseClicked();
     void OnImageClicked();
 
@@ -63,7 +59,6 @@ private:
     std::vector<AdvertWithPath> adverts_;
     size_t current_ = 0;
     bool closedThisRun_ = false;
-    bool seen_ = true;
 };
 
 }  // namespace Tarnvex

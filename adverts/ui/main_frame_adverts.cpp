@@ -32,11 +32,6 @@ void MainFrameAdverts::InitAdvertHandlers(const CallbackLifetimeGate& gate) {
     pop_ = std::make_unique<PopAdvertHandler>(manager_, model);
     bubble_.reset();
     bubble_ = std::make_unique<BubbleAdvertHandler>(manager_, timers_());
-    // A window made hidden shows its carousels only once it shows.
-    const bool seen = seen_.value_or(WindowSeen());
-    banner_->OnWindowSeen(seen);
-    pop_->OnWindowSeen(seen);
-    bubble_->OnWindowSeen(seen);
     model.RegisterCallback(AdvertKind::Banner, kBannerListener,
                            [this, gate = CallbackLifetimeGate(gate)](const std::vector<AdvertWithPath>& adverts) {
                                const CallbackLifetimeGate::Guard guard = gate.TryEnter();
@@ -81,19 +76,6 @@ void MainFrameAdverts::TrackBannerHover(LPARAM lParam) {
         pointerInBanner_ = false;
         banner_->OnMouseLeaveAdvertArea();
     }
-}
-
-bool MainFrameAdverts::WindowSeen() const {
-    const HWND window = manager_ == nullptr ? nullptr : manager_->GetPaintWindow();
-    return window != nullptr && ::IsWindowVisible(window) && !::IsIconic(window);
-}
-
-void MainFrameAdverts::OnWindowSeen(bool seen) {
-    CHECK_ON_MAIN_THREAD();
-    seen_ = seen;
-    if (banner_) banner_->OnWindowSeen(seen);
-    if (pop_) pop_->OnWindowSeen(seen);
-    if (bubble_) bubble_->OnWindowSeen(seen);
 }
 
 void MainFrameAdverts::OnBannerClick() {

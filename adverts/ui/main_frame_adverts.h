@@ -4,7 +4,6 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 
 #include "adverts/ui/banner_advert_handler.h"
 #include "adverts/ui/bubble_advert_handler.h"
@@ -49,10 +48,6 @@ public:
     // WM_MOUSEMOVE's lParam: the banner hears one enter and one leave per crossing of
     // "banner_advert_area". The message goes on to the window's other handling.
     void TrackBannerHover(LPARAM lParam);
-    // The window hidden in the tray or minimised (false), or shown (true): the carousels and
-    // animated pictures rest while it is out of sight. Presenters made later start in the
-    // state last told, or, before any, in the window's own.
-    void OnWindowSeen(bool seen);
 
     // The notify table's "click" rows; each does nothing without its presenter.
     void OnBannerClick();
@@ -69,14 +64,11 @@ public:
 
 private:
     AdvertModel& Model();
-    bool WindowSeen() const;
 
     Weft::CWindowManagerUI* manager_;
     ModelSource model_;
     TimerSource timers_;
     bool pointerInBanner_ = false;
-    // Empty until the window first tells.
-    std::optional<bool> seen_;
     std::unique_ptr<BannerAdvertHandler> banner_;
     std::unique_ptr<PopAdvertHandler> pop_;
     std::unique_ptr<BubbleAdvertHandler> bubble_;

@@ -105,19 +105,10 @@ void PopAdvertHandler::ShowAtIndex(size_t index) {
     if (Weft::CControlUI* container = manager_->FindSharedName(L"pop_advert_image_container"))
         container->SetFixedHeightRaw(Weft::UnscaleValue(height));
     button->SetBkImage(item.localPath.c_str());
-    AdvertHelper::SetPicturePlaying(button, item.localPath, seen_);
+    if (AdvertHelper::IsWebpImage(item.localPath)) AdvertHelper::PlayAnimatedImage(button);
     current_ = 0;
     ULOG(L"PopAdvertHandler::ShowAtIndex: Advert %zu displayed (size: %dx%d), centered horizontally", index, width,
          height);
-}
-
-void PopAdvertHandler::OnWindowSeen(bool seen) {
-    CHECK_ON_MAIN_THREAD();
-    if (seen == seen_) return;
-    seen_ = seen;
-    if (layer_ == nullptr || adverts_.empty()) return;
-    if (Weft::CControlUI* button = manager_->FindSharedName(L"pop_advert_image_btn"))
-        AdvertHelper::SetPicturePlaying(button, adverts_.front().localPath, seen);
 }
 
 void PopAdvertHandler::Hide() {

@@ -32,9 +32,6 @@ public:
     void OnCloseClicked();
     void OnImageClicked();
     void OnIndicatorClicked(size_t index);
-    // Hidden in the tray or minimised (false) or shown again (true): an animated picture
-    // rests while nobody sees it and plays again from its first frame.
-    void OnWindowSeen(bool seen);
 
     // The root pushed on the overlay stack, null when none is shown.
     Weft::CControlUI* Layer() const { return layer_; }
@@ -49,7 +46,6 @@ private:
     std::vector<AdvertWithPath> adverts_;
     size_t current_ = 0;
     bool closedThisRun_ = false;
-    bool seen_ = true;
     Weft::CControlUI* layer_ = nullptr;
 };
 

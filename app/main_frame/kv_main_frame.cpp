@@ -111,13 +111,14 @@ void KvMainFrame::InitWindow() {
     InitUpdateNotices();
     InitAccelerationListeners();
 
+    // The pop-up advert and the other dialogs stand on the overlay stack: it is ready first.
+    MainFrameDialogs::Registered().InitOverlay(&m_pm, this);
     InitAdvertHandlers();
     services_->StartMessageSlot();
     trayIcon_.Add(GetHWND());
     if (Weft::CControlUI* vip = m_pm.FindSharedName(L"btn_vip")) {
         Weft::CAnimatedImageDecorate::Create(vip, static_cast<int>(Weft::ImageKind::BkImage));
     }
-    MainFrameDialogs::Registered().InitOverlay(&m_pm, this);
     SetPromptHandler([this](const std::wstring& title, const std::wstring& content, int32_t buttons,
                             std::function<void(PromptResult)> callback) {
         ShowPrompt(title, content, buttons, std::move(callback));
@@ -193,9 +194,6 @@ LRESULT KvMainFrame::MessageHandler(UINT message, WPARAM wParam, LPARAM lParam, 
         MainFrameDialogs::Registered().MoveOverAccelReports(static_cast<short>(LOWORD(lParam)),
                                                             static_cast<short>(HIWORD(lParam)));
     }
-    // WM_SHOWWINDOW comes before the window shows or hides.
-    if (message == WM_SHOWWINDOW) OnWindowSeen(wParam != FALSE);
-    if (message == WM_SIZE) OnWindowSeen(wParam != SIZE_MINIMIZED && ::IsWindowVisible(GetHWND()));
     const UINT showInstance = GetShowInstanceMessage();
     if (showInstance != 0 && message == showInstance) {
         if (::IsIconic(GetHWND())) ::ShowWindow(GetHWND(), SW_RESTORE);

@@ -185,9 +185,6 @@ private:
     // The advert presenters and what feeds them (kv_main_frame_adverts.cpp).
     void InitAdvertHandlers();
     void TrackBannerHover(LPARAM lParam);
-    // Hidden in the tray or minimised (false), or shown (true): what only moves for the
-    // eye (the placeholder, the advert carousels and pictures) rests while out of sight.
-    void OnWindowSeen(bool seen);
     void OnBannerAdvertClick(Weft::NotifyMessage& msg);
     void OnBannerPrevClick(Weft::NotifyMessage& msg);
     void OnBannerNextClick(Weft::NotifyMessage& msg);
@@ -279,10 +276,6 @@ private:
     void SetCarouselWords(const std::vector<int32_t>& ids);
     void RestartCarousel();
     void StopCarousel();
-    // The placeholder changes only where it can be seen: its timer rests while the window
-    // is hidden or minimised and starts again when it shows.
-    void OnPlaceholderSeen(bool seen);
-    bool WindowSeen() const;
     void OnCarouselTick();
     std::wstring GetCarouselWord();
     void UpdateCarouselButton();

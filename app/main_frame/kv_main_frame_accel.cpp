@@ -73,9 +73,7 @@ std::vector<KvMainFrame::LaunchPlatform> KvMainFrame::BuildLaunchPlatforms(const
 }
 
 bool KvMainFrame::IsValidLaunchPath(const std::wstring& path) {
-    // An absolute drive path: no share, no device or raw namespace.
-    if (path.size() < 4 || !std::iswalpha(path[0]) || path[1] != L':' || (path[2] != L'\\' && path[2] != L'/'))
-        return false;
+    // Any file the user can reach, a share's included: opening it is the point.
     if (!PlatformSelectionDialog::HasLaunchExtension(path)) return false;
     const DWORD attributes = ::GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;

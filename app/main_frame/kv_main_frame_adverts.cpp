@@ -9,11 +9,6 @@ void KvMainFrame::TrackBannerHover(LPARAM lParam) {
     adverts_->TrackBannerHover(lParam);
 }
 
-void KvMainFrame::OnWindowSeen(bool seen) {
-    OnPlaceholderSeen(seen);
-    adverts_->OnWindowSeen(seen);
-}
-
 void KvMainFrame::OnBannerAdvertClick(Weft::NotifyMessage&) {
     adverts_->OnBannerClick();
 }

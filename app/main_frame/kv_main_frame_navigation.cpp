@@ -118,8 +118,16 @@ void KvMainFrame::ConfirmLogout() {
 
 void KvMainFrame::OnLogoutConfirmed(int32_t result) {
     if (result != MainFrameDialogs::kOk) return;
-    // A stop already under way still ends in the logout the user confirmed.
-    RunWhenAccelerationIdle(tarnvex::AccelError::Logout, tarnvex::kLogoutText, [this] { Logout(); });
+    if (!acceleration_.IsBusy()) {
+        Logout();
+        return;
+    }
+    // The overlay runs this only after its own stop: a stop already under way drops it, and
+    // the user, still logged in, may ask again.
+    ShowStopOverlay(tarnvex::AccelError::Logout, tarnvex::kLogoutText, [this, gate = lifetimeGate_] {
+        const CallbackLifetimeGate::Guard inside = gate.TryEnter();
+        if (inside) Logout();
+    });
 }
 
 void KvMainFrame::Logout() {

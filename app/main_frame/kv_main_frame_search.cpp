@@ -386,26 +386,12 @@ void KvMainFrame::SetCarouselWords(const std::vector<int32_t>& ids) {
     carouselIds_ = ids;
     if (carouselIndex_ >= carouselIds_.size()) carouselIndex_ = 0;
     if (carouselButton_ != nullptr) carouselButton_->SetText(GetCarouselWord().c_str());
-    if (!searchPageShown_ && !searchFocused_ && searchBox_ != nullptr && SearchText().empty() && WindowSeen()) {
+    if (!searchPageShown_ && !searchFocused_ && searchBox_ != nullptr && SearchText().empty()) {
         if (carouselIds_.size() >= 2) RestartCarousel();
     } else {
         StopCarousel();
     }
     UpdateCarouselButton();
-}
-
-bool KvMainFrame::WindowSeen() const {
-    const HWND window = GetHWND();
-    return window != nullptr && ::IsWindowVisible(window) && !::IsIconic(window);
-}
-
-void KvMainFrame::OnPlaceholderSeen(bool seen) {
-    if (!seen) {
-        StopCarousel();
-    } else if (carouselTimer_.id == 0 && !searchPageShown_ && !searchFocused_ && searchBox_ != nullptr &&
-               SearchText().empty()) {
-        RestartCarousel();
-    }
 }
 
 void KvMainFrame::RestartCarousel() {

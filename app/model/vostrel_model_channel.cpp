@@ -26,10 +26,15 @@ std::wstring readRegistryText(const VostrelModel::ChannelSources& sources, const
     return value.text.substr(0, kRegistryValueLimit);
 }
 
-// The whole file, one character per byte; empty when it cannot be read.
-std::wstring readFileCharacters(const std::wstring& path) {
+// The whole file, one character per byte; empty when it is missing or cannot be read,
+// which `name` names in the log.
+std::wstring readFileCharacters(const std::wstring& path, const wchar_t* name) {
     std::string bytes;
-    if (!utility::ufile::readAll(path, bytes)) return std::wstring();
+    if (!utility::ufile::readAll(path, bytes)) {
+        const DWORD error = ::GetLastError();
+        if (utility::ufile::exists(path)) ULOG(L"Failed to read %s: system error %lu", name, error);
+        return std::wstring();
+    }
     std::wstring characters;
     characters.reserve(bytes.size());
     for (const char byte : bytes)
@@ -81,12 +86,12 @@ VostrelModel::Channel VostrelModel::LoadChannel(const ChannelSources& sources) {
     }
 
     if (channel.name.empty()) {
-        channel.name = readFileCharacters(sources.programFolder + L"channel.txt");
+        channel.name = readFileCharacters(sources.programFolder + L"channel.txt", L"channel.txt");
         if (!channel.name.empty()) ULOG(L"Channel loaded from file: %s", channel.name.c_str());
     }
     if (!idFound) {
         if (const std::optional<long> id =
-                parseChannelId(readFileCharacters(sources.programFolder + L"channelid.txt"), true)) {
+                parseChannelId(readFileCharacters(sources.programFolder + L"channelid.txt", L"channelid.txt"), true)) {
             if (*id >= 1) {
                 channel.id = static_cast<int32_t>(*id);
             } else {

@@ -93,15 +93,9 @@ struct Submission {
 };
 using SubmissionPtr = std::shared_ptr<Submission>;
 
-void postSubmitOutcome(const FeedbackModel::SubmitCallback& callback,
-                       bool success,
-                       int64_t id,
-                       std::string error,
-                       bool logsUploaded = false) {
+void postSubmitOutcome(const FeedbackModel::SubmitCallback& callback, bool success, int64_t id, std::string error) {
     if (!callback) return;
-    utility::postToMainThread([callback, success, id, error = std::move(error), logsUploaded] {
-        callback(success, id, error, logsUploaded);
-    });
+    utility::postToMainThread([callback, success, id, error = std::move(error)] { callback(success, id, error); });
 }
 
 // uploadError is empty when the logs went up.
@@ -111,8 +105,8 @@ void submitRecord(const FeedbackRecord& record, FeedbackModel::SubmitCallback ca
         [callback = std::move(callback), uploadError = std::move(uploadError)](
             bool ok, const korvane::ResponseViewMapStringObject& answer, const std::string& error) {
             if (ok) {
-                // A success with an empty text; the caller still learns whether the logs are missing.
-                postSubmitOutcome(callback, true, answer.data.userFeedbackId, std::string(), uploadError.empty());
+                // A failed upload is not mentioned on success: the record went without logs.
+                postSubmitOutcome(callback, true, answer.data.userFeedbackId, std::string());
                 return;
             }
             std::string text = "Submit failed: " + error;
@@ -167,7 +161,7 @@ void packAndRequestCredentials(const SubmissionPtr& submission) {
         [submission](bool ok, const korvane::ResponseViewAliStsVo& answer, const std::string& error) {
             if (!ok) {
                 ULOG(L"Failed to get STS token: %hs", error.c_str());
-                if (submission->callback) submission->callback(false, 0, "Failed to get STS token: " + error, false);
+                if (submission->callback) submission->callback(false, 0, "Failed to get STS token: " + error);
                 return;
             }
             ULOG(L"Successfully got STS token");

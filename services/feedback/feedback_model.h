@@ -22,10 +22,8 @@
 
 class FeedbackModel {
 public:
-    // The error text is empty on success, even when the logs could not go up; whether
-    // they did is `logsUploaded` (false on every failure).
-    using SubmitCallback =
-        std::function<void(bool success, int64_t feedbackId, const std::string& error, bool logsUploaded)>;
+    // The error text is empty on success, even when the logs could not go up.
+    using SubmitCallback = std::function<void(bool success, int64_t feedbackId, const std::string& error)>;
     using UploadCallback = std::function<void(bool success, const std::string& error)>;
 
     FeedbackModel() = delete;

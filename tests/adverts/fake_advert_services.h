@@ -48,7 +48,7 @@ public:
     std::vector<std::wstring> browsed;
 };
 
-// Keeps each notifier open until the test closes it.
+// Keeps each notifier open until the test closes it; while `opens` is false none opens.
 class FakeMessageNotifier : public MessageNotifier {
 public:
     struct Shown {
@@ -60,10 +60,13 @@ public:
     FakeMessageNotifier() { SetMessageNotifier(this); }
     ~FakeMessageNotifier() { SetMessageNotifier(nullptr); }
 
-    void Show(std::function<void()> onClosed, const std::wstring& title, const std::wstring& message) override {
+    bool Show(std::function<void()> onClosed, const std::wstring& title, const std::wstring& message) override {
+        if (!opens) return false;
         shown.push_back({std::move(onClosed), title, message});
+        return true;
     }
 
+    bool opens = true;
     std::vector<Shown> shown;
 };
 

@@ -144,6 +144,22 @@ TEST_F(MsgSlotModelTest, ANotifierNeverClosedLeavesItsMessageUnseen) {
     EXPECT_EQ(ShownFile(), "") << "no file written";
 }
 
+// A message whose notifier could not open was never seen: it stays first in line, unrecorded.
+TEST_F(MsgSlotModelTest, ANotifierThatCannotOpenLeavesItsMessageFirstInLineAndUnseen) {
+    AnswerMessages({9, 11});
+    notifier_.opens = false;
+    LogCapture log;
+    auto model = FetchedModel(log, L"MsgSlotModel: GetMsgSlotList success, pending count: 2");
+    EXPECT_TRUE(log.contains(L"MsgSlotModel: The notifier could not open; 2 messages stay pending"));
+    EXPECT_TRUE(notifier_.shown.empty());
+    EXPECT_EQ(ShownFile(), "") << "no file written";
+    notifier_.opens = true;
+    model->ShowNextPending();
+    EXPECT_EQ(ShownTitles(), std::vector<std::wstring>{L"title 9"});
+    CloseNotifier(0);
+    EXPECT_EQ(ShownFile(), "[9]");
+}
+
 // A write that fails is logged as the failure it is, not as saved.
 TEST_F(MsgSlotModelTest, AFailedSaveIsLoggedAsAFailure) {
     ASSERT_TRUE(::CreateDirectoryW(DataFile(MsgSlotModel::kFileName).c_str(), nullptr));

@@ -321,7 +321,9 @@ TEST_F(ReportPopups, AStarPlaysItsEmojiUnderThePointerAndShowsItsFirstFrameAfter
     EXPECT_EQ(pixel(L"report_star_left"), still);
 }
 
-TEST_F(ReportPopups, FeedbackWhoseLogsCouldNotGoUpSaysSo) {
+// The popups always report the logs as sent; that they could not go up shows in the
+// submitted record alone.
+TEST_F(ReportPopups, FeedbackWhoseLogsCouldNotGoUpIsReportedWithLogFiles) {
     StandinService::AddRule({{"method", "PUT"}, {"path", "/*"}, {"status", 403}});
     Show();
     ClickStar(5);
@@ -329,7 +331,7 @@ TEST_F(ReportPopups, FeedbackWhoseLogsCouldNotGoUpSaysSo) {
     ASSERT_EQ(WaitForSubmissions(1).size(), 1u);
     const auto events = WaitForAnswer();
     ASSERT_EQ(Keys(events), (std::vector<std::string>{"AccelerationScore", "FeedbackSubmit"}));
-    EXPECT_EQ(events[1].properties["has_log_files"], "FALSE");
+    EXPECT_EQ(events[1].properties["has_log_files"], "TRUE");
 }
 
 TEST_F(ReportPopups, AStepOfAnEndedSequenceDoesNothing) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,8 @@
 
 #include "adverts/msg_slot_model.h"
 #include "foundation/files/app_paths.h"
+#include "tests/support/fakes/log_capture.h"
+#include "tests/support/fakes/refused_creation.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/overlay/overlay_test_window.h"
 #include "tests/support/programs/standin_service.h"
@@ -213,22 +216,36 @@ protected:
         Tarnvex::SetMessageNotifier(nullptr);
     }
 
+    // The stand-in's message list: messages 9 and 11.
+    static void OfferMessages() {
+        nlohmann::json messages = nlohmann::json::array();
+        for (const int id : {9, 11}) {
+            messages.push_back(
+                {{"id", id}, {"msgTitle", "title " + std::to_string(id)}, {"msgContent", "<p>text</p>"}});
+        }
+        const nlohmann::json envelope = {
+            {"code", 200}, {"msg", "success"}, {"data", messages}, {"time", 1797200000000}};
+        tarnvex::test::StandinService::AddRule(
+            {{"path", "/api/msg/msgSlotList"}, {"status", 200}, {"body", envelope.dump()}});
+    }
+    // A model whose one fetch has been asked for.
+    static std::unique_ptr<Tarnvex::MsgSlotModel> Fetching() {
+        std::function<void()> fetch;
+        auto model = std::make_unique<Tarnvex::MsgSlotModel>(
+            [&](uint32_t, std::function<void()> task) { fetch = std::move(task); });
+        EXPECT_TRUE(fetch);
+        if (fetch) fetch();
+        return model;
+    }
+
     tarnvex::test::ScopedMainThread mainThread_;
     tarnvex::test::TempFolder data_;
     AppPaths::ScopedOverride dataFolder_;
 };
 
 TEST_F(NotifierMessages, TheServicesMessagesAppearOneAfterTheOther) {
-    nlohmann::json messages = nlohmann::json::array();
-    for (const int id : {9, 11})
-        messages.push_back({{"id", id}, {"msgTitle", "title " + std::to_string(id)}, {"msgContent", "<p>text</p>"}});
-    const nlohmann::json envelope = {{"code", 200}, {"msg", "success"}, {"data", messages}, {"time", 1797200000000}};
-    tarnvex::test::StandinService::AddRule(
-        {{"path", "/api/msg/msgSlotList"}, {"status", 200}, {"body", envelope.dump()}});
-    std::function<void()> fetch;
-    Tarnvex::MsgSlotModel model([&](uint32_t, std::function<void()> task) { fetch = std::move(task); });
-    ASSERT_TRUE(fetch);
-    fetch();
+    OfferMessages();
+    const auto model = Fetching();
     const std::wstring seen = data_.file(Tarnvex::MsgSlotModel::kFileName);
     for (const char* shown : {"[9]", "[9,11]"}) {
         ASSERT_TRUE(PumpMessagesUntil([] { return NotifierWindows().size() == 1; })) << shown;
@@ -238,6 +255,22 @@ TEST_F(NotifierMessages, TheServicesMessagesAppearOneAfterTheOther) {
         EXPECT_FALSE(::IsWindow(window));
     }
     EXPECT_TRUE(NotifierWindows().empty());
+}
+
+// When no toast can be made none is recorded as seen, so each message comes again in a later
+// run, instead of all being saved as seen one after the other.
+TEST_F(NotifierMessages, AMessageWhoseToastCannotOpenIsNotRecordedAsSeen) {
+    OfferMessages();
+    tarnvex::test::LogCapture log;
+    tarnvex::test::RefusedCreation refused(L"NotifierWindow");
+    ASSERT_TRUE(refused.hooked());
+    const auto model = Fetching();
+    EXPECT_TRUE(PumpMessagesUntil(
+        [&] { return log.contains(L"MsgSlotModel: The notifier could not open; 2 messages stay pending"); }));
+    tarnvex::test::PumpMessagesFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(::GetFileAttributesW(data_.file(Tarnvex::MsgSlotModel::kFileName).c_str()), INVALID_FILE_ATTRIBUTES)
+        << "nothing recorded as seen";
+    EXPECT_FALSE(log.contains(L"MsgSlotModel: Saved"));
 }
 
 }  // namespace

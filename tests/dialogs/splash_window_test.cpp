@@ -60,8 +60,7 @@ protected:
              [this](utility::MainThreadTimerKey& key) {
                  key.id = 0;
                  tick_ = nullptr;
-             },
-             [this] { return now_; }});
+             }});
     }
     void TearDown() override {
         SplashWindow::SetTimer({});
@@ -69,10 +68,8 @@ protected:
         StandinServiceTest::TearDown();
     }
 
-    // One tick of the frame timer, `late` after the one before; false when the splash no
-    // longer runs one.
-    bool Tick(std::chrono::milliseconds late = std::chrono::milliseconds(SplashWindow::kIntervalMs)) {
-        now_ += late;
+    // One tick of the frame timer; false when the splash no longer runs one.
+    bool Tick() {
         if (!tick_) return false;
         std::function<void()> tick = tick_;
         tick();
@@ -88,7 +85,6 @@ protected:
     AppPaths::ScopedOverride dataFolder_;
     std::function<void()> tick_;
     uint32_t interval_ = 0;
-    FramePace::Clock::time_point now_{std::chrono::seconds(1)};
 };
 
 TEST_F(Splash, PlaysEachFrameOnceThenHandsOverToTheMainWindowAndFetchesTheCategoriesOncePerProcess) {
@@ -106,6 +102,15 @@ TEST_F(Splash, PlaysEachFrameOnceThenHandsOverToTheMainWindowAndFetchesTheCatego
     SplashWindow* splash = SplashWindow::Show();
     ASSERT_NE(splash, nullptr);
     const HWND window = splash->GetHWND();
+    // The frames were decoded as the window was made: what the package holds later changes
+    // nothing, neither the broken frame 5 mended nor frame 3 broken.
+    size_t size3 = 0;
+    void* original3 = Weft::ReadResourceFile(L"splash/00003.png", &size3);
+    ASSERT_NE(original3, nullptr);
+    const std::string frame3(static_cast<const char*>(original3), size3);
+    std::free(original3);
+    Weft::AddArchiveFile(L"splash/00005.png", frame5.data(), frame5.size());
+    Weft::AddArchiveFile(L"splash/00003.png", "not a picture", 13);
     EXPECT_EQ(interval_, SplashWindow::kIntervalMs);
     EXPECT_TRUE(::GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_LAYERED);
     EXPECT_TRUE(::GetWindowLongW(window, GWL_EXSTYLE) & WS_EX_TOPMOST);
@@ -129,7 +134,6 @@ TEST_F(Splash, PlaysEachFrameOnceThenHandsOverToTheMainWindowAndFetchesTheCatego
     for (int index = 1; index <= 33; ++index) {
         ASSERT_TRUE(Tick());
         if (index == 5) {
-            Weft::AddArchiveFile(L"splash/00005.png", frame5.data(), frame5.size());
             PumpMessagesFor(std::chrono::milliseconds(50));
             EXPECT_EQ(ScreenAtCentre(window), FrameColour(4)) << "the broken frame leaves the one before";
             continue;
@@ -137,6 +141,7 @@ TEST_F(Splash, PlaysEachFrameOnceThenHandsOverToTheMainWindowAndFetchesTheCatego
         EXPECT_TRUE(WaitForColour(window, FrameColour(index))) << index << ": " << std::hex << ScreenAtCentre(window);
     }
     EXPECT_FALSE(::IsWindowVisible(main.GetHWND()));
+    Weft::AddArchiveFile(L"splash/00003.png", frame3.data(), frame3.size());
 
     // Tick 35.
     ASSERT_TRUE(Tick());
@@ -156,34 +161,6 @@ TEST_F(Splash, PlaysEachFrameOnceThenHandsOverToTheMainWindowAndFetchesTheCatego
     EXPECT_TRUE(PumpMessagesUntil([&] { return !::IsWindow(second); }));
     PumpMessagesFor(std::chrono::milliseconds(200));
     EXPECT_EQ(StandinService::Requests(kCategoriesPath).size(), 1u);
-}
-
-// Ticks that come late, as when a frame costs more than a period, skip the frames they
-// missed: the play keeps its designed length and hands over on time.
-TEST_F(Splash, LateTicksSkipTheFramesTheyMissedAndHandOverOnTime) {
-    tarnvex::test::OverlayTestWindow main;
-    ::ShowWindow(main.GetHWND(), SW_HIDE);
-    SplashWindow::SetMainWindowSource([&] { return main.GetHWND(); });
-    SplashWindow* splash = SplashWindow::Show();
-    ASSERT_NE(splash, nullptr);
-    const HWND window = splash->GetHWND();
-    const std::chrono::milliseconds late(2 * SplashWindow::kIntervalMs + 1);
-
-    // Ticks at 17 ms, then at 52 ms (frame 2 is due, frame 1 was missed) and 87 ms (frame 4).
-    ASSERT_TRUE(Tick());
-    ASSERT_TRUE(Tick(late));
-    EXPECT_TRUE(WaitForColour(window, FrameColour(2))) << std::hex << ScreenAtCentre(window);
-    ASSERT_TRUE(Tick(late));
-    EXPECT_TRUE(WaitForColour(window, FrameColour(4))) << std::hex << ScreenAtCentre(window);
-    // The play ends on the first tick past 35 periods (595 ms): the 18th, at 612 ms.
-    for (int tick = 4; tick <= 17; ++tick) {
-        ASSERT_TRUE(Tick(late)) << tick;
-        EXPECT_FALSE(::IsWindowVisible(main.GetHWND())) << tick;
-    }
-    ASSERT_TRUE(Tick(late));
-    EXPECT_FALSE(Tick()) << "the timer stopped";
-    EXPECT_TRUE(::IsWindowVisible(main.GetHWND()));
-    EXPECT_TRUE(PumpMessagesUntil([&] { return !::IsWindow(window); }));
 }
 
 // The splash shows only its frames, copied through GDI: its empty layout is drawn without

@@ -215,19 +215,26 @@ TEST_F(LoginDialogTest, PageEventsStoreReportAndTellAsTheirOutcomeSays) {
         int outcome;
         std::vector<bool> heard;
         const char* report;  // empty: nothing reported
+        const wchar_t* uid;  // the store's user afterwards
     } cases[] = {
-        {L"loginSucceeded", L"[]", LoginDialog::kLoginFailed, {}, "FAIL:json_process_failed"},
-        {L"loginSucceeded", L"null", LoginDialog::kLoginFailed, {}, "FAIL:json_process_failed"},
-        {L"loginSucceeded", L"not json", LoginDialog::kLoginFailed, {}, "FAIL:json_process_failed"},
-        {L"loginSucceeded", L"{}", LoginDialog::kLoginFailed, {}, "FAIL:json_process_failed"},
-        {L"loginSucceeded", LR"({"uid":""})", LoginDialog::kLoginFailed, {}, "FAIL:json_process_failed"},
-        {L"loginSucceeded", LR"({"uid":5,"token":"t"})", LoginDialog::kLoginFailed, {}, "FAIL:json_process_failed"},
-        {L"loginFailed", L"登录失败，请稍后重试", LoginDialog::kLoginFailed, {false}, "FAIL"},
-        {L"loginFailed", L"", LoginDialog::kLoginFailed, {false}, "FAIL"},
-        {L"closeWindow", L"", LoginDialog::kCloseRequested, {}, ""},
-        {L"another", kPhoneUser, LoginDialog::kNotLoginEvent, {}, ""},
-        {L"LoginSucceeded", kPhoneUser, LoginDialog::kNotLoginEvent, {}, ""},
-        {L"loginSucceeded", kPhoneUser, LoginDialog::kUserStored, {true}, "SUCCESS"},
+        {L"loginSucceeded", L"[]", LoginDialog::kLoginFailed, {}, "FAIL:json_process_failed", L""},
+        {L"loginSucceeded", L"null", LoginDialog::kLoginFailed, {}, "FAIL:json_process_failed", L""},
+        {L"loginSucceeded", L"not json", LoginDialog::kLoginFailed, {}, "FAIL:json_process_failed", L""},
+        {L"loginSucceeded",
+         LR"({"uid":5,"token":"t"})",
+         LoginDialog::kLoginFailed,
+         {},
+         "FAIL:json_process_failed",
+         L""},
+        // No field is required: a record without uid and token is a user all the same.
+        {L"loginSucceeded", L"{}", LoginDialog::kUserStored, {true}, "SUCCESS", L""},
+        {L"loginSucceeded", LR"({"uid":""})", LoginDialog::kUserStored, {true}, "SUCCESS", L""},
+        {L"loginFailed", L"登录失败，请稍后重试", LoginDialog::kLoginFailed, {false}, "FAIL", L""},
+        {L"loginFailed", L"", LoginDialog::kLoginFailed, {false}, "FAIL", L""},
+        {L"closeWindow", L"", LoginDialog::kCloseRequested, {}, "", L""},
+        {L"another", kPhoneUser, LoginDialog::kNotLoginEvent, {}, "", L""},
+        {L"LoginSucceeded", kPhoneUser, LoginDialog::kNotLoginEvent, {}, "", L""},
+        {L"loginSucceeded", kPhoneUser, LoginDialog::kUserStored, {true}, "SUCCESS", L"10086003"},
     };
     std::vector<std::string> reports;
     for (const auto& c : cases) {
@@ -236,7 +243,7 @@ TEST_F(LoginDialogTest, PageEventsStoreReportAndTellAsTheirOutcomeSays) {
         EXPECT_EQ(LoginDialog::OnLoginResult(c.event, c.data), c.outcome);
         Drain();
         EXPECT_EQ(heard_, c.heard);
-        EXPECT_EQ(Users().GetCurrentUser().uid, c.outcome == LoginDialog::kUserStored ? L"10086003" : L"");
+        EXPECT_EQ(Users().GetCurrentUser().uid, c.uid);
         if (*c.report) reports.emplace_back(c.report);
     }
     EXPECT_EQ(CollectedLoginResults(), reports);
@@ -312,6 +319,19 @@ TEST_F(LoginDialogTest, AUserRecordWithoutAStringUidIsRefusedAndThePageSaysSo) {
     EXPECT_TRUE(heard_.empty());
     EXPECT_EQ(Users().GetCurrentUser().uid, L"");
     EXPECT_EQ(CollectedLoginResults(), std::vector<std::string>{"FAIL:json_process_failed"});
+}
+
+TEST_F(LoginDialogTest, AUserRecordWithoutAUidIsStoredAndClosesTheDialogWithConfirm) {
+    StandinService::AddRule({{"path", "/user/login"}, {"outcome", "uid_missing"}});
+    ShowLogin();
+    ASSERT_NO_FATAL_FAILURE(LogInThroughThePage(kCode));
+    ASSERT_TRUE(PumpMessagesUntil([&] { return !closes_.empty(); }));
+    EXPECT_EQ(closes_, std::vector<int>{kOverlayConfirm});
+    Drain();
+    EXPECT_EQ(heard_, std::vector<bool>{true});
+    EXPECT_EQ(Users().GetCurrentUser().uid, L"");
+    EXPECT_EQ(Users().GetCurrentUser().token, utility::utf8ToWide(kPhoneToken));
+    EXPECT_EQ(CollectedLoginResults(), std::vector<std::string>{"SUCCESS"});
 }
 
 TEST_F(LoginDialogTest, ThePagesCloseEndsTheDialogWithCancelAndReportsNothing) {

@@ -410,14 +410,13 @@ TEST(HelpDialogReports, ASubmissionIsReportedWithWhatItsFormHeld) {
     sent.problemTypeName = HelpDialog::ProblemTypeName(2);
     sent.questionTypeName = HelpDialog::QuestionTypeName(0);
     sent.descriptionLength = 11;
-    sent.logsUploaded = true;
     const struct Case {
         const char* name;
         HelpDialog::SubmitOutcome outcome;
         const char* event;
         nlohmann::json properties;
     } cases[] = {
-        {"sent with its logs",
+        {"sent",
          sent,
          "FeedbackSubmit",
          {{"feedback_id", "880001"},
@@ -427,10 +426,9 @@ TEST(HelpDialogReports, ASubmissionIsReportedWithWhatItsFormHeld) {
           {"has_screenshot", "FALSE"},
           {"feedback_length", 11},
           {"has_log_files", "TRUE"}}},
-        {"sent without its logs",
+        {"sent with a screenshot",
          [&] {
              HelpDialog::SubmitOutcome o = sent;
-             o.logsUploaded = false;
              o.hasScreenshot = true;
              return o;
          }(),
@@ -441,7 +439,7 @@ TEST(HelpDialogReports, ASubmissionIsReportedWithWhatItsFormHeld) {
           {"accel_issues", "未知"},
           {"has_screenshot", "TRUE"},
           {"feedback_length", 11},
-          {"has_log_files", "FALSE"}}},
+          {"has_log_files", "TRUE"}}},
         {"refused",
          [] {
              HelpDialog::SubmitOutcome o;

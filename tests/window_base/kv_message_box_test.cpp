@@ -72,6 +72,32 @@ TEST_F(MessageBoxDialog, TheMaskDecidesTheButtonsAndALoneButtonFillsTheRow) {
     }
 }
 
+TEST_F(MessageBoxDialog, ButtonTextsReplaceTheSkinsOnlyWhenGiven) {
+    const struct {
+        const wchar_t* ok;
+        const wchar_t* cancel;
+        const wchar_t* okShown;
+        const wchar_t* cancelShown;
+    } cases[] = {
+        {L"", L"", L"确定", L"取消"},
+        {L"确认退出", L"", L"确认退出", L"取消"},
+        {L"", L"再想想", L"确定", L"再想想"},
+        {L"手动设置", L"以后再说", L"手动设置", L"以后再说"},
+    };
+    for (const auto& c : cases) {
+        auto box = KvMessageBox::Create();
+        box->SetButtons(3);
+        box->SetOkText(c.ok);
+        box->SetCancelText(c.cancel);
+        box->Show(true, [this](MessageBoxResult result) { results.push_back(result); });
+        window.Repaint();
+        EXPECT_EQ(std::wstring(Find(L"mb_ok")->GetText().GetData()), c.okShown);
+        EXPECT_EQ(std::wstring(Find(L"mb_cancel")->GetText().GetData()), c.cancelShown);
+        ClickCentre(L"mb_cancel");
+    }
+    EXPECT_EQ(results, std::vector<int>(4, kMessageBoxCancel)) << "the text changes nothing of what the button does";
+}
+
 TEST_F(MessageBoxDialog, BothButtonsAreDrawnInTheirStylesWithTheGapBetween) {
     Shown(3, L"One line");
     PixelSurface surface(OverlayTestWindow::kWidth, OverlayTestWindow::kHeight);

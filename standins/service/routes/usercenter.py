@@ -18,8 +18,8 @@ HTTP 200. Fixture users are in routes/usercenter/users.json.
 Rule keys of a matching control rule ("outcome" shapes a valid request's answer):
   secret        the secret this request is checked with
   outcome       "code" (with "code": N), "code_string", "data_string", "data_missing",
-                "root_array", "third_accounts_string", "numeric_uid" (login and user
-                info); "sid_missing", "sid_quote" (initSdk)
+                "root_array", "third_accounts_string", "numeric_uid", "uid_missing"
+                (login and user info); "sid_missing", "sid_quote" (initSdk)
 HTTP errors, bodies that are not JSON and slow answers come from the common rule
 keys "status", "malformed" and "delay_ms".
 """
@@ -183,6 +183,8 @@ class UserCentre:
             data["thirdAccountList"] = "none"
         if outcome == "numeric_uid":
             data["uid"] = int(data["uid"])
+        if outcome == "uid_missing":
+            del data["uid"]
         return answer(200, "success", data)
 
     def login(self, request, body):

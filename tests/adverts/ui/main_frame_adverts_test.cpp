@@ -75,46 +75,39 @@ TEST_F(AdvertWiringTest, AClickOnAnyPresenterGoesToTheAdvertClickByItsJumpType) 
     EXPECT_NE(adverts().Pop()->Layer(), nullptr);
 }
 
-// Two banners and two bubbles, each pair with a WebP picture, and an animated pop-up:
-// while the window is out of sight no carousel steps and no picture plays.
-TEST_F(AdvertWiringTest, TheCarouselsAndAnimatedPicturesRestWhileTheWindowIsOutOfSight) {
+// Two banners and two bubbles, each pair with a WebP picture, and an animated pop-up: the
+// carousels step and the pictures play whether the window is in sight or not.
+TEST_F(AdvertWiringTest, TheCarouselsAndAnimatedPicturesRunWhileTheWindowIsOutOfSight) {
     const json pop = json::array({Advert(11, "501.webp")});
     const json bubbles = json::array({Advert(21, "602.webp"), Advert(22, "bubble_200x120.png")});
     const json banners = json::array({Advert(1, "banner_anim.webp"), Advert(2, "banner_red.png")});
     const struct {
         const char* what;
+        int hide;
+        int show;
         // Whether the window is out of sight before the lists come.
         bool hiddenFirst;
-    } cases[] = {{"hidden after the lists came", false}, {"lists delivered while hidden", true}};
+    } cases[] = {{"hidden after the lists came", SW_HIDE, SW_SHOW, false},
+                 {"lists delivered while hidden", SW_HIDE, SW_SHOW, true},
+                 {"minimised after the lists came", SW_MINIMIZE, SW_RESTORE, false}};
     for (const auto& c : cases) {
         // A fresh main window's wiring and model, as at the start of a run.
         wiring_ = MakeWiring();
         carousels_.clear();
         model_.reset();
         delivered_ = 0;
-        if (c.hiddenFirst) ::ShowWindow(window.GetHWND(), SW_HIDE);
+        if (c.hiddenFirst) ::ShowWindow(window.GetHWND(), c.hide);
         Deliver(pop, bubbles, banners);
-        if (!c.hiddenFirst) {
-            ASSERT_TRUE(BannerTimer().running) << c.what;
-            ASSERT_TRUE(BubbleTimer().running) << c.what;
-            ASSERT_TRUE(animation_->running) << c.what << ": the pop-up's picture plays";
-            adverts().OnWindowSeen(false);
-        }
-        EXPECT_FALSE(BannerTimer().running) << c.what;
-        EXPECT_FALSE(BubbleTimer().running) << c.what;
-        EXPECT_FALSE(animation_->running) << c.what << ": no picture plays";
-
-        adverts().OnWindowSeen(true);
+        if (!c.hiddenFirst) ::ShowWindow(window.GetHWND(), c.hide);
         EXPECT_TRUE(BannerTimer().running) << c.what;
         EXPECT_EQ(BannerTimer().interval, BannerAdvertHandler::kStepMs) << c.what;
         EXPECT_TRUE(BubbleTimer().running) << c.what;
         EXPECT_EQ(BubbleTimer().interval, BubbleAdvertHandler::kStepMs) << c.what;
-        EXPECT_TRUE(animation_->running) << c.what << ": the pictures play again";
-        // Being told again that it shows starts no second timer.
+        EXPECT_TRUE(animation_->running) << c.what << ": the pictures play";
         const int starts = BannerTimer().starts;
-        adverts().OnWindowSeen(true);
-        EXPECT_EQ(BannerTimer().starts, starts) << c.what;
-        ::ShowWindow(window.GetHWND(), SW_SHOW);
+        ::ShowWindow(window.GetHWND(), c.show);
+        EXPECT_EQ(BannerTimer().starts, starts) << c.what << ": showing again starts no second timer";
+        EXPECT_TRUE(BannerTimer().running) << c.what;
     }
 }
 

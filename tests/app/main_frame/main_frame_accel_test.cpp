@@ -53,9 +53,10 @@ TEST(LaunchTargets, OnlyTheirOwnKindReachTheShell) {
         {3, L"com.epicgames.launcher:", false},
         {2, L"com.epicgames.launcher://apps/x", false},
         {9, L"unknown://x", false},
-        {0, L"\\\\srv\\s\\g.exe", false},
-        {0, L"\\\\?\\" + folder.file(L"GAME.EXE"), false},
-        {0, L"\\\\.\\" + folder.file(L"GAME.EXE"), false},
+        {0, L"\\\\srv\\s\\g.exe", false},  // a share's path, refused only as no such file is there
+        {0, L"\\\\?\\" + folder.file(L"GAME.EXE"), true},
+        {0, L"\\\\.\\" + folder.file(L"GAME.EXE"), true},
+        {0, L"\\\\?\\" + folder.file(L"run.bat"), false},
         {0, folder.file(L"GAME.EXE"), true},
         {0, folder.file(L"x.url"), true},
         {0, folder.file(L"run.bat"), false},

@@ -101,21 +101,19 @@ TEST_F(MainFrameTest, MenuActionsRunAfterTheMenuIsGone) {
     EXPECT_EQ(boxes[0].box.buttons, 3);
 }
 
-TEST_F(MainFrameTest, LogoutWaitsForTheStop) {
-    enum class Model { Idle, Accelerating, StopRunning, StopRunningThenMore, Cancel };
+TEST_F(MainFrameTest, LogoutFollowsOnlyTheOverlaysOwnStop) {
+    enum class Model { Idle, Accelerating, StopRunning, Cancel };
     const struct {
         const char* what;
         Model model;
-    } cases[] = {
-        {"idle", Model::Idle},
-        {"accelerating: after the overlay's stop", Model::Accelerating},
-        {"a stop already running: at its end", Model::StopRunning},
-        {"a stop already running, then another wait for it: both at its end, in order", Model::StopRunningThenMore},
-        {"cancelled", Model::Cancel}};
+    } cases[] = {{"idle: at once", Model::Idle},
+                 {"accelerating: after the overlay's stop", Model::Accelerating},
+                 {"a stop already running: dropped, and a retry logs out", Model::StopRunning},
+                 {"cancelled", Model::Cancel}};
     for (const auto& c : cases) {
         seen.user.uid = L"u1";
         Create();
-        seen.acceleration.busy = c.model != Model::Idle && c.model != Model::Cancel;
+        seen.acceleration.busy = c.model == Model::Accelerating || c.model == Model::StopRunning;
         seen.calls.clear();
         frame->ConfirmLogout();
         Answer(c.model == Model::Cancel ? 2 : 1);
@@ -124,23 +122,22 @@ TEST_F(MainFrameTest, LogoutWaitsForTheStop) {
             EXPECT_EQ(stopOverlay.requests[0].reason, tarnvex::AccelError::Logout);
             EXPECT_EQ(stopOverlay.requests[0].text, L"退出登录");
             EXPECT_EQ(seen.Count(L"clear user"), 0u) << c.what << ": not before the stop";
-            if (c.model == Model::StopRunningThenMore) {
-                frame->RunWhenAccelerationIdle(tarnvex::AccelError::AppExit, L"应用退出",
-                                               [this] { seen.Note(L"after the logout"); });
-                ASSERT_EQ(stopOverlay.requests.size(), 2u) << c.what;
-            }
             seen.acceleration.busy = false;
             // The overlay drops its continuation when a stop already runs.
             if (c.model == Model::Accelerating) stopOverlay.requests[0].continuation();
-            seen.EndAcceleration();
+            // The model's stopped event, to whoever listens.
+            const auto listeners = seen.acceleration.stopped;
+            for (const auto& [name, stopped] : listeners)
+                if (stopped) stopped(seen.acceleration.currentGame, tarnvex::AccelError::EngineStopped, L"", 0, {});
+        }
+        if (c.model == Model::StopRunning) {
+            EXPECT_EQ(seen.Count(L"clear user"), 0u) << c.what << ": the stop's end logs nobody out";
+            frame->ConfirmLogout();
+            Answer(1);
         }
         const size_t expected = c.model == Model::Cancel ? 0u : 1u;
         EXPECT_EQ(seen.Count(L"clear user"), expected) << c.what;
         EXPECT_EQ(seen.Count(L"report logout"), expected) << c.what;
-        if (c.model == Model::StopRunningThenMore) {
-            EXPECT_EQ(std::vector<std::wstring>(seen.calls.end() - 3, seen.calls.end()),
-                      (std::vector<std::wstring>{L"clear user", L"report logout", L"after the logout"}));
-        }
         ::DestroyWindow(window);
         boxes.clear();
         stopOverlay.requests.clear();

@@ -195,12 +195,13 @@ TEST_F(SearchBoxTest, ThePlaceholderCyclesThroughTwoOrMoreWords) {
     }
 }
 
-TEST_F(SearchBoxTest, ThePlaceholderRestsWhileTheWindowIsHiddenOrMinimised) {
+TEST_F(SearchBoxTest, ThePlaceholderKeepsCyclingWhileTheWindowIsHiddenOrMinimised) {
     seen.search.names = {{7, L"七"}, {8, L"八"}};
     Open();
     seen.search.carousel = {7, 8};
     ASSERT_TRUE(seen.search.Reply(L"trending", true));
     ASSERT_EQ(timers.repeating.size(), 1u);
+    const uint32_t running = timers.nextKey;
     const struct {
         const char* what;
         int hide;
@@ -208,18 +209,12 @@ TEST_F(SearchBoxTest, ThePlaceholderRestsWhileTheWindowIsHiddenOrMinimised) {
     } cases[] = {{"hidden in the tray", SW_HIDE, SW_SHOW}, {"minimised", SW_MINIMIZE, SW_RESTORE}};
     for (const auto& c : cases) {
         ::ShowWindow(window, c.hide);
-        EXPECT_TRUE(timers.repeating.empty()) << c.what;
-        ::ShowWindow(window, c.show);
         ASSERT_EQ(timers.repeating.size(), 1u) << c.what;
         EXPECT_EQ(timers.repeating.begin()->second.delayMs, 5000u) << c.what;
+        ::ShowWindow(window, c.show);
+        EXPECT_EQ(timers.repeating.size(), 1u) << c.what;
     }
-    // A new size while shown keeps the running cycle.
-    const uint32_t running = timers.nextKey;
-    RECT client = {};
-    ::GetClientRect(window, &client);
-    ::SendMessageW(window, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
-    EXPECT_EQ(timers.nextKey, running);
-    EXPECT_EQ(timers.repeating.size(), 1u);
+    EXPECT_EQ(timers.nextKey, running) << "the one cycle runs on, never restarted";
     ::DestroyWindow(window);
 }
 

@@ -323,6 +323,28 @@ INSTANTIATE_TEST_SUITE_P(
                     {}}),
     [](const ::testing::TestParamInfo<ChannelCase>& info) { return std::string(info.param.name); });
 
+// A file that is there but cannot be read says so and leaves the value as it was; a missing
+// one says nothing.
+class ChannelFileFailureTest : public ::testing::Test, protected ChannelSourcesFixture {};
+
+TEST_F(ChannelFileFailureTest, AnUnreadableFileIsLoggedAndChangesNothing) {
+    for (const wchar_t* name : {L"channel.txt", L"channelid.txt"})
+        ASSERT_TRUE(::CreateDirectoryW(program_.file(name).c_str(), nullptr));
+    LogCapture log;
+    const VostrelModel::Channel channel = VostrelModel::LoadChannel(Sources());
+    EXPECT_EQ(channel.name, L"");
+    EXPECT_EQ(channel.id, 27);
+    EXPECT_TRUE(log.contains(L"Failed to read channel.txt: "));
+    EXPECT_TRUE(log.contains(L"Failed to read channelid.txt: "));
+    EXPECT_TRUE(log.contains(L"Channel not found in registry or file, keeping empty"));
+}
+
+TEST_F(ChannelFileFailureTest, AMissingFileIsNoFailure) {
+    LogCapture log;
+    VostrelModel::LoadChannel(Sources());
+    EXPECT_FALSE(log.contains(L"Failed to read"));
+}
+
 TEST(VostrelModelCommandLineTest, LastValidEnvOptionWinsPrefixWithCaseValueWithout) {
     struct Case {
         const wchar_t* commandLine;

@@ -35,7 +35,7 @@ TEST(FeedbackExitingTest, ACredentialsFailureWhileExitingIsReportedOnThePoolWork
         {"submission",
          [](const std::shared_ptr<Delivery>& delivery) {
              FeedbackModel::submitFeedbackAsync(FeedbackRecord(),
-                                                [delivery](bool success, int64_t, const std::string& e, bool) {
+                                                [delivery](bool success, int64_t, const std::string& e) {
                                                     delivery->success = success;
                                                     delivery->error = e;
                                                     delivery->threadId = ::GetCurrentThreadId();

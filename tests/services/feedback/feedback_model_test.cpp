@@ -84,7 +84,6 @@ struct Outcome {
     int64_t id = 0;
     std::string error;
     DWORD threadId = 0;
-    bool logsUploaded = false;
 };
 
 // Counts the UI-thread tasks the test thread takes from its queue while it lives.
@@ -135,10 +134,9 @@ protected:
 
     static std::shared_ptr<Outcome> Submit(const FeedbackRecord& record) {
         auto outcome = std::make_shared<Outcome>();
-        FeedbackModel::submitFeedbackAsync(
-            record, [outcome](bool success, int64_t id, const std::string& error, bool logsUploaded) {
-                *outcome = Outcome{true, success, id, error, ::GetCurrentThreadId(), logsUploaded};
-            });
+        FeedbackModel::submitFeedbackAsync(record, [outcome](bool success, int64_t id, const std::string& error) {
+            *outcome = Outcome{true, success, id, error, ::GetCurrentThreadId()};
+        });
         return outcome;
     }
 
@@ -180,7 +178,6 @@ TEST_F(FeedbackModelTest, LogsAreStoredUnderThePrefixAndTheirAddressIsSubmitted)
     EXPECT_TRUE(outcome.success);
     EXPECT_GT(outcome.id, 0);
     EXPECT_EQ(outcome.error, "");
-    EXPECT_TRUE(outcome.logsUploaded);
     // Every caller leaves logsFile empty, so the key is the prefix the server chose.
     const std::string key = OnlyUploadedKey();
     EXPECT_THAT(key, StartsWith("feedback/pc/"));
@@ -269,7 +266,6 @@ TEST_F(FeedbackModelTest, EachStageThatFailsDecidesWhatIsSubmittedAndReported) {
         EXPECT_EQ(outcome.success, c.success);
         EXPECT_EQ(outcome.id > 0, c.success);
         EXPECT_TRUE(std::regex_match(outcome.error, std::regex(c.error))) << outcome.error;
-        EXPECT_FALSE(outcome.logsUploaded);
         const auto records = SubmittedRecords();
         ASSERT_EQ(records.size(), c.submitted ? 1u : 0u);
         if (c.submitted && !c.uploaded) {
