@@ -171,7 +171,8 @@ bool CWebBrowserUI::DoCreateControl() {
     if (!CActiveXUI::DoCreateControl()) return false;
     if (m_pManager != nullptr) m_pManager->AddTranslateAccelerator(this);
     QueryControl(__uuidof(IWebBrowser2), reinterpret_cast<void**>(&m_pWebBrowser2));
-    // Connected first: a browser may report the start of the home page's navigation at once.
+    // Connected first: the browser reports the start of a navigation from inside Navigate2,
+    // so a sink connected after it would never hear, nor be able to cancel, the home page's.
     Advise(true);
     if (m_bAutoNavigate && !m_sHomePage.IsEmpty()) Navigate2(m_sHomePage);
     return true;

@@ -223,16 +223,18 @@ void CGifAnimUI::LoadGif() {
 bool CGifAnimUI::DoPaint(HDC dc, const RECT& /*paint*/, CControlUI* /*stopControl*/) {
     if (!m_image) LoadGif();
     if (dc == nullptr || !m_image) return true;
-    // The frame the animation is at (the last one once the play count ran out), so a stopped
-    // or re-shown animation shows its first.
+    {
+        const CGdiDrawScope scope(dc, m_rcItem, CGdiDrawScope::Content::kOnTransparent);
+        Gdiplus::GpGraphics* graphics = nullptr;
+        if (scope.Dc() != nullptr && Flat::GdipCreateFromHDC(scope.Dc(), &graphics) == Gdiplus::Ok) {
+            Flat::GdipDrawImageRectI(graphics, m_image.get(), m_rcItem.left, m_rcItem.top,
+                                     m_rcItem.right - m_rcItem.left, m_rcItem.bottom - m_rcItem.top);
+            Flat::GdipDeleteGraphics(graphics);
+        }
+    }
+    // The frame the animation is at shows from the next paint on; once the play count ran
+    // out that is past the last frame, which stays.
     Flat::GdipImageSelectActiveFrame(m_image.get(), &kTimeDimension, std::min(m_currentFrame, m_frameCount - 1));
-    const CGdiDrawScope scope(dc, m_rcItem, CGdiDrawScope::Content::kOnTransparent);
-    if (scope.Dc() == nullptr) return true;
-    Gdiplus::GpGraphics* graphics = nullptr;
-    if (Flat::GdipCreateFromHDC(scope.Dc(), &graphics) != Gdiplus::Ok) return true;
-    Flat::GdipDrawImageRectI(graphics, m_image.get(), m_rcItem.left, m_rcItem.top, m_rcItem.right - m_rcItem.left,
-                             m_rcItem.bottom - m_rcItem.top);
-    Flat::GdipDeleteGraphics(graphics);
     return true;
 }
 

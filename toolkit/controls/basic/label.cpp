@@ -315,14 +315,8 @@ SIZE CLabelUI::Measure(SIZE available) {
     const HDC dc = m_pManager != nullptr ? m_pManager->GetPaintDC() : nullptr;
     const RECT& padding = m_rcTextPadding;
     const auto measure = [&](RECT rect) {
-        if (m_bShowHtml) {
-            int noLinks = 0;
-            CCanvas::PaintHtmlText(dc, m_pManager, rect, m_sText, 0, nullptr, nullptr, noLinks, m_iFont, style,
-                                   m_bNoScaling);
-        } else {
-            CCanvas::PaintText(dc, m_pManager, rect, m_sText, 0, m_iFont, style, m_lineSpacing.cx, m_lineSpacing.cy);
-        }
-        return rect;
+        return MeasureControlText(dc, m_pManager, rect, m_sText, m_iFont, style, m_bShowHtml, m_bNoScaling,
+                                  m_lineSpacing);
     };
     if (IsMultiLine()) {
         if (size.cx == 0) size.cx = available.cx;

@@ -101,8 +101,8 @@ void CTextUI::PaintText(HDC dc) {
     if (m_bShowHtml) {
         CCanvas::PaintHtmlText(dc, m_pManager, rect, m_sText, color, m_rcLinks, m_sLinks, m_nLinks, m_iFont,
                                m_uTextStyle, m_bNoScaling);
-        // The painter reports every link rectangle it found, one per link and
-        // line; only the first kMaxLinks were written.
+        // The painter reports how many links the text has; only the first
+        // kMaxLinks were written.
         m_nLinks = std::min(m_nLinks, kMaxLinks);
         return;
     }

@@ -2,6 +2,8 @@
 
 #include <cwchar>
 
+#include "toolkit/render/canvas/canvas.h"
+
 namespace Weft {
 
 namespace {
@@ -23,6 +25,25 @@ UINT ApplyHorizontalAlign(UINT style, const wchar_t* value) {
 UINT ApplyVerticalAlign(UINT style, const wchar_t* value) {
     static const wchar_t* const kNames[3] = {L"top", L"vcenter", L"bottom"};
     return ApplyAlignment(style, value, kNames, DT_VCENTER, DT_BOTTOM);
+}
+
+RECT MeasureControlText(HDC dc,
+                        CWindowManagerUI* manager,
+                        RECT room,
+                        const wchar_t* text,
+                        int font,
+                        UINT style,
+                        bool html,
+                        bool noScaling,
+                        SIZE spacing) {
+    if (text == nullptr || *text == L'\0') return {room.left, room.top, room.left, room.top};
+    if (html) {
+        int noLinks = 0;
+        CCanvas::PaintHtmlText(dc, manager, room, text, 0, nullptr, nullptr, noLinks, font, style, noScaling);
+    } else {
+        CCanvas::PaintText(dc, manager, room, text, 0, font, style, spacing.cx, spacing.cy);
+    }
+    return room;
 }
 
 }  // namespace Weft

@@ -83,9 +83,7 @@ void CRichEditUI::DoInit() {
         m_pTwh->OnTxInPlaceActivate(nullptr);
         m_pManager->AddMessageFilter(this);
         if (m_pManager->IsLayered()) m_pManager->SetTimer(this, kCaretTimerId, ::GetCaretBlinkTime());
-        if (m_fontRequest) ApplyFontRequest(*m_fontRequest);
     }
-    m_fontRequest.reset();
     m_bInited = true;
 }
 
@@ -134,25 +132,16 @@ void CRichEditUI::SetFont(int fontId) {
 }
 
 void CRichEditUI::SetFont(const wchar_t* face, int size, bool bold, bool underline, bool italic) {
-    FontRequest request{face != nullptr ? face : L"", size, bold, underline, italic};
-    if (m_pTwh == nullptr) {
-        // Before initialisation the request waits for the engine.
-        if (!m_bInited) m_fontRequest = request;
-        return;
-    }
-    ApplyFontRequest(request);
-}
-
-void CRichEditUI::ApplyFontRequest(const FontRequest& request) {
+    if (m_pTwh == nullptr) return;
     LOGFONTW font = {};
     ::GetObjectW(::GetStockObject(DEFAULT_GUI_FONT), sizeof(font), &font);
     // A face name fills at most the field less its terminator.
-    lstrcpynW(font.lfFaceName, request.face, LF_FACESIZE);
+    lstrcpynW(font.lfFaceName, face != nullptr ? face : L"", LF_FACESIZE);
     font.lfCharSet = DEFAULT_CHARSET;
-    font.lfHeight = -request.size;
-    if (request.bold) font.lfWeight = FW_BOLD;
-    if (request.underline) font.lfUnderline = TRUE;
-    if (request.italic) font.lfItalic = TRUE;
+    font.lfHeight = -size;
+    if (bold) font.lfWeight = FW_BOLD;
+    if (underline) font.lfUnderline = TRUE;
+    if (italic) font.lfItalic = TRUE;
     const utility::UniqueGdiObject<HFONT> made(::CreateFontIndirectW(&font));
     m_pTwh->SetFont(made.get());
 }

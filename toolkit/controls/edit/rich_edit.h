@@ -7,7 +7,6 @@
 #include <textserv.h>
 
 #include <cstdint>
-#include <optional>
 
 #include "toolkit/controls/edit/text_host_owner.h"
 #include "toolkit/controls/layout/container.h"
@@ -158,18 +157,8 @@ public:
     int CharFromPos(POINT point) const;
 
 private:
-    // A font asked by face before the engine existed.
-    struct FontRequest {
-        CWeftString face;
-        int size = 0;
-        bool bold = false;
-        bool underline = false;
-        bool italic = false;
-    };
-
     // The engine's answer, 0 without an engine.
     LRESULT Send(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const;
-    void ApplyFontRequest(const FontRequest& request);
     // The engine's natural text height for `width`.
     LONG NaturalHeight(LONG width) const;
     // The caret of layered windows blinks: its rectangle is repainted where
@@ -200,7 +189,6 @@ private:
     bool m_bInited = false;
     RECT m_rcTextPaddingRaw = {};
     RECT m_rcTextPadding = {};
-    std::optional<FontRequest> m_fontRequest;
 };
 
 }  // namespace Weft

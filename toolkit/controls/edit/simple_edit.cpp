@@ -687,6 +687,8 @@ void CSimpleEdit::OnEnter(bool shift, bool ctrl) {
     OnTextEdited();
 }
 
+// Unit 229 is 'å' here: the input method's VK_PROCESSKEY (also 229) arrives as a
+// key-down, never as a character, so refusing it would refuse a letter.
 void CSimpleEdit::OnChar(wchar_t unit) {
     if (unit == VK_BACK) {
         if (m_selStart != m_selEnd) {
@@ -753,6 +755,7 @@ void CSimpleEdit::OnMouseMove(const ControlEvent& event) {
 void CSimpleEdit::OnSetFocus() {
     m_bFocused = true;
     SetStateBit(kStateFocused, true);
+    Notify(L"setfocus");
     const HWND window = m_pManager != nullptr ? m_pManager->GetPaintWindow() : nullptr;
     if (window != nullptr) {
         ::SetFocus(window);
@@ -778,7 +781,10 @@ void CSimpleEdit::OnKillFocus() {
     m_bFocused = false;
     SetStateBit(kStateFocused, false);
     m_dragging = false;
-    if (m_pManager != nullptr) m_pManager->ReleaseCapture();
+    if (m_pManager != nullptr) {
+        m_pManager->ReleaseCapture();
+        Notify(L"killfocus");
+    }
     StopCaretTimer();
     Invalidate();
 }

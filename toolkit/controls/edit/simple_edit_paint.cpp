@@ -43,24 +43,19 @@ void CSimpleEdit::PaintText(HDC dc) {
     const RECT rect = TextRect();
     MeasureTextWidth();
     UpdateCaretPos();
-    {
-        // Scrolled text stays inside the text area.
-        CClipScope clip;
-        CClipScope::Push(dc, rect, clip);
-        if (m_text.empty()) {
-            RECT tip = rect;
-            if (!m_tipText.IsEmpty()) {
-                CCanvas::PaintText(dc, m_pManager, tip, m_tipText, m_tipColor, m_iFont, m_uTextStyle);
-            }
-        } else if (m_multiLine) {
-            PaintMultiLineText(dc, rect, TextColorNow());
-        } else {
-            const std::wstring d = GetDisplayText();
-            const auto [start, end] = SelectionToPaint();
-            PaintRun(dc, d, 0, static_cast<uint32_t>(d.size()), start, end,
-                     {rect.left - m_scrollX, rect.top, rect.right, rect.bottom}, DT_SINGLELINE | DT_VCENTER,
-                     TextColorNow());
+    if (m_text.empty()) {
+        RECT tip = rect;
+        if (!m_tipText.IsEmpty()) {
+            CCanvas::PaintText(dc, m_pManager, tip, m_tipText, m_tipColor, m_iFont, m_uTextStyle);
         }
+    } else if (m_multiLine) {
+        PaintMultiLineText(dc, rect, TextColorNow());
+    } else {
+        const std::wstring d = GetDisplayText();
+        const auto [start, end] = SelectionToPaint();
+        PaintRun(dc, d, 0, static_cast<uint32_t>(d.size()), start, end,
+                 {rect.left - m_scrollX, rect.top, rect.right, rect.bottom}, DT_SINGLELINE | DT_VCENTER,
+                 TextColorNow());
     }
     PaintCaret(dc);
 }

@@ -174,8 +174,16 @@ RECT CLinearLayoutUI::GetThumbRect(bool useNewPos) const {
     const Axis axis{m_bHorizontal};
     const RECT rc = axis((m_uButtonState & kStateCaptured) != 0 && useNewPos ? m_rcNewPos : m_rcItem);
     const int sep = m_iSepSize;
-    if (sep < 0) return axis(RECT{rc.left, rc.top, rc.right, std::min<int>(rc.top - sep, rc.bottom)});
-    if (sep > 0) return axis(RECT{rc.left, std::max<int>(rc.top, rc.bottom - sep), rc.right, rc.bottom});
+    // A vertical layout keeps its separator inside itself; a horizontal one does not.
+    const bool inside = !m_bHorizontal;
+    if (sep < 0) {
+        const LONG end = rc.top - sep;
+        return axis(RECT{rc.left, rc.top, rc.right, inside ? std::min(end, rc.bottom) : end});
+    }
+    if (sep > 0) {
+        const LONG start = rc.bottom - sep;
+        return axis(RECT{rc.left, inside ? std::max(rc.top, start) : start, rc.right, rc.bottom});
+    }
     return {};
 }
 

@@ -38,9 +38,6 @@ void CTileLayoutUI::SetManager(CWindowManagerUI* manager, CControlUI* parent, bo
 }
 
 void CTileLayoutUI::SetItemSize(SIZE size) {
-    // A negative cell has no meaning: it would give no column at all.
-    size.cx = std::max<LONG>(0, size.cx);
-    size.cy = std::max<LONG>(0, size.cy);
     m_szItemRaw = size;
     const SIZE scaled = {ScaleValue(size.cx), ScaleValue(size.cy)};
     if (scaled.cx == m_szItem.cx && scaled.cy == m_szItem.cy) return;
@@ -109,7 +106,8 @@ void CTileLayoutUI::SetPos(RECT rect, bool needInvalidate) {
     if (visible == 0) {
         columns = n > 0 ? n : 1;
     } else if (n == 0) {
-        // A cell without width fits once: one column, never a division by zero.
+        // A cell without width, or a negative one, fits once: one column, never a division
+        // by zero.
         if (cx <= 0 || avail < cx) {
             columns = 1;
             cxNeeded = cx <= 0 ? avail : cx;

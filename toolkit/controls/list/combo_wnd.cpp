@@ -4,6 +4,7 @@
 #include "toolkit/controls/control_state.h"
 #include "toolkit/controls/layout/scroll_bar.h"
 #include "toolkit/controls/list/combo.h"
+#include "toolkit/controls/list/list_rows.h"
 #include "toolkit/core/control/notify.h"
 #include "toolkit/core/graphics/dpi_scaling.h"
 
@@ -138,12 +139,7 @@ void CComboWnd::EnsureVisible(int index) {
     const RECT& body = m_pLayout->GetPos();
     CScrollBarUI* bar = m_pLayout->GetHScrollBar();
     const int bottom = body.bottom - (bar != nullptr && bar->IsVisible() ? bar->GetFixedHeight() : 0);
-    const RECT& r = row->GetPos();
-    if (r.top < body.top) {
-        Scroll(0, r.top - body.top);
-    } else if (r.bottom > bottom) {
-        Scroll(0, r.bottom - bottom);
-    }
+    Scroll(0, ListRows::ScrollToShow(row->GetPos(), body.top, bottom));
 }
 
 void CComboWnd::Scroll(int dx, int dy) {

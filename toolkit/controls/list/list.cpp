@@ -388,12 +388,7 @@ void CListUI::EnsureVisible(int index) {
     const int top = body.top + inset.top;
     CScrollBarUI* bar = m_pList->GetHScrollBar();
     const int bottom = body.bottom - inset.bottom - (bar != nullptr && bar->IsVisible() ? bar->GetFixedHeight() : 0);
-    const RECT& r = row->GetPos();
-    if (r.top < top) {
-        Scroll(0, r.top - top);
-    } else if (r.bottom > bottom) {
-        Scroll(0, r.bottom - bottom);
-    }
+    Scroll(0, ListRows::ScrollToShow(row->GetPos(), top, bottom));
 }
 
 void CListUI::Scroll(int dx, int dy) {
@@ -432,7 +427,7 @@ void CListUI::DoEvent(ControlEvent& event) {
             m_bFocused = false;
             return;
         case kEventKeyDown:
-            if (!IsKeyboardEnabled() || !IsEnabled()) return;
+            if (!IsKeyboardEnabled() || !IsEnabled()) break;
             switch (event.chKey) {
                 case VK_UP:
                     select(m_iCurSel - 1, false);

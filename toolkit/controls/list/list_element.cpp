@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cwchar>
 
+#include "toolkit/controls/basic/text_style.h"
 #include "toolkit/controls/control_state.h"
 #include "toolkit/controls/hot_tracking.h"
 #include "toolkit/controls/image_record.h"
@@ -297,14 +298,7 @@ SIZE CListLabelElementUI::EstimateText(SIZE available, int width, const wchar_t*
     const UINT style = (info->textStyle & ~(DT_CENTER | DT_RIGHT)) | DT_CALCRECT;
     const HDC dc = m_pManager != nullptr ? m_pManager->GetPaintDC() : nullptr;
     const auto measure = [&](RECT rect) {
-        if (info->showHtml) {
-            int noLinks = 0;
-            CCanvas::PaintHtmlText(dc, m_pManager, rect, text, 0, nullptr, nullptr, noLinks, info->font, style,
-                                   m_bNoScaling);
-        } else {
-            CCanvas::PaintText(dc, m_pManager, rect, text, 0, info->font, style);
-        }
-        return rect;
+        return MeasureControlText(dc, m_pManager, rect, text, info->font, style, info->showHtml, m_bNoScaling, {0, 0});
     };
     if (singleLine) {
         if (size.cy == 0) {

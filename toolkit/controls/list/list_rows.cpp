@@ -22,6 +22,11 @@ IListOwnerUI* AsListOwner(CControlUI* control) {
 
 namespace ListRows {
 
+int ScrollToShow(const RECT& row, int bandTop, int bandBottom) {
+    if (row.top >= bandTop && row.bottom < bandBottom) return 0;
+    return row.bottom > bandBottom ? row.bottom - bandBottom : row.top - bandTop;
+}
+
 void Renumber(CContainerUI& rows, int from, int to) {
     to = std::min(to, rows.CContainerUI::GetCount());
     for (int i = std::max(from, 0); i < to; ++i) {

@@ -23,6 +23,12 @@ bool Remove(CContainerUI& rows, IListOwnerUI& owner, CControlUI* row, bool doNot
 bool SetIndex(CContainerUI& rows, CControlUI* row, int index, int& curSel);
 bool MoveRun(CContainerUI& rows, CControlUI* first, int count, int index, int& curSel);
 
+// How far a body scrolls vertically to show `row` in the band [bandTop, bandBottom):
+// a row whose top lies above the band or whose bottom reaches the band's bottom
+// moves: to end at the band's bottom when it passes it (so a row taller than
+// the band shows its end), else to start at the band's top; 0 for any other row.
+int ScrollToShow(const RECT& row, int bandTop, int bandBottom);
+
 // The container's painting of a body of rows with the appearance `info`:
 // every visible row gets its draw index first, and with info.hLineSize a
 // line under it.

@@ -150,12 +150,7 @@ TickResult CAnimatedImageDecorate::OnTick(int64_t now) {
         return FinishRun();
     }
     Playback& playback = found->second;
-    // Until the next frame nothing changes: the scheduler need not wake for this picture.
-    TickResult waitForNextFrame;
-    if (playback.subscribers.front() != this || now < playback.nextFrameTime) {
-        waitForNextFrame.quietUntil = playback.nextFrameTime;
-        return waitForNextFrame;
-    }
+    if (playback.subscribers.front() != this || now < playback.nextFrameTime) return {};
 
     image->SelectFrame(m_control->GetManager());
     const int64_t delay = FrameDelayNs(*image);
@@ -166,8 +161,7 @@ TickResult CAnimatedImageDecorate::OnTick(int64_t now) {
     for (CAnimatedImageDecorate* subscriber : std::vector(playback.subscribers)) {
         if (subscriber->m_running && IsOnWindow(subscriber->m_control)) subscriber->m_control->Invalidate();
     }
-    waitForNextFrame.quietUntil = next;
-    return waitForNextFrame;
+    return {};
 }
 
 }  // namespace Weft

@@ -1,6 +1,5 @@
 #include "toolkit/render/animation/animation_scheduler.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <utility>
@@ -57,25 +56,6 @@ void AnimationScheduler::SetTimerAndClockForTesting(std::unique_ptr<Timer> timer
     m_clock = std::move(clock);
 }
 
-bool AnimationScheduler::RunTimerEvery(uint32_t intervalMs) {
-    if (m_timerRunning && m_timerIntervalMs == intervalMs) return true;
-    StopTimer();
-    m_timerRunning = m_timer->Start(intervalMs, [this] { Tick(); });
-    m_timerIntervalMs = intervalMs;
-    return m_timerRunning;
-}
-
-uint32_t AnimationScheduler::NextInterval(int64_t now) const {
-    constexpr int64_t kNanosecondsPerMs = 1'000'000;
-    int64_t earliest = INT64_MAX;
-    for (const auto& [handle, entry] : m_entries)
-        earliest = std::min(earliest, entry->quietUntil);
-    if (earliest <= now) return kTickIntervalMs;
-    // Rounded up: a timer that came early would only tick again at once.
-    const int64_t waitMs = (earliest - now + kNanosecondsPerMs - 1) / kNanosecondsPerMs;
-    return static_cast<uint32_t>(std::clamp<int64_t>(waitMs, kTickIntervalMs, UINT32_MAX));
-}
-
 void AnimationScheduler::StopTimer() {
     if (!m_timerRunning) return;
     m_timer->Cancel();
@@ -102,8 +82,8 @@ uint64_t AnimationScheduler::Register(IAnimationTickTarget* target) {
     m_entries[handle] = entry;
     m_targets[target] = handle;
 
-    // A newcomer gets its first tick soon, whatever the others wait for.
-    if (RunTimerEvery(kTickIntervalMs)) return handle;
+    if (!m_timerRunning) m_timerRunning = m_timer->Start(kTickIntervalMs, [this] { Tick(); });
+    if (m_timerRunning) return handle;
 
     // Without a timer nothing would ever tick: leave no trace.
     entry->active = false;
@@ -147,16 +127,13 @@ void AnimationScheduler::Tick() {
     for (const std::shared_ptr<Entry>& entry : snapshot) {
         // A target unregistered earlier in this pass is not called again.
         const auto current = m_entries.find(entry->handle);
-        if (current == m_entries.end() || current->second != entry || !entry->active || entry->target == nullptr ||
-            entry->quietUntil > now) {
+        if (current == m_entries.end() || current->second != entry || !entry->active || entry->target == nullptr) {
             continue;
         }
         TickResult result = entry->target->OnTick(now);
         if (result.onComplete) completions.push_back(std::move(result.onComplete));
-        entry->quietUntil = result.quietUntil;
         if (!result.keepRunning) Unregister(entry->handle);
     }
-    if (!m_entries.empty()) RunTimerEvery(NextInterval(now));
     for (const std::function<void()>& completion : completions)
         completion();
 }

@@ -14,9 +14,6 @@ struct TickResult {
     bool keepRunning = true;
     // Runs after the whole tick pass; may be empty.
     std::function<void()> onComplete;
-    // On the scheduler's clock, the time before which the target has nothing to change (a
-    // picture's next frame); 0: the next tick. The timer sleeps until the earliest of them.
-    int64_t quietUntil = 0;
 };
 
 // Anything that animates. Called on the UI thread with the scheduler's steady
@@ -29,8 +26,7 @@ public:
 
 // Drives every time-based animation of the toolkit from one repeating main-thread
 // timer, which runs only while a target is registered, so that an idle window costs
-// no wake-ups. It ticks every 16 ms, and sleeps longer while every target waits for
-// a later time, so that a slow animation wakes only for its own frames. UI thread
+// no wake-ups. It ticks every 16 ms and calls every target on each tick. UI thread
 // only; no locks.
 class AnimationScheduler {
 public:
@@ -83,15 +79,10 @@ private:
         uint64_t handle;
         IAnimationTickTarget* target;
         bool active;
-        int64_t quietUntil = 0;
     };
 
     void Tick();
-    // Runs the timer at the interval, restarting it when it runs at another.
-    bool RunTimerEvery(uint32_t intervalMs);
     void StopTimer();
-    // The interval until the earliest time a target needs a tick, at least one tick.
-    uint32_t NextInterval(int64_t now) const;
 
     std::unique_ptr<Timer> m_timer;
     Clock m_clock;
@@ -100,7 +91,6 @@ private:
     uint64_t m_lastHandle = 0;
     uint64_t m_tickCount = 0;
     bool m_timerRunning = false;
-    uint32_t m_timerIntervalMs = 0;
     bool m_shutDown = false;
 };
 

@@ -148,15 +148,7 @@ void CCanvas::PaintTextWith(HDC dc,
                             const TextEffects* effects,
                             unsigned int spacing,
                             unsigned int baseline) {
-    if (text == nullptr || *text == L'\0') {
-        // Nothing to lay out: an empty text measures nothing, not the whole room offered.
-        if ((style & DT_CALCRECT) != 0) {
-            rect.right = rect.left;
-            rect.bottom = rect.top;
-        }
-        return;
-    }
-    if (manager == nullptr) return;
+    if (manager == nullptr || text == nullptr || *text == L'\0') return;
     bool direct2D = false;
     ID2D1DeviceContext* context = ChooseTextPath(dc, manager, style, &direct2D);
     const bool measuring = (style & DT_CALCRECT) != 0;
@@ -233,12 +225,14 @@ void CCanvas::PaintHtmlText(HDC dc,
         HtmlRenderer().Draw(state, result.get(), rect, manager, manager->GetSelectedBkColor(), hovered);
     }
     if (linkRects == nullptr || linkTexts == nullptr) return;
-    const int found = static_cast<int>(result->linkRects.size());
-    for (int i = 0; i < std::min(linkCount, found); ++i) {
+    // A link wrapped over lines has a rectangle on each, but counts once.
+    const int links = static_cast<int>(document->links.size());
+    const int copied = std::min({linkCount, links, static_cast<int>(result->linkRects.size())});
+    for (int i = 0; i < copied; ++i) {
         linkRects[i] = result->linkRects[i].rect;
         linkTexts[i] = result->linkRects[i].target;
     }
-    linkCount = found;
+    linkCount = links;
 }
 
 }  // namespace Weft

@@ -89,18 +89,21 @@ std::string MakeGif(const std::vector<Frame>& frames) {
     return out;
 }
 
-// Records the delay of every frame timer it starts.
+// Records the delay of every frame timer it starts; with `held` it starts none,
+// so that the test steps the frames itself.
 class RecordingGif : public Weft::CGifAnimUI {
 public:
     static std::vector<UINT>* delays;
+    static bool held;
 
 protected:
     bool StartFrameTimer(UINT elapseMs) override {
         if (delays != nullptr) delays->push_back(elapseMs);
-        return CGifAnimUI::StartFrameTimer(elapseMs);
+        return held || CGifAnimUI::StartFrameTimer(elapseMs);
     }
 };
 std::vector<UINT>* RecordingGif::delays = nullptr;
+bool RecordingGif::held = false;
 
 Weft::CControlUI* MakeRecordingGif() {
     return new RecordingGif;
@@ -116,7 +119,10 @@ protected:
         Write(L"single.gif", MakeGif({{kBlue, -1}}));
         Write(L"empty.gif", MakeGif({}));
     }
-    ~GifAnimWindow() override { RecordingGif::delays = nullptr; }
+    ~GifAnimWindow() override {
+        RecordingGif::delays = nullptr;
+        RecordingGif::held = false;
+    }
 
     void Write(const wchar_t* name, const std::string& bytes) {
         tarnvex::test::WriteFileBytes(folder->file(name), bytes);
@@ -154,6 +160,30 @@ TEST_F(GifAnimWindow, EachFrameTickShowsTheNextFrameAfterItsDelay) {
     // 20 x 10 ms, a delay of 0 as 100 ms, 5 x 10 ms, and round again.
     ASSERT_GE(delays.size(), 4u);
     EXPECT_EQ(std::vector<UINT>(delays.begin(), delays.begin() + 4), (std::vector<UINT>{200, 100, 50, 200}));
+}
+
+TEST_F(GifAnimWindow, APaintShowsTheFrameTheOneBeforeItSelected) {
+    Show(L"cycle.gif", L"autoplay=\"false\"");
+    ASSERT_EQ(Shown(L"gif_lag_first", kRed), kRed);
+    RecordingGif::held = true;
+    // Painted straight into a bitmap, nothing pumped in between: a paint draws the frame the
+    // paint before it selected, then selects the frame the animation is at.
+    PixelSurface surface(80, 60);
+    const auto paint = [&] {
+        gif->DoPaint(surface.dc(), gif->GetPos(), nullptr);
+        ::GdiFlush();
+        return surface.At(20, 20) & 0xFFFFFF;
+    };
+    EXPECT_EQ(paint(), kRed);
+    Weft::ControlEvent tick;
+    tick.Type = Weft::kEventTimer;
+    tick.wParam = Weft::CGifAnimUI::kFrameTimerId;
+    gif->DoEvent(tick);
+    EXPECT_EQ(paint(), kRed) << "the first paint after the tick";
+    EXPECT_EQ(paint(), kGreen);
+    gif->DoEvent(tick);
+    EXPECT_EQ(paint(), kGreen);
+    EXPECT_EQ(paint(), kBlue);
 }
 
 TEST_F(GifAnimWindow, HidingReturnsToTheFirstFrameAndShowingPlaysAgain) {

@@ -179,7 +179,7 @@ TEST_F(RichEditWindow, TextRangesAndLinesStayInsideTheirBuffers) {
         EXPECT_STREQ(rich->GetLine(0, l.maxChars), l.text) << l.maxChars;
 }
 
-TEST_F(RichEditWindow, AFontByFaceKeepsItsTerminatorItsBoldAndWaitsForTheEngine) {
+TEST_F(RichEditWindow, AFontByFaceKeepsItsTerminatorItsBoldAndNeedsTheEngine) {
     const wchar_t longFace[] = L"ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEF";  // 32 units
     rich->SetFont(longFace, 12, true, false, false);
     const CHARFORMATW* format = nullptr;
@@ -189,11 +189,14 @@ TEST_F(RichEditWindow, AFontByFaceKeepsItsTerminatorItsBoldAndWaitsForTheEngine)
     EXPECT_EQ(format2->wWeight, FW_BOLD);
     EXPECT_NE(format2->dwEffects & CFE_BOLD, 0u);
 
-    // Asked before the engine exists, the font is given to it when it is made.
+    // Asked before the engine exists, the font is dropped: the engine starts with its own.
     auto* late = new Weft::CRichEditUI;
     late->SetFont(L"Tahoma", 20, false, false, true);
     static_cast<Weft::CContainerUI*>(window.manager().GetRoot())->Add(late);
     ASSERT_NE(late->GetHost(), nullptr);
+    late->GetHost()->TxGetCharFormat(&format);
+    EXPECT_EQ(format->dwEffects & CFE_ITALIC, 0u);
+    late->SetFont(L"Tahoma", 20, false, false, true);
     late->GetHost()->TxGetCharFormat(&format);
     EXPECT_STREQ(format->szFaceName, L"Tahoma");
     EXPECT_NE(format->dwEffects & CFE_ITALIC, 0u);

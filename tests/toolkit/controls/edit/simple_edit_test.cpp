@@ -157,6 +157,7 @@ TEST_F(EditInput, FiltersAndMaxCharDecideWhatTypingKeeps) {
         {L"numberonly=\"true\"", L"", 0, 0, L"1a.-", L"1.-", "ttt"},
         {L"alphaonly=\"true\"", L"", 0, 0, L"a1B", L"aB", "tt"},
         {L"digitonly=\"1\"", L"", 0, 0, L"-12", L"12", "tt"},
+        // 'å' is unit 229, the input method's key code: typed as a character it is a letter.
         {L"", L"", 0, 0, L"\x00E5\t\x007F", L"\x00E5", "t"},
         {L"readonly=\"true\"", L"ab", 2, 2, L"c\b", L"ab", ""},
     };
@@ -517,14 +518,28 @@ TEST_F(EditInput, BadPatternsAndWholeTextMatches) {
     EXPECT_FALSE(edit->IsTextAcceptable(L"9")) << "against the pattern";
 }
 
-TEST_F(EditInput, FocusSendsOneSetFocusAndDisablingDropsIt) {
+TEST_F(EditInput, FocusSendsTheEditsOwnAndTheWindowsNotificationsAndDisablingDropsIt) {
+    // The edit's focus notifications, one letter each ("f", "k").
+    struct FocusLog : Weft::INotifyUI {
+        void Notify(Weft::NotifyMessage& msg) override {
+            if (msg.pSender != edit) return;
+            if (msg.sType == L"setfocus") events += "f";
+            if (msg.sType == L"killfocus") events += "k";
+        }
+        Weft::CControlUI* edit = nullptr;
+        std::string events;
+    } focus;
+    manager.AddNotifier(&focus);
     Reset(L"autoselall=\"true\"", L"all");
+    focus.edit = edit;
     root->SetFocus();
+    EXPECT_EQ(focus.events, "kk") << "the edit's own, then the window manager's";
     edit->SetSel(1, 1);
-    log.events.clear();
+    focus.events.clear();
     edit->SetFocus();
-    EXPECT_EQ(log.events, "f") << "the window manager's one";
+    EXPECT_EQ(focus.events, "ff");
     EXPECT_EQ(Sel(), std::make_pair(0u, 3u)) << "autoselall";
+    manager.RemoveNotifier(&focus);
     edit->SetEnabled(false);
     EXPECT_FALSE(edit->IsFocused());
     Type(L"x");

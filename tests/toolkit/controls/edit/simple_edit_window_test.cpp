@@ -172,6 +172,20 @@ TEST_F(EditWindow, ADoubleClickSelectsAWordOnTheSelectionFill) {
     EXPECT_EQ(Count(*selected, single->GetPos(), IsBlue), 0) << "no caret over a selection";
 }
 
+TEST_F(EditWindow, ScrolledTextRunsOnIntoThePadding) {
+    single->SetAttribute(L"textpadding", L"30,0,30,0");
+    single->SetFocus();
+    const std::wstring text = L"a line far longer than the box can show at once";
+    Type(text.c_str());
+    ASSERT_GT(single->GetScrollX(), 40);
+    single->SetSel(0, static_cast<int>(text.size()));
+    const auto shown = Capture(L"simple_edit_scrolled");
+    const RECT area = single->GetTextArea();
+    // Inside the border, left of the text area: the selection's fill is not cut at the area.
+    const RECT padding = {single->GetPos().left + 2, area.top + 2, area.left, area.bottom - 2};
+    EXPECT_GT(Count(*shown, padding, IsGreen), 10);
+}
+
 TEST_F(EditWindow, MultiLineTextWrapsSelectsAndPlacesTheCaretOnItsLine) {
     multi->SetText(L"first line\nsecond");
     multi->SetFocus();

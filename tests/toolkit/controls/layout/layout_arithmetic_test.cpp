@@ -139,6 +139,43 @@ TEST(LinearLayouts, ChildAlignmentAcrossTheStack) {
     }
 }
 
+// A layout whose separator rectangle the test can read.
+template <typename Layout>
+struct ThumbProbe : Layout {
+    using Layout::GetThumbRect;
+};
+
+TEST(LinearLayouts, OnlyAVerticalLayoutKeepsItsSeparatorInsideItself) {
+    tarnvex::test::ScopedMainThread mainThread;
+    struct Case {
+        bool horizontal;
+        const wchar_t* sep;
+        RECT expected;
+    } cases[] = {
+        // 40 x 3 vertical, 3 x 40 horizontal, each thinner than its separator of 8.
+        {false, L"8", {0, 0, 40, 3}},
+        {false, L"-8", {0, 0, 40, 3}},
+        {true, L"8", {-5, 0, 3, 40}},
+        {true, L"-8", {0, 0, 8, 40}},
+    };
+    for (const Case& c : cases) {
+        ThumbProbe<Weft::CVerticalLayoutUI> vertical;
+        ThumbProbe<Weft::CHorizontalLayoutUI> horizontal;
+        RECT thumb = {};
+        if (c.horizontal) {
+            horizontal.SetAttribute(L"sepwidth", c.sep);
+            horizontal.SetPos({0, 0, 3, 40});
+            thumb = horizontal.GetThumbRect(false);
+        } else {
+            vertical.SetAttribute(L"sepheight", c.sep);
+            vertical.SetPos({0, 0, 40, 3});
+            thumb = vertical.GetThumbRect(false);
+        }
+        EXPECT_TRUE(::EqualRect(&thumb, &c.expected))
+            << c.horizontal << " " << thumb.left << "," << thumb.top << "," << thumb.right << "," << thumb.bottom;
+    }
+}
+
 struct TileCase {
     const char* what;
     float scale;
@@ -160,6 +197,8 @@ TEST(TileLayout, ColumnsAndGapsAsATable) {
         {"999 columns, one row", 1.0f, 2000, {230, 100}, 4, 999, 4, {0, 234, 468, 702}, 999},
         {"automatic at 150 %", 1.5f, 928, {168, 324}, 20, 0, 5, {0, 282, 564, 846, 1128}, 5},
         {"an item width of 0 gives one column", 1.0f, 928, {0, 80}, 0, 0, 3, {0, 0, 0}, 1},
+        // Taken as set; dividing by it would give no column at all.
+        {"a negative item width gives one column", 1.0f, 100, {-200, 80}, 0, 0, 3, {0, 0, 0}, 1},
     };
     for (const TileCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -252,8 +291,9 @@ TEST(TileLayout, BadAttributeValuesKeepWorkingSettings) {
         SIZE item;
         int columns;
     } cases[] = {
-        {L"itemsize", L"0,80", {0, 80}, 0},    {L"itemsize", L"-5,-5", {0, 0}, 0}, {L"itemsize", L"wide", {80, 80}, 0},
-        {L"itemsize", L"100", {80, 80}, 0},    {L"columns", L"-1", {80, 80}, 0},   {L"columns", L"many", {80, 80}, 0},
+        {L"itemsize", L"0,80", {0, 80}, 0},    {L"itemsize", L"-5,-5", {-5, -5}, 0},
+        {L"itemsize", L"wide", {80, 80}, 0},   {L"itemsize", L"100", {80, 80}, 0},
+        {L"columns", L"-1", {80, 80}, 0},      {L"columns", L"many", {80, 80}, 0},
         {L"childvpadding", L"x", {80, 80}, 0}, {L"columns", L"3", {80, 80}, 3},
     };
     for (const Case& c : cases) {

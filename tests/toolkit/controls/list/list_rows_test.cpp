@@ -1,9 +1,12 @@
+#include "toolkit/controls/list/list_rows.h"
+
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "tests/support/scoped_main_thread.h"
+#include "tests/toolkit/core/test_container.h"
 #include "tests/toolkit/core/test_window.h"
 #include "tests/toolkit/render/pixel_surface.h"
 #include "toolkit/controls/list/combo.h"
@@ -187,6 +190,62 @@ TEST_F(ListRows, KeysMoveTheSelectionAndStopAtTheEnds) {
         EXPECT_EQ(list->GetCurSel(), s.curSel) << s.key;
         EXPECT_EQ(log.lines, s.sent) << s.key;
     }
+}
+
+TEST_F(ListRows, KeysOnAListThatTakesNoKeysGoToItsParent) {
+    // The keys the list leaves reach the container it sits in.
+    struct KeyParent : toolkit_test::TestContainer {
+        void DoEvent(Weft::ControlEvent& event) override {
+            if (event.Type == Weft::kEventKeyDown) keys.push_back(event.chKey);
+        }
+        std::vector<WPARAM> keys;
+    };
+    KeyParent parent;
+    auto* inner = new CListUI;
+    parent.Add(inner);
+    for (int i = 0; i < 2; ++i)
+        inner->Add(new CListLabelElementUI);
+    for (const bool keyboard : {true, false}) {
+        inner->SetAttribute(L"keyboard", keyboard ? L"true" : L"false");
+        inner->SetEnabled(!keyboard);
+        parent.keys.clear();
+        Weft::ControlEvent event;
+        event.Type = Weft::kEventKeyDown;
+        event.chKey = VK_DOWN;
+        inner->DoEvent(event);
+        EXPECT_EQ(inner->GetCurSel(), -1) << keyboard;
+        EXPECT_EQ(parent.keys, std::vector<WPARAM>{VK_DOWN}) << keyboard;
+    }
+}
+
+TEST(ListScrolling, ARowIsBroughtIntoTheBandBottomFirst) {
+    struct Case {
+        const char* what;
+        RECT row;
+        int dy;
+    } cases[] = {
+        {"inside", {0, 20, 100, 40}, 0},
+        {"ending exactly at the bottom: brought to the top", {0, 80, 100, 100}, 80},
+        {"past the bottom", {0, 90, 100, 110}, 10},
+        {"above the top", {0, -15, 100, 5}, -15},
+        {"taller than the band: its end shows", {0, -10, 100, 140}, 40},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Weft::ListRows::ScrollToShow(c.row, 0, 100), c.dy) << c.what;
+}
+
+TEST_F(ListRows, SelectingARowTallerThanTheBodyShowsItsEnd) {
+    list->SetAttribute(L"header", L"hidden");
+    list->SetAttribute(L"vscrollbar", L"true");
+    list->SetAttribute(L"itemheight", L"20");
+    const std::vector<CControlUI*> rows = AddRows(6);
+    rows[1]->SetAttribute(L"height", L"150");
+    list->SetPos({0, 0, 100, 100});
+    list->SetScrollPos({0, 30});
+    ASSERT_EQ(rows[1]->GetPos().top, -10);
+    ASSERT_TRUE(list->SelectItem(1));
+    EXPECT_EQ(list->GetScrollPos().cy, 70);
+    EXPECT_EQ(rows[1]->GetPos().bottom, 100);
 }
 
 TEST_F(ListRows, TheSelectedAttributeSelectsWhateverItsValue) {

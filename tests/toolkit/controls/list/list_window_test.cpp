@@ -218,6 +218,15 @@ TEST_F(ListWindow, AHeaderSeparatorKeepsTheMinimumWidth) {
     EXPECT_EQ(list->GetListInfo()->columns[0].right, 80) << "the column follows its header item";
 }
 
+TEST_F(ListWindow, ARowWithoutTextTakesNoWidth) {
+    auto* row = Find<Weft::CListLabelElementUI>(L"c0");
+    ASSERT_NE(row, nullptr);
+    EXPECT_GT(row->EstimateSize({400, 200}).cx, 0);
+    row->SetText(L"");
+    // Not the 9999 pixels it is measured in.
+    EXPECT_EQ(row->EstimateSize({400, 200}).cx, 0);
+}
+
 TEST_F(ListWindow, AClickOnTheComboSendsDropdown) {
     log.lines.clear();
     Click(50, 20);

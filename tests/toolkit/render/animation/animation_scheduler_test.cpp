@@ -85,43 +85,20 @@ TEST_F(Scheduler, OneSixteenMillisecondTimerRunsOnlyWhileTargetsExist) {
     EXPECT_EQ(timer_->starts, 2);
 }
 
-TEST_F(Scheduler, TheTimerSleepsUntilTheEarliestTimeATargetWaitsFor) {
-    constexpr int64_t kMs = 1'000'000;
+TEST_F(Scheduler, EveryTargetIsCalledOnEveryTickOfTheOneTimer) {
     Target slow = MakeTarget("slow");
     Target quick = MakeTarget("quick");
-    // Each target waits the span its case gives after the tick it answers.
-    int64_t slowWait = 150 * kMs;
-    int64_t quickWait = 0;
-    slow.onTick = [&] { return TickResult{true, {}, now_ + slowWait}; };
-    quick.onTick = [&] { return TickResult{true, {}, quickWait == 0 ? 0 : now_ + quickWait}; };
     scheduler_.Register(&slow);
-    struct Step {
-        const char* what;
-        // Registered at this step; without one the timer expires.
-        Target* registered;
-        int64_t quickWaitFromNow;
-        uint32_t interval;
-        std::vector<std::string> called;
-    } steps[] = {
-        {"a slow picture alone sleeps until its frame", nullptr, 0, 150, {"slow"}},
-        {"at its frame it is called and sleeps again", nullptr, 0, 150, {"slow"}},
-        {"a newcomer wakes the timer at once", &quick, 0, 16, {}},
-        {"the newcomer ticks alone while the other waits", nullptr, 0, 16, {"quick"}},
-        {"the earliest wait wins, rounded up to whole ms", nullptr, 40 * kMs + 1, 41, {"quick"}},
-    };
-    for (const Step& step : steps) {
-        log_.clear();
-        quickWait = step.quickWaitFromNow;
-        if (step.registered != nullptr) {
-            scheduler_.Register(step.registered);
-        } else {
-            now_ += static_cast<int64_t>(timer_->interval) * kMs;
-            timer_->callback();
-        }
-        EXPECT_EQ(log_, step.called) << step.what;
-        EXPECT_EQ(timer_->interval, step.interval) << step.what;
-        EXPECT_TRUE(timer_->running) << step.what;
-    }
+    for (int pass = 0; pass < 3; ++pass)
+        Expire();
+    scheduler_.Register(&quick);
+    Expire();
+    Expire();
+    EXPECT_EQ(log_, (std::vector<std::string>{"slow", "slow", "slow", "slow", "quick", "slow", "quick"}));
+    // A target that has nothing to change still gets each tick; the timer never slows down.
+    EXPECT_EQ(timer_->starts, 1);
+    EXPECT_EQ(timer_->cancels, 0);
+    EXPECT_EQ(timer_->interval, 16u);
 }
 
 TEST_F(Scheduler, SameTargetTwiceKeepsOneEntry) {

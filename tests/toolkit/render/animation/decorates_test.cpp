@@ -365,17 +365,19 @@ TEST_F(Decorates, AnimatedImageKeepsOneClockPerImage) {
     button_->GetBkImageInfo(0)->image = nullptr;
 }
 
-TEST_F(Decorates, ASlowPictureWakesTheSchedulerOnlyForItsFrames) {
+TEST_F(Decorates, ASlowPictureIsTickedEvery16MsAndStepsAtItsFrames) {
     TestImage gif(3, 150);
     control_->GetBkImageInfo(0)->image = &gif.image;
     CAnimatedImageDecorate::Create(control_, 0);
-    EXPECT_EQ(timer_->interval, 16u) << "the first tick comes soon";
-    At(16);
-    EXPECT_EQ(gif.image.frameIndex, 0);
-    EXPECT_EQ(timer_->interval, 134u) << "then it sleeps until the first frame is due";
-    At(150);
+    const int starts = timer_->starts;
+    for (int64_t ms = 16; ms < 150; ms += 16) {
+        At(ms);
+        EXPECT_EQ(gif.image.frameIndex, 0) << ms;
+    }
+    At(160);
     EXPECT_EQ(gif.image.frameIndex, 1);
-    EXPECT_EQ(timer_->interval, 150u);
+    EXPECT_EQ(timer_->interval, 16u);
+    EXPECT_EQ(timer_->starts, starts) << "the timer keeps its 16 ms between frames";
     control_->ClearDecorates();
     control_->GetBkImageInfo(0)->image = nullptr;
 }

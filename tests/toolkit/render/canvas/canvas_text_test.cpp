@@ -141,6 +141,16 @@ TEST(CanvasTextMeasure, WindowsPaintingWithDirect2DMeasureWithDirectWriteOutside
     EXPECT_EQ(rect.right - rect.left, measured.cx);
     EXPECT_EQ(rect.bottom - rect.top, measured.cy);
     EXPECT_EQ(CCanvas::MeasureText(&manager, area, L"", kFont, DT_SINGLELINE).cx, 0);
+    // An empty text is not measured at all: the rectangle stays as it was, on either path.
+    for (const bool direct2D : {true, false}) {
+        manager.SetD2DEnabled(direct2D);
+        for (const wchar_t* text : {L"", static_cast<const wchar_t*>(nullptr)}) {
+            RECT untouched = area;
+            CCanvas::PaintText(surface.dc(), &manager, untouched, text, kWhite, kFont, DT_SINGLELINE | DT_CALCRECT);
+            EXPECT_TRUE(::EqualRect(&untouched, &area)) << direct2D;
+        }
+    }
+    manager.SetD2DEnabled(true);
     RECT empty = {5, 5, 5, 100};
     CCanvas::PaintText(surface.dc(), &manager, empty, L"Hello", kWhite, kFont, DT_SINGLELINE | DT_CALCRECT);
     EXPECT_EQ(empty.right, 5);
