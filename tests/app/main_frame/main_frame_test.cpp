@@ -867,19 +867,11 @@ protected:
         tarnvex::test::ParkPointer();
         frame->ShowWindow(true, false);
     }
-    // A grid once it has built all its tiles: it builds in steps of a few milliseconds, and a
-    // busy machine spreads even a short list over several.
-    Weft::CGameGridUI* BuiltGrid(const wchar_t* name) {
-        auto* grid = dynamic_cast<Weft::CGameGridUI*>(Find(name));
-        if (grid != nullptr) {
-            EXPECT_TRUE(tarnvex::test::PumpMessagesUntil([&] { return !grid->HasPendingSlices(); }));
-        }
-        return grid;
-    }
+    Weft::CGameGridUI* GridNamed(const wchar_t* name) { return dynamic_cast<Weft::CGameGridUI*>(Find(name)); }
     // The tiles of a grid, in order.
     std::vector<CControlUI*> Tiles(const wchar_t* grid) {
         std::vector<CControlUI*> tiles;
-        Weft::CGameGridUI* control = BuiltGrid(grid);
+        Weft::CGameGridUI* control = GridNamed(grid);
         for (int i = 0; control != nullptr && i < control->GetTileLayout()->GetCount(); ++i)
             tiles.push_back(control->GetTileLayout()->GetItemAtIndex(i));
         return tiles;
@@ -941,10 +933,9 @@ TEST_F(MainFrameTilesTest, TheHomeRowAndTheMyGamesPanelShowTheirCovers) {
 
 TEST_F(MainFrameTilesTest, AStepAwayWhileTheGridIsScrolledDownResetsTheTiming) {
     OpenWithTiles();
-    BuiltGrid(L"my_game_grid");
     Wheel(-120);
     FinishMovements();
-    Weft::CTileLayoutUI* tiles = BuiltGrid(L"my_game_grid")->GetTileLayout();
+    Weft::CTileLayoutUI* tiles = GridNamed(L"my_game_grid")->GetTileLayout();
     ASSERT_GT(tiles->GetScrollRange().cy, 0) << "two rows overflow the panel";
     constexpr int64_t kMs = 1'000'000;
     seen.home.now = 1000 * kMs;
