@@ -165,7 +165,7 @@ Tarnvex::GameGridCell* CGameGridUI::GetCellAt(int32_t index) {
 }
 
 void CGameGridUI::SendMenuNotify(int32_t command) {
-    if (GetManager() != nullptr) GetManager()->SendNotify(this, L"menu", static_cast<WPARAM>(command));
+    if (GetManager() != nullptr) GetManager()->SendNotify(nullptr, L"menu", static_cast<WPARAM>(command));
 }
 
 void CGameGridUI::SetItemSize(int cx, int cy) {

@@ -66,8 +66,9 @@ public:
     }
 };
 
-// A grid as the root of a hidden window's manager, 928 pixels wide.
-class GameGridTest : public ::testing::Test {
+// A grid as the root of a hidden window's manager, 928 pixels wide, whose notifications
+// the test hears.
+class GameGridTest : public ::testing::Test, public Weft::INotifyUI {
 protected:
     void SetUp() override {
         window_ =
@@ -77,8 +78,10 @@ protected:
         manager_.AttachDialog(grid_);
         adapter_ = std::make_shared<FakeAdapter>();
         adapter_->manager = &manager_;
+        manager_.AddNotifier(this);
     }
     void TearDown() override {
+        manager_.RemoveNotifier(this);
         manager_.AttachDialog(nullptr);
         ::DestroyWindow(window_);
     }
@@ -102,6 +105,9 @@ protected:
         return rects;
     }
 
+    void Notify(Weft::NotifyMessage& msg) override { heard.push_back(msg); }
+
+    std::vector<Weft::NotifyMessage> heard;
     std::vector<bool> askedBeforeInit_;
     tarnvex::test::ScopedMainThread mainThread_;
     HWND window_ = nullptr;
@@ -304,6 +310,19 @@ TEST_F(GameGridTest, ARebuildAsksForItsRepaintOnceAfterItsTiles) {
     EXPECT_EQ(std::vector<bool>(askedBeforeInit.begin() + 1, askedBeforeInit.end()), std::vector<bool>(99, false))
         << "while the tiles come";
     EXPECT_TRUE(waiting()) << "once they are there";
+}
+
+TEST_F(GameGridTest, TheMenuOfAnItemIsAskedForWithoutASender) {
+    grid_->SendMenuNotify(4);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].sType, L"menu");
+    EXPECT_EQ(heard[0].pSender, nullptr);
+    EXPECT_EQ(heard[0].wParam, 4u);
+    EXPECT_EQ(heard[0].lParam, 0);
+
+    CGameGridUI detached;
+    detached.SendMenuNotify(4);
+    EXPECT_EQ(heard.size(), 1u) << "a grid without a window asks nobody";
 }
 
 TEST_F(GameGridTest, AModelWithNoItemsGivesAnEmptyGrid) {
