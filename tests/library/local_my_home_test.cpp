@@ -323,6 +323,25 @@ TEST_F(MyGamesTest, AChangeThatKeepsTheOrderRebuildsNothing) {
     EXPECT_EQ(notified, 0);
 }
 
+// The window that held the grid is going: the model must not rebuild it later.
+TEST_F(MyGamesTest, AnUnboundGridIsNoLongerRebuilt) {
+    myGames_.BindGrid(&grid_);
+    FakeGrid other;
+    myGames_.UnbindGrid(&other);
+    myGames_.UnbindGrid(nullptr);
+    recent_.AddRecent(Listed(6));
+    RunPostedTasks();
+    EXPECT_THAT(grid_.ItemIds(), ElementsAre(6, 5, 1, 2)) << "another grid's unbinding leaves this one bound";
+
+    myGames_.UnbindGrid(&grid_);
+    const int rebuilds = grid_.rebuilds;
+    recent_.AddRecent(Listed(7));
+    RunPostedTasks();
+    EXPECT_EQ(myGames_.GetGameCount(), 5);
+    EXPECT_EQ(grid_.rebuilds, rebuilds);
+    EXPECT_EQ(myGames_.FindItemControl(Listed(6)), nullptr);
+}
+
 TEST_F(MyGamesTest, AFailedRecommendationChangesNothing) {
     myGames_.BindGrid(&grid_);
     timers_.FireAll();

@@ -69,6 +69,9 @@ public:
         control->SetAdapter(adapter->second);
         control->Rebuild();
     }
+    void UnbindGrid(Grid grid, const Tarnvex::IGameGrid* control) override {
+        if (bound[grid] == control) bound.erase(grid);
+    }
     void AddCountListener(Grid grid,
                           const std::wstring& name,
                           Tarnvex::GameListModelBase::CountListener listener) override {

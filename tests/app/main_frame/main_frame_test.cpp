@@ -255,13 +255,15 @@ TEST_F(MainFrameTest, TeardownRunsOnceInOrder) {
     Create();
     frame->ShowWindow(true, false);
     seen.calls.clear();
+    const int searchCancels = seen.search.allCancels;
     ::DestroyWindow(window);
     EXPECT_EQ(seen.calls,
               (std::vector<std::wstring>{L"remove user listeners KvMainFrame", L"remove update listener KvMainFrame",
                                          L"remove stopped KvMainFrame_Idle", L"remove start failed KvMainFrame_Idle",
                                          L"remove net stat KvMainFrame", L"remove started KvMainFrame",
                                          L"remove start failed KvMainFrame", L"remove stopped KvMainFrame",
-                                         L"overlay emptied", L"cancel download 1", L"stop probe"}));
+                                         L"overlay emptied", L"stop probe", L"cancel download 1"}));
+    EXPECT_EQ(seen.search.allCancels, searchCancels + 1) << "search replies still on their way are dropped";
     EXPECT_FALSE(GetPromptHandler());
     // The frame is gone: a listener it left behind finds the gate closed.
     seen.loginListeners[L"KvMainFrame"](true);
@@ -508,6 +510,7 @@ TEST_F(MainFrameTest, TheGridsAreBoundAndTheMyGamesCountFollowsItsModel) {
 
     ::DestroyWindow(window);
     frame = nullptr;
+    EXPECT_TRUE(seen.home.bound.empty()) << "no model feeds a grid of the destroyed window";
     EXPECT_EQ(seen.home.removed, (std::vector<std::pair<Grid, std::wstring>>{{Grid::MyGames, L"KvMainFrame"},
                                                                              {Grid::Recommend, L"KvMainFrame"}}));
     // A notification already on its way finds the frame gone.
