@@ -70,7 +70,8 @@ public:
         control->Rebuild();
     }
     void UnbindGrid(Grid grid, const Tarnvex::IGameGrid* control) override {
-        if (bound[grid] == control) bound.erase(grid);
+        const auto held = bound.find(grid);
+        if (held != bound.end() && held->second == control) bound.erase(held);
     }
     void AddCountListener(Grid grid,
                           const std::wstring& name,
