@@ -96,8 +96,8 @@ public:
     // Appends to the tile layout and attaches the cell to the grid's window; false,
     // the cell destroyed, when the layout refuses it.
     virtual bool AppendCell(std::unique_ptr<GameGridCell> cell) = 0;
-    // The "menu" notification for an item's command, through the grid's window;
-    // nothing while the grid has no window.
+    // The "menu" notification for an item's command, without a sender, through the grid's
+    // window; nothing while the grid has no window.
     virtual void SendMenuNotify(int32_t command) = 0;
 };
 

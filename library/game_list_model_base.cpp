@@ -106,6 +106,11 @@ void GameListModelBase::RefreshAcceleratingItemLater() {
     });
 }
 
+void GameListModelBase::UnbindGrid(const IGameGrid* grid) {
+    CHECK_ON_MAIN_THREAD();
+    if (grid != nullptr && grid == grid_) grid_ = nullptr;
+}
+
 void GameListModelBase::RebuildGrid() {
     if (grid_ != nullptr) grid_->Rebuild();
 }

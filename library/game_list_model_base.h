@@ -74,6 +74,10 @@ public:
     // Calls every listener with the value on the UI thread later.
     void NotifyListenersAsync(int32_t value);
 
+    // Stops feeding the grid when it is this model's: its window is going, and a later
+    // change of the list must not rebuild it.
+    void UnbindGrid(const IGameGrid* grid);
+
 protected:
     // Wraps a callable so that it runs only while this model lives.
     template <typename F>

@@ -1,7 +1,6 @@
 #include "library/local_game_model.h"
 
 #include "discovery/path_text.h"
-#include "discovery/platforms/local_game_helper.h"
 #include "foundation/log/log.h"
 #include "library/recent_game_model.h"
 
@@ -103,18 +102,16 @@ void LocalGameModel::Reload(const std::vector<korvane::GameListPcVo>& games) {
         std::lock_guard<std::mutex> lock(mutex_);
         serverGames_ = games;
     }
-    GameDiscovery::GameMap shortcuts, steamGames, epicGames;
+    GameDiscovery::GameMap shortcuts, steamGames;
     GameDiscovery* discovery = services_.discovery;
     if (discovery != nullptr) {
         shortcuts = discovery->ScanShortcuts();
         steamGames = discovery->GetSteamGames();
-        epicGames = discovery->GetEpicGames();
     }
     std::vector<GameInfo> kept;
     for (const korvane::GameListPcVo& record : games) {
         if (discovery == nullptr) break;
         GameInfo found = discovery->FindLocalGameCached(record, shortcuts, steamGames);
-        if (found.internalId <= 0) found = LocalGameHelper::MatchEpicGame(record, epicGames);
         if (found.internalId > 0) kept.push_back(std::move(found));
     }
     std::lock_guard<std::mutex> lock(mutex_);
@@ -122,39 +119,17 @@ void LocalGameModel::Reload(const std::vector<korvane::GameListPcVo>& games) {
     RebuildIndex();
 }
 
-GameInfo LocalGameModel::MatchAddedGame(const GameInfo& game) {
-    std::vector<korvane::GameListPcVo> records;
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        records = serverGames_;
-    }
-    const GameDiscovery::GameMap one{{game.linkPath, game}};
-    for (const korvane::GameListPcVo& record : records) {
-        GameInfo found;
-        if (game.type == kLaunchEpic)
-            found = LocalGameHelper::MatchEpicGame(record, one);
-        else if (game.type == kLaunchSteam)
-            found = LocalGameHelper::MatchStartupEntries(record, {}, one);
-        else
-            found = LocalGameHelper::MatchStartupEntries(record, one, {});
-        if (found.internalId > 0) return found;
-    }
-    return {};
-}
-
 void LocalGameModel::AddGame(const GameInfo& game) {
     CHECK_ON_MAIN_THREAD();
     if (services_.discovery != nullptr) services_.discovery->ResetLocalGameCache();
-    const GameInfo found = MatchAddedGame(game);
-    if (found.internalId <= 0) return;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         const auto held =
-            std::find_if(games_.begin(), games_.end(), [&](const GameInfo& entry) { return sameEntry(entry, found); });
+            std::find_if(games_.begin(), games_.end(), [&](const GameInfo& entry) { return sameEntry(entry, game); });
         if (held != games_.end())
-            *held = found;
+            *held = game;
         else
-            games_.push_back(found);
+            games_.push_back(game);
         RebuildIndex();
     }
     AfterChange();

@@ -11,10 +11,10 @@ namespace Tarnvex {
 class RecentGameModel;
 
 // The catalogue games installed on this computer: a game is listed when a startup
-// entry of its record matches a shortcut, an installed Steam game or an installed
-// Epic game. Rebuilt from the supported list on every new list and every full
-// shortcut read; single changes of discovery add or remove entries. Nothing is kept
-// on disk. No grid binds it: the my-games and recommended models read it.
+// entry of its record matches a shortcut or an installed Steam game. Rebuilt from the
+// supported list on every new list and every full shortcut read; single changes of
+// discovery (shortcuts, Steam and Epic) add or remove the records they pass. Nothing is
+// kept on disk. No grid binds it: the my-games and recommended models read it.
 // UI thread, except FindByGameId, GetGameCount and GetItemInfoAt (any thread).
 class LocalGameModel : public GameListModelBase {
 public:
@@ -36,8 +36,8 @@ public:
 
     // Rebuilds the list from the catalogue and what discovery sees now; tells nobody.
     void Reload(const std::vector<korvane::GameListPcVo>& games);
-    // A single change that discovery reports. An added game is kept only when it is a
-    // game of the catalogue, completed as a rebuild would find it.
+    // A single change that discovery reports; an added record is kept as it came and
+    // replaces the entry of the same installation.
     void AddGame(const GameInfo& game);
     void RemoveGame(const GameInfo& game);
     // The indexed entry of the server id, or an empty record.
@@ -53,8 +53,6 @@ private:
     template <typename Predicate>
     bool EraseEntries(Predicate picks);
     void ReloadAndAnnounce(const std::vector<korvane::GameListPcVo>& games);
-    // The local record completed as the catalogue game it matches; an empty record when none.
-    GameInfo MatchAddedGame(const GameInfo& game);
 
     RecentGameModel& recent_;
     std::vector<GameInfo> games_;

@@ -346,12 +346,16 @@ LRESULT KvMainFrame::OnDpiChanged(UINT message, WPARAM wParam, LPARAM lParam, bo
 
 LRESULT KvMainFrame::OnDestroy(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {
     UnregisterCallbacks();
-    CancelPortraitDownload();
-    CancelDetailDownloads();
-    services_->StopGatewayProbe();
-    HideDropdown();
     CancelKillFocusTask();
     CancelSearchDebounce();
+    Search().CancelAll();
+    // The models live on after the window (a WM_CLOSE from outside destroys it and the
+    // program runs on): a later change of their lists must find no grid of it.
+    UnbindGameGrids();
+    services_->StopGatewayProbe();
+    CancelPortraitDownload();
+    CancelDetailDownloads();
+    HideDropdown();
     trayIcon_.Remove();
     ShowWindow(false);
     return WindowImplBase::OnDestroy(message, wParam, lParam, handled);

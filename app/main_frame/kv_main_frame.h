@@ -228,6 +228,8 @@ private:
     // The portrait's download and the detail page's.
     void CancelPortraitDownload();
     void CancelDetailDownloads();
+    // The models let go of the four grids.
+    void UnbindGameGrids();
     void BindDetailControls();
     void StartDetailDownload(uint64_t& slot, const std::wstring& url, bool poster);
     void OnDetailDownload(uint64_t& slot,

@@ -54,6 +54,14 @@ void KvMainFrame::InitGameGrids() {
     }
 }
 
+void KvMainFrame::UnbindGameGrids() {
+    HomePageModels& models = services_->HomeModels();
+    for (const auto& entry : kGrids) {
+        if (auto* grid = dynamic_cast<Weft::CGameGridUI*>(m_pm.FindSharedName(entry.name)))
+            models.UnbindGrid(entry.grid, grid);
+    }
+}
+
 void KvMainFrame::InitModelListeners() {
     HomePageModels& models = services_->HomeModels();
     models.AddCountListener(Grid::MyGames, kListenerName, [this, gate = lifetimeGate_](int32_t count) {

@@ -27,6 +27,7 @@ public:
                 break;
         }
     }
+    void UnbindGrid(Grid grid, const Tarnvex::IGameGrid* control) override { Model(grid).UnbindGrid(control); }
     void AddCountListener(Grid grid,
                           const std::wstring& name,
                           Tarnvex::GameListModelBase::CountListener listener) override {

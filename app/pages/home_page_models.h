@@ -20,6 +20,8 @@ public:
 
     // Binds the grid to its model, which then rebuilds it on every change of its list.
     virtual void BindGrid(Grid grid, Tarnvex::IGameGrid* control) = 0;
+    // The model lets go of the control, when it is the one bound, before the control goes.
+    virtual void UnbindGrid(Grid grid, const Tarnvex::IGameGrid* control) = 0;
     virtual void AddCountListener(Grid grid, const std::wstring& name, Tarnvex::GameListModelBase::CountListener) = 0;
     virtual void RemoveCountListener(Grid grid, const std::wstring& name) = 0;
     // The number of my games, read under that model's lock.

@@ -2,10 +2,7 @@
 
 #include <windows.h>
 
-#include <chrono>
-#include <functional>
 #include <memory>
-#include <vector>
 
 #include "library/game_grid.h"
 #include "toolkit/controls/layout/container.h"
@@ -19,10 +16,6 @@ class CTileLayoutUI;
 // rows with a vertical scroll bar elsewhere. UI thread only.
 class CGameGridUI : public CContainerUI, public Tarnvex::IGameGrid {
 public:
-    using Clock = std::function<std::chrono::steady_clock::time_point()>;
-    // How long one step of a rebuild may hold the UI thread, at least one tile's worth.
-    static constexpr std::chrono::milliseconds kSliceBudget{8};
-
     CGameGridUI();
     ~CGameGridUI() override;
 
@@ -52,11 +45,6 @@ public:
     bool AppendCell(std::unique_ptr<Tarnvex::GameGridCell> cell) override;
     void SendMenuNotify(int32_t command) override;
 
-    // The time that bounds the slices of a rebuild; the steady clock unless replaced.
-    void SetClock(Clock clock) { clock_ = std::move(clock); }
-    // True while a rebuild still has tiles to build or replaced tiles to delete in later
-    // slices on the UI thread.
-    bool HasPendingSlices() const { return nextIndex_ < targetCount_ || !retired_.empty(); }
     CTileLayoutUI* GetTileLayout() const { return tileLayout_; }
     void SetItemSize(int cx, int cy);
     void SetChildPadding(int padding) override;
@@ -69,34 +57,14 @@ public:
 
 private:
     RECT InnerRect() const;
-    // Every cell that can meet the view at the top of the grid.
-    int32_t VisibleTileCount() const;
-    void RetireTiles();
-    // False when no cell was left to build. The caller asks for the layout.
-    bool BuildTiles(int32_t count);
-    // Builds and deletes a tile at a time, at least once, until the deadline has passed or
-    // nothing is left; asks for a layout when a tile came.
-    void WorkUntil(std::chrono::steady_clock::time_point deadline);
     void AskForLayout();
-    // Appends the cells in order with one layout request, or none for a caller that asks for
-    // it itself; those refused go with their cell.
-    int32_t AppendCells(std::vector<std::unique_ptr<Tarnvex::GameGridCell>> cells, bool repaint);
-    void RunSlice();
-    void PostSlice();
+    // Appends the cell and attaches it to the grid's window; without `repaint` only marks the
+    // layout, for a caller that asks for it once after many. A refused cell goes with its owner.
+    bool AppendTile(std::unique_ptr<Tarnvex::GameGridCell> cell, bool repaint);
 
     bool singleRow_ = false;
     std::shared_ptr<Tarnvex::IGameGridAdapter> adapter_;
     CTileLayoutUI* tileLayout_ = nullptr;
-    // The rebuild under way: the adapter's cells from nextIndex_ to targetCount_ are still to
-    // come. A newer rebuild starts over in the same slices.
-    int32_t nextIndex_ = 0;
-    int32_t targetCount_ = 0;
-    // Replaced tiles, already out of the window, deleted a slice at a time.
-    std::vector<CControlUI*> retired_;
-    bool slicePosted_ = false;
-    Clock clock_ = [] { return std::chrono::steady_clock::now(); };
-    // A posted slice holds a weak reference and does nothing once the grid is gone.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace Weft

@@ -46,7 +46,7 @@ GameInfo Launcher(LaunchPlatformType type, const std::wstring& appName, const st
 class LocalGamesTest : public LibraryTest {
 protected:
     LocalGamesTest() {
-        // 1 and 4 by shortcut, 2 on Steam, 3 on Epic, 5 nowhere.
+        // 1 and 4 by shortcut, 2 on Steam, 3 an Epic game, 5 nowhere.
         discovery_.shortcuts = {{Shortcut(L"alpha.LNK").linkPath, Shortcut(L"alpha.LNK")}};
         discovery_.steamGames = {{L"D:\\Steam", Launcher(kLaunchSteam, L"CS", L"730")}};
         acceleration_.PublishSupportedList({CatalogueGame(1, L"Alpha"), PlatformGame(2, 1, L"730"),
@@ -67,12 +67,16 @@ protected:
 };
 
 TEST_F(LocalGamesTest, ShortcutsAndSteamGamesOfTheCatalogue) {
+    // An installed Epic game of the catalogue is not looked for.
+    discovery_.epicGames = {{L"C:\\Epic\\fortnite.item", Launcher(kLaunchEpic, L"Fortnite", L"Fortnite")}};
+    acceleration_.PublishSupportedList(acceleration_.supported.GetGames());
     EXPECT_THAT(LocalIds(), ElementsAre(1, 2));
     const GameInfo alpha = local_.FindByGameId(1);
     EXPECT_TRUE(alpha.foundLocally);
     EXPECT_EQ(alpha.linkPath, L"C:\\Desktop\\alpha.LNK");
     EXPECT_EQ(alpha.detail.gameName, L"Alpha");
     EXPECT_EQ(local_.FindByGameId(2).gameId, L"730");
+    EXPECT_EQ(local_.FindByGameId(3).internalId, 0);
     EXPECT_EQ(local_.FindByGameId(5).internalId, 0);
 }
 
@@ -83,32 +87,33 @@ TEST_F(LocalGamesTest, AnEmptyListHasOneEmptyCell) {
     EXPECT_EQ(local_.GetItemInfoAt(0).internalId, 0);
 }
 
-TEST_F(LocalGamesTest, AddedGamesOfTheCatalogueStayAfterTheNextReload) {
+TEST_F(LocalGamesTest, AddedRecordsAreKeptAsTheyCameUntilTheNextReload) {
     MyGameModel myGames(services_, recent_, local_);
-    // A shortcut the manager adds, and an Epic game the monitor announces, as both
-    // then appear in what discovery sees.
     const GameInfo delta = Shortcut(L"Delta.lnk");
+    const GameInfo fortnite = Launcher(kLaunchEpic, L"fortnite", L"Fortnite");
+    const GameInfo other = Shortcut(L"Other.lnk");
     discovery_.shortcuts[delta.linkPath] = delta;
     discovery_.shortcutListeners[L"LocalGameModel"].onAdded(delta);
-    const GameInfo fortnite = Launcher(kLaunchEpic, L"fortnite", L"catalog-7");
-    discovery_.epicGames[L"C:\\Epic\\fortnite.item"] = fortnite;
     discovery_.epicListeners[L"LocalGameModel"].onAdded(fortnite);
-    // Neither a catalogue shortcut nor a catalogue Epic game.
-    discovery_.shortcutListeners[L"LocalGameModel"].onAdded(Shortcut(L"Other.lnk"));
-    discovery_.epicListeners[L"LocalGameModel"].onAdded(Launcher(kLaunchEpic, L"Unknown", L"x"));
+    discovery_.shortcutListeners[L"LocalGameModel"].onAdded(other);
+    discovery_.steamListeners[L"LocalGameModel"].onAdded(Launcher(kLaunchSteam, L"Ten", L"10"));
     RunPostedTasks();
 
-    EXPECT_THAT(LocalIds(), ElementsAre(1, 2, 4, 3));
-    EXPECT_TRUE(local_.FindByGameId(3).foundLocally);
-    EXPECT_EQ(local_.FindByGameId(3).detail.id, 3);
-    EXPECT_EQ(local_.FindByGameId(4).detail.gameName, L"Delta");
-    EXPECT_EQ(myGames.GetGameCount(), 4);
-    EXPECT_EQ(myGames.GetItemInfoAt(3).source, GameInfo::kLocalGames);
+    ASSERT_EQ(local_.GetGameCount(), 6);
+    EXPECT_THAT(LocalIds(), ElementsAre(1, 2, 0, 0, 0, 0)) << "no catalogue game is looked for";
+    EXPECT_EQ(local_.GetItemInfoAt(2).linkPath, delta.linkPath);
+    EXPECT_FALSE(local_.GetItemInfoAt(2).foundLocally);
+    EXPECT_EQ(local_.GetItemInfoAt(3).gameId, L"Fortnite");
+    EXPECT_EQ(local_.GetItemInfoAt(4).linkPath, other.linkPath);
+    EXPECT_EQ(local_.GetItemInfoAt(5).gameId, L"10");
+    EXPECT_EQ(local_.FindByGameId(4).internalId, 0) << "a record without a server id is not indexed";
+    EXPECT_EQ(myGames.GetGameCount(), 2) << "my games list local games of the catalogue only";
 
+    // The next reload matches the shortcut that is now there; the Epic game is not looked for.
     ReadAllShortcuts();
     RunPostedTasks();
-    EXPECT_THAT(LocalIds(), ElementsAre(1, 2, 3, 4));
-    EXPECT_EQ(myGames.GetGameCount(), 4);
+    EXPECT_THAT(LocalIds(), ElementsAre(1, 2, 4));
+    EXPECT_EQ(myGames.GetGameCount(), 3);
 }
 
 TEST_F(LocalGamesTest, ARemovedShortcutStaysAwayAfterTheNextReload) {
@@ -138,22 +143,29 @@ TEST_F(LocalGamesTest, SingleChangesMatchEntriesByPathOrByLauncherId) {
     GameInfo again = Shortcut(L"ALPHA.lnk");
     again.linkPath = L"c:\\desktop\\ALPHA.lnk";
     local_.AddGame(again);
-    EXPECT_THAT(LocalIds(), ElementsAre(1, 2));
-    EXPECT_EQ(local_.FindByGameId(1).linkPath, L"c:\\desktop\\ALPHA.lnk");
+    EXPECT_THAT(LocalIds(), ElementsAre(0, 2));
+    EXPECT_EQ(local_.GetItemInfoAt(0).linkPath, L"c:\\desktop\\ALPHA.lnk");
 
-    // Launcher games without a path are told apart by their ids, not taken for one another.
-    acceleration_.supported.SetGames({PlatformGame(6, 1, L"10"), PlatformGame(7, 1, L"20")});
-    acceleration_.PublishSupportedList(acceleration_.supported.GetGames());
-    EXPECT_THAT(LocalIds(), IsEmpty());
-    local_.AddGame(Launcher(kLaunchSteam, L"Ten", L"10"));
-    local_.AddGame(Launcher(kLaunchSteam, L"Twenty", L"20"));
-    EXPECT_THAT(LocalIds(), ElementsAre(6, 7));
+    // Launcher games without a path are told apart by their ids, not taken for one another:
+    // adding, removing or removing from the toolbar one of them leaves the others.
+    const auto launcherIds = [this] {
+        std::vector<std::wstring> ids;
+        for (int32_t i = 0; i < local_.GetGameCount(); ++i)
+            ids.push_back(local_.GetItemInfoAt(i).gameId);
+        return ids;
+    };
+    acceleration_.PublishSupportedList({});
+    ASSERT_THAT(LocalIds(), IsEmpty());
+    for (const wchar_t* id : {L"10", L"20", L"30"})
+        local_.AddGame(Launcher(kLaunchSteam, id, id));
+    EXPECT_THAT(launcherIds(), ElementsAre(L"10", L"20", L"30"));
 
-    local_.RemoveGame(Launcher(kLaunchEpic, L"Ten", L"10"));
-    EXPECT_THAT(LocalIds(), ElementsAre(6, 7)) << "another launch type stays";
-    local_.RemoveGame(Launcher(kLaunchSteam, L"Ten", L"10"));
-    EXPECT_THAT(LocalIds(), ElementsAre(7));
-    EXPECT_EQ(local_.FindByGameId(7).internalId, 7);
+    local_.RemoveGame(Launcher(kLaunchEpic, L"10", L"10"));
+    EXPECT_THAT(launcherIds(), ElementsAre(L"10", L"20", L"30")) << "another launch type stays";
+    local_.RemoveGame(Launcher(kLaunchSteam, L"10", L"10"));
+    EXPECT_THAT(launcherIds(), ElementsAre(L"20", L"30"));
+    EXPECT_TRUE(local_.RemoveItem(Launcher(kLaunchSteam, L"20", L"20")));
+    EXPECT_THAT(launcherIds(), ElementsAre(L"30"));
 }
 
 TEST_F(LocalGamesTest, AConfirmedRemovalFromTheToolbar) {
@@ -309,6 +321,25 @@ TEST_F(MyGamesTest, AChangeThatKeepsTheOrderRebuildsNothing) {
     RunPostedTasks();
     EXPECT_EQ(grid_.rebuilds, rebuilds);
     EXPECT_EQ(notified, 0);
+}
+
+// The window that held the grid is going: the model must not rebuild it later.
+TEST_F(MyGamesTest, AnUnboundGridIsNoLongerRebuilt) {
+    myGames_.BindGrid(&grid_);
+    FakeGrid other;
+    myGames_.UnbindGrid(&other);
+    myGames_.UnbindGrid(nullptr);
+    recent_.AddRecent(Listed(6));
+    RunPostedTasks();
+    EXPECT_THAT(grid_.ItemIds(), ElementsAre(6, 5, 1, 2)) << "another grid's unbinding leaves this one bound";
+
+    myGames_.UnbindGrid(&grid_);
+    const int rebuilds = grid_.rebuilds;
+    recent_.AddRecent(Listed(7));
+    RunPostedTasks();
+    EXPECT_EQ(myGames_.GetGameCount(), 5);
+    EXPECT_EQ(grid_.rebuilds, rebuilds);
+    EXPECT_EQ(myGames_.FindItemControl(Listed(6)), nullptr);
 }
 
 TEST_F(MyGamesTest, AFailedRecommendationChangesNothing) {

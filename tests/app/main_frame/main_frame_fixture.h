@@ -69,6 +69,10 @@ public:
         control->SetAdapter(adapter->second);
         control->Rebuild();
     }
+    void UnbindGrid(Grid grid, const Tarnvex::IGameGrid* control) override {
+        const auto held = bound.find(grid);
+        if (held != bound.end() && held->second == control) bound.erase(held);
+    }
     void AddCountListener(Grid grid,
                           const std::wstring& name,
                           Tarnvex::GameListModelBase::CountListener listener) override {

@@ -257,13 +257,15 @@ TEST_F(MainFrameTest, TeardownRunsOnceInOrder) {
     Create();
     frame->ShowWindow(true, false);
     seen.calls.clear();
+    const int searchCancels = seen.search.allCancels;
     ::DestroyWindow(window);
     EXPECT_EQ(seen.calls,
               (std::vector<std::wstring>{L"remove user listeners KvMainFrame", L"remove update listener KvMainFrame",
                                          L"remove stopped KvMainFrame_Idle", L"remove start failed KvMainFrame_Idle",
                                          L"remove net stat KvMainFrame", L"remove started KvMainFrame",
                                          L"remove start failed KvMainFrame", L"remove stopped KvMainFrame",
-                                         L"overlay emptied", L"cancel download 1", L"stop probe"}));
+                                         L"overlay emptied", L"stop probe", L"cancel download 1"}));
+    EXPECT_EQ(seen.search.allCancels, searchCancels + 1) << "search replies still on their way are dropped";
     EXPECT_FALSE(GetPromptHandler());
     // The frame is gone: a listener it left behind finds the gate closed.
     seen.loginListeners[L"KvMainFrame"](true);
@@ -510,6 +512,7 @@ TEST_F(MainFrameTest, TheGridsAreBoundAndTheMyGamesCountFollowsItsModel) {
 
     ::DestroyWindow(window);
     frame = nullptr;
+    EXPECT_TRUE(seen.home.bound.empty()) << "no model feeds a grid of the destroyed window";
     EXPECT_EQ(seen.home.removed, (std::vector<std::pair<Grid, std::wstring>>{{Grid::MyGames, L"KvMainFrame"},
                                                                              {Grid::Recommend, L"KvMainFrame"}}));
     // A notification already on its way finds the frame gone.
@@ -869,19 +872,11 @@ protected:
         tarnvex::test::ParkPointer();
         frame->ShowWindow(true, false);
     }
-    // A grid once it has built all its tiles: it builds in steps of a few milliseconds, and a
-    // busy machine spreads even a short list over several.
-    Weft::CGameGridUI* BuiltGrid(const wchar_t* name) {
-        auto* grid = dynamic_cast<Weft::CGameGridUI*>(Find(name));
-        if (grid != nullptr) {
-            EXPECT_TRUE(tarnvex::test::PumpMessagesUntil([&] { return !grid->HasPendingSlices(); }));
-        }
-        return grid;
-    }
+    Weft::CGameGridUI* GridNamed(const wchar_t* name) { return dynamic_cast<Weft::CGameGridUI*>(Find(name)); }
     // The tiles of a grid, in order.
     std::vector<CControlUI*> Tiles(const wchar_t* grid) {
         std::vector<CControlUI*> tiles;
-        Weft::CGameGridUI* control = BuiltGrid(grid);
+        Weft::CGameGridUI* control = GridNamed(grid);
         for (int i = 0; control != nullptr && i < control->GetTileLayout()->GetCount(); ++i)
             tiles.push_back(control->GetTileLayout()->GetItemAtIndex(i));
         return tiles;
@@ -943,10 +938,9 @@ TEST_F(MainFrameTilesTest, TheHomeRowAndTheMyGamesPanelShowTheirCovers) {
 
 TEST_F(MainFrameTilesTest, AStepAwayWhileTheGridIsScrolledDownResetsTheTiming) {
     OpenWithTiles();
-    BuiltGrid(L"my_game_grid");
     Wheel(-120);
     FinishMovements();
-    Weft::CTileLayoutUI* tiles = BuiltGrid(L"my_game_grid")->GetTileLayout();
+    Weft::CTileLayoutUI* tiles = GridNamed(L"my_game_grid")->GetTileLayout();
     ASSERT_GT(tiles->GetScrollRange().cy, 0) << "two rows overflow the panel";
     constexpr int64_t kMs = 1'000'000;
     seen.home.now = 1000 * kMs;

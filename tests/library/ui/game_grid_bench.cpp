@@ -1,11 +1,12 @@
 // Times a game grid of 1000 compact tiles, built from the program's skin package, in a
 // 928 x 600 window against baselines of the same run and prints the ratios: a whole rebuild
-// (until its last slice has run and the replaced tiles are gone) against building one
-// tile's four layouts 1000 times, the longest the UI thread was held by one step of a
-// rebuild against 100 ms, a layout pass against placing the tiles at precomputed
-// rectangles, a full paint against painting only the tiles that meet the view, and a wheel
-// step with its repaint against the full paint. Layout plus paint is compared with the
-// 16 ms of one frame, beside what the direct painting alone takes of it.
+// (until the window's clean-up has deleted the replaced tiles) against building one tile's
+// four layouts 1000 times, the longest the UI thread was held by one step of a rebuild (the
+// call, which builds every tile, or the clean-up) against 100 ms, a layout pass against
+// placing the tiles at precomputed rectangles, a full paint against painting only the tiles
+// that meet the view, and a wheel step with its repaint against the full paint. Layout plus
+// paint is compared with the 16 ms of one frame, beside what the direct painting alone
+// takes of it.
 // Usage: library_game_grid_bench [rounds]
 #include <windows.h>
 
@@ -169,9 +170,7 @@ int wmain(int argc, wchar_t** argv) {
             const double rebuild = tarnvex::test::MillisecondsPerRound(
                 [&] {
                     longestCall = std::max(longestCall, MillisecondsOf([&] { grid->Rebuild(); }));
-                    do {
-                        longestMessage = std::max(longestMessage, RunQueuedMessages(window, manager));
-                    } while (grid->HasPendingSlices());
+                    longestMessage = std::max(longestMessage, RunQueuedMessages(window, manager));
                 },
                 rounds);
             tarnvex::test::ReportRatio(L"Rebuild of 1000 compact tiles", rebuild, L"four tile layouts built 1000 times",
@@ -179,7 +178,7 @@ int wmain(int argc, wchar_t** argv) {
             tarnvex::test::PrintRatio(L"rebuild of 1000 tiles / bare layouts", rebuild / builder,
                                       tarnvex::test::Aim::AtMost, kRebuildAim);
             const double longestBlock = std::max(longestCall, longestMessage);
-            wprintf(L"longest block of the UI thread in a rebuild %.3f ms (the call %.3f ms, a later slice %.3f ms)\n",
+            wprintf(L"longest block of the UI thread in a rebuild %.3f ms (the call %.3f ms, the clean-up %.3f ms)\n",
                     longestBlock, longestCall, longestMessage);
             tarnvex::test::PrintRatio(L"longest block of a rebuild / 100 ms", longestBlock / kLongestBlockGoalMs,
                                       tarnvex::test::Aim::AtMost, 1.0);

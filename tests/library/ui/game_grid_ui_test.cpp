@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <numeric>
@@ -23,26 +22,11 @@ using Tarnvex::IGameGrid;
 using Tarnvex::IGameGridAdapter;
 using Weft::CGameGridUI;
 
-using std::chrono::milliseconds;
-
-// The grid's clock, which stands still but for what making and deleting cells costs.
-struct FakeTime {
-    std::chrono::steady_clock::time_point now;
-    milliseconds perMade{0};
-    milliseconds perDeleted{0};
-};
-
 // A cell that counts its initialisations and, in a shared counter, the cells deleted.
 class CountingCell : public Weft::CControlUI, public GameGridCell {
 public:
-    CountingCell(int32_t index, std::shared_ptr<int> deleted, std::shared_ptr<FakeTime> time)
-        : index(index), deleted_(std::move(deleted)), time_(std::move(time)) {
-        time_->now += time_->perMade;
-    }
-    ~CountingCell() override {
-        ++*deleted_;
-        time_->now += time_->perDeleted;
-    }
+    CountingCell(int32_t index, std::shared_ptr<int> deleted) : index(index), deleted_(std::move(deleted)) {}
+    ~CountingCell() override { ++*deleted_; }
     void DoInit() override {
         ++inits;
         if (onInit) onInit();
@@ -53,7 +37,6 @@ public:
 
 private:
     std::shared_ptr<int> deleted_;
-    std::shared_ptr<FakeTime> time_;
 };
 
 class FakeAdapter : public IGameGridAdapter {
@@ -67,7 +50,6 @@ public:
     Weft::CWindowManagerUI* manager = nullptr;
     std::vector<CountingCell*> made;
     std::shared_ptr<int> deleted = std::make_shared<int>(0);
-    std::shared_ptr<FakeTime> time = std::make_shared<FakeTime>();
     // Given to every cell made.
     std::function<void()> onInit;
 
@@ -75,7 +57,7 @@ public:
     int32_t GetItemCount() override { return count; }
     std::unique_ptr<GameGridCell> CreateItemControl(int32_t index, IGameGrid* /*grid*/) override {
         if (std::find(nullAt.begin(), nullAt.end(), index) != nullAt.end()) return nullptr;
-        auto cell = std::make_unique<CountingCell>(index, deleted, time);
+        auto cell = std::make_unique<CountingCell>(index, deleted);
         cell->onInit = onInit;
         if (std::find(preInitialisedAt.begin(), preInitialisedAt.end(), index) != preInitialisedAt.end())
             manager->InitControls(cell.get());
@@ -84,8 +66,9 @@ public:
     }
 };
 
-// A grid as the root of a hidden window's manager, 928 pixels wide.
-class GameGridTest : public ::testing::Test {
+// A grid as the root of a hidden window's manager, 928 pixels wide, whose notifications
+// the test hears.
+class GameGridTest : public ::testing::Test, public Weft::INotifyUI {
 protected:
     void SetUp() override {
         window_ =
@@ -95,9 +78,10 @@ protected:
         manager_.AttachDialog(grid_);
         adapter_ = std::make_shared<FakeAdapter>();
         adapter_->manager = &manager_;
-        grid_->SetClock([time = adapter_->time] { return time->now; });
+        manager_.AddNotifier(this);
     }
     void TearDown() override {
+        manager_.RemoveNotifier(this);
         manager_.AttachDialog(nullptr);
         ::DestroyWindow(window_);
     }
@@ -114,27 +98,6 @@ protected:
         std::iota(indexes.begin(), indexes.end(), 0);
         return indexes;
     }
-    bool FinishSlices() {
-        return tarnvex::test::PumpMessagesUntil([this] { return !grid_->HasPendingSlices(); });
-    }
-    // Handles the queued messages one at a time until a cell has been made or deleted: the
-    // next slice of a rebuild, which does at least one of them.
-    bool RunNextSlice() {
-        const size_t made = adapter_->made.size();
-        const int deleted = *adapter_->deleted;
-        const auto deadline = std::chrono::steady_clock::now() + tarnvex::test::kPatience;
-        while (adapter_->made.size() == made && *adapter_->deleted == deleted) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            MSG message;
-            if (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-                ::TranslateMessage(&message);
-                ::DispatchMessageW(&message);
-            } else {
-                ::MsgWaitForMultipleObjectsEx(0, nullptr, 10, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
-            }
-        }
-        return true;
-    }
     std::vector<RECT> TileRects() const {
         std::vector<RECT> rects;
         for (int i = 0; i < grid_->GetTileLayout()->GetCount(); ++i)
@@ -142,6 +105,10 @@ protected:
         return rects;
     }
 
+    void Notify(Weft::NotifyMessage& msg) override { heard.push_back(msg); }
+
+    std::vector<Weft::NotifyMessage> heard;
+    std::vector<bool> askedBeforeInit_;
     tarnvex::test::ScopedMainThread mainThread_;
     HWND window_ = nullptr;
     Weft::CWindowManagerUI manager_;
@@ -280,131 +247,82 @@ TEST_F(GameGridTest, NullCellsLeaveNoGapAndPlacedCellsAreNotInitialisedAgain) {
     EXPECT_EQ(grid_->GetCellAt(1), static_cast<GameGridCell*>(adapter_->made[1]));
 }
 
-TEST_F(GameGridTest, ALongListComesInSlicesWithTheVisibleTilesFirstAndEndsComplete) {
-    adapter_->time->perMade = milliseconds(1);
+TEST_F(GameGridTest, ARebuildBuildsEveryTileInOrderBeforeItReturns) {
     adapter_->count = 100;
     grid_->SetAdapter(adapter_);
     Place();
     grid_->Rebuild();
-    const int32_t first = grid_->GetCellCount();
-    EXPECT_TRUE(grid_->HasPendingSlices());
-    EXPECT_LT(first, 100);
-    EXPECT_EQ(CellIndexes(), Run(first));
+    EXPECT_EQ(CellIndexes(), Run(100));
+    EXPECT_EQ(adapter_->made.size(), 100u) << "each cell made once";
+    tarnvex::test::PumpWaitingMessages();
+    EXPECT_EQ(adapter_->made.size(), 100u) << "nothing more comes later";
     Place();
     const int columns = grid_->GetTileLayout()->GetLaidOutColumns();
     ASSERT_GT(columns, 0);
-    int32_t meetingTheView = 0;
-    for (const RECT& rect : TileRects()) {
-        if (rect.top < 600) ++meetingTheView;
-    }
-    EXPECT_EQ(meetingTheView, 2 * columns) << "two rows meet the view";
-    EXPECT_GT(first, meetingTheView) << "every tile that meets the view is there at once";
-
-    ASSERT_TRUE(FinishSlices());
-    EXPECT_EQ(CellIndexes(), Run(100));
-    EXPECT_EQ(adapter_->made.size(), 100u) << "each cell made once";
-    Place();
     const std::vector<RECT> rects = TileRects();
     EXPECT_EQ(rects[99].left, (99 % columns) * (168 + 20));
     EXPECT_EQ(rects[99].top, (99 / columns) * (324 + 12));
 }
 
-TEST_F(GameGridTest, ANewerRebuildReplacesAnUnfinishedOneAndTheReplacedTilesGo) {
-    adapter_->time->perMade = milliseconds(1);
-    adapter_->count = 100;
-    grid_->SetAdapter(adapter_);
-    Place();
-    grid_->Rebuild();
-    ASSERT_TRUE(FinishSlices());
-    grid_->Rebuild();
-    const size_t madeBefore = adapter_->made.size();
-    ASSERT_TRUE(grid_->HasPendingSlices());
-
-    adapter_->count = 60;
-    grid_->Rebuild();
-    ASSERT_TRUE(FinishSlices());
-    EXPECT_EQ(CellIndexes(), Run(60));
-    EXPECT_EQ(adapter_->made.size(), madeBefore + 60) << "the unfinished rebuild made nothing more";
-    for (int32_t i = 0; i < grid_->GetCellCount(); ++i) {
-        EXPECT_EQ(grid_->GetCellAt(i), static_cast<GameGridCell*>(adapter_->made[madeBefore + i])) << i;
-    }
-    // Those that left the window at once go with its clean-up, the others went in slices.
-    const int deletedInSlices = *adapter_->deleted;
-    EXPECT_GT(deletedInSlices, 0);
-    manager_.HandleCleanup();
-    EXPECT_EQ(*adapter_->deleted, static_cast<int>(madeBefore));
-}
-
-TEST_F(GameGridTest, EachSliceEndsOnceItsTimeIsSpentWhateverATileCosts) {
-    struct Case {
-        milliseconds perMade;
-        milliseconds perDeleted;
-        // Cells made and deleted by each later slice.
-        size_t madePerSlice;
-        int deletedPerSlice;
-    };
-    const milliseconds budget = CGameGridUI::kSliceBudget;
-    const Case cases[] = {
-        {milliseconds(1), milliseconds(0), 8, 8}, {milliseconds(3), milliseconds(0), 3, 3},
-        {budget * 4, milliseconds(0), 1, 1},      {milliseconds(1), milliseconds(1), 4, 4},
-        {milliseconds(0), budget * 4, 1, 1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.perMade.count() << " ms a cell made, " << c.perDeleted.count()
-                                        << " ms deleted");
-        adapter_->time->perMade = adapter_->time->perDeleted = milliseconds(0);
-        adapter_->count = 200;
+// A rebuild may come from inside a tile's own notification (its remove button): however
+// many tiles it replaces, none is deleted before the window has finished with it.
+TEST_F(GameGridTest, ReplacedTilesGoOnlyWithTheWindowsCleanUpHoweverMany) {
+    for (const int32_t count : {1, 16, 17, 200}) {
+        SCOPED_TRACE(count);
+        adapter_->count = count;
         grid_->SetAdapter(adapter_);
         Place();
         grid_->Rebuild();
-        ASSERT_TRUE(FinishSlices());
         manager_.HandleCleanup();
-        adapter_->time->perMade = c.perMade;
-        adapter_->time->perDeleted = c.perDeleted;
-
+        const int deletedBefore = *adapter_->deleted;
         const size_t madeBefore = adapter_->made.size();
+
         grid_->Rebuild();
-        const size_t madeAtOnce = adapter_->made.size() - madeBefore;
-        EXPECT_GE(madeAtOnce, 10u) << "every tile that meets the view";
-        EXPECT_LE(madeAtOnce, 12u + c.madePerSlice) << "and no more than a slice's worth besides";
-        // The first replaced tiles go with the window's clean-up, not in the slices.
+        EXPECT_EQ(*adapter_->deleted, deletedBefore) << "the replaced tiles wait for the window";
+        for (size_t i = madeBefore - static_cast<size_t>(count); i < madeBefore; ++i)
+            EXPECT_EQ(adapter_->made[i]->GetManager(), nullptr) << "and are out of it: " << i;
+        EXPECT_EQ(grid_->GetCellCount(), count);
         manager_.HandleCleanup();
-        for (int slice = 0; slice < 3; ++slice) {
-            const size_t made = adapter_->made.size();
-            const int deleted = *adapter_->deleted;
-            ASSERT_TRUE(RunNextSlice());
-            EXPECT_EQ(adapter_->made.size() - made, c.madePerSlice) << "slice " << slice;
-            EXPECT_EQ(*adapter_->deleted - deleted, c.deletedPerSlice) << "slice " << slice;
-        }
-        ASSERT_TRUE(FinishSlices());
-        EXPECT_EQ(grid_->GetCellCount(), 200);
-        EXPECT_EQ(adapter_->made.size() - madeBefore, 200u);
+        EXPECT_EQ(*adapter_->deleted, deletedBefore + count);
     }
 }
 
-// Each repaint request is a round trip to the window system: a slice asks once, after its
-// last tile, not once a tile.
-TEST_F(GameGridTest, ASliceAsksForItsRepaintOnceAfterItsTiles) {
+TEST_F(GameGridTest, ARebuildAsksForItsRepaintOnceAfterItsTiles) {
     adapter_->count = 100;
     grid_->SetAdapter(adapter_);
     Place();
     grid_->Rebuild();
-    ASSERT_TRUE(FinishSlices());
     // Only a shown window keeps what is to be repainted; it need not be in front.
     ::ShowWindow(window_, SW_SHOWNOACTIVATE);
     const auto waiting = [this] { return ::GetUpdateRect(window_, nullptr, FALSE) != FALSE; };
     ::InvalidateRect(window_, nullptr, FALSE);
     ASSERT_TRUE(waiting()) << "the window keeps what is to be repainted";
-    std::vector<bool> waitingAtInit;
-    adapter_->onInit = [&] { waitingAtInit.push_back(waiting()); };
-    adapter_->time->perMade = milliseconds(1);
+    // Whether anything asked for a repaint since the tile before. The tiles outlive the test's
+    // body: what they call lives as long as the fixture.
+    std::vector<bool>& askedBeforeInit = askedBeforeInit_;
+    adapter_->onInit = [this, waiting] {
+        askedBeforeInit_.push_back(waiting());
+        ::ValidateRect(window_, nullptr);
+    };
     grid_->Rebuild();
-    ::ValidateRect(window_, nullptr);
-    waitingAtInit.clear();
-    ASSERT_TRUE(RunNextSlice());
-    ASSERT_GT(waitingAtInit.size(), 1u);
-    EXPECT_EQ(waitingAtInit, std::vector<bool>(waitingAtInit.size(), false)) << "while the tiles come";
+    ASSERT_EQ(askedBeforeInit.size(), 100u);
+    // Before the first, the old tiles left.
+    EXPECT_EQ(std::vector<bool>(askedBeforeInit.begin() + 1, askedBeforeInit.end()), std::vector<bool>(99, false))
+        << "while the tiles come";
     EXPECT_TRUE(waiting()) << "once they are there";
+}
+
+TEST_F(GameGridTest, TheMenuOfAnItemIsAskedForWithoutASender) {
+    grid_->SendMenuNotify(4);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].sType, L"menu");
+    EXPECT_EQ(heard[0].pSender, nullptr);
+    EXPECT_EQ(heard[0].wParam, 4u);
+    EXPECT_EQ(heard[0].lParam, 0);
+
+    CGameGridUI detached;
+    detached.SendMenuNotify(4);
+    EXPECT_EQ(heard.size(), 1u) << "a grid without a window asks nobody";
 }
 
 TEST_F(GameGridTest, AModelWithNoItemsGivesAnEmptyGrid) {

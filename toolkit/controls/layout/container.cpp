@@ -210,16 +210,6 @@ bool CContainerUI::InsertChild(CControlUI* control, int index) {
     return true;
 }
 
-std::vector<CControlUI*> CContainerUI::TakeAll() {
-    std::vector<CControlUI*> children;
-    for (int i = 0; i < m_items.GetSize(); ++i)
-        children.push_back(static_cast<CControlUI*>(m_items[i]));
-    m_items.Empty();
-    NeedUpdate();
-    if (!children.empty() && m_pManager != nullptr) m_pManager->UiaNotifyControlRemoved(this);
-    return children;
-}
-
 void CContainerUI::DestroyChild(CControlUI* child) {
     if (m_bDelayedDestroy && m_pManager != nullptr) {
         m_pManager->AddDelayedCleanup(child);

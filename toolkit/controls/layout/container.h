@@ -2,8 +2,6 @@
 
 #include <windows.h>
 
-#include <vector>
-
 #include "toolkit/controls/layout/scroll_owner.h"
 #include "toolkit/core/base/pointer_array.h"
 #include "toolkit/core/control/container.h"
@@ -55,8 +53,6 @@ public:
     // marked for the next layout: a caller that appends many times in one step asks for the
     // repaint once, each request being a round trip to the window system.
     int AddItems(CControlUI* const* controls, int count, bool repaint = true);
-    // Takes every child out of the list without destroying it, in order.
-    std::vector<CControlUI*> TakeAll();
 
     // The inset as stored: scaled when it was set.
     virtual RECT GetInset() const;

@@ -223,9 +223,6 @@ public:
     // Deletes the control when the window handles its cleanup message, so a
     // handler still running inside it finishes first.
     void AddDelayedCleanup(CControlUI* control);
-    // Forgets every control of the tree and detaches it from the window: the caller
-    // deletes it later, at a moment of its own choosing.
-    void DetachTree(CControlUI* control);
     CControlUI* FindSharedName(const wchar_t* name);
     CControlUI* FindControlAt(POINT point);
     CControlUI* FindSubControlAt(CControlUI* parent, POINT point);
@@ -476,6 +473,9 @@ private:
     // The events and property changes a delivered notification means to UI Automation.
     void UiaMapNotify(const NotifyMessage& msg);
     void PostCleanup();
+    // Forgets every control of the tree and detaches it from the window, which deletes it
+    // later.
+    void DetachTree(CControlUI* control);
     void DeleteDelayedCleanup();
     bool NextWindowTimerId(UINT* id);
     void ReleaseControlDeviceResources(CControlUI* control);

@@ -1,8 +1,9 @@
-// The my-games list on a real grid of real tiles: a tile's own buttons change the list
-// that the grid is rebuilt from.
+// The game lists on a real grid of real tiles: a tile's own buttons change the list that
+// the grid is rebuilt from, and pages of recommended games extend it.
 #include <windows.h>
 
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "library/local_game_model.h"
 #include "library/my_game_model.h"
 #include "library/recent_game_model.h"
+#include "library/recommend_game_model.h"
 #include "library/ui/accel_animation.h"
 #include "library/ui/game_grid_ui.h"
 #include "library/ui/game_item_factory.h"
@@ -35,9 +37,9 @@ GameInfo RecentGame(int32_t id) {
 }
 
 // The grid in a hidden window, seen by the window's notifier as the main window sees it.
-class MyGamesGridTest : public ::testing::Test, protected LibraryHarness, public Weft::INotifyUI {
+class GameListGridTest : public ::testing::Test, protected LibraryHarness, public Weft::INotifyUI {
 protected:
-    MyGamesGridTest() {
+    GameListGridTest() {
         Weft::InstallCanvasLink();
         Weft::RegisterStockControls();
         RegisterCustomControl(L"AccelAnimation",
@@ -55,7 +57,7 @@ protected:
         manager_.AttachDialog(grid_);
         manager_.AddNotifier(this);
     }
-    ~MyGamesGridTest() override {
+    ~GameListGridTest() override {
         manager_.RemoveNotifier(this);
         manager_.AttachDialog(nullptr);
         ::DestroyWindow(window_);
@@ -74,6 +76,14 @@ protected:
         }
         return nullptr;
     }
+    std::vector<int32_t> TileIds() {
+        std::vector<int32_t> ids;
+        for (int32_t i = 0; i < grid_->GetCellCount(); ++i) {
+            auto* tile = dynamic_cast<Weft::CGameItemUI*>(grid_->GetCellAt(i));
+            ids.push_back(tile != nullptr ? tile->GetInfo().internalId : 0);
+        }
+        return ids;
+    }
     // The window's own loop would take the manager's posted clean-up.
     void RunWindowCleanup() {
         MSG msg = {};
@@ -89,6 +99,8 @@ protected:
     std::unique_ptr<RecentGameModel> recent_;
     std::unique_ptr<LocalGameModel> local_;
     std::unique_ptr<MyGameModel> myGames_;
+    // Made by the test that uses it; it outlives the grid it feeds.
+    std::unique_ptr<RecommendGameModel> recommended_;
     HWND window_ = nullptr;
     Weft::CWindowManagerUI manager_;
     Weft::CGameGridUI* grid_ = nullptr;
@@ -96,29 +108,66 @@ protected:
     std::vector<uint64_t> cancelledWhenHeard;
 };
 
-TEST_F(MyGamesGridTest, TheRemoveButtonsTileLivesUntilTheWindowHasHeardTheClick) {
-    recent_->AddRecent(RecentGame(5));
-    recent_->AddRecent(RecentGame(6));
+// The index of the tile whose remove button is clicked, among more than sixteen.
+class RemoveButtonTest : public GameListGridTest, public testing::WithParamInterface<int32_t> {
+protected:
+    static constexpr int32_t kGames = 20;
+};
+
+TEST_P(RemoveButtonTest, TheRemoveButtonsTileLivesUntilTheWindowHasHeardTheClick) {
+    for (int32_t id = 1; id <= kGames; ++id)
+        recent_->AddRecent(RecentGame(id));
     RunPostedTasks();
     myGames_->BindGrid(grid_);
-    ASSERT_EQ(grid_->GetCellCount(), 2);
-    ASSERT_EQ(tiles_.downloads.size(), 2u) << "one cover per tile";
-    Weft::CGameItemUI* doomed = TileOf(5);
+    RunPostedTasks();
+    ASSERT_EQ(grid_->GetCellCount(), kGames);
+    ASSERT_EQ(tiles_.downloads.size(), static_cast<size_t>(kGames)) << "one cover per tile";
+    auto* doomed = dynamic_cast<Weft::CGameItemUI*>(grid_->GetCellAt(GetParam()));
     ASSERT_NE(doomed, nullptr);
+    const int32_t doomedId = doomed->GetInfo().internalId;
     Weft::CButtonUI* remove = Weft::GameItemTestPeer(doomed).Toolbar().remove;
     ASSERT_NE(remove, nullptr);
 
     manager_.SendNotify(remove, L"click");
     ASSERT_EQ(heard, std::vector<Weft::CControlUI*>{remove});
-    EXPECT_TRUE(cancelledWhenHeard.empty()) << "the rebuild deleted the tiles under the window's notification";
-    EXPECT_EQ(grid_->GetCellCount(), 1);
-    EXPECT_EQ(TileOf(5), nullptr);
-    EXPECT_NE(TileOf(6), nullptr);
-    EXPECT_EQ(recent_->GetCount(), 1);
+    EXPECT_TRUE(cancelledWhenHeard.empty()) << "the rebuild deleted tiles under the window's notification";
+    EXPECT_EQ(grid_->GetCellCount(), kGames - 1);
+    EXPECT_EQ(TileOf(doomedId), nullptr);
+    EXPECT_EQ(recent_->GetCount(), kGames - 1);
 
-    // Once the notification is over, the replaced tiles go with their requests.
+    // Once the notification is over, every replaced tile goes with its request.
     RunWindowCleanup();
-    EXPECT_EQ(tiles_.cancelled.size(), 2u);
+    EXPECT_EQ(tiles_.cancelled.size(), static_cast<size_t>(kGames));
+}
+
+INSTANTIATE_TEST_SUITE_P(LastAndMiddle, RemoveButtonTest, testing::Values(19, 10));
+
+// The grid grows by a page's new cells only, after the cells it shows, also when the page
+// arrives just after the grid was rebuilt.
+TEST_F(GameListGridTest, APageOfRecommendedGamesFollowsTheCellsOfARebuild) {
+    recommended_ = std::make_unique<RecommendGameModel>(services_, *recent_, *local_);
+    RecommendGameModel& recommended = *recommended_;
+    recommended.BindGrid(grid_);
+    recommended.FetchAll();
+    korvane::ResponseViewListGamePcRecommendCategoryPairVo categories;
+    categories.data = {{4, L"Four"}, {5, L"Five"}};
+    FakeBusiness::Answer(business_.categories, true, categories);
+    RunPostedTasks();
+    ASSERT_EQ(recommended.GetCurrentCategoryId(), 4);
+    const auto ids = [](int32_t first, int32_t count) {
+        std::vector<int32_t> run(static_cast<size_t>(count));
+        std::iota(run.begin(), run.end(), first);
+        return run;
+    };
+    constexpr int64_t kGeneration = 1;
+    recommended.AppendCategoryGames(4, ids(100, 60), kGeneration);
+    ASSERT_EQ(TileIds(), ids(100, 60));
+
+    recommended.SelectCategory(5);
+    recommended.SelectCategory(4);
+    recommended.AppendCategoryGames(4, ids(160, 30), kGeneration);
+    RunPostedTasks();
+    EXPECT_EQ(TileIds(), ids(100, 90));
 }
 
 }  // namespace
