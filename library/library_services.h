@@ -37,7 +37,6 @@ public:
     virtual GameMap ScanShortcuts() = 0;
     // The installed games of each platform; empty without its monitor.
     virtual GameMap GetSteamGames() = 0;
-    virtual GameMap GetEpicGames() = 0;
     // False, registering nothing, without a shortcut manager.
     virtual bool SetShortcutListener(const std::wstring& name,
                                      GameCallback onAdded,

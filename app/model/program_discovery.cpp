@@ -35,12 +35,6 @@ Tarnvex::GameDiscovery::GameMap ProgramDiscovery::GetSteamGames() {
     });
 }
 
-Tarnvex::GameDiscovery::GameMap ProgramDiscovery::GetEpicGames() {
-    return model_.WithDiscovery([](ShortcutManager*, SteamMonitor*, EPICMonitor* epic) {
-        return epic != nullptr ? epic->GetAllGames() : GameMap();
-    });
-}
-
 bool ProgramDiscovery::SetShortcutListener(const std::wstring& name,
                                            GameCallback onAdded,
                                            GameCallback onRemoved,

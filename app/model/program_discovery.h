@@ -15,7 +15,6 @@ public:
     bool HasShortcutManager() override;
     GameMap ScanShortcuts() override;
     GameMap GetSteamGames() override;
-    GameMap GetEpicGames() override;
     bool SetShortcutListener(const std::wstring& name,
                              GameCallback onAdded,
                              GameCallback onRemoved,

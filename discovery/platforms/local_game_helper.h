@@ -66,9 +66,6 @@ public:
     static bool FindShortcutPathForGame(const korvane::GameListPcVo& game, std::wstring& path);
     // The part after the last backslash or slash (all of it when there is none).
     static std::wstring FileNameOf(const std::wstring& path);
-    // The installed Epic game (by its app name) that the record's Epic entry names, as
-    // that local record marked found; a default record when none matches.
-    static GameInfo MatchEpicGame(const korvane::GameListPcVo& game, const std::map<std::wstring, GameInfo>& epicGames);
     // Where the game is installed, from the registered sources; see FindLocalGameCached.
     static GameInfo FindLocalGame(const korvane::GameListPcVo& game);
     // Answers from the caches, else by matching, else from the registry value the

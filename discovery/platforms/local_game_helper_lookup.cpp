@@ -84,19 +84,6 @@ GameInfo LocalGameHelper::MatchStartupEntries(const korvane::GameListPcVo& game,
     return {};
 }
 
-GameInfo LocalGameHelper::MatchEpicGame(const korvane::GameListPcVo& game,
-                                        const std::map<std::wstring, GameInfo>& epicGames) {
-    constexpr int32_t kDistributionEpic = 3;
-    for (const korvane::PcStartupVo& entry : game.startup) {
-        if (entry.startupType != 2 || entry.distributeType != kDistributionEpic || entry.distributeGameId.empty())
-            continue;
-        const std::wstring wanted = LowerCased(entry.distributeGameId);
-        for (const auto& [key, epicGame] : epicGames)
-            if (LowerCased(epicGame.linkName) == wanted) return asFound(epicGame, game);
-    }
-    return {};
-}
-
 bool LocalGameHelper::FindShortcutPath(const std::map<std::wstring, GameInfo>& shortcuts,
                                        const korvane::GameListPcVo& game,
                                        std::wstring& path) {

@@ -157,7 +157,6 @@ public:
     bool HasShortcutManager() override { return true; }
     GameMap ScanShortcuts() override { return shortcuts; }
     GameMap GetSteamGames() override { return steamGames; }
-    GameMap GetEpicGames() override { return epicGames; }
     bool SetShortcutListener(const std::wstring& name,
                              GameCallback onAdded,
                              GameCallback onRemoved,
@@ -195,7 +194,6 @@ public:
     };
     GameMap shortcuts;
     GameMap steamGames;
-    GameMap epicGames;
     std::map<int32_t, GameInfo> answers;
     int resets = 0;
     std::map<std::wstring, ShortcutListeners> shortcutListeners;

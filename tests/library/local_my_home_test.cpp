@@ -67,8 +67,6 @@ protected:
 };
 
 TEST_F(LocalGamesTest, ShortcutsAndSteamGamesOfTheCatalogue) {
-    // An installed Epic game of the catalogue is not looked for.
-    discovery_.epicGames = {{L"C:\\Epic\\fortnite.item", Launcher(kLaunchEpic, L"Fortnite", L"Fortnite")}};
     acceleration_.PublishSupportedList(acceleration_.supported.GetGames());
     EXPECT_THAT(LocalIds(), ElementsAre(1, 2));
     const GameInfo alpha = local_.FindByGameId(1);

@@ -433,13 +433,11 @@ TEST_F(VostrelModelTest, DiscoveryServesTheModelsServicesOnlyWhileStarted) {
     EXPECT_TRUE(discovery.HasShortcutManager());
     // What the manager's reader has seen, once its first scan has ended.
     EXPECT_TRUE(PumpMessagesUntil([&] { return discovery.ScanShortcuts().size() == 1u; }));
-    EXPECT_EQ(discovery.GetEpicGames().size(), 1u);
     EXPECT_TRUE(discovery.GetSteamGames().empty());
     EXPECT_EQ(listenAll(), (std::vector<bool>{true, true, true}));
 
     model_.Stop();
     EXPECT_FALSE(discovery.HasShortcutManager());
-    EXPECT_TRUE(discovery.GetEpicGames().empty());
     EXPECT_EQ(listenAll(), (std::vector<bool>{false, false, false}));
 }
 

@@ -182,30 +182,6 @@ TEST_F(LocalGameLookupTest, AnswersFromTheCacheUntilItIsReset) {
     EXPECT_EQ(LocalGameHelper::FindLocalGameCached(missing, {}, {}).targetPath, L"C:\\later.exe");
 }
 
-TEST_F(LocalGameLookupTest, MatchesEpicGamesByAppName) {
-    GameInfo fortnite = local(L"FORTNITE", L"catalog", L"C:\\Epic\\Fortnite");
-    fortnite.type = kLaunchEpic;
-    const std::map<std::wstring, GameInfo> epic{{L"m.item", fortnite}};
-    struct Case {
-        const char* name;
-        korvane::PcStartupVo entry;
-        int32_t found;
-    };
-    const Case cases[] = {
-        {"the Epic id against the app name, ignoring case", startup(2, L"", 3, L"Fortnite"), 7},
-        {"another platform", startup(2, L"", 1, L"Fortnite"), 0},
-        {"an empty Epic id", startup(2, L"", 3, L""), 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        korvane::GameListPcVo game = catalogueGame(7);
-        game.startup = {c.entry};
-        const GameInfo match = LocalGameHelper::MatchEpicGame(game, epic);
-        EXPECT_EQ(match.internalId, c.found);
-        EXPECT_EQ(match.foundLocally, c.found != 0);
-    }
-}
-
 TEST_F(LocalGameLookupTest, FindsTheShortcutThatStartsAGame) {
     std::map<std::wstring, GameInfo> shortcuts;
     shortcuts[L"a"] = local(L"Alpha.lnk", L"", L"C:\\Games\\alpha.exe");
