@@ -28,6 +28,7 @@
 #include "toolkit/core/graphics/dpi_scaling.h"
 #include "toolkit/core/graphics/graphics_factories.h"
 #include "toolkit/core/image/picture_budget.h"
+#include "toolkit/core/skin/color_theme.h"
 #include "toolkit/core/skin/skin_loading.h"
 #include "toolkit/core/skin/style_sheet.h"
 #include "toolkit/core/window_manager/window_manager.h"
@@ -56,6 +57,14 @@ constexpr DWORD kMainFrameStyle =
     WS_POPUP | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX;
 constexpr UINT kIconId = 107;
 constexpr DWORD kCrashReportWaitMs = 1000;
+
+// The theme's colours until a "colors.ini" beside the program replaces them: given while
+// the program's statics are made, before the entrance runs.
+[[maybe_unused]] const bool kThemeDefaultsGiven = [] {
+    Weft::CColorImpl::SetColors(
+        {L"FF16171F", L"FF20203A", L"FF21212E", L"FF2E3956", L"FFF5F5F5", L"FFEAEAEB", L"FFEAEAEB"});
+    return true;
+}();
 
 // The font stays registered until the process ends.
 std::vector<HANDLE>& embeddedFonts() {

@@ -19,6 +19,7 @@
 #include "toolkit/core/control/control.h"
 #include "toolkit/core/graphics/dpi_scaling.h"
 #include "toolkit/core/graphics/font_info.h"
+#include "toolkit/core/skin/color_theme.h"
 #include "toolkit/core/skin/custom_control_factory.h"
 #include "toolkit/core/window_manager/window_manager.h"
 
@@ -103,6 +104,28 @@ TEST(StartupNamesTest, TheProgramsControlClassesAreRegisteredInAnyLetterCase) {
         EXPECT_STREQ(control->GetControlClass(), L"KvWebView") << name;
     }
     EXPECT_EQ(CreateCustomControl(L"GameGridX"), nullptr);
+}
+
+// The program's theme colours are there before its entrance runs and hold through the
+// toolkit's start-up, which reads a "colors.ini" beside the program only when there is one.
+TEST(ThemeColoursTest, TheProgramsDefaultsHoldUntilAColoursFileReplacesThem) {
+    tarnvex::test::ScopedMainThread mainThread;
+    const uint32_t defaults[] = {0xFF16171F, 0xFF20203A, 0xFF21212E, 0xFF2E3956, 0xFFF5F5F5, 0xFFEAEAEB, 0xFFEAEAEB};
+    const auto expectColors = [](const uint32_t(&colors)[7], const char* when) {
+        for (int index = 0; index < 7; ++index)
+            EXPECT_EQ(Weft::CColorImpl::GetColor(index), colors[index]) << when << " " << index;
+        EXPECT_EQ(Weft::CColorImpl::GetColor(7), 0u) << when;
+    };
+    expectColors(defaults, "before the start-up");
+    ASSERT_FALSE(utility::ufile::exists(Weft::CColorImpl::GetModuleFolder() + L"colors.ini"));
+    Weft::CWindowManagerUI::SetInstance(::GetModuleHandleW(nullptr));
+    expectColors(defaults, "without a colours file");
+
+    tarnvex::test::TempFolder folder;
+    tarnvex::test::WriteFileBytes(folder.file(L"colors.ini"), "[setting]\r\nmainToolbar=FF445566\r\n");
+    Weft::CColorImpl::LoadFromFolder((folder.path() + L"\\").c_str());
+    const uint32_t fromFile[] = {0xFF445566, 0xFF20203A, 0xFF1F1F39, 0xFF06061F, 0xFF20203A, 0xFF20203A, 0xFF36364D};
+    expectColors(fromFile, "with a colours file");
 }
 
 // The delay graph's figures name range 2, the font the program carries (this

@@ -11,11 +11,11 @@
 #include "foundation/task/main_thread.h"
 #include "foundation/win/win_handle.h"
 #include "toolkit/core/control/notify.h"
+#include "toolkit/core/graphics/gdiplus_startup.h"
 #include "toolkit/core/skin/attribute_text.h"
 #include "toolkit/core/skin/skin_resources.h"
 #include "toolkit/core/window_manager/window_manager.h"
 #include "toolkit/render/gdi/gdi_draw_scope.h"
-#include "toolkit/render/gdi/gdiplus_startup.h"
 
 namespace Weft {
 

@@ -43,7 +43,7 @@ public:
     void SetAutoPlay(bool on) { m_autoPlay = on; }
     bool IsAutoSize() const { return m_autoSize; }
     void SetAutoSize(bool on) { m_autoSize = on; }
-    // Nothing while playing; a GIF of one frame stays on it without a timer.
+    // Nothing while playing; a GIF of one frame plays too, its timer showing that frame again.
     void PlayGif();
     // Keeps the frame shown.
     void PauseGif();

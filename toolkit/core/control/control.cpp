@@ -328,6 +328,14 @@ void CControlUI::SetFloat(bool floating) {
     NeedParentUpdate();
 }
 
+void CControlUI::SetGdiplusDraw(bool on) {
+    m_bGdiplusDraw = on;
+}
+
+bool CControlUI::IsGdiplusDraw() const {
+    return m_bGdiplusDraw;
+}
+
 ImageDrawInfo* CControlUI::GetBkImageInfo(int /*kind*/) {
     return &m_bkImage;
 }
@@ -362,16 +370,13 @@ void CControlUI::SetBkColor3(uint32_t color) {
 }
 
 void CControlUI::SetBkImage(const wchar_t* image) {
-    // Not read yet, or read: either way nothing changes.
-    if (m_bkImage.attributeString == image && (!m_bkImage.parsed || m_bkImage.image != nullptr)) return;
+    if (m_bkImage.attributeString == image && m_bkImage.image != nullptr) return;
     m_bkImage.Clear();
     m_bkImage.noDpiScale = m_bNoScaling;
     m_bkImage.attributeString = image;
-    // The picture is read and decoded at its first paint, so that one never shown holds no
-    // pixels; only a float without a size of its own needs it now, to take its size.
-    if (m_bFloat && m_cxyFixed.cx == 0 && m_cxyFixed.cy == 0) {
-        DrawImage(nullptr, m_bkImage);
-        if (m_bkImage.image != nullptr) m_cxyFixed = {m_bkImage.image->width, m_bkImage.image->height};
+    DrawImage(nullptr, m_bkImage);
+    if (m_bFloat && m_cxyFixed.cx == 0 && m_cxyFixed.cy == 0 && m_bkImage.image != nullptr) {
+        m_cxyFixed = {m_bkImage.image->width, m_bkImage.image->height};
     }
     Invalidate();
 }
@@ -495,6 +500,18 @@ bool CControlUI::RemoveCustomAttribute(const wchar_t* name) {
 
 void CControlUI::RemoveAllCustomAttributes() {
     m_mCustomAttrHash.RemoveAll();
+}
+
+LRESULT CControlUI::QueryValue(UINT /*what*/, WPARAM /*wParam*/, LPARAM /*lParam*/) {
+    return 0;
+}
+
+CWeftString CControlUI::GetAttribute(const wchar_t* /*name*/) {
+    return CWeftString();
+}
+
+CWeftString CControlUI::GetAttributeList(bool /*ignoreDefaults*/) {
+    return CWeftString();
 }
 
 void CControlUI::SetAttribute(const wchar_t* name, const wchar_t* value) {
@@ -623,6 +640,38 @@ void CControlUI::ApplyStyles(const wchar_t* list) {
         }
         start = comma + 1;
     }
+}
+
+CControlUI* CControlUI::FindSubControl(const wchar_t* name) {
+    return m_pManager != nullptr ? m_pManager->FindSubControlByName(this, name) : nullptr;
+}
+
+bool CControlUI::SetSubControlText(const wchar_t* name, const wchar_t* text) {
+    CControlUI* control = FindSubControl(name);
+    if (control == nullptr) return false;
+    control->SetText(text);
+    return true;
+}
+
+bool CControlUI::SetSubControlUserData(const wchar_t* name, const wchar_t* text) {
+    CControlUI* control = FindSubControl(name);
+    if (control == nullptr) return false;
+    control->SetUserData(text);
+    return true;
+}
+
+bool CControlUI::SetSubControlFixedWidth(const wchar_t* name, int width) {
+    CControlUI* control = FindSubControl(name);
+    if (control == nullptr) return false;
+    control->SetFixedWidthRawAlias1(width);
+    return true;
+}
+
+bool CControlUI::SetSubControlFixedHeight(const wchar_t* name, int height) {
+    CControlUI* control = FindSubControl(name);
+    if (control == nullptr) return false;
+    control->SetFixedHeightRawAlias1(height);
+    return true;
 }
 
 uint32_t CControlUI::ApplyHslToColor(uint32_t color) const {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include <wrl/client.h>
@@ -18,10 +19,18 @@
 #include "toolkit/core/control/control_decorate.h"
 #include "toolkit/core/image/image_draw_info.h"
 
+namespace Gdiplus {
+class Image;
+}
+
 namespace Weft {
 
 class CWindowManagerUI;
 struct ControlEvent;
+
+struct GdiplusImageDeleter {
+    void operator()(Gdiplus::Image* image) const;
+};
 
 // Bits of FindControl's flags; containers use further bits.
 enum FindFlags : UINT {
@@ -75,11 +84,28 @@ public:
     virtual CWeftString GetText() const;
     virtual void SetText(const wchar_t* text);
 
+    // Alias slots: each only forwards to the operation it names, so that what a
+    // derived class overrides there is what every alias answers. The border
+    // round and size aliases forward to the non-virtual operations below.
+    virtual SIZE GetBorderRoundAlias1() const { return GetBorderRound(); }
+    virtual SIZE GetBorderRoundAlias2() const { return GetBorderRound(); }
+    virtual void SetBorderRoundRawAlias1(SIZE round) { SetBorderRoundRaw(round); }
+    virtual void SetBorderRoundRawAlias2(SIZE round) { SetBorderRoundRaw(round); }
+    virtual RECT GetBorderSizeAlias1() const { return GetBorderSize(); }
+    virtual RECT GetBorderSizeAlias2() const { return GetBorderSize(); }
+    virtual void SetBorderSizeRawAlias1(int width) { SetBorderSizeRaw(width); }
+    virtual void SetBorderRectRawAlias1(RECT widths) { SetBorderRectRaw(widths); }
+    virtual void SetBorderSizeRawAlias2(int width) { SetBorderSizeRaw(width); }
+    virtual void SetBorderRectRawAlias2(RECT widths) { SetBorderRectRaw(widths); }
+
     virtual const RECT& GetPos() const;
+    virtual const RECT& GetPosAlias1() const { return GetPos(); }
+    virtual const RECT& GetPosAlias2() const { return GetPos(); }
     virtual RECT GetRelativePos() const;
     virtual RECT GetClientPos() const;
     virtual void SetPos(RECT rect, bool needInvalidate = true);
     virtual void SetPosRaw(RECT rect, bool needInvalidate = true);
+    virtual void SetPosAlias1(RECT rect, bool needInvalidate = true) { SetPos(rect, needInvalidate); }
     virtual void Move(SIZE offset, bool needInvalidate = true);
     virtual int GetWidth() const;
     virtual int GetHeight() const;
@@ -87,22 +113,54 @@ public:
     virtual int GetY() const;
     virtual RECT GetPadding() const;
     virtual void SetPadding(RECT padding);
+    virtual RECT GetPaddingAlias1() const { return GetPadding(); }
+    virtual RECT GetPaddingAlias2() const { return GetPadding(); }
+    virtual void SetPaddingAlias1(RECT padding) { SetPadding(padding); }
+    virtual void SetPaddingAlias2(RECT padding) { SetPadding(padding); }
     virtual SIZE GetFixedXY() const;
     virtual void SetFixedXY(SIZE xy);
+    virtual SIZE GetFixedXYAlias1() const { return GetFixedXY(); }
+    virtual SIZE GetFixedXYAlias2() const { return GetFixedXY(); }
+    virtual void SetFixedXYAlias1(SIZE xy) { SetFixedXY(xy); }
+    virtual void SetFixedXYAlias2(SIZE xy) { SetFixedXY(xy); }
     virtual void GetFloatPercent(double percent[4]) const;
     virtual void SetFloatPercent(double left, double top, double right, double bottom);
     virtual int GetFixedWidth() const;
     virtual void SetFixedWidthRaw(int width);
+    virtual int GetFixedWidthAlias1() const { return GetFixedWidth(); }
+    virtual int GetFixedWidthAlias2() const { return GetFixedWidth(); }
+    virtual void SetFixedWidthRawAlias1(int width) { SetFixedWidthRaw(width); }
+    virtual void SetFixedWidthRawAlias2(int width) { SetFixedWidthRaw(width); }
     virtual int GetFixedHeight() const;
     virtual void SetFixedHeightRaw(int height);
+    virtual int GetFixedHeightAlias1() const { return GetFixedHeight(); }
+    virtual int GetFixedHeightAlias2() const { return GetFixedHeight(); }
+    virtual void SetFixedHeightRawAlias1(int height) { SetFixedHeightRaw(height); }
+    virtual void SetFixedHeightRawAlias2(int height) { SetFixedHeightRaw(height); }
     virtual int GetMinWidth() const;
     virtual void SetMinWidth(int width);
+    virtual int GetMinWidthAlias1() const { return GetMinWidth(); }
+    virtual int GetMinWidthAlias2() const { return GetMinWidth(); }
+    virtual void SetMinWidthAlias1(int width) { SetMinWidth(width); }
+    virtual void SetMinWidthAlias2(int width) { SetMinWidth(width); }
     virtual int GetMaxWidth() const;
     virtual void SetMaxWidth(int width);
+    virtual int GetMaxWidthAlias1() const { return GetMaxWidth(); }
+    virtual int GetMaxWidthAlias2() const { return GetMaxWidth(); }
+    virtual void SetMaxWidthAlias1(int width) { SetMaxWidth(width); }
+    virtual void SetMaxWidthAlias2(int width) { SetMaxWidth(width); }
     virtual int GetMinHeight() const;
     virtual void SetMinHeight(int height);
+    virtual int GetMinHeightAlias1() const { return GetMinHeight(); }
+    virtual int GetMinHeightAlias2() const { return GetMinHeight(); }
+    virtual void SetMinHeightAlias1(int height) { SetMinHeight(height); }
+    virtual void SetMinHeightAlias2(int height) { SetMinHeight(height); }
     virtual int GetMaxHeight() const;
     virtual void SetMaxHeight(int height);
+    virtual int GetMaxHeightAlias1() const { return GetMaxHeight(); }
+    virtual int GetMaxHeightAlias2() const { return GetMaxHeight(); }
+    virtual void SetMaxHeightAlias1(int height) { SetMaxHeight(height); }
+    virtual void SetMaxHeightAlias2(int height) { SetMaxHeight(height); }
 
     virtual CWeftString GetToolTip() const;
     virtual void SetToolTip(const wchar_t* text);
@@ -131,6 +189,9 @@ public:
     virtual void SetFocus();
     virtual bool IsFloat() const;
     virtual void SetFloat(bool floating);
+    // Draws images by loading their files with GDI+ instead of through the canvas.
+    virtual void SetGdiplusDraw(bool on);
+    virtual bool IsGdiplusDraw() const;
 
     virtual ImageDrawInfo* GetBkImageInfo(int kind);
     virtual CControlUI* FindControl(FindControlProc proc, void* data, UINT flags);
@@ -139,7 +200,11 @@ public:
     virtual void OnDpiScaleChanged();
     virtual void Event(ControlEvent& event);
     virtual void DoEvent(ControlEvent& event);
+    // Placeholders that answer nothing: 0 and empty texts.
+    virtual LRESULT QueryValue(UINT what, WPARAM wParam, LPARAM lParam);
+    virtual CWeftString GetAttribute(const wchar_t* name);
     virtual void SetAttribute(const wchar_t* name, const wchar_t* value);
+    virtual CWeftString GetAttributeList(bool ignoreDefaults);
     virtual void ApplyAttributeList(const wchar_t* list);
     virtual SIZE EstimateSize(SIZE available);
 
@@ -206,6 +271,18 @@ public:
     uint32_t ApplyHslToColor(uint32_t color) const;
     void DrawImage(HDC dc, ImageDrawInfo& info);
     void DrawBorder(HDC dc, uint32_t color);
+    // Whether a Direct2D paint of the control has layer or border work to do: an
+    // opacity below 255, a clip shape, or a border to draw.
+    bool NeedsLayerOrBorder() const;
+
+    // The named control below (or this) one, through the window: null without one.
+    CControlUI* FindSubControl(const wchar_t* name);
+    // Set the text, user data, fixed width or fixed height of the named control
+    // below; false when there is none.
+    bool SetSubControlText(const wchar_t* name, const wchar_t* text);
+    bool SetSubControlUserData(const wchar_t* name, const wchar_t* text);
+    bool SetSubControlFixedWidth(const wchar_t* name, int width);
+    bool SetSubControlFixedHeight(const wchar_t* name, int height);
 
     // False when refused (null, or a new name while 16 are attached): the caller
     // keeps it then. A decorate of the same name is stopped and deleted.
@@ -238,6 +315,10 @@ protected:
     // The GDI border in `color`: rounded, one rectangle, or a line per side.
     void PaintBorderShape(HDC dc, uint32_t color);
     void PaintBackgroundBlur(HDC dc);
+    // A bordered control: a left border width and a border or focus border colour.
+    bool IsBordered() const;
+    // The record's file through GDI+, stretched over the item rectangle.
+    void DrawImageWithGdiPlus(HDC dc, const ImageDrawInfo& info);
     void PaintSequence(HDC dc);
     ID2D1Geometry* GetClipGeometry();
     ID2D1Geometry* GetBorderGeometry();
@@ -278,8 +359,12 @@ protected:
     bool m_bKeyboardEnabled = false;
     bool m_bFocused = false;
     bool m_bFloat = false;
+    bool m_bGdiplusDraw = false;
     double m_floatPercent[4] = {};
     bool m_bSetPos = false;
+    // The picture the GDI+ path loaded, with the file it was loaded from.
+    std::unique_ptr<Gdiplus::Image, GdiplusImageDeleter> m_gdiplusImage;
+    CWeftString m_gdiplusImageFile;
     CWeftString m_sText;
     CWeftString m_sToolTip;
     wchar_t m_chShortcut = 0;

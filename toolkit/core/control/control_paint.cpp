@@ -1,10 +1,17 @@
 #include <d2d1_1.h>
 #include <d2d1effects.h>
 
+// GDI+'s headers use the property types of objidl.h without including it.
+// clang-format off
+#include <objidl.h>
+#include <gdiplus.h>
+// clang-format on
+
 #include <utility>
 
 #include "toolkit/core/control/control.h"
 #include "toolkit/core/graphics/canvas_link.h"
+#include "toolkit/core/graphics/gdiplus_startup.h"
 #include "toolkit/core/graphics/graphics_factories.h"
 #include "toolkit/core/graphics/render_state.h"
 #include "toolkit/core/window_manager/window_manager.h"
@@ -165,7 +172,7 @@ bool CControlUI::Paint(HDC dc, const RECT& paint, CControlUI* stopControl) {
 bool CControlUI::PaintDirect2D(HDC dc, const RECT& paint, CControlUI* stopControl) {
     D2DRenderState* state = CWindowManagerUI::FindRenderState(dc);
     if (state == nullptr || !state->deviceContext) return false;
-    const bool bordered = m_rcBorderSize.left >= 1 && (m_dwBorderColor != 0 || m_dwFocusBorderColor != 0);
+    const bool bordered = IsBordered();
     ID2D1Geometry* clip = m_nClipShape != 0 ? GetClipGeometry() : nullptr;
     {
         const D2DLayerScope layer(state->manager, clip, paint, m_alpha);
@@ -177,6 +184,14 @@ bool CControlUI::PaintDirect2D(HDC dc, const RECT& paint, CControlUI* stopContro
     }
     RunPaintHooks(state->deviceContext.Get(), paint, 1);
     return true;
+}
+
+bool CControlUI::IsBordered() const {
+    return m_rcBorderSize.left >= 1 && (m_dwBorderColor != 0 || m_dwFocusBorderColor != 0);
+}
+
+bool CControlUI::NeedsLayerOrBorder() const {
+    return m_alpha < 255 || m_nClipShape != 0 || IsBordered();
 }
 
 void CControlUI::PaintBackgroundBlur(HDC dc) {
@@ -315,8 +330,33 @@ void CControlUI::PaintStatusColor(HDC /*dc*/) {}
 
 void CControlUI::PaintText(HDC /*dc*/) {}
 
+void GdiplusImageDeleter::operator()(Gdiplus::Image* image) const {
+    delete image;
+}
+
 void CControlUI::DrawImage(HDC dc, ImageDrawInfo& info) {
+    if (m_bGdiplusDraw) {
+        DrawImageWithGdiPlus(dc, info);
+        return;
+    }
     if (Canvas() != nullptr) Canvas()->PaintImage(dc, m_pManager, m_rcItem, m_rcPaint, info);
+}
+
+void CControlUI::DrawImageWithGdiPlus(HDC dc, const ImageDrawInfo& info) {
+    if (info.attributeString.IsEmpty() || !StartGdiPlus()) return;
+    // Loaded once and kept (a file that cannot be read is not tried again); another
+    // file replaces it.
+    if (m_gdiplusImageFile != info.attributeString.GetData()) {
+        m_gdiplusImage.reset(Gdiplus::Image::FromFile(info.attributeString.GetData()));
+        m_gdiplusImageFile = info.attributeString;
+        if (m_gdiplusImage && m_gdiplusImage->GetLastStatus() != Gdiplus::Ok) m_gdiplusImage.reset();
+    }
+    if (dc == nullptr || !m_gdiplusImage) return;
+    Gdiplus::Graphics graphics(dc);
+    if (graphics.GetLastStatus() != Gdiplus::Ok) return;
+    graphics.DrawImage(m_gdiplusImage.get(), static_cast<INT>(m_rcItem.left), static_cast<INT>(m_rcItem.top),
+                       static_cast<INT>(m_rcItem.right - m_rcItem.left),
+                       static_cast<INT>(m_rcItem.bottom - m_rcItem.top));
 }
 
 uint32_t CControlUI::GetBorderColor() const {

@@ -29,6 +29,7 @@ public:
 
     explicit operator bool() const { return m_dc.valid(); }
     HDC Dc() const { return m_dc.get(); }
+    HBITMAP Bitmap() const { return m_bitmap.get(); }
     // The bitmap's pixel bytes; 0 without one.
     size_t ByteCount() const;
     // Null unless the bitmap is a DIB section.

@@ -177,7 +177,9 @@ void CLayoutBuilder::ApplyWindowAttributes(CXmlNode root, CWindowManagerUI* mana
 
 CControlUI* CLayoutBuilder::NewControl(const wchar_t* elementName) {
     if (IsControlClassName(elementName)) return CreateControlByClass(elementName);
-    // No plug-in library is ever loaded, so the callback is the only other maker.
+    for (const CWindowManagerUI::PluginFactory factory : CWindowManagerUI::GetPlugins()) {
+        if (CControlUI* control = factory(elementName)) return control;
+    }
     return m_pCallback != nullptr ? m_pCallback->CreateControl(elementName) : nullptr;
 }
 

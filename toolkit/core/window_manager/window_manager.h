@@ -72,6 +72,16 @@ public:
     static void SetLanguage(const wchar_t* code, const wchar_t* fallback);
     static const CWeftString& GetLanguage();
 
+    // Control factories of plug-in libraries, asked by the layout builder for
+    // elements it does not know. No plug-in is ever loaded, so it stays empty.
+    using PluginFactory = CControlUI* (*)(const wchar_t* elementName);
+    static const std::vector<PluginFactory>& GetPlugins();
+
+    // The process-wide hue (0-360), saturation and lightness (0-200) adjustment
+    // of images and colours: writes the three and answers whether it is on. It
+    // cannot be switched on, so it stays off at 180, 100, 100.
+    static bool GetHSL(short* hue, short* saturation, short* lightness);
+
     // The render state of the Direct2D pass whose key `dc` carries; null for a
     // real GDI DC or a key whose pass has ended.
     static D2DRenderState* FindRenderState(HDC dc);
@@ -117,6 +127,9 @@ public:
     // client area; null for a layered window, one that paints with Direct2D,
     // or before the first paint.
     HDC GetOffscreenDC() const { return m_offscreenHoldsPaint ? m_offscreen.Dc() : nullptr; }
+    // The bitmap the window paints its client area into off the screen (a layered
+    // window's, or one that paints with GDI); null before its first paint.
+    HBITMAP GetOffscreenBitmap() const { return m_offscreen.Bitmap(); }
     // Paints the tree inside `paint` into `dc`, a memory DC holding a 32-bit
     // DIB of `size` whose origin is the client area's, up to `stopControl`:
     // through a Direct2D pass of its own when the window paints with
@@ -141,7 +154,11 @@ public:
     FontInfo* GetFontInfoByHandle(HFONT font);
     FontInfo* FindFontInfoByFace(const wchar_t* face, int size, bool bold, bool underline, bool italic);
     HFONT GetFontByFace(const wchar_t* face, int size, bool bold, bool underline, bool italic);
+    // As GetFontByFace, comparing the size in use (scaled) instead of the size asked for.
+    HFONT GetFontByFaceScaled(const wchar_t* face, int sizeInUse, bool bold, bool underline, bool italic);
     int GetFontIndexByHandle(HFONT font, bool shared);
+    // The id of the first font of the chosen table alike (size in use compared); -1 for none.
+    int GetFontIndex(const wchar_t* face, int sizeInUse, bool bold, bool underline, bool italic, bool shared);
     int GetCustomFontCount(bool shared);
     bool RemoveFont(int id, bool shared);
     bool RemoveFontByHandle(HFONT font, bool shared);
@@ -186,6 +203,10 @@ public:
                               bool hasAlpha);
     void RemoveImage(const wchar_t* key, bool shared);
     void RemoveAllImages(bool shared);
+    // Reads every cached image again (the shared ones, then every live window's, which
+    // is then repainted): the records keep their keys and settings and take the new
+    // pictures; one that cannot be read keeps its own. Animated records stay as they are.
+    static void ReloadAllImages();
 
     // Default colours (0xAARRGGBB). A shared change reaches this window only
     // when it still has the shared value, and windows made later.
@@ -388,6 +409,7 @@ public:
     void NeedUpdate() { m_bUpdateNeeded = true; }
     bool IsUpdateNeeded() const { return m_bUpdateNeeded; }
     bool IsInPaint() const { return m_bIsPainting; }
+    void SetInPaint(bool on) { m_bIsPainting = on; }
     bool IsLayered() const { return m_bLayered; }
     void SetLayered(bool on);
     void SetLayeredOpacity(BYTE opacity);
@@ -423,6 +445,9 @@ private:
         bool killed = false;
     };
 
+    // What input events carry as their key state: bit 0 left button, 1 right
+    // button, 2 Shift, 3 Ctrl, 5 Alt, as they are down now.
+    static WORD CurrentKeyState();
     // Builds an input event for `target` and hands it to the control.
     static void SendEvent(CControlUI* target,
                           int kind,
@@ -505,6 +530,15 @@ private:
     // GDI text metrics of `font` through the paint DC; false without one.
     bool ReadTextMetrics(HFONT font, TEXTMETRICW* metrics);
     FontInfo* MakeDescriptiveFont(int id);
+    // The first record alike, the window's table first: `sizeInUse` compares the size in
+    // use, else the size asked for.
+    FontInfo* FindFontInfoMatching(const wchar_t* face,
+                                   int size,
+                                   bool sizeInUse,
+                                   bool bold,
+                                   bool underline,
+                                   bool italic);
+    static void ReloadImages(CStringPointerMap& table);
     void RebuildFont(FontInfo& font);
     // The Direct2D copies of the window's images, and of the shared ones too when asked.
     void ReleaseImageBitmaps(bool shared);

@@ -118,11 +118,11 @@ void CWindowManagerUI::ForgetControl(CControlUI* control) {
     KillTimers(control);
     const CWeftString name = control->GetName();
     if (!name.IsEmpty() && m_mNameHash.Find(name) == control) m_mNameHash.Remove(name);
-    // A queued notification of a control that is gone would reach handlers
-    // that read its sender: it goes with the control.
-    m_aAsyncNotify.erase(std::remove_if(m_aAsyncNotify.begin(), m_aAsyncNotify.end(),
-                                        [control](const NotifyMessage& msg) { return msg.pSender == control; }),
-                         m_aAsyncNotify.end());
+    // A queued notification of a control that is gone is still delivered, without a
+    // sender for its handlers to read.
+    for (NotifyMessage& queued : m_aAsyncNotify) {
+        if (queued.pSender == control) queued.pSender = nullptr;
+    }
 }
 
 void CWindowManagerUI::AddDelayedCleanup(CControlUI* control) {

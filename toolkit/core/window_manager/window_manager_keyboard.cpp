@@ -128,7 +128,8 @@ bool CWindowManagerUI::PreMessageHandler(UINT message, WPARAM wParam, LPARAM lPa
             return true;
         case WM_SYSKEYDOWN:
             if (m_pFocus != nullptr) {
-                SendEvent(m_pFocus, kEventSysKey, m_ptLastMousePos, 0, 0, 0, static_cast<wchar_t>(LOWORD(wParam)));
+                SendEvent(m_pFocus, kEventSysKey, m_ptLastMousePos, 0, 0, CurrentKeyState(),
+                          static_cast<wchar_t>(LOWORD(wParam)));
             }
             return false;
         case WM_SYSCHAR: {

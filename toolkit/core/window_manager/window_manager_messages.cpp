@@ -18,8 +18,13 @@ constexpr UINT kReflectBase = 0x2000;
 constexpr UINT kReflectedCommand = 0x2111;
 constexpr WORD kKeyStateAlt = 0x20;
 
-// Bit 0 left button, 1 right button, 2 Shift, 3 Ctrl, 5 Alt.
-WORD CurrentKeyState() {
+POINT PointOf(LPARAM lParam) {
+    return {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+}
+
+}  // namespace
+
+WORD CWindowManagerUI::CurrentKeyState() {
     WORD state = 0;
     if (::GetKeyState(VK_LBUTTON) < 0) state |= MK_LBUTTON;
     if (::GetKeyState(VK_RBUTTON) < 0) state |= MK_RBUTTON;
@@ -28,12 +33,6 @@ WORD CurrentKeyState() {
     if (::GetKeyState(VK_MENU) < 0) state |= kKeyStateAlt;
     return state;
 }
-
-POINT PointOf(LPARAM lParam) {
-    return {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-}
-
-}  // namespace
 
 void CWindowManagerUI::SendEvent(CControlUI* target,
                                  int kind,

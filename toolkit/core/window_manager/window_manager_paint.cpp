@@ -232,6 +232,9 @@ void CWindowManagerUI::HandleSize(WPARAM wParam, LPARAM lParam) {
 }
 
 bool CWindowManagerUI::LayoutPass(const RECT& client) {
+    // A waiting focus move comes first; while a layout is still due it waits again, for
+    // the paint after this one.
+    if (m_bFocusNeeded) FocusNextTabStop(true);
     m_bIsPainting = true;
     if (m_bUpdateNeeded) {
         m_bUpdateNeeded = false;
@@ -272,9 +275,6 @@ bool CWindowManagerUI::LayoutPass(const RECT& client) {
                          client.right - m_rcLayeredInset.right, client.bottom - m_rcLayeredInset.bottom},
                         true);
     }
-    // A focus move waits for the layout that places the controls, which has just run: moved
-    // before it, the move would ask for a second paint of the whole window.
-    if (m_bFocusNeeded) FocusNextTabStop(true);
     return true;
 }
 
@@ -332,8 +332,9 @@ void CWindowManagerUI::HandlePaint() {
     m_paintBackdropVersion = 0;
     m_bIsPainting = false;
     m_bLayeredChanged = false;
-    // A focus move that waited for this layout asked for its paint before
-    // BeginPaint, which swallowed the request: ask again.
+    // A focus move that waits for this layout asked for its paint before BeginPaint,
+    // which swallowed the request: ask again, or the move would wait for a repaint
+    // that nothing may ever ask for.
     if (m_bUpdateNeeded || m_bFocusNeeded) InvalidateAll();
     ::EndPaint(m_window, &ps);
     if (!m_d2dEnabled) return;

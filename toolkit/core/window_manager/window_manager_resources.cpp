@@ -9,6 +9,7 @@
 
 #include "foundation/task/main_thread.h"
 #include "toolkit/core/base/system_version.h"
+#include "toolkit/core/control/control.h"
 #include "toolkit/core/graphics/dpi_scaling.h"
 #include "toolkit/core/graphics/graphics_factories.h"
 #include "toolkit/core/graphics/memory_font_collection.h"
@@ -110,19 +111,76 @@ void FillDefaultSharedSet(ResourceSet& shared) {
     font.italic = logFont.lfItalic == 1;
 }
 
-bool SameFont(const FontInfo& font, const wchar_t* face, int size, int weight, bool underline, bool italic) {
-    return font.face == face && CWindowManagerUI::GetFontSize(&font) == size &&
-           CWindowManagerUI::GetFontWeight(&font) == weight && font.underline == underline && font.italic == italic;
+// Which size a face search compares: the size asked for (by the reading rule) or the size in use.
+enum class FontSizeKind { kAsked, kInUse };
+
+// A record of the face, size, bold, underline and italic asked for.
+auto FontMatcher(const wchar_t* face, int size, FontSizeKind kind, bool bold, bool underline, bool italic) {
+    return [=](FontInfo* font) {
+        const int fontSize = kind == FontSizeKind::kAsked ? CWindowManagerUI::GetFontSize(font) : font->size;
+        return font->face == face && fontSize == size && font->bold == bold && font->underline == underline &&
+               font->italic == italic;
+    };
 }
 
-bool SameImage(const ImageData& image,
-               const wchar_t* type,
-               uint32_t mask,
-               bool useHsl,
-               bool noDpiVariant,
-               int cornerRadius) {
-    return image.resourceType == (type != nullptr ? type : L"") && image.maskColor == mask && image.useHsl == useHsl &&
-           image.noDpiVariant == noDpiVariant && image.cornerRadius == cornerRadius;
+// The loader's source for an image name: a resource id read from its leading digits
+// when it names a resource of a type, else the name itself.
+XmlSource ImageSource(const wchar_t* name, const wchar_t* type) {
+    return type != nullptr && iswdigit(name[0]) ? XmlSource(static_cast<unsigned int>(_wtoi(name))) : XmlSource(name);
+}
+
+// A copy of the pixels, kept as they were loaded, for a record whose colours the
+// hue, saturation and lightness adjustment changes.
+void KeepSourcePixels(ImageData& image) {
+    if (!image.useHsl || image.pixels == nullptr) return;
+    const size_t bytes = static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * 4;
+    image.sourcePixels = static_cast<uint8_t*>(malloc(bytes));
+    if (image.sourcePixels == nullptr) return;
+    memcpy(image.sourcePixels, image.pixels, bytes);
+    image.ownsSourcePixels = true;
+}
+
+// `record` becomes `made`, in place: its old buffers, frames and copies are freed, and
+// whoever holds the record (the controls that drew it) sees the new picture instead of
+// freed memory. `made` is left empty for deleting.
+void ReplaceImage(ImageData& record, ImageData& made) {
+    FreeImageData(&record, false);
+    record.bitmap = std::move(made.bitmap);
+    record.pixels = std::exchange(made.pixels, nullptr);
+    record.sourcePixels = std::exchange(made.sourcePixels, nullptr);
+    record.ownsPixels = std::exchange(made.ownsPixels, false);
+    record.ownsSourcePixels = std::exchange(made.ownsSourcePixels, false);
+    record.width = made.width;
+    record.height = made.height;
+    record.hasAlpha = made.hasAlpha;
+    record.useHsl = made.useHsl;
+    record.name = made.name;
+    record.resourceType = made.resourceType;
+    record.maskColor = made.maskColor;
+    record.noDpiVariant = made.noDpiVariant;
+    record.cornerRadius = made.cornerRadius;
+    record.reloadable = made.reloadable;
+    record.reload = made.reload;
+    record.releasable = made.releasable;
+    record.d2dBitmap = std::move(made.d2dBitmap);
+    record.animated = std::exchange(made.animated, false);
+    for (int i = 0; i < made.frames.GetSize(); ++i)
+        record.frames.Add(made.frames[i]);
+    made.frames.Empty();
+    record.frameIndex = made.frameIndex;
+    record.frameDelay = made.frameDelay;
+}
+
+// What a reload changes of a cached record: its pictures, from a record read again.
+void TakeReloadedPixels(ImageData& record, ImageData& read) {
+    FreeImageData(&record, false);
+    record.bitmap = std::move(read.bitmap);
+    record.pixels = std::exchange(read.pixels, nullptr);
+    record.ownsPixels = std::exchange(read.ownsPixels, false);
+    record.width = read.width;
+    record.height = read.height;
+    record.hasAlpha = read.hasAlpha;
+    KeepSourcePixels(record);
 }
 
 // An absolute path of an existing file that is not a folder.
@@ -281,12 +339,6 @@ FontInfo* CWindowManagerUI::AddFontInfo(int id,
     weight = ClampWeight(weight);
     ResourceSet& set = SetFor(shared || m_forceShared);
     const CWeftString key = IdKey(id);
-    // Records are handed out by pointer and kept by their users (controls,
-    // text formats in use): one made alike stays rather than being destroyed
-    // under them.
-    auto* existing = static_cast<FontInfo*>(set.fonts.Find(key));
-    if (existing != nullptr && SameFont(*existing, face, size, weight, underline, italic)) return existing;
-
     std::unique_ptr<FontInfo> font(new (std::nothrow) FontInfo);
     if (!font) return nullptr;
     font->face = face;
@@ -298,9 +350,12 @@ FontInfo* CWindowManagerUI::AddFontInfo(int id,
     if (!CreateFontObjects(*font, false, &font->handle, &font->textFormat, &font->metrics, &font->size)) {
         return nullptr;
     }
-    if (existing != nullptr) {
-        delete existing;
-        set.fonts.Remove(key);
+    // The older record under the id is destroyed with its GDI font and text format. Its
+    // users (controls, text in progress) hold it by pointer: it is remade in place, so
+    // that they find the new font instead of freed memory.
+    if (auto* existing = static_cast<FontInfo*>(set.fonts.Find(key))) {
+        *existing = std::move(*font);
+        return existing;
     }
     if (!set.fonts.Insert(key, font.get())) return nullptr;
     return font.release();
@@ -386,21 +441,46 @@ FontInfo* CWindowManagerUI::GetFontInfoByHandle(HFONT handle) {
 }
 
 FontInfo* CWindowManagerUI::FindFontInfoByFace(const wchar_t* face, int size, bool bold, bool underline, bool italic) {
+    return FindFontInfoMatching(face, size, false, bold, underline, italic);
+}
+
+FontInfo* CWindowManagerUI::FindFontInfoMatching(const wchar_t* face,
+                                                 int size,
+                                                 bool sizeInUse,
+                                                 bool bold,
+                                                 bool underline,
+                                                 bool italic) {
+    if (face == nullptr) return nullptr;
     FontInfo* found = nullptr;
-    const auto matches = [&](FontInfo* font) {
-        if (font->face != face || GetFontSize(font) != size || font->bold != bold || font->underline != underline ||
-            font->italic != italic) {
-            return false;
-        }
-        found = font;
-        return true;
-    };
-    if (FindRecord(m_resources.fonts, matches) == nullptr) FindRecord(Shared().fonts, matches);
+    const auto matches =
+        FontMatcher(face, size, sizeInUse ? FontSizeKind::kInUse : FontSizeKind::kAsked, bold, underline, italic);
+    const auto keep = [&](FontInfo* font) { return matches(font) && (found = font) != nullptr; };
+    if (FindRecord(m_resources.fonts, keep) == nullptr) FindRecord(Shared().fonts, keep);
     return found;
 }
 
 HFONT CWindowManagerUI::GetFontByFace(const wchar_t* face, int size, bool bold, bool underline, bool italic) {
     return CreateFontHandle(FindFontInfoByFace(face, size, bold, underline, italic));
+}
+
+HFONT CWindowManagerUI::GetFontByFaceScaled(const wchar_t* face,
+                                            int sizeInUse,
+                                            bool bold,
+                                            bool underline,
+                                            bool italic) {
+    return CreateFontHandle(FindFontInfoMatching(face, sizeInUse, true, bold, underline, italic));
+}
+
+int CWindowManagerUI::GetFontIndex(const wchar_t* face,
+                                   int sizeInUse,
+                                   bool bold,
+                                   bool underline,
+                                   bool italic,
+                                   bool shared) {
+    if (face == nullptr) return -1;
+    const wchar_t* key =
+        FindRecord(SetFor(shared).fonts, FontMatcher(face, sizeInUse, FontSizeKind::kInUse, bold, underline, italic));
+    return key != nullptr ? _wtoi(key) : -1;
 }
 
 int CWindowManagerUI::GetFontIndexByHandle(HFONT handle, bool shared) {
@@ -455,12 +535,6 @@ void CWindowManagerUI::SetDefaultFont(const wchar_t* face,
     CHECK_ON_MAIN_THREAD();
     if (face == nullptr) return;
     FontInfo& target = shared ? Shared().defaultFont : m_resources.defaultFont;
-    // Its handle and format are in use wherever the default font serves: one
-    // made alike stays.
-    if (target.handle && target.face == face && target.unscaledSize == size && target.bold == bold &&
-        target.underline == underline && target.italic == italic) {
-        return;
-    }
     const int used = SizeInUse(size);
     LOGFONTW logFont = StockLogFont(face);
     logFont.lfHeight = -used;
@@ -591,14 +665,8 @@ ImageData* CWindowManagerUI::RegisterImage(const wchar_t* name,
     if (name == nullptr || *name == L'\0') return nullptr;
     ResourceSet& set = SetFor(shared || m_forceShared);
     const CWeftString key = MakeImageKey(name, cornerRadius);
-    // Controls keep the record of their first parse: one loaded alike stays.
-    auto* existing = static_cast<ImageData*>(set.images.Find(key));
-    if (existing != nullptr && SameImage(*existing, type, mask, useHsl, noDpiVariant, cornerRadius)) return existing;
-
-    const XmlSource source =
-        type != nullptr && iswdigit(name[0]) ? XmlSource(static_cast<unsigned int>(_wtoi(name))) : XmlSource(name);
-    ImageData* image =
-        CImageDecoder::LoadImageData(source, type, mask, noDpiVariant, type == nullptr ? cornerRadius : 0);
+    ImageData* image = CImageDecoder::LoadImageData(ImageSource(name, type), type, mask, noDpiVariant,
+                                                    type == nullptr ? cornerRadius : 0);
     if (image == nullptr) return nullptr;
     image->useHsl = useHsl;
     image->name = name;
@@ -610,17 +678,14 @@ ImageData* CWindowManagerUI::RegisterImage(const wchar_t* name,
                            IsExistingFilePath(name) && !EndsWithWebP(image->name);
     image->reloadable = readAgain;
     image->releasable = readAgain;
-    if (useHsl && image->pixels != nullptr) {
-        const size_t bytes = static_cast<size_t>(image->width) * static_cast<size_t>(image->height) * 4;
-        image->sourcePixels = static_cast<uint8_t*>(malloc(bytes));
-        if (image->sourcePixels != nullptr) {
-            memcpy(image->sourcePixels, image->pixels, bytes);
-            image->ownsSourcePixels = true;
-        }
-    }
-    if (existing != nullptr) {
-        FreeImageData(existing, true);
-        set.images.Remove(key);
+    KeepSourcePixels(*image);
+    // The older record under the key is destroyed with its pictures. The controls that
+    // drew it hold it by pointer: it is remade in place, so that they draw the new
+    // picture instead of freed memory.
+    if (auto* existing = static_cast<ImageData*>(set.images.Find(key))) {
+        ReplaceImage(*existing, *image);
+        FreeImageData(image, true);
+        return existing;
     }
     if (!set.images.Insert(key, image)) {
         FreeImageData(image, true);
@@ -666,6 +731,34 @@ ImageData* CWindowManagerUI::AddSharedImage(const wchar_t* name,
         return nullptr;
     }
     return image;
+}
+
+void CWindowManagerUI::ReloadAllImages() {
+    CHECK_ON_MAIN_THREAD();
+    ReloadImages(Shared().images);
+    for (CWindowManagerUI* manager : GetManagers()) {
+        ReloadImages(manager->m_resources.images);
+        if (manager->m_pRoot != nullptr) manager->m_pRoot->Invalidate();
+    }
+}
+
+void CWindowManagerUI::ReloadImages(CStringPointerMap& table) {
+    for (int i = 0; i < table.GetSize(); ++i) {
+        const wchar_t* key = table.GetAt(i);
+        if (key == nullptr) continue;
+        auto* image = static_cast<ImageData*>(table.Find(key, false));
+        // Frames are read only with their record's first load.
+        if (image->animated) continue;
+        const wchar_t* type = image->resourceType.IsEmpty() ? nullptr : image->resourceType.GetData();
+        ImageData* read = CImageDecoder::LoadImageData(ImageSource(key, type), type, image->maskColor, false, 0);
+        if (read == nullptr) continue;
+        if (read->animated) {
+            FreeImageData(read, true);
+            continue;
+        }
+        TakeReloadedPixels(*image, *read);
+        FreeImageData(read, true);
+    }
 }
 
 void CWindowManagerUI::RemoveImage(const wchar_t* key, bool shared) {

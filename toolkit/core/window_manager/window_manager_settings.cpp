@@ -1,3 +1,5 @@
+#include <vector>
+
 #include "foundation/win/win_handle.h"
 #include "toolkit/core/base/system_version.h"
 #include "toolkit/core/skin/color_theme.h"
@@ -12,6 +14,11 @@ struct ProcessSettings {
     int osMajorVersion = 0;
     CWeftString resourcePath;
     CWeftString language;
+    std::vector<CWindowManagerUI::PluginFactory> plugins;
+    bool hslOn = false;
+    short hue = 180;
+    short saturation = 100;
+    short lightness = 100;
 };
 
 ProcessSettings& Settings() {
@@ -78,6 +85,18 @@ void CWindowManagerUI::SetLanguage(const wchar_t* code, const wchar_t* fallback)
 
 const CWeftString& CWindowManagerUI::GetLanguage() {
     return Settings().language;
+}
+
+const std::vector<CWindowManagerUI::PluginFactory>& CWindowManagerUI::GetPlugins() {
+    return Settings().plugins;
+}
+
+bool CWindowManagerUI::GetHSL(short* hue, short* saturation, short* lightness) {
+    const ProcessSettings& settings = Settings();
+    if (hue != nullptr) *hue = settings.hue;
+    if (saturation != nullptr) *saturation = settings.saturation;
+    if (lightness != nullptr) *lightness = settings.lightness;
+    return settings.hslOn;
 }
 
 }  // namespace Weft

@@ -1,6 +1,7 @@
 #include "toolkit/core/window_manager/window_wnd.h"
 
 #include "foundation/task/main_thread.h"
+#include "toolkit/core/graphics/dpi_scaling.h"
 #include "toolkit/core/window_manager/window_manager.h"
 
 namespace Weft {
@@ -147,6 +148,21 @@ UINT CWindowWnd::ShowModal() {
 
 void CWindowWnd::Close(UINT result) {
     if (::IsWindow(m_hWnd)) ::PostMessageW(m_hWnd, WM_CLOSE, result, 0);
+}
+
+void CWindowWnd::ResizeClient(int cx, int cy) {
+    RECT client = {};
+    RECT window = {};
+    if (!::GetClientRect(m_hWnd, &client) || !::GetWindowRect(m_hWnd, &window)) return;
+    // The frame is whatever the window keeps around its client area: the skinned
+    // windows answer WM_NCCALCSIZE themselves, so no style tells it.
+    const int width = (cx != -1 ? cx : client.right) + (window.right - window.left) - client.right;
+    const int height = (cy != -1 ? cy : client.bottom) + (window.bottom - window.top) - client.bottom;
+    ::SetWindowPos(m_hWnd, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void CWindowWnd::ResizeClientScaled(int cx, int cy) {
+    ResizeClient(cx != -1 ? ScaleValue(cx) : cx, cy != -1 ? ScaleValue(cy) : cy);
 }
 
 LRESULT CWindowWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -41,6 +41,11 @@ public:
     UINT ShowModal();
     // Posts WM_CLOSE with the result code.
     void Close(UINT result = IDOK);
+    // Resizes the window, where it is, so that its client area becomes cx x cy;
+    // -1 keeps the current client width or height. The scaled form first
+    // multiplies both by the DPI factor while scaling is on.
+    void ResizeClient(int cx = -1, int cy = -1);
+    void ResizeClientScaled(int cx = -1, int cy = -1);
     LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
     LRESULT PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
 

@@ -7,9 +7,9 @@
 
 #include <wrl/client.h>
 
+#include "toolkit/core/graphics/gdiplus_startup.h"
 #include "toolkit/render/canvas/d2d_brushes.h"
 #include "toolkit/render/canvas/draw_scopes.h"
-#include "toolkit/render/gdi/gdiplus_startup.h"
 
 namespace Weft {
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "toolkit/core/base/busy_cursor.h"
 #include "toolkit/core/base/pointer_array.h"
 #include "toolkit/core/base/string_pointer_map.h"
 #include "toolkit/core/base/value_array.h"
@@ -210,6 +211,23 @@ TEST(StringPointerMapOrder, LastBucketFirstThenChainFront) {
     EXPECT_EQ(IterationOrder(map), (std::vector<std::wstring>{L"b", L"a", L"q"}));
     EXPECT_EQ(map.GetAt(3), nullptr);
     EXPECT_EQ(map.GetAt(-1), nullptr);
+}
+
+TEST(BusyCursor, ShowsTheWaitCursorAndPutsBackTheOneBefore) {
+    const HCURSOR arrow = ::LoadCursorW(nullptr, IDC_ARROW);
+    const HCURSOR wait = ::LoadCursorW(nullptr, IDC_WAIT);
+    ASSERT_NE(arrow, wait);
+    ::SetCursor(arrow);
+    {
+        Weft::CBusyCursor busy;
+        EXPECT_EQ(::GetCursor(), wait);
+        {
+            Weft::CBusyCursor nested;
+            EXPECT_EQ(::GetCursor(), wait);
+        }
+        EXPECT_EQ(::GetCursor(), wait);
+    }
+    EXPECT_EQ(::GetCursor(), arrow);
 }
 
 }  // namespace

@@ -10,8 +10,11 @@
 #include <wrl/client.h>
 
 #include "tests/support/scoped_main_thread.h"
+#include "tests/support/temp_folder.h"
 #include "tests/toolkit/core/test_container.h"
+#include "tests/toolkit/core/test_window.h"
 #include "toolkit/core/graphics/dpi_scaling.h"
+#include "toolkit/core/graphics/memory_surface.h"
 #include "toolkit/core/skin/style_sheet.h"
 #include "toolkit/core/window_manager/window_manager.h"
 
@@ -176,6 +179,221 @@ TEST_F(ControlAttributes, ListsStylesAndCustomAttributes) {
     EXPECT_EQ(std::wstring(styled.GetText()), L"over");
     EXPECT_EQ(styled.GetBkColor(), 0xFF000001u);
     EXPECT_EQ(std::wstring(styled.GetToolTip()), L"a\r\nb");
+}
+
+// Answers its own fixed width whatever is stored.
+class WideControl : public CControlUI {
+public:
+    int GetFixedWidth() const override { return 77; }
+};
+
+TEST_F(ControlAttributes, AliasesAnswerAndStoreAsTheOperationsTheyName) {
+    WideControl wide;
+    EXPECT_EQ(wide.GetFixedWidthAlias1(), 77);
+    EXPECT_EQ(wide.GetFixedWidthAlias2(), 77);
+
+    struct Case {
+        const char* name;
+        void (*set)(RawControl&);
+        bool (*check)(RawControl&);
+    } cases[] = {
+        {"border round",
+         [](RawControl& c) {
+             c.SetBorderRoundRawAlias1({6, 4});
+         },
+         [](RawControl& c) {
+             return c.GetBorderRoundAlias1().cx == 6 && c.GetBorderRoundAlias2().cy == 4 && c.GetClipShape() == 1;
+         }},
+        {"border round 2",
+         [](RawControl& c) {
+             c.SetBorderRoundRawAlias2({3, 3});
+         },
+         [](RawControl& c) { return c.GetBorderRound().cx == 3; }},
+        {"border size", [](RawControl& c) { c.SetBorderSizeRawAlias1(2); },
+         [](RawControl& c) { return c.GetBorderSizeAlias1().bottom == 2 && c.GetBorderSizeAlias2().left == 2; }},
+        {"border size 2", [](RawControl& c) { c.SetBorderSizeRawAlias2(5); },
+         [](RawControl& c) { return c.BorderRaw().top == 5; }},
+        {"border rect",
+         [](RawControl& c) {
+             c.SetBorderRectRawAlias1({1, 2, 3, 4});
+         },
+         [](RawControl& c) { return c.BorderRaw().right == 3 && c.GetBorderSize().bottom == 4; }},
+        {"border rect 2",
+         [](RawControl& c) {
+             c.SetBorderRectRawAlias2({4, 3, 2, 1});
+         },
+         [](RawControl& c) { return c.BorderRaw().left == 4; }},
+        {"pos",
+         [](RawControl& c) {
+             c.SetPosAlias1({1, 2, 11, 12}, false);
+         },
+         [](RawControl& c) { return c.GetPosAlias1().right == 11 && c.GetPosAlias2().bottom == 12; }},
+        {"padding",
+         [](RawControl& c) {
+             c.SetPaddingAlias1({1, 2, 3, 4});
+         },
+         [](RawControl& c) { return c.GetPaddingAlias1().top == 2 && c.GetPaddingAlias2().bottom == 4; }},
+        {"padding 2",
+         [](RawControl& c) {
+             c.SetPaddingAlias2({5, 5, 5, 5});
+         },
+         [](RawControl& c) { return c.GetPadding().left == 5; }},
+        {"fixed xy",
+         [](RawControl& c) {
+             c.SetFixedXYAlias1({7, 8});
+         },
+         [](RawControl& c) { return c.GetFixedXYAlias1().cx == 7 && c.GetFixedXYAlias2().cy == 8; }},
+        {"fixed xy 2",
+         [](RawControl& c) {
+             c.SetFixedXYAlias2({9, 9});
+         },
+         [](RawControl& c) { return c.XYRaw().cx == 9; }},
+        {"fixed width", [](RawControl& c) { c.SetFixedWidthRawAlias1(30); },
+         [](RawControl& c) { return c.FixedRaw().cx == 30 && c.GetFixedWidthAlias2() == 30; }},
+        {"fixed width 2", [](RawControl& c) { c.SetFixedWidthRawAlias2(31); },
+         [](RawControl& c) { return c.GetFixedWidthAlias1() == 31; }},
+        {"fixed height", [](RawControl& c) { c.SetFixedHeightRawAlias1(40); },
+         [](RawControl& c) { return c.FixedRaw().cy == 40 && c.GetFixedHeightAlias1() == 40; }},
+        {"fixed height 2", [](RawControl& c) { c.SetFixedHeightRawAlias2(41); },
+         [](RawControl& c) { return c.GetFixedHeightAlias2() == 41; }},
+        {"min width", [](RawControl& c) { c.SetMinWidthAlias1(12); },
+         [](RawControl& c) { return c.GetMinWidthAlias1() == 12 && c.GetMinWidthAlias2() == 12; }},
+        {"min width 2", [](RawControl& c) { c.SetMinWidthAlias2(13); },
+         [](RawControl& c) { return c.GetMinWidth() == 13; }},
+        {"max width", [](RawControl& c) { c.SetMaxWidthAlias1(50); },
+         [](RawControl& c) { return c.GetMaxWidthAlias1() == 50 && c.GetMaxWidthAlias2() == 50; }},
+        {"max width 2", [](RawControl& c) { c.SetMaxWidthAlias2(51); },
+         [](RawControl& c) { return c.GetMaxWidth() == 51; }},
+        {"min height", [](RawControl& c) { c.SetMinHeightAlias1(14); },
+         [](RawControl& c) { return c.GetMinHeightAlias1() == 14 && c.GetMinHeightAlias2() == 14; }},
+        {"min height 2", [](RawControl& c) { c.SetMinHeightAlias2(15); },
+         [](RawControl& c) { return c.GetMinHeight() == 15; }},
+        {"max height", [](RawControl& c) { c.SetMaxHeightAlias1(60); },
+         [](RawControl& c) { return c.GetMaxHeightAlias1() == 60 && c.GetMaxHeightAlias2() == 60; }},
+        {"max height 2", [](RawControl& c) { c.SetMaxHeightAlias2(61); },
+         [](RawControl& c) { return c.GetMaxHeight() == 61; }},
+    };
+    for (const Case& c : cases) {
+        RawControl control;
+        c.set(control);
+        EXPECT_TRUE(c.check(control)) << c.name;
+    }
+}
+
+TEST_F(ControlAttributes, PlaceholdersAnswerNothing) {
+    CControlUI control;
+    control.ApplyAttributeList(L"name=\"a\" text=\"b\" skin=\"c\"");
+    EXPECT_EQ(control.QueryValue(1, 2, 3), 0);
+    EXPECT_TRUE(control.GetAttribute(L"name").IsEmpty());
+    EXPECT_TRUE(control.GetAttribute(L"skin").IsEmpty());
+    EXPECT_TRUE(control.GetAttributeList(false).IsEmpty());
+    EXPECT_TRUE(control.GetAttributeList(true).IsEmpty());
+}
+
+TEST_F(ControlAttributes, LayerOrBorderWorkOnlyForOpacityAClipOrABorderToDraw) {
+    struct Case {
+        const wchar_t* attributes;
+        bool needed;
+    } cases[] = {
+        {L"", false},
+        {L"alpha=\"200\"", true},
+        {L"alpha=\"255\" bkcolor=\"#FF000000\"", false},
+        {L"clipshape=\"ellipse\"", true},
+        {L"borderround=\"4,4\"", true},
+        {L"bordersize=\"1\" bordercolor=\"#FF000000\"", true},
+        {L"bordersize=\"1\" focusbordercolor=\"#FF000000\"", true},
+        {L"bordersize=\"1\"", false},
+        {L"bordersize=\"0,2,2,2\" bordercolor=\"#FF000000\"", false},
+    };
+    for (const Case& c : cases) {
+        CControlUI control;
+        control.ApplyAttributeList(c.attributes);
+        EXPECT_EQ(control.NeedsLayerOrBorder(), c.needed)
+            << std::string(c.attributes, c.attributes + wcslen(c.attributes));
+    }
+}
+
+TEST_F(ControlAttributes, SubControlsBelowTakeTextUserDataAndFixedSizes) {
+    Weft::CWindowManagerUI manager;
+    toolkit_test::TestWindow window(manager, false);
+    auto* root = new toolkit_test::TestContainer;
+    auto* branch = new toolkit_test::TestContainer;
+    auto* leaf = new RawControl;
+    leaf->SetName(L"leaf");
+    branch->Add(leaf);
+    root->Add(branch);
+    manager.AttachDialog(root);
+
+    EXPECT_EQ(root->FindSubControl(L"LEAF"), leaf);
+    EXPECT_TRUE(root->SetSubControlText(L"leaf", L"hello"));
+    EXPECT_TRUE(branch->SetSubControlUserData(L"leaf", L"data"));
+    EXPECT_TRUE(root->SetSubControlFixedWidth(L"leaf", 40));
+    EXPECT_TRUE(root->SetSubControlFixedHeight(L"leaf", 30));
+    EXPECT_EQ(std::wstring(leaf->GetText()), L"hello");
+    EXPECT_EQ(std::wstring(leaf->GetUserData()), L"data");
+    EXPECT_EQ(leaf->FixedRaw().cx, 40);
+    EXPECT_EQ(leaf->FixedRaw().cy, 30);
+
+    EXPECT_FALSE(root->SetSubControlText(L"missing", L"x"));
+    EXPECT_FALSE(root->SetSubControlFixedWidth(L"missing", 1));
+    CControlUI loose;
+    EXPECT_EQ(loose.FindSubControl(L"leaf"), nullptr);
+    EXPECT_FALSE(loose.SetSubControlUserData(L"leaf", L"x"));
+}
+
+// A 24-bit bitmap file of 2 x 2 pixels of one colour (blue, green, red).
+std::string SolidBitmapFile(uint8_t blue, uint8_t green, uint8_t red) {
+    std::string file = {'B', 'M'};
+    const auto put32 = [&file](uint32_t value) {
+        for (int i = 0; i < 4; ++i)
+            file += static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    const auto put16 = [&file](uint16_t value) {
+        file += static_cast<char>(value & 0xFF);
+        file += static_cast<char>(value >> 8);
+    };
+    put32(70);  // file size: headers and two rows of 8 bytes
+    put32(0);
+    put32(54);
+    put32(40);
+    put32(2);
+    put32(2);
+    put16(1);
+    put16(24);
+    for (int i = 0; i < 6; ++i)
+        put32(i == 1 ? 16 : 0);
+    for (int row = 0; row < 2; ++row) {
+        file += {static_cast<char>(blue), static_cast<char>(green), static_cast<char>(red)};
+        file += {static_cast<char>(blue), static_cast<char>(green), static_cast<char>(red)};
+        file += std::string(2, '\0');
+    }
+    return file;
+}
+
+TEST_F(ControlAttributes, TheGdiPlusFlagDrawsTheImageFileStretchedOverTheControl) {
+    tarnvex::test::TempFolder folder;
+    const std::wstring picture = folder.file(L"red.bmp");
+    tarnvex::test::WriteFileBytes(picture, SolidBitmapFile(0, 0, 0xFF));
+    for (bool gdiPlus : {false, true}) {
+        CControlUI control;
+        EXPECT_FALSE(control.IsGdiplusDraw());
+        control.SetGdiplusDraw(gdiPlus);
+        EXPECT_EQ(control.IsGdiplusDraw(), gdiPlus);
+        control.SetPos({4, 4, 24, 24}, false);
+        control.SetBkImage(picture.c_str());
+        Weft::CMemorySurface surface;
+        ASSERT_TRUE(surface.CreateDib(nullptr, 30, 30));
+        std::fill(surface.Bits(), surface.Bits() + 30 * 30, 0xFFFFFFFFu);
+        const RECT all = {0, 0, 30, 30};
+        control.Paint(surface.Dc(), all, nullptr);
+        ::GdiFlush();
+        // Bottom-up rows: client row y is row 29 - y.
+        const auto at = [&](int x, int y) { return surface.Bits()[(29 - y) * 30 + x] & 0xFFFFFFu; };
+        // Without the flag, this toolkit alone has no canvas to draw the image with.
+        EXPECT_EQ(at(14, 14), gdiPlus ? 0xFF0000u : 0xFFFFFFu) << gdiPlus;
+        EXPECT_EQ(at(1, 1), 0xFFFFFFu) << gdiPlus;
+        EXPECT_EQ(at(27, 27), 0xFFFFFFu) << gdiPlus;
+    }
 }
 
 TEST_F(ControlAttributes, VirtualWindowOfTheNearestAncestor) {

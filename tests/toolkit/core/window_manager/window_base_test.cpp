@@ -9,7 +9,9 @@
 #include "tests/support/temp_folder.h"
 #include "tests/toolkit/core/layout_doubles.h"
 #include "toolkit/core/control/control.h"
+#include "toolkit/core/graphics/dpi_scaling.h"
 #include "toolkit/core/skin/layout_builder.h"
+#include "toolkit/core/window_manager/message_names.h"
 #include "toolkit/core/window_manager/window_impl_base.h"
 
 namespace {
@@ -330,6 +332,74 @@ TEST_F(WindowBase, CenteringOnTheOwnerStaysInsideTheWorkArea) {
         EXPECT_EQ(now.top, c.expected.y) << c.ownerAt.y;
     }
     ::DestroyWindow(centred.GetHWND());
+}
+
+// A plain framed window of the toolkit's own class.
+class FramedWindow : public Weft::CWindowWnd {
+protected:
+    const wchar_t* GetWindowClassName() const override { return L"TarnvexFramedTestWindow"; }
+};
+
+SIZE ClientSize(HWND window) {
+    RECT client = {};
+    ::GetClientRect(window, &client);
+    return {client.right, client.bottom};
+}
+
+TEST_F(WindowBase, ResizingTheClientKeepsThePositionAndTheFrame) {
+    FramedWindow framed;
+    ASSERT_NE(framed.Create(nullptr, L"framed", WS_OVERLAPPEDWINDOW, 0, 40, 50, 300, 200), nullptr);
+    TestSkinWindow* skinned = Open<TestSkinWindow>();
+    for (HWND window : {framed.GetHWND(), skinned->GetHWND()}) {
+        Weft::CWindowWnd& owner = window == framed.GetHWND() ? static_cast<Weft::CWindowWnd&>(framed) : *skinned;
+        RECT before = {};
+        ::GetWindowRect(window, &before);
+        const SIZE frame = {before.right - before.left - ClientSize(window).cx,
+                            before.bottom - before.top - ClientSize(window).cy};
+        struct Case {
+            void (*resize)(Weft::CWindowWnd&);
+            SIZE client;
+        } cases[] = {
+            {[](Weft::CWindowWnd& w) { w.ResizeClient(250, 150); }, {250, 150}},
+            {[](Weft::CWindowWnd& w) { w.ResizeClient(-1, 120); }, {250, 120}},
+            {[](Weft::CWindowWnd& w) { w.ResizeClient(180, -1); }, {180, 120}},
+            {[](Weft::CWindowWnd& w) { w.ResizeClientScaled(100, -1); }, {150, 120}},
+        };
+        for (const Case& c : cases) {
+            Weft::SetDpiScaling(true);
+            Weft::SetDpiScale(1.5f);
+            c.resize(owner);
+            Weft::SetDpiScaling(false);
+            Weft::SetDpiScale(1.0f);
+            const SIZE client = ClientSize(window);
+            EXPECT_EQ(client.cx, c.client.cx) << c.client.cx;
+            EXPECT_EQ(client.cy, c.client.cy) << c.client.cy;
+            RECT now = {};
+            ::GetWindowRect(window, &now);
+            EXPECT_EQ(now.left, before.left);
+            EXPECT_EQ(now.top, before.top);
+            EXPECT_EQ(now.right - now.left - client.cx, frame.cx);
+            EXPECT_EQ(now.bottom - now.top - client.cy, frame.cy);
+        }
+    }
+    ::DestroyWindow(framed.GetHWND());
+}
+
+TEST(WindowMessageNames, FiftyThreeCommonMessagesByNameOthersAsNumbers) {
+    struct Case {
+        UINT message;
+        const wchar_t* name;
+    } cases[] = {{WM_SETCURSOR, L"WM_SETCURSOR"}, {WM_GETTEXTLENGTH, L"WM_GETTEXTLENGTH"},
+                 {WM_PAINT, L"WM_PAINT"},         {WM_NCDESTROY, L"WM_NCDESTROY"},
+                 {WM_GETTEXT, L"0x000D"},         {WM_USER, L"0x0400"},
+                 {WM_APP + 1, L"0x8001"},         {0x12345, L"0x12345"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(std::wstring(Weft::GetWindowMessageName(c.message)), c.name) << c.message;
+    int named = 0;
+    for (UINT message = 0; message < 0x10000; ++message) {
+        if (Weft::GetWindowMessageName(message).Left(2) != L"0x") ++named;
+    }
+    EXPECT_EQ(named, 53);
 }
 
 TEST_F(WindowBase, ALayoutThatCannotBeBuiltEndsTheProcessWithItsError) {

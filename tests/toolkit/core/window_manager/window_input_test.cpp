@@ -464,10 +464,9 @@ TEST_F(WindowInput, TheFirstTabStopGetsTheFocusAfterTheFirstLayouts) {
                                                    "third:setfocus@third/0,0"}));
 }
 
-// A full repaint costs the UI thread hundreds of milliseconds under software drawing: the
-// focus that waits for a layout moves in the paint that lays out, which leaves nothing to
-// paint again.
-TEST_F(WindowInput, TheFocusThatWaitsForALayoutMovesInThePaintThatLaysOut) {
+// The waiting focus move comes first in a paint: while a layout is due it waits again,
+// and the paint that lays out asks for the next one, in which the focus moves.
+TEST_F(WindowInput, TheFocusThatWaitsForALayoutMovesInThePaintAfterIt) {
     auto* fresh = new toolkit_test::TestContainer;
     auto* first = new InputControl(log, L"first", {10, 10, 60, 40}, Weft::kFlagTabStop);
     auto* second = new InputControl(log, L"second", {100, 10, 150, 40}, Weft::kFlagTabStop);
@@ -477,10 +476,11 @@ TEST_F(WindowInput, TheFocusThatWaitsForALayoutMovesInThePaintThatLaysOut) {
     struct Case {
         const char* name;
         std::function<void()> ask;
+        CControlUI* waiting;
         CControlUI* focused;
     } cases[] = {
-        {"a new root", [&] { manager.AttachDialog(fresh); }, first},
-        {"a control that needs the focus", [&] { manager.SetFocusNeeded(second); }, second},
+        {"a new root", [&] { manager.AttachDialog(fresh); }, nullptr, first},
+        {"a control that needs the focus", [&] { manager.SetFocusNeeded(second); }, first, second},
     };
     for (const Case& c : cases) {
         c.ask();
@@ -488,6 +488,11 @@ TEST_F(WindowInput, TheFocusThatWaitsForALayoutMovesInThePaintThatLaysOut) {
         const int before = window.paints();
         ::UpdateWindow(window.hwnd());
         EXPECT_EQ(window.paints(), before + 1) << c.name;
+        EXPECT_FALSE(manager.IsUpdateNeeded()) << c.name;
+        EXPECT_EQ(manager.GetFocus(), c.waiting) << c.name;
+        EXPECT_TRUE(::GetUpdateRect(window.hwnd(), nullptr, FALSE)) << c.name;
+        ::UpdateWindow(window.hwnd());
+        EXPECT_EQ(window.paints(), before + 2) << c.name;
         EXPECT_EQ(manager.GetFocus(), c.focused) << c.name;
         EXPECT_FALSE(::GetUpdateRect(window.hwnd(), nullptr, FALSE)) << c.name;
     }

@@ -106,12 +106,73 @@ TEST_F(WindowControls, QueuedNotificationsCoalesceUnlessRepeatsAreAllowed) {
     }
 }
 
-TEST_F(WindowControls, QueuedNotificationOfADeletedSenderIsNeverDelivered) {
+TEST_F(WindowControls, QueuedNotificationOfADeletedSenderIsDeliveredWithoutASender) {
     manager.SendNotify(first, L"textchanged", 1, 0, true, false);
     manager.SendNotify(second, L"textchanged", 2, 0, true, false);
     root->Remove(first, false);
     toolkit_test::TestWindow::Pump();
-    EXPECT_EQ(log.lines, (std::vector<std::string>{"delegate:textchanged", "notifier:textchanged@second/2"}));
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"notifier:textchanged@null/1", "delegate:textchanged",
+                                                   "notifier:textchanged@second/2"}));
+}
+
+// Records the system-key events it receives.
+class SystemKeyControl : public CControlUI {
+public:
+    void DoEvent(Weft::ControlEvent& event) override {
+        if (event.Type == Weft::kEventSysKey) events.push_back(event);
+        CControlUI::DoEvent(event);
+    }
+    std::vector<Weft::ControlEvent> events;
+};
+
+TEST_F(WindowControls, ASystemKeyCarriesTheKeysAndButtonsDownNow) {
+    auto* focused = new SystemKeyControl;
+    root->Add(focused);
+    manager.SetFocus(focused, false);
+    ASSERT_EQ(manager.GetFocus(), focused);
+    BYTE saved[256] = {};
+    ::GetKeyboardState(saved);
+    struct Case {
+        std::vector<int> down;
+        WORD state;
+    } cases[] = {{{}, 0},
+                 {{VK_SHIFT, VK_MENU}, MK_SHIFT | 0x20},
+                 {{VK_LBUTTON, VK_RBUTTON, VK_CONTROL}, MK_LBUTTON | MK_RBUTTON | MK_CONTROL}};
+    for (const Case& c : cases) {
+        BYTE keys[256] = {};
+        for (int key : c.down)
+            keys[key] = 0x80;
+        ::SetKeyboardState(keys);
+        focused->events.clear();
+        LRESULT result = 0;
+        EXPECT_FALSE(manager.PreMessageHandler(WM_SYSKEYDOWN, 'F', 0x20210001, result));
+        ASSERT_EQ(focused->events.size(), 1u);
+        const Weft::ControlEvent& event = focused->events.front();
+        EXPECT_EQ(event.wKeyState, c.state) << c.state;
+        EXPECT_EQ(event.chKey, L'F');
+        EXPECT_EQ(event.wParam, 0u);
+        EXPECT_EQ(event.lParam, 0);
+    }
+    ::SetKeyboardState(saved);
+}
+
+TEST(WindowManagerSettings, PluginsHslAndThePaintFlag) {
+    tarnvex::test::ScopedMainThread mainThread;
+    EXPECT_TRUE(Weft::CWindowManagerUI::GetPlugins().empty());
+    short hue = 0;
+    short saturation = 0;
+    short lightness = 0;
+    EXPECT_FALSE(Weft::CWindowManagerUI::GetHSL(&hue, &saturation, &lightness));
+    EXPECT_EQ(hue, 180);
+    EXPECT_EQ(saturation, 100);
+    EXPECT_EQ(lightness, 100);
+    Weft::CWindowManagerUI manager;
+    EXPECT_FALSE(manager.IsInPaint());
+    manager.SetInPaint(true);
+    EXPECT_TRUE(manager.IsInPaint());
+    manager.SetInPaint(false);
+    EXPECT_FALSE(manager.IsInPaint());
+    EXPECT_EQ(manager.GetOffscreenBitmap(), nullptr);
 }
 
 TEST_F(WindowControls, ATreeLeftForTheCleanUpTakesItsFocusedChildAlong) {

@@ -202,6 +202,10 @@ TEST_P(WindowPaint, AWindowHoldsAtMostOneWindowSizedBitmap) {
         toolkit_test::TestWindow::Pump();
     }
     EXPECT_EQ(windowBitmaps(), direct2D() ? 0u : windowSized);
+    // The one GDI paints into.
+    BITMAP offscreen = {};
+    EXPECT_EQ(::GetObjectW(manager.GetOffscreenBitmap(), sizeof(offscreen), &offscreen) != 0, !direct2D());
+    EXPECT_EQ(offscreen.bmWidth, direct2D() ? 0 : kSize);
     child->SetBkColor(0xFF00FF00);
     ::UpdateWindow(window.hwnd());
     toolkit_test::TestWindow::Pump();

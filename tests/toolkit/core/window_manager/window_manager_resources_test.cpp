@@ -8,6 +8,7 @@
 #include "tests/support/scoped_main_thread.h"
 #include "tests/support/temp_folder.h"
 #include "tests/toolkit/core/fixture_paths.h"
+#include "tests/toolkit/core/test_window.h"
 #include "toolkit/core/control/control.h"
 #include "toolkit/core/graphics/dpi_scaling.h"
 #include "toolkit/core/graphics/graphics_factories.h"
@@ -102,45 +103,113 @@ TEST_F(WindowResources, NegativeIdsGiveTheDefaultFont) {
     EXPECT_EQ(manager.GetFontInfoByHandle(defaultFont->handle.get()), defaultFont);
 }
 
-TEST_F(WindowResources, SecondInitDefaultFontsKeepsEveryRecord) {
+// Each InitDefaultFonts (one per menu window) makes the fixed ids again, destroying the
+// fonts they held; the descriptive fonts it adds only where none is.
+TEST_F(WindowResources, SecondInitDefaultFontsRemakesTheFixedIdsOnly) {
     manager.InitDefaultFonts();
-    const HFONT handle = manager.GetFontById(0);
-    ASSERT_NE(handle, nullptr);
-    std::map<int, std::tuple<FontInfo*, HFONT, IDWriteTextFormat*>> before;
-    const auto snapshot = [&] {
-        std::map<int, std::tuple<FontInfo*, HFONT, IDWriteTextFormat*>> records;
-        for (int id : {0, 12, -1, -2, 100, 98, 212, 198, 108000, 172111}) {
+    struct Record {
+        FontInfo* font;
+        HFONT handle;
+        IDWriteTextFormat* format;
+    };
+    const auto snapshot = [&](std::initializer_list<int> ids) {
+        std::map<int, Record> records;
+        for (int id : ids) {
             FontInfo* font = manager.GetFontInfo(id);
-            records[id] = {font, font->handle.get(), font->textFormat.Get()};
+            records[id] = {font, manager.CreateFontHandle(font), font->textFormat.Get()};
         }
         return records;
     };
-    before = snapshot();
+    const auto fixedBefore = snapshot({0, 12, 100, 98, 212, 198});
+    const auto descriptiveBefore = snapshot({108000, 172111});
+    const HFONT sharedDefault = manager.GetFontById(-1);
     const int count = manager.GetCustomFontCount(true);
     EXPECT_GE(count, 15 * 3 + 152);
-    manager.InitDefaultFonts();
     CWindowManagerUI menuWindow;
     menuWindow.InitDefaultFonts();
-    EXPECT_EQ(snapshot(), before);
+    for (const auto& [id, record] : fixedBefore) {
+        FontInfo* font = manager.GetFontInfo(id);
+        // Remade in place: whoever kept the record finds the new font.
+        EXPECT_EQ(font, record.font) << id;
+        EXPECT_EQ(GetObjectType(record.handle), 0u) << "the old GDI font is deleted: " << id;
+        EXPECT_EQ(font->handle.get(), nullptr) << id;
+        EXPECT_NE(font->textFormat.Get(), nullptr) << id;
+    }
+    for (const auto& [id, record] : descriptiveBefore) {
+        FontInfo* font = manager.GetFontInfo(id);
+        EXPECT_EQ(font, record.font) << id;
+        EXPECT_EQ(font->handle.get(), record.handle) << id;
+        EXPECT_EQ(font->textFormat.Get(), record.format) << id;
+    }
+    EXPECT_EQ(GetObjectType(sharedDefault), 0u) << "the shared default font is made again";
     EXPECT_EQ(manager.GetCustomFontCount(true), count);
-    EXPECT_NE(GetObjectType(handle), 0u);
 }
 
-TEST_F(WindowResources, ADifferentFontUnderATakenIdReplacesTheOldOne) {
+TEST_F(WindowResources, AFontUnderATakenIdDestroysTheOldOneEvenWhenAlike) {
     FontInfo* first = manager.AddFontInfo(4100, L"Tahoma", 12, 400, false, false, false);
-    const HFONT firstHandle = manager.CreateFontHandle(first);
-    ASSERT_NE(firstHandle, nullptr);
-    EXPECT_EQ(manager.AddFontInfo(4100, L"Tahoma", 12, 400, false, false, false), first);
-    EXPECT_NE(GetObjectType(firstHandle), 0u);
-    // The shared table's record stays hidden behind the window's.
-    ASSERT_NE(manager.AddFontInfo(4100, L"Tahoma", 16, 400, false, false, true), nullptr);
-    EXPECT_EQ(manager.FindFontInfo(4100), first);
-    FontInfo* second = manager.AddFontInfo(4100, L"Tahoma", 14, 400, false, false, false);
-    ASSERT_NE(second, nullptr);
-    EXPECT_EQ(manager.FindFontInfo(4100), second);
-    EXPECT_EQ(GetObjectType(firstHandle), 0u);
+    ASSERT_NE(first, nullptr);
+    struct Case {
+        int size;
+        bool shared;
+        int windowSize;
+    } cases[] = {{12, false, 12}, {14, false, 14}, {16, true, 14}};
+    for (const Case& c : cases) {
+        const HFONT before = manager.CreateFontHandle(manager.FindFontInfo(4100));
+        ASSERT_NE(before, nullptr) << c.size;
+        FontInfo* added = manager.AddFontInfo(4100, L"Tahoma", c.size, 400, false, false, c.shared);
+        ASSERT_NE(added, nullptr) << c.size;
+        EXPECT_EQ(added->unscaledSize, c.size);
+        // The window's record keeps hiding the shared one, which leaves it as it was.
+        EXPECT_EQ(manager.FindFontInfo(4100), first) << c.size;
+        EXPECT_EQ(first->unscaledSize, c.windowSize) << c.size;
+        EXPECT_EQ(GetObjectType(before) == 0, !c.shared) << c.size;
+    }
     EXPECT_TRUE(manager.RemoveFont(4100, true));
     EXPECT_FALSE(manager.RemoveFont(4100, true));
+}
+
+TEST_F(WindowResources, TheDefaultFontIsMadeAgainWhenSetAlike) {
+    for (int round = 0; round < 2; ++round) {
+        const HFONT before = manager.GetDefaultFontInfo()->handle.get();
+        manager.SetDefaultFont(L"Tahoma", 13, true, false, false, false);
+        FontInfo* font = manager.GetDefaultFontInfo();
+        EXPECT_EQ(font->unscaledSize, 13);
+        EXPECT_EQ(font->weight, 700);
+        ASSERT_NE(font->handle.get(), nullptr);
+        EXPECT_NE(font->handle.get(), before);
+        if (round == 1) {
+            EXPECT_EQ(GetObjectType(before), 0u);
+        }
+    }
+}
+
+TEST_F(WindowResources, FacesAreFoundByTheSizeAskedForOrTheSizeInUse) {
+    Weft::SetDpiScaling(true);
+    Weft::SetDpiScale(1.5f);
+    FontInfo* windowFont = manager.AddFontInfo(4300, L"Tahoma", 10, 700, true, false, false);
+    FontInfo* sharedFont = manager.AddFontInfo(4301, L"Tahoma", 12, 400, false, true, true);
+    ASSERT_NE(windowFont, nullptr);
+    ASSERT_NE(sharedFont, nullptr);
+    ASSERT_EQ(windowFont->size, 15);
+    ASSERT_EQ(sharedFont->size, 18);
+    EXPECT_EQ(manager.FindFontInfoByFace(L"Tahoma", 10, true, true, false), windowFont);
+    EXPECT_EQ(manager.GetFontByFace(L"Tahoma", 15, true, true, false), nullptr);
+    EXPECT_EQ(manager.GetFontByFaceScaled(L"Tahoma", 15, true, true, false), manager.CreateFontHandle(windowFont));
+    EXPECT_EQ(manager.GetFontByFaceScaled(L"Tahoma", 18, false, false, true), manager.CreateFontHandle(sharedFont));
+    EXPECT_EQ(manager.GetFontByFaceScaled(L"Tahoma", 10, true, true, false), nullptr);
+    struct Case {
+        int sizeInUse;
+        bool bold, underline, italic, shared;
+        int id;
+    } cases[] = {{15, true, true, false, false, 4300}, {15, true, true, false, true, -1},
+                 {18, false, false, true, true, 4301}, {18, false, false, true, false, -1},
+                 {10, true, true, false, false, -1},   {15, false, true, false, false, -1}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(manager.GetFontIndex(L"Tahoma", c.sizeInUse, c.bold, c.underline, c.italic, c.shared), c.id)
+            << c.sizeInUse << " shared " << c.shared;
+    }
+    EXPECT_EQ(manager.GetFontIndex(nullptr, 15, true, true, false, false), -1);
+    EXPECT_TRUE(manager.RemoveFont(4301, true));
 }
 
 TEST_F(WindowResources, FontSizesFollowTheDpiScale) {
@@ -245,19 +314,79 @@ TEST_F(WindowResources, ImagesAreCachedByNameAndRadius) {
     EXPECT_EQ(CWindowManagerUI::MakeImageKey(L"a.png", 0), L"a.png");
 }
 
-TEST_F(WindowResources, RegisteringAlikeKeepsTheRecordAndOtherwiseReplacesIt) {
+TEST_F(WindowResources, RegisteringUnderATakenKeyDestroysTheOldPictures) {
     const std::wstring name = ImageFixture(L"redblue.png");
     ImageData* first = manager.RegisterImage(name.c_str(), nullptr, 0, false, false, false, 0);
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(manager.RegisterImage(name.c_str(), nullptr, 0, false, false, false, 0), first);
-    ImageData* masked = manager.RegisterImage(name.c_str(), nullptr, 0xFFFF0000, false, false, false, 0);
-    ASSERT_NE(masked, nullptr);
-    EXPECT_EQ(manager.GetImage(name.c_str()), masked);
-    EXPECT_EQ(masked->maskColor, 0xFFFF0000u);
+    struct Case {
+        uint32_t mask;
+    } cases[] = {{0}, {0xFFFF0000}};
+    for (const Case& c : cases) {
+        const HBITMAP before = ImageData::EnsureBitmap(first);
+        ASSERT_NE(before, nullptr);
+        ImageData* again = manager.RegisterImage(name.c_str(), nullptr, c.mask, false, false, false, 0);
+        // The record is remade in place: a control that drew it draws the new picture.
+        EXPECT_EQ(again, first) << c.mask;
+        EXPECT_EQ(manager.GetImage(name.c_str()), first);
+        EXPECT_EQ(first->maskColor, c.mask);
+        EXPECT_EQ(GetObjectType(before), 0u) << "the old picture is freed: " << c.mask;
+        EXPECT_NE(first->pixels, nullptr);
+    }
     // A failed registration leaves the cached record.
     EXPECT_EQ(manager.RegisterImage(L"missing.png", nullptr, 0, false, false, false, 0), nullptr);
     manager.RemoveImage(name.c_str(), false);
     EXPECT_EQ(manager.GetImage(name.c_str()), nullptr);
+}
+
+TEST_F(WindowResources, ReloadingReadsEveryCachedImageAgainInItsOwnRecord) {
+    tarnvex::test::TempFolder folder;
+    const std::wstring shared = folder.file(L"shared.png");
+    const std::wstring own = folder.file(L"own.png");
+    const std::wstring gone = folder.file(L"gone.png");
+    for (const std::wstring& file : {shared, own, gone})
+        ASSERT_TRUE(CopyFileW(ImageFixture(L"opaque.png").c_str(), file.c_str(), FALSE));
+    CWindowManagerUI windowManager;
+    toolkit_test::TestWindow window(windowManager, false);
+    ImageData* sharedImage = manager.RegisterImage(shared.c_str(), nullptr, 0, false, true, false, 0);
+    ImageData* rounded = manager.RegisterImage(shared.c_str(), nullptr, 0, false, true, false, 1);
+    ImageData* ownImage = windowManager.RegisterImage(own.c_str(), nullptr, 0, true, false, false, 0);
+    ImageData* goneImage = windowManager.RegisterImage(gone.c_str(), nullptr, 0xFF010203, false, false, false, 0);
+    for (ImageData* image : {sharedImage, rounded, ownImage, goneImage})
+        ASSERT_NE(image, nullptr);
+    const HBITMAP oldBitmap = ImageData::EnsureBitmap(sharedImage);
+    for (const std::wstring& file : {shared, own})
+        ASSERT_TRUE(CopyFileW(ImageFixture(L"square10.png").c_str(), file.c_str(), FALSE));
+    ASSERT_TRUE(DeleteFileW(gone.c_str()));
+
+    CWindowManagerUI::ReloadAllImages();
+
+    struct Case {
+        const char* name;
+        ImageData* image;
+        int width;
+        uint32_t firstPixel;
+    } cases[] = {{"shared", sharedImage, 10, 0xFF008000},
+                 {"window's, with its source copy", ownImage, 10, 0xFF008000},
+                 // Rounded records are read by their key, which names no file (their corner
+                 // pixels are not the file's).
+                 {"rounded", rounded, 2, 0},
+                 {"unreadable", goneImage, 2, 0xFF0A141E}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.image->width, c.width) << c.name;
+        ASSERT_TRUE(ImageData::EnsurePixels(c.image)) << c.name;
+        if (c.firstPixel != 0) {
+            EXPECT_EQ(reinterpret_cast<const uint32_t*>(c.image->pixels)[0], c.firstPixel) << c.name;
+        }
+    }
+    EXPECT_EQ(manager.GetImage(shared.c_str()), sharedImage);
+    EXPECT_EQ(windowManager.GetImage(own.c_str()), ownImage);
+    EXPECT_EQ(GetObjectType(oldBitmap), 0u);
+    ASSERT_NE(ownImage->sourcePixels, nullptr);
+    EXPECT_EQ(reinterpret_cast<const uint32_t*>(ownImage->sourcePixels)[99], 0xFF008000u);
+    EXPECT_TRUE(ownImage->useHsl);
+    EXPECT_EQ(goneImage->maskColor, 0xFF010203u);
+    manager.RemoveImage(shared.c_str(), true);
+    manager.RemoveImage(CWindowManagerUI::MakeImageKey(shared.c_str(), 1), true);
 }
 
 TEST_F(WindowResources, OnlyPlainDiskImagesCanBeReadAgain) {
@@ -391,16 +520,16 @@ TEST_F(WindowResources, MemoryUseCountsTheHeapsBusyBlocks) {
     }
 }
 
-// A background picture is decoded at its first paint, so that one never shown holds no
-// pixels; only a float without a size of its own reads it at once, to take its size.
-TEST_F(WindowResources, ABackgroundPictureIsReadWhenItsPaintOrItsSizeNeedsIt) {
+// A background picture is loaded when it is set; a float without a size of its own takes
+// the picture's.
+TEST_F(WindowResources, ABackgroundPictureIsLoadedWhenSet) {
     Weft::InstallCanvasLink();
     const std::wstring picture = ImageFixture(L"square10.png");
     struct Case {
         const wchar_t* floating;
         const wchar_t* width;
-        bool readAtOnce;
-    } cases[] = {{L"false", L"0", false}, {L"true", L"20", false}, {L"true", L"0", true}};
+        int fixedWidth;
+    } cases[] = {{L"false", L"0", 0}, {L"true", L"20", 20}, {L"true", L"0", 10}};
     for (const Case& c : cases) {
         Weft::CControlUI control;
         control.SetManager(&manager, nullptr, false);
@@ -408,10 +537,9 @@ TEST_F(WindowResources, ABackgroundPictureIsReadWhenItsPaintOrItsSizeNeedsIt) {
         control.SetAttribute(L"width", c.width);
         control.SetAttribute(L"height", c.width);
         control.SetAttribute(L"bkimage", picture.c_str());
-        EXPECT_EQ(manager.GetImage(picture.c_str()) != nullptr, c.readAtOnce) << c.floating << " " << c.width;
-        if (c.readAtOnce) {
-            EXPECT_EQ(control.GetFixedWidth(), 10);
-        }
+        ASSERT_NE(manager.GetImage(picture.c_str()), nullptr) << c.floating << " " << c.width;
+        EXPECT_EQ(control.GetBkImageInfo(0)->image, manager.GetImage(picture.c_str()));
+        EXPECT_EQ(control.GetFixedWidth(), c.fixedWidth) << c.floating << " " << c.width;
         control.SetPos({0, 0, 20, 20}, false);
         const utility::UniqueMemoryDc dc(::CreateCompatibleDC(nullptr));
         control.PaintBkImage(dc.get());

@@ -1,4 +1,4 @@
-#include "toolkit/render/gdi/gdiplus_startup.h"
+#include "toolkit/core/graphics/gdiplus_startup.h"
 
 #include <windows.h>
 
