@@ -343,6 +343,7 @@ void CWindowManagerUI::HandleTimer(WPARAM wParam, LPARAM lParam) {
         event.pSender = timer->control;
         event.dwTimestamp = ::GetTickCount64();
         event.ptMouse = m_ptLastMousePos;
+        event.wKeyState = CurrentKeyState();
         event.wParam = timer->id;
         event.lParam = lParam;
         timer->control->Event(event);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/message_pump.h"
 #include "tests/support/scoped_main_thread.h"
 #include "tests/toolkit/core/test_container.h"
 #include "tests/toolkit/core/test_window.h"
@@ -115,17 +116,17 @@ TEST_F(WindowControls, QueuedNotificationOfADeletedSenderIsDeliveredWithoutASend
                                                    "notifier:textchanged@second/2"}));
 }
 
-// Records the system-key events it receives.
+// Records the system-key and timer events it receives.
 class SystemKeyControl : public CControlUI {
 public:
     void DoEvent(Weft::ControlEvent& event) override {
-        if (event.Type == Weft::kEventSysKey) events.push_back(event);
+        if (event.Type == Weft::kEventSysKey || event.Type == Weft::kEventTimer) events.push_back(event);
         CControlUI::DoEvent(event);
     }
     std::vector<Weft::ControlEvent> events;
 };
 
-TEST_F(WindowControls, ASystemKeyCarriesTheKeysAndButtonsDownNow) {
+TEST_F(WindowControls, ASystemKeyAndATimerCarryTheKeysAndButtonsDownNow) {
     auto* focused = new SystemKeyControl;
     root->Add(focused);
     manager.SetFocus(focused, false);
@@ -152,6 +153,15 @@ TEST_F(WindowControls, ASystemKeyCarriesTheKeysAndButtonsDownNow) {
         EXPECT_EQ(event.chKey, L'F');
         EXPECT_EQ(event.wParam, 0u);
         EXPECT_EQ(event.lParam, 0);
+
+        focused->events.clear();
+        ASSERT_TRUE(manager.SetTimer(focused, 7, 1));
+        EXPECT_TRUE(tarnvex::test::PumpMessagesUntil([&] { return !focused->events.empty(); }));
+        manager.KillTimer(focused, 7);
+        ASSERT_FALSE(focused->events.empty());
+        EXPECT_EQ(focused->events.front().Type, Weft::kEventTimer);
+        EXPECT_EQ(focused->events.front().wParam, 7u);
+        EXPECT_EQ(focused->events.front().wKeyState, c.state) << c.state;
     }
     ::SetKeyboardState(saved);
 }
