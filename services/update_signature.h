@@ -15,7 +15,7 @@ struct UpdatePublisher {
     std::vector<std::string> keyDigests;
 };
 
-// The publisher of this build's settings (see services/CMakeLists.txt).
+// The publisher of this build's settings (see cmake/CodeSigning.cmake).
 const UpdatePublisher& BuildUpdatePublisher();
 
 // Whether the open file carries a valid Authenticode signature, no certificate of whose

@@ -15,6 +15,7 @@
 #include "foundation/files/ufile.h"
 #include "services/settings/setting_model.h"
 #include "tests/services/settings/fake_run_key.h"
+#include "tests/services/staged_updates.h"
 #include "tests/support/fakes/held_flush_reports.h"
 #include "tests/support/fakes/log_capture.h"
 #include "tests/support/message_pump.h"
@@ -257,13 +258,14 @@ TEST_F(SettingsDialog, AReadyPackageStartsOurInstallerAfterTheDialogHasGoneAndAM
     manager.CheckForUpdatesUserInitiated();
     settle();
     ASSERT_EQ(manager.GetState(), UpdateState::ReadyToInstall);
-    const std::wstring report = data_.file(L"updates\\installer_run.txt");
+    const tarnvex::test::StagedUpdates staged;
     SettingDialog::Show(SettingDialog::kAboutTab);
     EXPECT_EQ(Text(L"btn_checkupdate"), L"立即更新");
     window_.ClickCentre(window_.Find(L"btn_checkupdate"));
     EXPECT_TRUE(IsEmpty());
-    EXPECT_TRUE(PumpMessagesUntil([&] { return utility::ufile::exists(report); }));
-    EXPECT_NE(ReadFileBytes(report).find("from=update"), std::string::npos);
+    // The installer runs from its copy in a folder of its own.
+    EXPECT_TRUE(PumpMessagesUntil([&] { return !staged.Report().empty(); }));
+    EXPECT_NE(ReadFileBytes(staged.Report()).find("from=update"), std::string::npos);
 
     // The record went with the start; the state still says ready.
     const size_t versionChecks = StandinService::Requests(kVersionPath).size();

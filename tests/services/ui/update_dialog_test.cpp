@@ -88,10 +88,11 @@ TEST_F(UpdateDialogTest, AReadyUpdateOpensTheDialogAndItsButtonStartsOurInstalle
 
     toolkit_test::PixelSurface surface(OverlayTestWindow::kWidth, OverlayTestWindow::kHeight);
     window_.Capture(surface, L"update_dialog");
+    const tarnvex::test::StagedUpdates staged;
     window_.ClickCentre(window_.Find(L"btn_update"));
     EXPECT_TRUE(IsEmpty());
-    const std::wstring report = UpdatesFile(L"installer_run.txt");
-    EXPECT_TRUE(PumpMessagesUntil([&] { return utility::ufile::exists(report); }));
+    // The installer runs from its copy in a folder of its own.
+    EXPECT_TRUE(PumpMessagesUntil([&] { return !staged.Report().empty(); }));
     EXPECT_TRUE(PumpMessagesUntil([&] { return utility::ufile::removeFile(UpdatesFile(L"TarnvexSetup_1.2.26.exe")); }));
 }
 

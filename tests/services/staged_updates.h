@@ -1,0 +1,71 @@
+#pragma once
+
+// The folders in which the process-wide update manager starts installers (under
+// %ProgramData%, see services/update_staging.h): those made while an object of this class
+// lives, their stand-in installer's report, and their removal once it has ended.
+
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "services/update_staging.h"
+
+namespace tarnvex::test {
+
+class StagedUpdates {
+public:
+    StagedUpdates() : before_(Folders()) {}
+    ~StagedUpdates() {
+        for (const std::wstring& folder : MadeSince()) {
+            for (const std::wstring& file : Entries(folder + L"\\*"))
+                ::DeleteFileW((folder + L"\\" + file).c_str());
+            ::RemoveDirectoryW(folder.c_str());
+        }
+    }
+    StagedUpdates(const StagedUpdates&) = delete;
+    StagedUpdates& operator=(const StagedUpdates&) = delete;
+
+    // The report of the stand-in installer started from a folder made since; empty while
+    // there is none.
+    std::wstring Report() const {
+        for (const std::wstring& folder : MadeSince()) {
+            const std::wstring report = folder + L"\\installer_run.txt";
+            if (::GetFileAttributesW(report.c_str()) != INVALID_FILE_ATTRIBUTES) return report;
+        }
+        return std::wstring();
+    }
+
+private:
+    static std::vector<std::wstring> Entries(const std::wstring& pattern) {
+        std::vector<std::wstring> names;
+        WIN32_FIND_DATAW found{};
+        const HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE) return names;
+        do {
+            const std::wstring name = found.cFileName;
+            if (name != L"." && name != L"..") names.push_back(name);
+        } while (::FindNextFileW(search, &found));
+        ::FindClose(search);
+        return names;
+    }
+    static std::vector<std::wstring> Folders() {
+        std::vector<std::wstring> folders;
+        const std::wstring root = DefaultStagingRoot();
+        for (const std::wstring& name : Entries(root + L"\\TarnvexUpdate-*"))
+            folders.push_back(root + L"\\" + name);
+        return folders;
+    }
+    std::vector<std::wstring> MadeSince() const {
+        std::vector<std::wstring> made = Folders();
+        std::erase_if(made, [&](const std::wstring& folder) {
+            return std::find(before_.begin(), before_.end(), folder) != before_.end();
+        });
+        return made;
+    }
+
+    const std::vector<std::wstring> before_;
+};
+
+}  // namespace tarnvex::test
