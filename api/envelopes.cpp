@@ -44,6 +44,13 @@ ParsedRestResult ParseRestResult(int32_t status, const std::string& transportErr
     return result;
 }
 
+void from_json(const json& value, ResponseViewUpdateInfoVo& out) {
+    out.sentData = json();
+    from_json(value, static_cast<ResponseView<UpdateInfoVo>&>(out));
+    const auto data = value.find("data");  // only objects have members
+    if (data != value.end()) out.sentData = *data;
+}
+
 EnvelopeDataText ExtractEnvelopeDataText(const ParsedRestResult& parsed) {
     EnvelopeDataText result;
     result.code = parsed.code;

@@ -43,7 +43,6 @@ using ResponseViewPageVoGameListPcVo = ResponseView<PageVoGameListPcVo>;
 using ResponseViewRecommendGameCountPcVo = ResponseView<RecommendGameCountPcVo>;
 using ResponseViewListGamePcRecommendCategoryPairVo = ResponseView<std::vector<GamePcRecommendCategoryPairVo>>;
 using ResponseViewAccountInfoVo = ResponseView<AccountInfoVo>;
-using ResponseViewUpdateInfoVo = ResponseView<UpdateInfoVo>;
 using ResponseViewAliStsVo = ResponseView<AliStsVo>;
 using ResponseViewMapStringObject = ResponseView<MapStringObject>;
 using ResponseViewTrendingSearchVo = ResponseView<TrendingSearchVo>;
@@ -74,6 +73,14 @@ void from_json(const nlohmann::json& value, ResponseView<Data>& out) {
         r.Nested("data", out.data);
     r.Int64("time", out.time);
 }
+
+// The version answer also keeps its "data" as sent: the record holds 0 for any
+// "hasNewVersion" but 1 and 2, and the update manager logs the value the server gave.
+struct ResponseViewUpdateInfoVo : ResponseView<UpdateInfoVo> {
+    nlohmann::json sentData;
+};
+
+void from_json(const nlohmann::json& value, ResponseViewUpdateInfoVo& out);
 
 // The signature list's "data" as compact JSON text (always an array).
 struct EnvelopeDataText {

@@ -115,6 +115,8 @@ std::shared_ptr<DirectoryMonitor::ReadThread> DirectoryMonitor::SharedReadThread
 struct DirectoryMonitor::WatchContext {
     uint64_t id = 0;
     ReadThread* readThread = nullptr;
+    // A copy: a watch whose callbacks could not be drained outlives its monitor.
+    ReadChanges readChanges;
     std::wstring directoryPath;
     Callback callback;
     utility::UniqueHandle directory;
@@ -134,9 +136,10 @@ struct DirectoryMonitor::WatchContext {
 
 DirectoryMonitor::DirectoryMonitor() : DirectoryMonitor(poolRunner()) {}
 
-DirectoryMonitor::DirectoryMonitor(SnapshotRunner snapshotRunner, RegisterWait registerWait)
+DirectoryMonitor::DirectoryMonitor(SnapshotRunner snapshotRunner, RegisterWait registerWait, ReadChanges readChanges)
     : snapshotRunner_(std::move(snapshotRunner)),
       registerWait_(std::move(registerWait)),
+      readChanges_(std::move(readChanges)),
       readThread_(SharedReadThread()) {}
 
 DirectoryMonitor::~DirectoryMonitor() {
@@ -159,6 +162,7 @@ uint64_t DirectoryMonitor::AddMonitor(const std::wstring& directoryPath, Callbac
     auto watch = std::make_unique<WatchContext>();
     watch->id = nextId_.fetch_add(1);
     watch->readThread = readThread_.get();
+    watch->readChanges = readChanges_;
     watch->directoryPath = directoryPath;
     watch->callback = std::move(callback);
     watch->directory = std::move(directory);
@@ -264,8 +268,8 @@ bool DirectoryMonitor::IssueRead(WatchContext& watch) {
     watch.overlapped.OffsetHigh = 0;
     watch.overlapped.hEvent = watch.event.get();
     watch.bytesReturned = 0;
-    if (!::ReadDirectoryChangesW(watch.directory.get(), watch.buffer.data(), kBufferBytes, TRUE, kNotifyFilter,
-                                 &watch.bytesReturned, &watch.overlapped, nullptr) &&
+    if (!watch.readChanges(watch.directory.get(), watch.buffer.data(), kBufferBytes, TRUE, kNotifyFilter,
+                           &watch.bytesReturned, &watch.overlapped, nullptr) &&
         ::GetLastError() != ERROR_IO_PENDING) {
         ULOG(L"DirectoryMonitor::IssueRead ReadDirectoryChangesW failed for %s err=%u", watch.directoryPath.c_str(),
              ::GetLastError());

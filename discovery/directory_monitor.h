@@ -28,9 +28,14 @@ public:
 
     // Registers the wait on a read's event, as RegisterWaitForSingleObject (tests make it fail).
     using RegisterWait = std::function<BOOL(PHANDLE, HANDLE, WAITORTIMERCALLBACK, PVOID, ULONG, ULONG)>;
+    // Issues a read, as ReadDirectoryChangesW (tests see what it is asked for).
+    using ReadChanges =
+        std::function<BOOL(HANDLE, LPVOID, DWORD, BOOL, DWORD, LPDWORD, LPOVERLAPPED, LPOVERLAPPED_COMPLETION_ROUTINE)>;
 
     DirectoryMonitor();
-    explicit DirectoryMonitor(SnapshotRunner snapshotRunner, RegisterWait registerWait = ::RegisterWaitForSingleObject);
+    explicit DirectoryMonitor(SnapshotRunner snapshotRunner,
+                              RegisterWait registerWait = ::RegisterWaitForSingleObject,
+                              ReadChanges readChanges = ::ReadDirectoryChangesW);
     ~DirectoryMonitor();
     DirectoryMonitor(const DirectoryMonitor&) = delete;
     DirectoryMonitor& operator=(const DirectoryMonitor&) = delete;
@@ -73,6 +78,7 @@ private:
 
     SnapshotRunner snapshotRunner_;
     RegisterWait registerWait_;
+    ReadChanges readChanges_;
     // Ends after every watch: the destructor cancels them first.
     std::shared_ptr<ReadThread> readThread_;
     std::mutex mutex_;

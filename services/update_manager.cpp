@@ -186,8 +186,10 @@ void UpdateManager::_onVersionAnswer(bool userInitiated,
             ULOG(L"RequestNewVersion: Missing download URL or MD5, skipping download");
         } else {
             // The record holds 0 for any value it does not know; the log shows what was sent.
+            const auto sent = response.sentData.find("hasNewVersion");  // only objects have members
             ULOG(L"RequestNewVersion: Invalid hasNewVersion value: %d",
-                 korvane::LowInt32Bits(vo.hasNewVersionAsSent).value_or(vo.hasNewVersion));
+                 sent == response.sentData.end() ? vo.hasNewVersion
+                                                 : korvane::LowInt32Bits(*sent).value_or(vo.hasNewVersion));
         }
         if (userInitiated) _notifyCallbacks(UpdateCheckResult::CheckFailed, UpdateInfo());
         return;

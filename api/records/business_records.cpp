@@ -35,8 +35,6 @@ static void RecordFields(const FieldReader& f, UpdateInfoVo& v) {
     f.Text("content", v.content);
     f.Text("packageUrl", v.packageUrl);
     f.Text("packageMd5", v.packageMd5);
-    const json* sent = f.Find("hasNewVersion");
-    v.hasNewVersionAsSent = sent ? *sent : json();
 }
 
 void UpdateInfoVo::FromJson(const json& value, UpdateInfoVo& out) {

@@ -33,9 +33,6 @@ struct UpdateInfoVo {
     std::wstring content;
     std::wstring packageUrl;
     std::wstring packageMd5;
-    // "hasNewVersion" as it was sent (null when missing), so that an answer that is
-    // neither 1 nor 2 can be logged as the server gave it.
-    nlohmann::json hasNewVersionAsSent;
 
     static void FromJson(const nlohmann::json& value, UpdateInfoVo& out);
 };

@@ -191,10 +191,9 @@ bool CachedDownloader::answerFromCache(const std::wstring& cachedPath, const std
 
 void CachedDownloader::trimToSizeLimit() const {
     std::vector<utility::ufile::FolderEntry> entries;
+    // A missing folder is logged too: the first download of a run without one says so.
     if (!utility::ufile::listWithoutLinks(cacheFolder_, entries)) {
-        const std::string error = lastErrorText();
-        if (utility::ufile::exists(cacheFolder_))
-            ULOG(L"CachedDownloader: cache size check failed: %hs", error.c_str());
+        ULOG(L"CachedDownloader: cache size check failed: %hs", lastErrorText().c_str());
         return;
     }
     // Each entry is looked at again: another job may have moved or removed it since the listing.

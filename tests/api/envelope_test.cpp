@@ -146,6 +146,20 @@ TEST(EnvelopeTest, ListPayloadsAreReadLeniently) {
     EXPECT_EQ(adverts.data[3].id, 9);
 }
 
+// The record keeps only the listed answers; the envelope keeps "data" as the server sent it.
+TEST(EnvelopeTest, TheVersionAnswerKeepsItsDataAsSent) {
+    const auto version =
+        ReadEnvelope<ResponseViewUpdateInfoVo>(R"({"code":7,"data":{"hasNewVersion":3,"latestVersion":"1.2"}})");
+    EXPECT_EQ(version.code, 7);
+    EXPECT_EQ(version.data.hasNewVersion, 0);
+    EXPECT_EQ(version.data.latestVersion, L"1.2");
+    EXPECT_EQ(version.sentData, json::parse(R"({"hasNewVersion":3,"latestVersion":"1.2"})"));
+    EXPECT_TRUE(ReadEnvelope<ResponseViewUpdateInfoVo>(R"({"code":0})").sentData.is_null());
+    EXPECT_TRUE(ReadEnvelope<ResponseViewUpdateInfoVo>("null").sentData.is_null());
+    EXPECT_EQ(ReadError<ResponseViewUpdateInfoVo>(R"({"data":[]})"),
+              "[json.exception.type_error.306] cannot use value() with array");
+}
+
 struct DataTextCase {
     const char* name;
     const char* document;

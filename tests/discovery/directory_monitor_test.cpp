@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -122,6 +123,40 @@ TEST(DirectoryMonitor, AWatchWhoseWaitCannotBeRegisteredFails) {
     snapshots.RunAll();
     WriteFileBytes(folder.file(L"a.lnk"), "x");
     ASSERT_TRUE(PumpMessagesUntil([&] { return recorder.saw({folder.file(L"a.lnk"), Kind::File, Action::Added}); }));
+}
+
+// Every read watches the whole tree for changes of names, attributes, sizes and write times,
+// and is re-armed with the same after each change it ends on.
+TEST(DirectoryMonitor, EachReadWatchesTheTreeForNameAttributeSizeAndWriteChanges) {
+    TempFolder folder;
+    std::mutex mutex;
+    std::vector<std::pair<BOOL, DWORD>> reads;  // (whole tree, filter)
+    DirectoryMonitor monitor(snapshotAtOnce(), ::RegisterWaitForSingleObject,
+                             [&](HANDLE directory, LPVOID buffer, DWORD length, BOOL watchSubtree, DWORD filter,
+                                 LPDWORD returned, LPOVERLAPPED overlapped, LPOVERLAPPED_COMPLETION_ROUTINE routine) {
+                                 {
+                                     std::lock_guard<std::mutex> lock(mutex);
+                                     reads.emplace_back(watchSubtree, filter);
+                                 }
+                                 return ::ReadDirectoryChangesW(directory, buffer, length, watchSubtree, filter,
+                                                                returned, overlapped, routine);
+                             });
+    Recorder recorder;
+    ASSERT_NE(monitor.AddMonitor(folder.path(), recorder.callback()), 0u);
+    WriteFileBytes(folder.file(L"a.lnk"), "x");
+    ASSERT_TRUE(PumpMessagesUntil([&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        return reads.size() >= 2;
+    }));
+    constexpr DWORD kExpected = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME |
+                                FILE_NOTIFY_CHANGE_ATTRIBUTES | FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE;
+    static_assert(kExpected == 0x1F);
+    monitor.CancelAll();
+    std::lock_guard<std::mutex> lock(mutex);
+    for (const auto& [wholeTree, filter] : reads) {
+        EXPECT_TRUE(wholeTree);
+        EXPECT_EQ(filter, kExpected);
+    }
 }
 
 TEST(DirectoryMonitor, ReportsAddsRenamesAndRemovalsInThePreExistingTree) {

@@ -56,27 +56,24 @@ TEST(UpdateInfoVoTest, BooleanIsNotAnAnswer) {
     EXPECT_EQ(update.packageMd5, L"ab");
 }
 
-// Only the listed answers are kept; the value as sent stays beside them for the log.
+// Only the listed answers are kept.
 TEST(UpdateInfoVoTest, HasNewVersionIsReadByTheEnumerationRule) {
     const struct {
         const char* json;
         int32_t read;
-        nlohmann::json sent;
     } cases[] = {
-        {R"({"hasNewVersion":1})", UpdateInfoVo::kNewVersion, 1},
-        {R"({"hasNewVersion":2})", UpdateInfoVo::kNoNewVersion, 2},
-        {R"({"hasNewVersion":3})", 0, 3},
-        {R"({"hasNewVersion":0})", 0, 0},
-        {R"({"hasNewVersion":2.0})", 0, 2.0},
-        {R"({"hasNewVersion":"1"})", 0, "1"},
-        {R"({"hasNewVersion":4294967297})", UpdateInfoVo::kNewVersion, 4294967297LL},
-        {R"({})", 0, nullptr},
+        {R"({"hasNewVersion":1})", UpdateInfoVo::kNewVersion},
+        {R"({"hasNewVersion":2})", UpdateInfoVo::kNoNewVersion},
+        {R"({"hasNewVersion":3})", 0},
+        {R"({"hasNewVersion":0})", 0},
+        {R"({"hasNewVersion":2.0})", 0},
+        {R"({"hasNewVersion":"1"})", 0},
+        {R"({"hasNewVersion":4294967297})", UpdateInfoVo::kNewVersion},
+        {R"({})", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.json);
-        const auto update = ReadRecord<UpdateInfoVo>(c.json);
-        EXPECT_EQ(update.hasNewVersion, c.read);
-        EXPECT_EQ(update.hasNewVersionAsSent, c.sent);
+        EXPECT_EQ(ReadRecord<UpdateInfoVo>(c.json).hasNewVersion, c.read);
     }
 }
 

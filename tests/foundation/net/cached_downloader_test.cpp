@@ -14,6 +14,7 @@
 #include "foundation/net/file_downloader.h"
 #include "foundation/strings/strings.h"
 #include "foundation/win/win_handle.h"
+#include "tests/support/fakes/log_capture.h"
 #include "tests/support/joined_jobs.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/programs/standin_service.h"
@@ -25,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using tarnvex::test::JoinedJobs;
+using tarnvex::test::LogCapture;
 using tarnvex::test::PumpMessagesFor;
 using tarnvex::test::PumpMessagesUntil;
 using tarnvex::test::ReadFileBytes;
@@ -325,6 +327,79 @@ TEST_F(CachedDownloaderTest, ADownloadFirstEvictsTheOldestFilesDownToTheLimit) {
     std::vector<std::wstring> expected{L"b_same_age", L"c_newest", CachedDownloader::MakeFileName(url)};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(Entries(), expected);
+}
+
+// The error texts that follow each line's fixed words, one per line that begins with them.
+std::vector<std::wstring> LoggedErrors(const LogCapture& log, const std::wstring& words) {
+    std::vector<std::wstring> errors;
+    for (const std::wstring& message : log.messages()) {
+        if (message.starts_with(words)) errors.push_back(message.substr(words.size()));
+    }
+    return errors;
+}
+
+// Neither check stops a request: each failure is logged with the system's text and the
+// request goes on to the network.
+TEST_F(CachedDownloaderTest, FailedCacheAndSizeChecksAreLoggedAndTheRequestGoesOn) {
+    const auto url = Url("icon.png");
+    const std::wstring key = CachedDownloader::MakeFileName(url).substr(0, 16);
+    const std::wstring cacheCheckFailed = L"CachedDownloader: cache check failed for key " + key + L": ";
+    const std::wstring sizeCheckFailed = L"CachedDownloader: cache size check failed: ";
+    // As in the program, the cache folder lies in the data folder.
+    const AppPaths::ScopedOverride data(folder_.path());
+    const auto downloader = [this](const wchar_t* name) {
+        return std::make_unique<CachedDownloader>(folder_.file(name) + L"\\", kSizeLimit,
+                                                  [this](std::function<void()> job) { jobs_.Run(std::move(job)); });
+    };
+    {
+        SCOPED_TRACE("a cache folder that cannot be listed");
+        TempFolder elsewhere;
+        const tarnvex::test::UnixFolderLink link(folder_.file(L"linked"), elsewhere.path());
+        ASSERT_TRUE(link.made());
+        LogCapture log;
+        const auto linked = downloader(L"linked");
+        Start(*linked, url);
+        ASSERT_TRUE(WaitForAnswers(1));
+        const auto cacheCheck = LoggedErrors(log, cacheCheckFailed);
+        ASSERT_EQ(cacheCheck.size(), 1u);
+        EXPECT_FALSE(cacheCheck[0].empty());
+        const auto sizeCheck = LoggedErrors(log, sizeCheckFailed);
+        ASSERT_EQ(sizeCheck.size(), 1u);
+        EXPECT_FALSE(sizeCheck[0].empty());
+    }
+    {
+        SCOPED_TRACE("the first download, before the cache folder exists");
+        answers_.clear();
+        LogCapture log;
+        const auto fresh = downloader(L"imgCache");
+        Start(*fresh, url);
+        ASSERT_TRUE(WaitForAnswers(1));
+        EXPECT_TRUE(answers_[0].ok);
+        EXPECT_EQ(ReadFileBytes(fresh->CachedPath(url)), StandinService::BlobBytes(0, 10));
+        EXPECT_TRUE(LoggedErrors(log, cacheCheckFailed).empty()) << "a missing copy is no failure";
+        const auto sizeCheck = LoggedErrors(log, sizeCheckFailed);
+        ASSERT_EQ(sizeCheck.size(), 1u);
+        EXPECT_FALSE(sizeCheck[0].empty());
+    }
+    {
+        SCOPED_TRACE("an entry of the cache folder whose attributes cannot be read");
+        answers_.clear();
+        // A name ending in a dot is listed as it stands, but a path made from it loses the dot.
+        const std::wstring unreadable = folder_.file(L"imgCache\\stuck.");
+        ASSERT_TRUE(utility::UniqueHandle(::CreateFileW((L"\\\\?\\" + unreadable).c_str(), GENERIC_WRITE, 0, nullptr,
+                                                        CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)));
+        LogCapture log;
+        const auto cache = downloader(L"imgCache");
+        Start(*cache, Url("other.png"));
+        ASSERT_TRUE(WaitForAnswers(1));
+        EXPECT_TRUE(answers_[0].ok);
+        const auto stat =
+            LoggedErrors(log, L"CachedDownloader: cache size check: failed to stat file " + unreadable + L": ");
+        ASSERT_EQ(stat.size(), 1u);
+        EXPECT_FALSE(stat[0].empty());
+        EXPECT_TRUE(LoggedErrors(log, sizeCheckFailed).empty());
+        ::DeleteFileW((L"\\\\?\\" + unreadable).c_str());
+    }
 }
 
 TEST_F(CachedDownloaderTest, ACacheFolderReplacedByALinkDeletesNothingWhereItPoints) {
