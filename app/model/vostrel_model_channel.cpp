@@ -9,6 +9,7 @@
 #include "app/model/vostrel_model.h"
 #include "foundation/files/ufile.h"
 #include "foundation/log/log.h"
+#include "foundation/win/last_error.h"
 #include "foundation/win/registry_value.h"
 
 namespace {
@@ -31,8 +32,8 @@ std::wstring readRegistryText(const VostrelModel::ChannelSources& sources, const
 std::wstring readFileCharacters(const std::wstring& path, const wchar_t* name) {
     std::string bytes;
     if (!utility::ufile::readAll(path, bytes)) {
-        const DWORD error = ::GetLastError();
-        if (utility::ufile::exists(path)) ULOG(L"Failed to read %s: system error %lu", name, error);
+        const std::string error = utility::lastErrorText();
+        if (utility::ufile::exists(path)) ULOG(L"Failed to read %s: %hs", name, error.c_str());
         return std::wstring();
     }
     std::wstring characters;

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <iterator>
 #include <random>
-#include <system_error>
 #include <tuple>
 #include <utility>
 
@@ -21,6 +20,7 @@
 #include "foundation/strings/strings.h"
 #include "foundation/task/main_thread.h"
 #include "foundation/task/thread_pool.h"
+#include "foundation/win/last_error.h"
 
 namespace fs = std::filesystem;
 
@@ -61,11 +61,6 @@ void postAnswer(const CachedDownloader::Callback& callback, bool ok, const std::
 
 void removeIfPresent(const std::wstring& path) {
     if (utility::ufile::exists(path)) utility::ufile::removeFile(path);
-}
-
-// The system's text for the thread's last error.
-std::string lastErrorText() {
-    return std::error_code(static_cast<int>(::GetLastError()), std::system_category()).message();
 }
 
 // Seconds since 1970 of a file time.
@@ -173,7 +168,7 @@ void CachedDownloader::Cancel(uint64_t id) {
 bool CachedDownloader::answerFromCache(const std::wstring& cachedPath, const std::string& key) const {
     std::vector<utility::ufile::FolderEntry> entries;
     if (!utility::ufile::listWithoutLinks(cacheFolder_, entries)) {
-        const std::string error = lastErrorText();
+        const std::string error = utility::lastErrorText();
         if (utility::ufile::exists(cacheFolder_))
             ULOG(L"CachedDownloader: cache check failed for key %hs: %hs", key.c_str(), error.c_str());
         return false;
@@ -193,7 +188,7 @@ void CachedDownloader::trimToSizeLimit() const {
     std::vector<utility::ufile::FolderEntry> entries;
     // A missing folder is logged too: the first download of a run without one says so.
     if (!utility::ufile::listWithoutLinks(cacheFolder_, entries)) {
-        ULOG(L"CachedDownloader: cache size check failed: %hs", lastErrorText().c_str());
+        ULOG(L"CachedDownloader: cache size check failed: %hs", utility::lastErrorText().c_str());
         return;
     }
     // Each entry is looked at again: another job may have moved or removed it since the listing.
@@ -205,7 +200,7 @@ void CachedDownloader::trimToSizeLimit() const {
         WIN32_FILE_ATTRIBUTE_DATA data{};
         if (!::GetFileAttributesExW(file.path.c_str(), GetFileExInfoStandard, &data)) {
             ULOG(L"CachedDownloader: cache size check: failed to stat file %ls: %hs", file.path.c_str(),
-                 lastErrorText().c_str());
+                 utility::lastErrorText().c_str());
             continue;
         }
         file.modified = unixSeconds(data.ftLastWriteTime);

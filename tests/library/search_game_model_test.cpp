@@ -221,6 +221,28 @@ TEST_F(SearchTest, ASupersededDropDownNeverAnswers) {
     EXPECT_FALSE(cancelled.applied.has_value());
 }
 
+// The main window cancels everything as it goes: a keyword search already on its way is
+// dropped as well as the trending fetch, whether its reply succeeds or fails.
+TEST_F(SearchTest, CancellingAllDropsKeywordSearchesInFlight) {
+    for (const bool ok : {true, false}) {
+        SCOPED_TRACE(ok);
+        Outcome dropDown, full;
+        model_.SearchFirstPage(L"a", dropDown.Callback());
+        model_.CancelAllRequests();
+        AnswerSearch(ok, Results(1, 3, 3));
+        EXPECT_FALSE(dropDown.applied.has_value());
+        EXPECT_THAT(model_.GetSearchResults(), IsEmpty());
+
+        model_.SearchAllPages(L"ab", full.Callback());
+        model_.CancelAllRequests();
+        AnswerSearch(ok, Results(7, 2, 2));
+        EXPECT_FALSE(full.applied.has_value());
+        EXPECT_EQ(model_.GetItemCount(), 0);
+        EXPECT_EQ(model_.GetKeyword(), L"");
+        EXPECT_TRUE(business_.searches.empty());
+    }
+}
+
 TEST_F(SearchTest, ActivateGameById) {
     RecordPrompts();
     users_.current.uid = L"1";

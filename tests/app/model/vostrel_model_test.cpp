@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -334,8 +336,15 @@ TEST_F(ChannelFileFailureTest, AnUnreadableFileIsLoggedAndChangesNothing) {
     const VostrelModel::Channel channel = VostrelModel::LoadChannel(Sources());
     EXPECT_EQ(channel.name, L"");
     EXPECT_EQ(channel.id, 27);
-    EXPECT_TRUE(log.contains(L"Failed to read channel.txt: "));
-    EXPECT_TRUE(log.contains(L"Failed to read channelid.txt: "));
+    // A folder in a file's place cannot be opened for reading: the line carries the
+    // system's own text for that refusal.
+    const std::wstring denied = utility::utf8ToWide(std::system_category().message(ERROR_ACCESS_DENIED));
+    ASSERT_FALSE(denied.empty());
+    const std::vector<std::wstring> messages = log.messages();
+    for (const wchar_t* name : {L"channel.txt", L"channelid.txt"}) {
+        const std::wstring line = std::wstring(L"Failed to read ") + name + L": " + denied;
+        EXPECT_TRUE(std::find(messages.begin(), messages.end(), line) != messages.end()) << utility::wideToUtf8(line);
+    }
     EXPECT_TRUE(log.contains(L"Channel not found in registry or file, keeping empty"));
 }
 

@@ -171,10 +171,11 @@ bool CWebBrowserUI::DoCreateControl() {
     if (!CActiveXUI::DoCreateControl()) return false;
     if (m_pManager != nullptr) m_pManager->AddTranslateAccelerator(this);
     QueryControl(__uuidof(IWebBrowser2), reinterpret_cast<void**>(&m_pWebBrowser2));
-    // Connected first: the browser reports the start of a navigation from inside Navigate2,
-    // so a sink connected after it would never hear, nor be able to cancel, the home page's.
-    Advise(true);
+    // The home page starts before the sink is connected. The browser reports a navigation's
+    // start from inside Navigate2, so the sink never hears (nor can cancel) the home page's
+    // BeforeNavigate2; it hears the events that follow.
     if (m_bAutoNavigate && !m_sHomePage.IsEmpty()) Navigate2(m_sHomePage);
+    Advise(true);
     return true;
 }
 

@@ -158,6 +158,15 @@ ULONG Outstanding(Weft::CWebBrowserUI* control) {
     return control->Release();
 }
 
+// Where the browser is, or is going.
+std::wstring Location(Weft::CWebBrowserUI* control) {
+    BSTR url = nullptr;
+    if (control->GetWebBrowser2() == nullptr || FAILED(control->GetWebBrowser2()->get_LocationURL(&url))) return {};
+    std::wstring location = url != nullptr ? url : L"";
+    ::SysFreeString(url);
+    return location;
+}
+
 // The sink the next browser controls of a layout hear from, from their creation on.
 SinkLog* g_sink = nullptr;
 
@@ -229,12 +238,18 @@ TEST_F(WebBrowserWindow, TheSystemBrowserLivesAtTheControlsRectangleAndNavigates
 TEST_F(WebBrowserWindow, AutoNavigationGoesHomeAtCreationOnlyWhenAsked) {
     Open(L"homepage=\"about:blank#home\" autonavi=\"true\"");
     EXPECT_EQ(web->GetHomePage(), L"about:blank#home");
-    EXPECT_TRUE(tarnvex::test::PumpMessagesUntil([&] { return sink.Saw(L"before about:blank#home"); }));
+    EXPECT_TRUE(tarnvex::test::PumpMessagesUntil([&] { return Location(web) == L"about:blank#home"; }));
+    // The sink listens from just after the home page's start: it hears what follows.
+    web->Navigate2(L"about:blank#later");
+    EXPECT_TRUE(tarnvex::test::PumpMessagesUntil([&] { return sink.Saw(L"before about:blank#later"); }));
+    EXPECT_FALSE(sink.Saw(L"before about:blank#home"));
     sink.lines.clear();
     Open(L"homepage=\"about:blank#away\"");
+    EXPECT_NE(Location(web), L"about:blank#away");
     web->Navigate2(L"about:blank#asked");
     EXPECT_TRUE(tarnvex::test::PumpMessagesUntil([&] { return sink.Saw(L"before about:blank#asked"); }));
     EXPECT_FALSE(sink.Saw(L"before about:blank#away"));
+    EXPECT_EQ(Location(web), L"about:blank#asked");
 }
 
 TEST_F(WebBrowserWindow, ANewClassReleasesThePreviousObjectAndItsSite) {
