@@ -9,6 +9,7 @@
 
 #include "foundation/files/ufile.h"
 #include "services/update_manager.h"
+#include "tests/services/staged_updates.h"
 #include "tests/services/update_service_fixture.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/overlay/overlay_test_window.h"
