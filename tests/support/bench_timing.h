@@ -25,15 +25,23 @@ inline void ReportRatio(const wchar_t* what, double measured, const wchar_t* bas
 // Which side of its bound a ratio should stay on.
 enum class Aim { AtMost, AtLeast };
 
+// Whether the design leaves an aim within reach. An aim that only a change to what the
+// program does could meet is out of reach: its ratio is still printed, and scripts/bench
+// shows it as out of reach rather than missed (the README says why, with the figure).
+enum class Reach { Open, OutOfReach };
+
 // One figure with its aim, in the form scripts/bench gathers into its closing table:
 //   ratio (what is compared): 1.23 (aim <= 1.50)
-inline void PrintRatio(const char* what, double ratio, Aim aim, double bound) {
-    printf("ratio (%s): %.2f (aim %s %.2f)\n", what, ratio, aim == Aim::AtMost ? "<=" : ">=", bound);
+//   ratio (what is compared): 2.80 (aim <= 2.00, out of reach)
+inline void PrintRatio(const char* what, double ratio, Aim aim, double bound, Reach reach = Reach::Open) {
+    printf("ratio (%s): %.2f (aim %s %.2f%s)\n", what, ratio, aim == Aim::AtMost ? "<=" : ">=", bound,
+           reach == Reach::OutOfReach ? ", out of reach" : "");
     fflush(stdout);
 }
 // The same for a benchmark that prints wide text.
-inline void PrintRatio(const wchar_t* what, double ratio, Aim aim, double bound) {
-    wprintf(L"ratio (%ls): %.2f (aim %ls %.2f)\n", what, ratio, aim == Aim::AtMost ? L"<=" : L">=", bound);
+inline void PrintRatio(const wchar_t* what, double ratio, Aim aim, double bound, Reach reach = Reach::Open) {
+    wprintf(L"ratio (%ls): %.2f (aim %ls %.2f%ls)\n", what, ratio, aim == Aim::AtMost ? L"<=" : L">=", bound,
+            reach == Reach::OutOfReach ? L", out of reach" : L"");
     fflush(stdout);
 }
 

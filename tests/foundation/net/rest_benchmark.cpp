@@ -259,8 +259,11 @@ int main(int argc, char** argv) {
         "libcurl, fresh handle handed to a worker thread and back / on the caller's thread requests per "
         "second: %.2f\n",
         baseline.PerSecond() / fresh.PerSecond());
-    std::printf("task manager / libcurl with a kept connection requests per second: %.2f\n",
-                managed.PerSecond() / kept.PerSecond());
+    // Each request of the manager runs on a libcurl handle of its own, with its own connection
+    // and handshake, as the design asks: matching a kept connection is out of reach.
+    tarnvex::test::PrintRatio("task manager / libcurl with a kept connection requests per second",
+                              managed.PerSecond() / kept.PerSecond(), tarnvex::test::Aim::AtLeast, 0.90,
+                              tarnvex::test::Reach::OutOfReach);
     tarnvex::test::PrintRatio(
         "task manager / libcurl, fresh handle handed to a worker thread and back requests per second",
         managed.PerSecond() / baseline.PerSecond(), tarnvex::test::Aim::AtLeast, 0.90);

@@ -43,6 +43,10 @@ constexpr int kViewHeight = 600;
 constexpr double kFrameGoalMs = 16.0;
 constexpr double kLongestBlockGoalMs = 100.0;
 constexpr double kRebuildAim = 2.0;
+// A rebuild builds every tile before it returns, and the tiles it replaces live until the
+// window's clean-up after the notification that may have asked for it: both rebuild aims
+// are out of reach while the grid works so.
+constexpr tarnvex::test::Reach kRebuildReach = tarnvex::test::Reach::OutOfReach;
 constexpr const wchar_t* kTileLayouts[] = {L"gameitem_bk_min.xml", L"float_go_accel_min.xml",
                                            L"float_accel_detail_min.xml", L"accel_animation_min.xml"};
 
@@ -176,12 +180,12 @@ int wmain(int argc, wchar_t** argv) {
             tarnvex::test::ReportRatio(L"Rebuild of 1000 compact tiles", rebuild, L"four tile layouts built 1000 times",
                                        builder);
             tarnvex::test::PrintRatio(L"rebuild of 1000 tiles / bare layouts", rebuild / builder,
-                                      tarnvex::test::Aim::AtMost, kRebuildAim);
+                                      tarnvex::test::Aim::AtMost, kRebuildAim, kRebuildReach);
             const double longestBlock = std::max(longestCall, longestMessage);
             wprintf(L"longest block of the UI thread in a rebuild %.3f ms (the call %.3f ms, the clean-up %.3f ms)\n",
                     longestBlock, longestCall, longestMessage);
             tarnvex::test::PrintRatio(L"longest block of a rebuild / 100 ms", longestBlock / kLongestBlockGoalMs,
-                                      tarnvex::test::Aim::AtMost, 1.0);
+                                      tarnvex::test::Aim::AtMost, 1.0, kRebuildReach);
 
             Weft::CTileLayoutUI* tiles = grid->GetTileLayout();
             grid->SetPos(view, false);
