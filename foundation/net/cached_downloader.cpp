@@ -143,7 +143,7 @@ uint64_t CachedDownloader::StartDownload(const std::wstring& url, Callback callb
             started = transfer;
         }
         transfer->requests.push_back(id);
-        pending_[id] = Pending{id, std::make_shared<std::atomic<bool>>(false), {std::move(callback)}, transfer};
+        pending_[id] = Pending{false, std::move(callback), transfer};
     }
     if (started) runJob_([this, id, url, key, started] { runDownload(id, url, key, started); });
     return id;
@@ -154,11 +154,11 @@ void CachedDownloader::Cancel(uint64_t id) {
     std::lock_guard lock(pendingMutex_);
     auto found = pending_.find(id);
     if (found == pending_.end()) return;
-    found->second.cancelFlag->store(true);
+    found->second.cancelled = true;
     const Transfer& transfer = *found->second.transfer;
     for (uint64_t request : transfer.requests) {
         auto waiting = pending_.find(request);
-        if (waiting != pending_.end() && !waiting->second.cancelFlag->load()) return;
+        if (waiting != pending_.end() && !waiting->second.cancelled) return;
     }
     transfer.cancelFlag->store(true);
 }
@@ -273,10 +273,7 @@ std::vector<CachedDownloader::Callback> CachedDownloader::takeRequests(const std
     for (uint64_t request : transfer->requests) {
         auto found = pending_.find(request);
         if (found == pending_.end()) continue;
-        if (!found->second.cancelFlag->load()) {
-            for (auto& callback : found->second.callbacks)
-                answered.push_back(std::move(callback));
-        }
+        if (!found->second.cancelled) answered.push_back(std::move(found->second.callback));
         pending_.erase(found);
     }
     return answered;

@@ -62,10 +62,10 @@ private:
         std::vector<uint64_t> requests;
     };
 
+    // Only ever touched under pendingMutex_, so a plain flag serves.
     struct Pending {
-        uint64_t id = 0;
-        CancelFlag cancelFlag;
-        std::vector<Callback> callbacks;
+        bool cancelled = false;
+        Callback callback;
         std::shared_ptr<Transfer> transfer;
     };
 

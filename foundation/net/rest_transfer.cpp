@@ -184,15 +184,15 @@ std::string joinUrl(const std::string& host, const std::string& path) {
     return host + path;
 }
 
-namespace {
-
-int32_t performOn(CURL* easy,
-                  const TransferRequest& request,
-                  const CaBundle::Ptr& bundle,
-                  std::string& body,
-                  std::string& error,
-                  ResponseHeaders* responseHeaders) {
+int32_t performTransfer(const TransferRequest& request,
+                        const CaBundle::Ptr& bundle,
+                        std::string& body,
+                        std::string& error,
+                        ResponseHeaders* responseHeaders) {
     body.clear();
+    ensureCurlGlobalInit();
+    const UniqueCurlEasy handle(curl_easy_init());
+    CURL* const easy = handle.get();
     if (!easy) {
         error = "curl_easy_init failed";
         return -1;
@@ -235,18 +235,6 @@ int32_t performOn(CURL* easy,
     long status = -1;
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     return static_cast<int32_t>(status);
-}
-
-}  // namespace
-
-int32_t performTransfer(const TransferRequest& request,
-                        const CaBundle::Ptr& bundle,
-                        std::string& body,
-                        std::string& error,
-                        ResponseHeaders* responseHeaders) {
-    ensureCurlGlobalInit();
-    UniqueCurlEasy easy(curl_easy_init());
-    return performOn(easy.get(), request, bundle, body, error, responseHeaders);
 }
 
 }  // namespace utility::rest
