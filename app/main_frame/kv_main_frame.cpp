@@ -111,14 +111,15 @@ void KvMainFrame::InitWindow() {
     InitUpdateNotices();
     InitAccelerationListeners();
 
-    // The pop-up advert and the other dialogs stand on the overlay stack: it is ready first.
-    MainFrameDialogs::Registered().InitOverlay(&m_pm, this);
+    // The advert presenters only register here: their adverts arrive in later tasks, by
+    // which time the overlay stack below is bound.
     InitAdvertHandlers();
     services_->StartMessageSlot();
     trayIcon_.Add(GetHWND());
     if (Weft::CControlUI* vip = m_pm.FindSharedName(L"btn_vip")) {
         Weft::CAnimatedImageDecorate::Create(vip, static_cast<int>(Weft::ImageKind::BkImage));
     }
+    MainFrameDialogs::Registered().InitOverlay(&m_pm, this);
     SetPromptHandler([this](const std::wstring& title, const std::wstring& content, int32_t buttons,
                             std::function<void(PromptResult)> callback) {
         ShowPrompt(title, content, buttons, std::move(callback));

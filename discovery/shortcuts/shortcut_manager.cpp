@@ -44,12 +44,9 @@ ShortcutManager::~ShortcutManager() {
 
 void ShortcutManager::SetAppMatchRulesJson(const std::string& json) {
     CHECK_ON_MAIN_THREAD();
-    AppMatchRules rules;
-    rules.ParseJson(json);
     {
         std::lock_guard<std::mutex> lock(stateMutex_);
-        rulesJson_ = json;
-        rules_ = std::move(rules);
+        rules_.ParseJson(json);
     }
     ULOG(L"DesktopShortcutManager: App match rules updated, json_length=%u", static_cast<unsigned>(json.size()));
 }
@@ -220,13 +217,9 @@ void ShortcutManager::GetAll(std::function<void(const Shortcuts&)> answer) {
 void ShortcutManager::SetMatchGames(const std::vector<korvane::GameListPcVo>& games) {
     CHECK_ON_MAIN_THREAD();
     std::lock_guard<std::mutex> lock(stateMutex_);
-    // Rebuilt on every catalogue answer, so hourly answers do not pile up rules.
-    AppMatchRules rules;
-    rules.ParseJson(rulesJson_);
     for (const auto& game : games)
         for (const auto& entry : game.startup)
-            if (!entry.shortcut.empty() || !entry.exePath.empty()) rules.AddRule(entry.shortcut, L"", entry.exePath);
-    rules_ = std::move(rules);
+            if (!entry.shortcut.empty() || !entry.exePath.empty()) rules_.AddRule(entry.shortcut, L"", entry.exePath);
 }
 
 void ShortcutManager::Stop() {

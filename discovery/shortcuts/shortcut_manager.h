@@ -36,7 +36,7 @@ public:
     ShortcutManager(const ShortcutManager&) = delete;
     ShortcutManager& operator=(const ShortcutManager&) = delete;
 
-    // The rules every SetMatchGames starts from.
+    // Adds the rules of the JSON text.
     void SetAppMatchRulesJson(const std::string& json);
     void SetChangeListener(const std::wstring& name,
                            std::function<void(const GameInfo&)> onAdded,
@@ -51,8 +51,8 @@ public:
     // thread once the worker has taken it, after the load and the changes posted before;
     // the worker scans the folders while the list is empty. The answer outlives the call.
     void GetAll(std::function<void(const Shortcuts&)> answer);
-    // Rebuilds the rules: those of SetAppMatchRulesJson, then one per startup entry of
-    // these games that names a shortcut or a program.
+    // Adds a rule per startup entry of these games that names a shortcut or a program,
+    // after those already held.
     void SetMatchGames(const std::vector<korvane::GameListPcVo>& games);
 
     // The reader, for the shortcuts it has seen.
@@ -79,7 +79,6 @@ private:
     std::mutex stateMutex_;
     ShortcutNameIndex index_;
     ShortcutListenerRegistry listeners_;
-    std::string rulesJson_;
     AppMatchRules rules_;
     std::atomic<bool> pendingSave_{false};
     utility::SlimConditionVariable saveCondition_;

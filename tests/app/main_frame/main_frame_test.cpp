@@ -123,8 +123,8 @@ TEST_F(MainFrameTest, TheSkinHoldsTheWindowsControlsAndPages) {
     EXPECT_EQ(seen.Count(L"message slot"), 1u);
     EXPECT_EQ(seen.Count(L"adverts"), 1u) << "the presenters are made and the model with them";
     const auto at = [&](const wchar_t* call) { return std::find(seen.calls.begin(), seen.calls.end(), call); };
-    EXPECT_LT(at(L"overlay bound"), at(L"adverts")) << "the overlay stack first";
     EXPECT_LT(at(L"adverts"), at(L"message slot"));
+    EXPECT_LT(at(L"message slot"), at(L"overlay bound")) << "the overlay stack after the sections";
     EXPECT_TRUE(frame->GetTrayIcon().IsAdded());
     ASSERT_TRUE(GetPromptHandler());
 }

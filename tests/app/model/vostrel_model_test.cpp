@@ -496,7 +496,7 @@ TEST_F(VostrelModelTest, ShortcutsIntoAStreamFolderBecomeSteamDirectories) {
     EXPECT_FALSE(log.contains(L"Adding steam directory " + Lower(games.file(L"Steam"))));
 }
 
-TEST_F(VostrelModelTest, CatalogueGivesTwoListsAndRulesRebuiltOnEveryAnswer) {
+TEST_F(VostrelModelTest, CatalogueGivesTwoListsAndRulesAddedOnEveryAnswer) {
     const VostrelModel::CatalogueLists lists = VostrelModel::SplitCatalogue(TwoGames());
     EXPECT_EQ(IdsOf(lists.shortcutGames), (std::vector<int32_t>{1, 2, 2}));
     EXPECT_EQ(IdsOf(lists.steamGames), (std::vector<int32_t>{1, 1}));
@@ -514,14 +514,17 @@ TEST_F(VostrelModelTest, CatalogueGivesTwoListsAndRulesRebuiltOnEveryAnswer) {
     // Game 2 is listed once per shortcut entry, and each listing adds its entries.
     EXPECT_EQ(exeEquals, (std::vector<std::wstring>{L"stream.exe", L"alpha.exe", L"beta.exe", L"beta.exe"}));
 
-    // Two more hourly answers: the rules stay those of one answer.
+    // Two more hourly answers: each adds its rules after those already held.
     for (size_t tick = 1; tick <= 2; ++tick) {
         fake_.ticks.at(0)();
         ASSERT_EQ(fake_.catalogues.size(), tick + 1);
         ASSERT_TRUE(ApplyCatalogue(tick, TwoGames()));
     }
-    EXPECT_EQ(rules.nameEquals(), nameEquals);
-    EXPECT_EQ(rules.exeEquals(), exeEquals);
+    EXPECT_EQ(rules.nameEquals(), (std::vector<std::wstring>{L"excel", L"alpha", L"alpha", L"alpha"}));
+    std::vector<std::wstring> threeAnswers = {exeEquals[0]};
+    for (int answer = 0; answer < 3; ++answer)
+        threeAnswers.insert(threeAnswers.end(), exeEquals.begin() + 1, exeEquals.end());
+    EXPECT_EQ(rules.exeEquals(), threeAnswers);
     EXPECT_EQ(rules.nameContains(), (std::vector<std::wstring>{L"cmake", L"uu", L"word"}));
 }
 

@@ -241,6 +241,9 @@ TEST_F(ShortcutManagerTest, GetAllScansOnTheWorkerWhileTheListIsEmptyAndRulesCol
     manager->SetMatchGames({game});
     EXPECT_EQ(manager->rules().nameEquals(), (std::vector<std::wstring>{L"excel", L"game"}));
     EXPECT_TRUE(manager->rules().exeEquals().empty());
+    // A later catalogue adds its rules after those already held.
+    manager->SetMatchGames({game});
+    EXPECT_EQ(manager->rules().nameEquals(), (std::vector<std::wstring>{L"excel", L"game", L"game"}));
 }
 
 }  // namespace
