@@ -9,21 +9,12 @@
 
 #include <sys/stat.h>
 
+#include "foundation/files/handle_io.h"
 #include "foundation/files/link_guard.h"
 #include "foundation/log/log.h"
 #include "foundation/win/win_handle.h"
 
 namespace utility::ufile {
-
-namespace {
-
-constexpr DWORD kMaxIoChunk = 1u << 30;
-
-DWORD chunkOf(uint64_t remaining) {
-    return static_cast<DWORD>(remaining < kMaxIoChunk ? remaining : kMaxIoChunk);
-}
-
-}  // namespace
 
 bool exists(const std::wstring& path) {
     return ::PathFileExistsW(path.c_str()) != FALSE;
@@ -94,41 +85,9 @@ bool readAll(const std::wstring& path, std::string& bytes, bool sharedWithWriter
     if (!file) return false;
     LARGE_INTEGER size{};
     if (!::GetFileSizeEx(file.get(), &size) || size.QuadPart < 0) return false;
-    bytes.clear();
-    if (size.QuadPart == 0) return true;
     const auto expected = static_cast<uint64_t>(size.QuadPart);
-    if (expected > bytes.max_size()) return false;
-    bytes.resize(static_cast<size_t>(expected));
-    uint64_t total = 0;
-    while (total < expected) {
-        DWORD got = 0;
-        if (!::ReadFile(file.get(), bytes.data() + total, chunkOf(expected - total), &got, nullptr)) {
-            bytes.clear();
-            return false;
-        }
-        if (got == 0) break;
-        total += got;
-    }
-    bytes.resize(static_cast<size_t>(total));
-    return total == expected;
+    return readUpTo(file.get(), expected, bytes) && bytes.size() == expected;
 }
-
-namespace {
-
-bool writeEvery(HANDLE file, const std::string& bytes) {
-    uint64_t total = 0;
-    while (total < bytes.size()) {
-        DWORD written = 0;
-        if (!::WriteFile(file, bytes.data() + total, chunkOf(bytes.size() - total), &written, nullptr) ||
-            written == 0) {
-            return false;
-        }
-        total += written;
-    }
-    return ::FlushFileBuffers(file) != FALSE;
-}
-
-}  // namespace
 
 bool writeAll(const std::wstring& path, const std::string& bytes, bool sharedWithWriters) {
     const DWORD share = sharedWithWriters ? FILE_SHARE_READ | FILE_SHARE_WRITE : 0;

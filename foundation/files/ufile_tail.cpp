@@ -1,8 +1,8 @@
 #include <windows.h>
 
-#include <algorithm>
 #include <string>
 
+#include "foundation/files/handle_io.h"
 #include "foundation/files/link_guard.h"
 #include "foundation/files/ufile.h"
 #include "foundation/win/win_handle.h"
@@ -21,17 +21,7 @@ bool readTail(HANDLE file, uint64_t size, uint64_t keep, std::string& tail) {
     const uint64_t offset = size - keep;
     LARGE_INTEGER position{};
     position.QuadPart = static_cast<LONGLONG>(offset);
-    if (keep > tail.max_size() || !::SetFilePointerEx(file, position, nullptr, FILE_BEGIN)) return false;
-    tail.assign(static_cast<size_t>(keep), '\0');
-    size_t total = 0;
-    while (total < tail.size()) {
-        DWORD got = 0;
-        const DWORD chunk = static_cast<DWORD>(std::min<size_t>(tail.size() - total, 1u << 30));
-        if (!::ReadFile(file, tail.data() + total, chunk, &got, nullptr)) return false;
-        if (got == 0) break;
-        total += got;
-    }
-    tail.resize(total);
+    if (!::SetFilePointerEx(file, position, nullptr, FILE_BEGIN) || !readUpTo(file, keep, tail)) return false;
     if (offset != 0) {
         const size_t lineEnd = tail.find('\n');
         tail.erase(0, lineEnd == std::string::npos ? tail.size() : lineEnd + 1);
