@@ -211,15 +211,16 @@ ImageData* CImageDecoder::LoadImageData(XmlSource name,
                                         uint32_t maskColor,
                                         bool noDpiVariant,
                                         int cornerRadius) {
+    if (type != nullptr && wcscmp(type, L"*COLOR*") == 0) return nullptr;
+    // A picture refused before is not read again just to be refused again.
+    const DecodeBudget budget = PictureBudget::For(type == nullptr ? name.GetText() : nullptr);
+    if (PictureBudget::RefusedBefore(budget)) return nullptr;
     std::string bytes;
     if (type != nullptr) {
-        if (wcscmp(type, L"*COLOR*") == 0) return nullptr;
         bytes = ReadImageResource(name, type);
     } else if (name.GetText() != nullptr) {
         bytes = ReadSkinImage(name.GetText(), noDpiVariant);
     }
-    const DecodeBudget budget = PictureBudget::For(type == nullptr ? name.GetText() : nullptr);
-    if (PictureBudget::RefusedBefore(budget)) return nullptr;
     if (bytes.empty()) {
         if (name.GetText() == nullptr || !utility::ufile::readAll(name.GetText(), bytes) || bytes.empty()) {
             return nullptr;

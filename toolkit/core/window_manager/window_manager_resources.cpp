@@ -140,19 +140,32 @@ void KeepSourcePixels(ImageData& image) {
     image.ownsSourcePixels = true;
 }
 
-// `record` becomes `made`, in place: its old buffers, frames and copies are freed, and
-// whoever holds the record (the controls that drew it) sees the new picture instead of
-// freed memory. `made` is left empty for deleting.
-void ReplaceImage(ImageData& record, ImageData& made) {
+// `record` takes the pictures of `read` (buffers, frames, copies and what they are
+// charged), its own being freed; `read` is left empty for deleting.
+void TakePictures(ImageData& record, ImageData& read) {
     FreeImageData(&record, false);
-    record.bitmap = std::move(made.bitmap);
-    record.pixels = std::exchange(made.pixels, nullptr);
-    record.sourcePixels = std::exchange(made.sourcePixels, nullptr);
-    record.ownsPixels = std::exchange(made.ownsPixels, false);
-    record.ownsSourcePixels = std::exchange(made.ownsSourcePixels, false);
-    record.width = made.width;
-    record.height = made.height;
-    record.hasAlpha = made.hasAlpha;
+    record.bitmap = std::move(read.bitmap);
+    record.pixels = std::exchange(read.pixels, nullptr);
+    record.sourcePixels = std::exchange(read.sourcePixels, nullptr);
+    record.ownsPixels = std::exchange(read.ownsPixels, false);
+    record.ownsSourcePixels = std::exchange(read.ownsSourcePixels, false);
+    record.width = read.width;
+    record.height = read.height;
+    record.hasAlpha = read.hasAlpha;
+    record.d2dBitmap = std::move(read.d2dBitmap);
+    record.animated = std::exchange(read.animated, false);
+    for (int i = 0; i < read.frames.GetSize(); ++i)
+        record.frames.Add(read.frames[i]);
+    read.frames.Empty();
+    record.frameIndex = read.frameIndex;
+    record.frameDelay = read.frameDelay;
+    record.charge = std::move(read.charge);
+}
+
+// `record` becomes `made`, in place: whoever holds the record (the controls that drew
+// it) sees the new picture instead of freed memory.
+void ReplaceImage(ImageData& record, ImageData& made) {
+    TakePictures(record, made);
     record.useHsl = made.useHsl;
     record.name = made.name;
     record.resourceType = made.resourceType;
@@ -162,24 +175,11 @@ void ReplaceImage(ImageData& record, ImageData& made) {
     record.reloadable = made.reloadable;
     record.reload = made.reload;
     record.releasable = made.releasable;
-    record.d2dBitmap = std::move(made.d2dBitmap);
-    record.animated = std::exchange(made.animated, false);
-    for (int i = 0; i < made.frames.GetSize(); ++i)
-        record.frames.Add(made.frames[i]);
-    made.frames.Empty();
-    record.frameIndex = made.frameIndex;
-    record.frameDelay = made.frameDelay;
 }
 
-// What a reload changes of a cached record: its pictures, from a record read again.
+// What a reload changes of a cached record: its pictures, from a still record read again.
 void TakeReloadedPixels(ImageData& record, ImageData& read) {
-    FreeImageData(&record, false);
-    record.bitmap = std::move(read.bitmap);
-    record.pixels = std::exchange(read.pixels, nullptr);
-    record.ownsPixels = std::exchange(read.ownsPixels, false);
-    record.width = read.width;
-    record.height = read.height;
-    record.hasAlpha = read.hasAlpha;
+    TakePictures(record, read);
     KeepSourcePixels(record);
 }
 

@@ -13,6 +13,7 @@
 #include "toolkit/core/graphics/dpi_scaling.h"
 #include "toolkit/core/graphics/graphics_factories.h"
 #include "toolkit/core/graphics/memory_font_collection.h"
+#include "toolkit/core/image/picture_budget.h"
 #include "toolkit/core/window_manager/window_manager.h"
 #include "toolkit/render/canvas/canvas_link_install.h"
 
@@ -387,6 +388,29 @@ TEST_F(WindowResources, ReloadingReadsEveryCachedImageAgainInItsOwnRecord) {
     EXPECT_EQ(goneImage->maskColor, 0xFF010203u);
     manager.RemoveImage(shared.c_str(), true);
     manager.RemoveImage(CWindowManagerUI::MakeImageKey(shared.c_str(), 1), true);
+}
+
+// A picture from the network counts against the total its decoded bytes may take for
+// as long as a record holds it, also once the record is remade under its key or read again.
+TEST_F(WindowResources, NetworkPicturesRemadeInTheirRecordStayCounted) {
+    using Weft::PictureBudget;
+    tarnvex::test::TempFolder folder;
+    PictureBudget::SetNetworkFolder(folder.path() + L"\\", PictureBudget::PixelsFor(50, 50));
+    const std::wstring cover = folder.file(L"cover.png");
+    ASSERT_TRUE(CopyFileW(ImageFixture(L"square10.png").c_str(), cover.c_str(), FALSE));
+    const uint64_t before = PictureBudget::HeldNetworkBytes();
+    constexpr uint64_t kCoverBytes = 10 * 10 * 4;
+    ImageData* image = manager.RegisterImage(cover.c_str(), nullptr, 0, false, true, false, 0);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(PictureBudget::HeldNetworkBytes(), before + kCoverBytes);
+    ASSERT_EQ(manager.RegisterImage(cover.c_str(), nullptr, 0xFFFF0000, false, true, false, 0), image);
+    EXPECT_EQ(PictureBudget::HeldNetworkBytes(), before + kCoverBytes) << "registered again";
+    CWindowManagerUI::ReloadAllImages();
+    EXPECT_EQ(image->width, 10);
+    EXPECT_EQ(PictureBudget::HeldNetworkBytes(), before + kCoverBytes) << "read again";
+    manager.RemoveImage(cover.c_str(), true);
+    EXPECT_EQ(PictureBudget::HeldNetworkBytes(), before);
+    PictureBudget::SetNetworkFolder(L"", 0);
 }
 
 TEST_F(WindowResources, OnlyPlainDiskImagesCanBeReadAgain) {
