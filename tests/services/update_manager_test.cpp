@@ -66,18 +66,7 @@ protected:
                                       ::SetLastError(ERROR_ACCESS_DENIED);
                                       return false;
                                   }
-                                  if (!realShell_) return false;
-                                  std::wstring commandLine = start.commandLine;
-                                  STARTUPINFOW startup{};
-                                  startup.cb = sizeof(startup);
-                                  PROCESS_INFORMATION process{};
-                                  if (!::CreateProcessW(start.program.c_str(), commandLine.data(), nullptr, nullptr,
-                                                        FALSE, 0, nullptr, start.folder.c_str(), &startup, &process))
-                                      return false;
-                                  ::CloseHandle(process.hThread);
-                                  ::CloseHandle(process.hProcess);
-                                  processId = process.dwProcessId;
-                                  return true;
+                                  return realShell_ && UpdateLauncher::CreateUpdaterProcess(start, processId);
                               });
     }
 
