@@ -9,9 +9,9 @@
 #include "foundation/task/main_thread.h"
 #include "foundation/win/win_handle.h"
 
-namespace {
+UpdateLauncher::UpdateLauncher() : UpdateLauncher(&utility::ufile::getExeDir, &CreateUpdaterProcess) {}
 
-bool CreateUpdaterProcess(const UpdateLauncher::ProcessStart& start, DWORD& processId) {
+bool UpdateLauncher::CreateUpdaterProcess(const ProcessStart& start, DWORD& processId) {
     std::wstring commandLine = start.commandLine;
     STARTUPINFOW startup{};
     startup.cb = sizeof(startup);
@@ -24,10 +24,6 @@ bool CreateUpdaterProcess(const UpdateLauncher::ProcessStart& start, DWORD& proc
     processId = process.dwProcessId;
     return true;
 }
-
-}  // namespace
-
-UpdateLauncher::UpdateLauncher() : UpdateLauncher(&utility::ufile::getExeDir, &CreateUpdaterProcess) {}
 
 UpdateLauncher::UpdateLauncher(ProgramFolder programFolder, Start start)
     : programFolder_(std::move(programFolder)), start_(std::move(start)) {}

@@ -35,6 +35,9 @@ public:
     UpdateLauncher();
     UpdateLauncher(ProgramFolder programFolder, Start start);
 
+    // The default Start: CreateProcessW, the process's handles closed at once.
+    static bool CreateUpdaterProcess(const ProcessStart& start, DWORD& processId);
+
     // "from=update|", then "-silence|" for a start at program start-up, then
     // "path=" and the program folder.
     std::wstring BuildCmdlineArgs(int scenario) const;

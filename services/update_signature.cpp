@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "foundation/log/log.h"
+#include "foundation/strings/strings.h"
 #include "services/update_publisher.h"
 
 namespace {
@@ -26,17 +27,6 @@ std::wstring CommonName(PCCERT_CONTEXT certificate) {
     ::CertGetNameStringW(certificate, CERT_NAME_ATTR_TYPE, 0, const_cast<char*>(szOID_COMMON_NAME), name,
                          sizeof(name) / sizeof(name[0]));
     return name;
-}
-
-std::string Hex(const BYTE* bytes, DWORD size) {
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    hex.reserve(size * 2);
-    for (DWORD i = 0; i < size; ++i) {
-        hex += kDigits[bytes[i] >> 4];
-        hex += kDigits[bytes[i] & 0x0F];
-    }
-    return hex;
 }
 
 }  // namespace
@@ -60,7 +50,8 @@ std::string PublicKeyDigest(PCCERT_CONTEXT certificate) {
         ::CryptHashCertificate2(BCRYPT_SHA256_ALGORITHM, 0, nullptr, encoded, encodedSize, digest, &digestSize) &&
         digestSize == sizeof(digest);
     ::LocalFree(encoded);
-    return hashed ? Hex(digest, digestSize) : std::string();
+    return hashed ? utility::hexLower(std::string_view(reinterpret_cast<const char*>(digest), digestSize))
+                  : std::string();
 }
 
 bool IsSignedByPublisher(HANDLE file, const std::wstring& path, const UpdatePublisher& publisher) {

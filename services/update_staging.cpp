@@ -4,10 +4,10 @@
 #include <sddl.h>
 #include <shlobj.h>
 
-#include <cstdio>
 #include <vector>
 
 #include "foundation/log/log.h"
+#include "foundation/strings/strings.h"
 
 const wchar_t kStagingFolderSddl[] = L"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)";
 
@@ -17,13 +17,11 @@ constexpr int kFolderAttempts = 8;
 constexpr DWORD kCopyChunk = 64 * 1024;
 
 std::wstring RandomSuffix() {
-    unsigned char bytes[8] = {};
-    if (!BCRYPT_SUCCESS(::BCryptGenRandom(nullptr, bytes, sizeof(bytes), BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
+    char bytes[8] = {};
+    if (!BCRYPT_SUCCESS(::BCryptGenRandom(nullptr, reinterpret_cast<PUCHAR>(bytes), sizeof(bytes),
+                                          BCRYPT_USE_SYSTEM_PREFERRED_RNG)))
         return std::wstring();
-    wchar_t text[sizeof(bytes) * 2 + 1] = {};
-    for (size_t i = 0; i < sizeof(bytes); ++i)
-        std::swprintf(text + i * 2, 3, L"%02x", bytes[i]);
-    return text;
+    return utility::utf8ToWide(utility::hexLower(std::string_view(bytes, sizeof(bytes))));
 }
 
 // Made here, so that no one else had it first: a folder that already exists under the

@@ -4,6 +4,7 @@
 
 #include "foundation/crypto/openssl_handles.h"
 #include "foundation/files/mapped_file.h"
+#include "foundation/strings/strings.h"
 
 struct MD5::Context {
     // Empty once libcrypto has failed; the digest then stays empty.
@@ -40,13 +41,7 @@ void MD5::finalize() {
 }
 
 std::string MD5::hexDigest() const {
-    constexpr char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    for (const unsigned char byte : digest_) {
-        hex += kDigits[byte >> 4];
-        hex += kDigits[byte & 0x0F];
-    }
-    return hex;
+    return utility::hexLower(digest_);
 }
 
 std::string MD5::digestBytes() const {

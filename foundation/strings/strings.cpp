@@ -127,4 +127,15 @@ std::string percentEncode(const std::string& bytes, std::string_view alsoKept) {
     return encoded;
 }
 
+std::string hexLower(std::string_view bytes) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(bytes.size() * 2);
+    for (const unsigned char byte : bytes) {
+        hex += kDigits[byte >> 4];
+        hex += kDigits[byte & 0x0F];
+    }
+    return hex;
+}
+
 }  // namespace utility

@@ -35,4 +35,7 @@ std::string asciiLower(std::string text);
 // (letters, digits, "-", ".", "_", "~") and the characters of alsoKept.
 std::string percentEncode(const std::string& bytes, std::string_view alsoKept = {});
 
+// Two lower-case hexadecimal digits for every byte, as digests are written.
+std::string hexLower(std::string_view bytes);
+
 }  // namespace utility

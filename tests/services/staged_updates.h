@@ -14,12 +14,34 @@
 
 namespace tarnvex::test {
 
+// The names matching a FindFirstFileW pattern, without "." and "..".
+inline std::vector<std::wstring> FolderEntries(const std::wstring& pattern) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..") names.push_back(name);
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    return names;
+}
+
+// The staging folders under a root, as full paths.
+inline std::vector<std::wstring> StagingFolders(const std::wstring& root) {
+    std::vector<std::wstring> folders;
+    for (const std::wstring& name : FolderEntries(root + L"\\TarnvexUpdate-*"))
+        folders.push_back(root + L"\\" + name);
+    return folders;
+}
+
 class StagedUpdates {
 public:
-    StagedUpdates() : before_(Folders()) {}
+    StagedUpdates() : before_(StagingFolders(DefaultStagingRoot())) {}
     ~StagedUpdates() {
         for (const std::wstring& folder : MadeSince()) {
-            for (const std::wstring& file : Entries(folder + L"\\*"))
+            for (const std::wstring& file : FolderEntries(folder + L"\\*"))
                 ::DeleteFileW((folder + L"\\" + file).c_str());
             ::RemoveDirectoryW(folder.c_str());
         }
@@ -38,27 +60,8 @@ public:
     }
 
 private:
-    static std::vector<std::wstring> Entries(const std::wstring& pattern) {
-        std::vector<std::wstring> names;
-        WIN32_FIND_DATAW found{};
-        const HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
-        if (search == INVALID_HANDLE_VALUE) return names;
-        do {
-            const std::wstring name = found.cFileName;
-            if (name != L"." && name != L"..") names.push_back(name);
-        } while (::FindNextFileW(search, &found));
-        ::FindClose(search);
-        return names;
-    }
-    static std::vector<std::wstring> Folders() {
-        std::vector<std::wstring> folders;
-        const std::wstring root = DefaultStagingRoot();
-        for (const std::wstring& name : Entries(root + L"\\TarnvexUpdate-*"))
-            folders.push_back(root + L"\\" + name);
-        return folders;
-    }
     std::vector<std::wstring> MadeSince() const {
-        std::vector<std::wstring> made = Folders();
+        std::vector<std::wstring> made = StagingFolders(DefaultStagingRoot());
         std::erase_if(made, [&](const std::wstring& folder) {
             return std::find(before_.begin(), before_.end(), folder) != before_.end();
         });

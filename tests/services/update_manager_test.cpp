@@ -19,6 +19,7 @@
 #include "foundation/win/win_handle.h"
 #include "services/update_downloader.h"
 #include "services/update_metadata_store.h"
+#include "tests/services/staged_updates.h"
 #include "tests/services/update_service_fixture.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/wait_helpers.h"
@@ -27,6 +28,7 @@ namespace {
 
 using tarnvex::test::PumpMessagesUntil;
 using tarnvex::test::ReadFileBytes;
+using tarnvex::test::StagingFolders;
 using tarnvex::test::StandinService;
 using tarnvex::test::WriteFileBytes;
 
@@ -64,31 +66,15 @@ protected:
                                       ::SetLastError(ERROR_ACCESS_DENIED);
                                       return false;
                                   }
-                                  if (!realShell_) return false;
-                                  std::wstring commandLine = start.commandLine;
-                                  STARTUPINFOW startup{};
-                                  startup.cb = sizeof(startup);
-                                  PROCESS_INFORMATION process{};
-                                  if (!::CreateProcessW(start.program.c_str(), commandLine.data(), nullptr, nullptr,
-                                                        FALSE, 0, nullptr, start.folder.c_str(), &startup, &process))
-                                      return false;
-                                  ::CloseHandle(process.hThread);
-                                  ::CloseHandle(process.hProcess);
-                                  processId = process.dwProcessId;
-                                  return true;
+                                  return realShell_ && UpdateLauncher::CreateUpdaterProcess(start, processId);
                               });
     }
 
     // The staged copies of the package, one per folder of the staging root.
     std::vector<std::wstring> StagedCopies() const {
         std::vector<std::wstring> copies;
-        WIN32_FIND_DATAW found{};
-        const HANDLE search = ::FindFirstFileW(staging_.file(L"TarnvexUpdate-*").c_str(), &found);
-        if (search == INVALID_HANDLE_VALUE) return copies;
-        do {
-            copies.push_back(staging_.file(std::wstring(found.cFileName) + L"\\" + kPackage));
-        } while (::FindNextFileW(search, &found));
-        ::FindClose(search);
+        for (const std::wstring& folder : StagingFolders(staging_.path()))
+            copies.push_back(folder + L"\\" + kPackage);
         return copies;
     }
 
