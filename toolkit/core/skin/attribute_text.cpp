@@ -51,11 +51,8 @@ bool ReadNumberPair(const wchar_t* value, SIZE* pair) {
     if (value == nullptr) return false;
     wchar_t* end = nullptr;
     const long first = wcstol(value, &end, 10);
-    if (end == value || *end == L'\0') return false;
-    const wchar_t* second = end + 1;
-    const long next = wcstol(second, &end, 10);
-    if (end == second) return false;
-    *pair = {first, next};
+    if (*end == L'\0') return false;
+    *pair = {first, wcstol(end + 1, nullptr, 10)};
     return true;
 }
 
