@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/scoped_main_thread.h"
+#include "toolkit/controls/basic/progress.h"
+#include "toolkit/controls/basic/slider.h"
 #include "toolkit/controls/layout/container.h"
 #include "toolkit/controls/layout/horizontal_layout.h"
 #include "toolkit/controls/layout/scroll_bar.h"
@@ -62,6 +64,10 @@ TEST(NumericAttributes, ATextThatIsNoNumberReadsAsZero) {
         Attribute<CComboUI>(L"itemheight", L"24", [](CComboUI& c) { return c.GetListInfo()->itemHeight; }),
         Attribute<CComboUI>(L"dropboxsize", L"200,90", [](CComboUI& c) { return c.GetDropBoxSize().cx; }),
         Attribute<CComboUI>(L"dropboxsize", L"200,90", [](CComboUI& c) { return c.GetDropBoxSize().cy; }),
+        Attribute<CProgressUI>(L"min", L"-10", [](CProgressUI& c) { return c.GetMinValue(); }),
+        Attribute<CProgressUI>(L"max", L"60", [](CProgressUI& c) { return c.GetMaxValue(); }),
+        Attribute<CProgressUI>(L"value", L"35", [](CProgressUI& c) { return c.GetValue(); }),
+        Attribute<CSliderUI>(L"step", L"5", [](CSliderUI& c) { return c.GetChangeStep(); }),
     };
     for (const NumericAttribute& a : attributes) {
         const std::unique_ptr<CControlUI> control = a.make();

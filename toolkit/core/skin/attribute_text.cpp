@@ -38,15 +38,6 @@ bool ReadFlag(const wchar_t* value) {
     return wcscmp(value, L"true") == 0;
 }
 
-bool ReadNumber(const wchar_t* value, int* number) {
-    if (value == nullptr) return false;
-    wchar_t* end = nullptr;
-    const long read = wcstol(value, &end, 10);
-    if (end == value) return false;
-    *number = static_cast<int>(read);
-    return true;
-}
-
 bool ReadNumberPair(const wchar_t* value, SIZE* pair) {
     if (value == nullptr) return false;
     wchar_t* end = nullptr;
