@@ -30,6 +30,15 @@ bool readUpTo(HANDLE file, uint64_t count, std::string& bytes) {
     return true;
 }
 
+bool readWhole(HANDLE file, uint64_t maxBytes, std::string& bytes) {
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(file, &size) || size.QuadPart < 0 || static_cast<uint64_t>(size.QuadPart) > maxBytes) {
+        return false;
+    }
+    const auto expected = static_cast<uint64_t>(size.QuadPart);
+    return readUpTo(file, expected, bytes) && bytes.size() == expected;
+}
+
 bool writeEvery(HANDLE file, const std::string& bytes) {
     uint64_t total = 0;
     while (total < bytes.size()) {

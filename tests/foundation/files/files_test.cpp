@@ -8,6 +8,7 @@
 #include "foundation/files/app_paths.h"
 #include "foundation/files/link_guard.h"
 #include "foundation/files/mapped_file.h"
+#include "foundation/files/program_file.h"
 #include "foundation/files/ufile.h"
 #include "foundation/strings/strings.h"
 #include "foundation/win/win_handle.h"
@@ -87,6 +88,35 @@ TEST(FileHelpersTest, ReadAllAndWriteAll) {
     EXPECT_TRUE(read.empty());
     EXPECT_FALSE(ufile::readAll(folder.file(L"missing"), read));
     EXPECT_FALSE(ufile::writeAll(folder.file(L"no\\such\\folder\\f"), bytes));
+}
+
+// The program's own files are read whole up to a bound, through links as any program reads.
+TEST(ProgramFileTest, ReadWholeUpToTheBoundAndThroughLinks) {
+    TempFolder folder;
+    TempFolder elsewhere;
+    WriteFileBytes(folder.file(L"five"), "12345");
+    WriteFileBytes(folder.file(L"empty"), "");
+    WriteFileBytes(elsewhere.file(L"linked"), "12345");
+    const tarnvex::test::UnixFolderLink link(folder.file(L"link"), elsewhere.path());
+    ASSERT_TRUE(link.made());
+    const struct {
+        const wchar_t* name;
+        uint64_t maxBytes;
+        ufile::ProgramFileRead result;
+        const char* bytes;
+    } cases[] = {
+        {L"five", 5, ufile::ProgramFileRead::Read, "12345"},
+        {L"five", 4, ufile::ProgramFileRead::NotRead, ""},
+        {L"empty", 5, ufile::ProgramFileRead::Read, ""},
+        {L"link\\linked", 5, ufile::ProgramFileRead::Read, "12345"},
+        {L"missing", 5, ufile::ProgramFileRead::NotOpened, ""},
+    };
+    for (const auto& c : cases) {
+        std::string bytes;
+        EXPECT_EQ(ufile::readProgramFile(folder.file(c.name), c.maxBytes, bytes), c.result)
+            << utility::wideToUtf8(c.name) << " " << c.maxBytes;
+        EXPECT_EQ(bytes, c.bytes) << utility::wideToUtf8(c.name);
+    }
 }
 
 // Another process's handle on a file, with the access and sharing it chose.

@@ -29,23 +29,18 @@ void CProgressUI::OnDpiScaleChanged() {
 void CProgressUI::SetAttribute(const wchar_t* name, const wchar_t* value) {
     if (name == nullptr || value == nullptr) return;
     const CWeftString n(name);
-    int number = 0;
     if (n == L"foreimage") {
         SetForeImage(value);
     } else if (n == L"forecolor") {
         SetForeColor(ReadBackColor(value));
     } else if (n == L"hor") {
         SetHorizontal(ReadFlag(value));
-    } else if (n == L"min" || n == L"max" || n == L"value") {
-        // A value that is no number keeps the setting.
-        if (!ReadNumber(value, &number)) return;
-        if (n == L"min") {
-            SetMinValue(number);
-        } else if (n == L"max") {
-            SetMaxValue(number);
-        } else {
-            SetValue(number);
-        }
+    } else if (n == L"min") {
+        SetMinValue(_wtoi(value));
+    } else if (n == L"max") {
+        SetMaxValue(_wtoi(value));
+    } else if (n == L"value") {
+        SetValue(_wtoi(value));
     } else {
         CLabelUI::SetAttribute(name, value);
     }

@@ -81,8 +81,7 @@ void CSliderUI::SetAttribute(const wchar_t* name, const wchar_t* value) {
     } else if (n == L"thumbcolor") {
         SetThumbColor(ReadHexColor(value));
     } else if (n == L"step") {
-        int step = 0;
-        if (ReadNumber(value, &step)) SetChangeStep(step);
+        SetChangeStep(_wtoi(value));
     } else if (n == L"imm") {
         SetImmMode(ReadFlag(value));
     } else {

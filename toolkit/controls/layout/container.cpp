@@ -363,7 +363,6 @@ void CContainerUI::SetAttribute(const wchar_t* name, const wchar_t* value) {
     if (name == nullptr || value == nullptr) return;
     const bool hasV = m_pVerticalScrollBar != nullptr;
     const bool hasH = m_pHorizontalScrollBar != nullptr;
-    int number = 0;
     if (wcscmp(name, L"inset") == 0) {
         SetInset(ReadRectValue(value));
     } else if (wcscmp(name, L"mousechild") == 0) {
@@ -379,7 +378,7 @@ void CContainerUI::SetAttribute(const wchar_t* name, const wchar_t* value) {
         EnableScrollBars(hasV, true);
         m_pHorizontalScrollBar->ApplyAttributeList(value);
     } else if (wcscmp(name, L"childpadding") == 0) {
-        if (ReadNumber(value, &number)) SetChildPadding(number);
+        SetChildPadding(_wtoi(value));
     } else if (wcscmp(name, L"childalign") == 0) {
         if (wcscmp(value, L"left") == 0) SetChildAlign(DT_LEFT);
         if (wcscmp(value, L"center") == 0) SetChildAlign(DT_CENTER);

@@ -160,9 +160,8 @@ void CLinearLayoutUI::SetSepImmMode(bool immediate) {
 
 void CLinearLayoutUI::SetAttribute(const wchar_t* name, const wchar_t* value) {
     if (name == nullptr || value == nullptr) return;
-    int number = 0;
     if (wcscmp(name, m_bHorizontal ? L"sepwidth" : L"sepheight") == 0) {
-        if (ReadNumber(value, &number)) SetSepSize(number);
+        SetSepSize(_wtoi(value));
     } else if (wcscmp(name, L"sepimm") == 0) {
         SetSepImmMode(ReadFlag(value));
     } else {

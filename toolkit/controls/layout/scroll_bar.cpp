@@ -416,7 +416,6 @@ void CScrollBarUI::DoEvent(ControlEvent& event) {
 
 void CScrollBarUI::SetAttribute(const wchar_t* name, const wchar_t* value) {
     if (name == nullptr || value == nullptr) return;
-    int number = 0;
     if (wcscmp(name, L"button1color") == 0) {
         SetButton1Color(ReadBackColor(value));
     } else if (wcscmp(name, L"button2color") == 0) {
@@ -426,13 +425,13 @@ void CScrollBarUI::SetAttribute(const wchar_t* name, const wchar_t* value) {
     } else if (wcscmp(name, L"hor") == 0) {
         SetHorizontal(ReadFlag(value));
     } else if (wcscmp(name, L"linesize") == 0) {
-        if (ReadNumber(value, &number)) SetLineSize(number);
+        SetLineSize(_wtoi(value));
     } else if (wcscmp(name, L"range") == 0) {
-        if (ReadNumber(value, &number)) SetScrollRange(number);
+        SetScrollRange(_wtoi(value));
     } else if (wcscmp(name, L"value") == 0) {
-        if (ReadNumber(value, &number)) SetScrollPos(number, true);
+        SetScrollPos(_wtoi(value), true);
     } else if (wcscmp(name, L"scrollunit") == 0) {
-        if (ReadNumber(value, &number)) SetScrollUnit(number);
+        SetScrollUnit(_wtoi(value));
     } else if (wcscmp(name, L"showbutton1") == 0) {
         SetShowButton1(ReadFlag(value));
     } else if (wcscmp(name, L"showbutton2") == 0) {

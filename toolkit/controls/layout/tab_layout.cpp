@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cwchar>
 
-#include "toolkit/core/skin/attribute_text.h"
 #include "toolkit/core/window_manager/window_manager.h"
 
 namespace Weft {
@@ -92,8 +91,7 @@ bool CTabLayoutUI::SelectItemByControl(CControlUI* control, bool notify) {
 
 void CTabLayoutUI::SetAttribute(const wchar_t* name, const wchar_t* value) {
     if (name == nullptr || value == nullptr) return;
-    int number = 0;
-    if (wcscmp(name, L"selectedid") == 0 && ReadNumber(value, &number)) SelectItem(number, true);
+    if (wcscmp(name, L"selectedid") == 0) SelectItem(_wtoi(value), true);
     CContainerUI::SetAttribute(name, value);
 }
 

@@ -59,14 +59,13 @@ void CTileLayoutUI::SetChildVPadding(int padding) {
 
 void CTileLayoutUI::SetAttribute(const wchar_t* name, const wchar_t* value) {
     if (name == nullptr || value == nullptr) return;
-    int number = 0;
     SIZE pair = {};
     if (wcscmp(name, L"itemsize") == 0) {
         if (ReadNumberPair(value, &pair)) SetItemSize(pair);
     } else if (wcscmp(name, L"columns") == 0) {
-        if (ReadNumber(value, &number)) SetColumns(number);
+        SetColumns(_wtoi(value));
     } else if (wcscmp(name, L"childvpadding") == 0) {
-        if (ReadNumber(value, &number)) SetChildVPadding(number);
+        SetChildVPadding(_wtoi(value));
     } else {
         CContainerUI::SetAttribute(name, value);
     }

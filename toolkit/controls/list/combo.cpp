@@ -130,7 +130,6 @@ void CComboUI::SetImage(ImageDrawInfo& info, const wchar_t* image) {
 void CComboUI::SetAttribute(const wchar_t* name, const wchar_t* value) {
     if (name == nullptr || value == nullptr) return;
     const CWeftString n(name);
-    int number = 0;
     SIZE pair = {};
     if (n == L"textpadding") {
         m_rcTextPaddingRaw = ReadRectValue(value);
@@ -164,10 +163,8 @@ void CComboUI::SetAttribute(const wchar_t* name, const wchar_t* value) {
     } else if (n == L"dropboxsize") {
         if (ReadNumberPair(value, &pair)) SetDropBoxSize(pair);
     } else if (n == L"itemheight") {
-        if (ReadNumber(value, &number)) {
-            m_iItemHeightRaw = number;
-            m_info.itemHeight = ScaleValueF(number);
-        }
+        m_iItemHeightRaw = _wtoi(value);
+        m_info.itemHeight = ScaleValueF(m_iItemHeightRaw);
     } else if (n == L"itemtextpadding") {
         m_rcItemTextPaddingRaw = ReadRectValue(value);
         const RECT& q = m_rcItemTextPaddingRaw;

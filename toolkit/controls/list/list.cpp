@@ -132,7 +132,6 @@ void CListUI::SetInfoColor(uint32_t& field, uint32_t color) {
 void CListUI::SetAttribute(const wchar_t* name, const wchar_t* value) {
     if (name == nullptr || value == nullptr) return;
     const CWeftString n(name);
-    int number = 0;
     if (n == L"header") {
         if (m_pHeader != nullptr) m_pHeader->SetVisible(wcscmp(value, L"hidden") != 0);
     } else if (n == L"headerbkimage") {
@@ -142,7 +141,7 @@ void CListUI::SetAttribute(const wchar_t* name, const wchar_t* value) {
     } else if (n == L"multiexpanding") {
         SetMultiExpanding(ReadFlag(value));
     } else if (n == L"itemheight") {
-        if (ReadNumber(value, &number)) SetItemHeight(number);
+        SetItemHeight(_wtoi(value));
     } else if (n == L"itemvalign") {
         m_info.textStyle = ApplyVerticalAlign(m_info.textStyle, value);
         NeedUpdate();

@@ -681,19 +681,18 @@ uint32_t CControlUI::ApplyHslToColor(uint32_t color) const {
 }
 
 bool CControlUI::SetDecorate(const wchar_t* name, CControlDecorate* decorate) {
-    if (decorate == nullptr) return false;
+    // A full control takes none, not even in place of one of its own.
+    if (decorate == nullptr || static_cast<int>(m_decorates.size()) >= kMaxDecorates) return false;
     const CWeftString key(name);
     auto found = m_decorates.find(key);
-    if (found != m_decorates.end()) {
-        CControlDecorate* old = found->second;
-        found->second = decorate;
-        old->Stop();
-        delete old;
+    if (found == m_decorates.end()) {
+        m_decorates.emplace(key, decorate);
         return true;
     }
-    // Only a new name counts against the limit: a replacement keeps the count.
-    if (static_cast<int>(m_decorates.size()) >= kMaxDecorates) return false;
-    m_decorates.emplace(key, decorate);
+    CControlDecorate* old = found->second;
+    found->second = decorate;
+    old->Stop();
+    delete old;
     return true;
 }
 

@@ -284,7 +284,7 @@ public:
     bool SetSubControlFixedWidth(const wchar_t* name, int width);
     bool SetSubControlFixedHeight(const wchar_t* name, int height);
 
-    // False when refused (null, or a new name while 16 are attached): the caller
+    // False when refused (null, or 16 attached, whatever the name): the caller
     // keeps it then. A decorate of the same name is stopped and deleted.
     bool SetDecorate(const wchar_t* name, CControlDecorate* decorate);
     CControlDecorate* FindDecorate(const wchar_t* name) const;

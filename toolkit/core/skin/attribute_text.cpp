@@ -38,24 +38,12 @@ bool ReadFlag(const wchar_t* value) {
     return wcscmp(value, L"true") == 0;
 }
 
-bool ReadNumber(const wchar_t* value, int* number) {
-    if (value == nullptr) return false;
-    wchar_t* end = nullptr;
-    const long read = wcstol(value, &end, 10);
-    if (end == value) return false;
-    *number = static_cast<int>(read);
-    return true;
-}
-
 bool ReadNumberPair(const wchar_t* value, SIZE* pair) {
     if (value == nullptr) return false;
     wchar_t* end = nullptr;
     const long first = wcstol(value, &end, 10);
-    if (end == value || *end == L'\0') return false;
-    const wchar_t* second = end + 1;
-    const long next = wcstol(second, &end, 10);
-    if (end == second) return false;
-    *pair = {first, next};
+    if (*end == L'\0') return false;
+    *pair = {first, wcstol(end + 1, nullptr, 10)};
     return true;
 }
 

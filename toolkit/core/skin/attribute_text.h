@@ -20,11 +20,10 @@ uint32_t ReadHexColor(const wchar_t* value);
 uint32_t ReadBackColor(const wchar_t* value);
 // True only for the exact text "true".
 bool ReadFlag(const wchar_t* value);
-// A leading decimal number as _wtoi reads it; false, `number` untouched, when
-// the text does not start with one, so a bad value keeps the setting.
-bool ReadNumber(const wchar_t* value, int* number);
-// Two decimal numbers, the second one character after the end of the first
-// ("100,40"); false, `pair` untouched, when either is missing.
+// Two decimal numbers as wcstol reads them, the second starting one character
+// after the end of the first ("100,40"); a text that is no number reads as 0.
+// False, `pair` untouched, when the text ends right after the first number:
+// its second would start past the terminator.
 bool ReadNumberPair(const wchar_t* value, SIZE* pair);
 
 // Calls `apply` for each pair of a list written name="value" name="value":

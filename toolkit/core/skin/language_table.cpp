@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/files/ufile.h"
+#include "foundation/files/program_file.h"
 #include "foundation/strings/strings.h"
 #include "toolkit/core/skin/skin_resources.h"
 #include "toolkit/core/window_manager/window_manager.h"
@@ -104,12 +104,11 @@ void ParseLanguageTable(const char* data, size_t size) {
 void LoadLanguageTable(const wchar_t* fileName) {
     if (fileName == nullptr || *fileName == L'\0') return;
     // A file beside the program, when there is one, is the only source.
-    const std::wstring beside = (CWindowManagerUI::GetInstancePath() + fileName).GetData();
-    uint64_t besideSize = 0;
-    if (utility::ufile::getFileSize(beside, besideSize)) {
-        std::string bytes;
-        if (besideSize >= 1 && besideSize <= kMaxBesideProgramBytes && utility::ufile::readAll(beside, bytes) &&
-            bytes.size() == besideSize) {
+    std::string bytes;
+    const utility::ufile::ProgramFileRead beside = utility::ufile::readProgramFile(
+        (CWindowManagerUI::GetInstancePath() + fileName).GetData(), kMaxBesideProgramBytes, bytes);
+    if (beside != utility::ufile::ProgramFileRead::NotOpened) {
+        if (beside == utility::ufile::ProgramFileRead::Read && !bytes.empty()) {
             ParseLanguageTable(bytes.data(), bytes.size());
         }
         return;

@@ -1,11 +1,13 @@
 #include "toolkit/core/skin/skin_resources.h"
 
+#include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include <map>
 #include <string>
 
+#include "foundation/files/program_file.h"
 #include "foundation/files/ufile.h"
 #include "toolkit/core/base/weft_string.h"
 #include "toolkit/core/graphics/dpi_scaling.h"
@@ -16,6 +18,9 @@ namespace Weft {
 namespace {
 
 constexpr wchar_t kDoubleSizeFolder[] = L"enlarge200\\";
+// The skin's largest files are pictures of some hundred KiB; a file past this is no
+// skin's, and reading it whole would only hold the UI thread and the memory.
+constexpr uint64_t kMaxSkinFileBytes = 64u << 20;
 
 std::map<CWeftString, std::string>& PackageTable() {
     // Destroyed at exit: plain data of the UI thread.
@@ -78,14 +83,20 @@ void* ReadResourceFile(const wchar_t* name, size_t* size) {
     if (name == nullptr || *name == L'\0') return nullptr;
     const bool drivePath = name[1] == L':';
     const CWeftString& skinFolder = CWindowManagerUI::GetResourcePath();
-    if (drivePath || !skinFolder.IsEmpty()) {
-        const CWeftString path = drivePath ? CWeftString(name) : skinFolder + name;
-        std::string bytes;
-        if (utility::ufile::readAll(path.GetData(), bytes) && !bytes.empty()) {
-            void* buffer = CopyOut(bytes.data(), bytes.size());
-            if (buffer != nullptr) *size = bytes.size();
-            return buffer;
-        }
+    std::string bytes;
+    bool read = false;
+    if (drivePath) {
+        // A full path may name the data folder (the picture cache), which only the link
+        // guard reads.
+        read = utility::ufile::readAll(name, bytes);
+    } else if (!skinFolder.IsEmpty()) {
+        read = utility::ufile::readProgramFile((skinFolder + name).GetData(), kMaxSkinFileBytes, bytes) ==
+               utility::ufile::ProgramFileRead::Read;
+    }
+    if (read && !bytes.empty()) {
+        void* buffer = CopyOut(bytes.data(), bytes.size());
+        if (buffer != nullptr) *size = bytes.size();
+        return buffer;
     }
     return ReadPackageFile(name, size);
 }

@@ -19,10 +19,12 @@ size_t PackageByteCount();
 // Stores a copy of the bytes under the entry path, replacing an older entry.
 void AddArchiveFile(const wchar_t* name, const void* bytes, size_t size);
 
-// Reads a skin file: an absolute name as it is, a relative one from the skin
-// folder, and in both cases from the package when the disk has no non-empty
-// copy. Returns a buffer from malloc that the caller frees, or null with
-// *size 0. Package paths use "/" and are compared case-sensitively.
+// Reads a skin file: an absolute name as it is, through the link guard (it may
+// name the data folder), a relative one from the skin folder, the program's
+// own, links followed and up to 64 MiB; in both cases from the package when the
+// disk has no such non-empty copy. Returns a buffer from malloc that the caller
+// frees, or null with *size 0. Package paths use "/" and are compared
+// case-sensitively.
 void* ReadResourceFile(const wchar_t* name, size_t* size);
 
 // Reads a skin image through ReadResourceFile. While DPI scaling is on, a

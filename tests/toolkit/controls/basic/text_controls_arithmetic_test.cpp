@@ -73,7 +73,7 @@ TEST_F(TextControlsArithmetic, ProgressValuesAndBadInput) {
         {L"value=\"150\"", 0, 100, 100},
         {L"value=\"-5\"", 0, 100, 0},
         {L"min=\"10\" max=\"20\" value=\"15\"", 10, 20, 15},
-        {L"min=\"abc\" max=\"\" value=\"x\"", 0, 100, 0},
+        {L"min=\"abc\" max=\"\" value=\"x\"", 0, 0, 0},
         {L"min=\"5\" max=\"5\" value=\"9\"", 5, 5, 5},
     };
     for (const Case& c : cases) {

@@ -291,9 +291,8 @@ TEST(TileLayout, BadAttributeValuesKeepWorkingSettings) {
         SIZE item;
         int columns;
     } cases[] = {
-        {L"itemsize", L"0,80", {0, 80}, 0},    {L"itemsize", L"-5,-5", {-5, -5}, 0},
-        {L"itemsize", L"wide", {80, 80}, 0},   {L"itemsize", L"100", {80, 80}, 0},
-        {L"columns", L"-1", {80, 80}, 0},      {L"columns", L"many", {80, 80}, 0},
+        {L"itemsize", L"0,80", {0, 80}, 0},    {L"itemsize", L"-5,-5", {-5, -5}, 0}, {L"itemsize", L"wide", {0, 0}, 0},
+        {L"itemsize", L"100", {80, 80}, 0},    {L"columns", L"-1", {80, 80}, 0},     {L"columns", L"many", {80, 80}, 0},
         {L"childvpadding", L"x", {80, 80}, 0}, {L"columns", L"3", {80, 80}, 3},
     };
     for (const Case& c : cases) {
@@ -328,13 +327,13 @@ TEST(ScrollBar, PositionsRoundToTheUnitBeforeTheRangeClamp) {
         bar.SetScrollPos(c.asked, true);
         EXPECT_EQ(bar.GetScrollPos(), c.stored) << c.unit << " " << c.asked;
     }
-    Weft::CScrollBarUI bar;
-    for (const wchar_t* bad : {L"", L"x", L"-"}) {
-        bar.SetAttribute(L"range", bad);
-        bar.SetAttribute(L"linesize", bad);
+    for (const wchar_t* noNumber : {L"", L"x", L"-"}) {
+        Weft::CScrollBarUI bar;
+        bar.SetAttribute(L"range", noNumber);
+        bar.SetAttribute(L"linesize", noNumber);
+        EXPECT_EQ(bar.GetScrollRange(), 0) << noNumber;
+        EXPECT_EQ(bar.GetLineSize(), 0) << noNumber;
     }
-    EXPECT_EQ(bar.GetScrollRange(), 100);
-    EXPECT_EQ(bar.GetLineSize(), 8);
 }
 
 TEST(ScrollBar, ThumbLengthAndPlace) {
@@ -489,7 +488,10 @@ TEST(TabLayout, TheShownChildThroughInsertionsAndRemovals) {
     EXPECT_TRUE(pages[2]->IsVisible());
     EXPECT_FALSE(pages[0]->IsVisible());
     tabs.SetAttribute(L"selectedid", L"9");
+    EXPECT_EQ(tabs.GetCurSel(), 2) << "an index out of range";
     tabs.SetAttribute(L"selectedid", L"none");
+    EXPECT_EQ(tabs.GetCurSel(), 0) << "no number reads as 0";
+    tabs.SetAttribute(L"selectedid", L"2");
     EXPECT_EQ(tabs.GetCurSel(), 2);
 
     auto* before = new CControlUI;

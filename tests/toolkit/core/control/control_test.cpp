@@ -3,6 +3,7 @@
 #include <d2d1.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -631,18 +632,28 @@ TEST(ControlDecorates, SixteenByNameAndReplacement) {
     EXPECT_FALSE(control.SetDecorate(L"x", nullptr));
 }
 
-TEST(ControlDecorates, AFullControlStillReplacesByName) {
+TEST(ControlDecorates, AFullControlRefusesEvenUnderANamePresent) {
     Journal journal;
     CControlUI control;
     for (int i = 0; i < CControlUI::kMaxDecorates; ++i) {
         ASSERT_TRUE(control.SetDecorate(std::to_wstring(i).c_str(), new FakeDecorate(journal, std::to_string(i))));
     }
-    auto* replacement = new FakeDecorate(journal, "7b");
-    EXPECT_TRUE(control.SetDecorate(L"7", replacement));
+    Weft::CControlDecorate* const attached = control.FindDecorate(L"7");
+    auto refused = std::make_unique<FakeDecorate>(journal, "7b");
+    const bool taken = control.SetDecorate(L"7", refused.get());
+    // What the control took is the control's to delete.
+    if (taken) refused.release();
+    EXPECT_FALSE(taken);
+    EXPECT_EQ(control.FindDecorate(L"7"), attached);
+    EXPECT_TRUE(journal.lines.empty()) << "the attached one is neither stopped nor deleted";
+    FakeDecorate refusedNew(journal, "new");
+    EXPECT_FALSE(control.SetDecorate(L"new", &refusedNew));
+    control.RemoveDecorate(L"3");
+    journal.lines.clear();
+    auto* replacement = new FakeDecorate(journal, "7c");
+    EXPECT_TRUE(control.SetDecorate(L"7", replacement)) << "fifteen attached: a name present is replaced";
     EXPECT_EQ(control.FindDecorate(L"7"), replacement);
     EXPECT_EQ(journal.lines, (std::vector<std::string>{"stopped 7", "deleted 7"}));
-    FakeDecorate refused(journal, "new");
-    EXPECT_FALSE(control.SetDecorate(L"new", &refused));
 }
 
 TEST(ControlPaintHooks, PriorityOrderAndReplacement) {

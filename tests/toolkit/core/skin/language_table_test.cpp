@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/files/ufile.h"
+#include "tests/support/programs/unix_shell.h"
 #include "tests/support/temp_folder.h"
 #include "toolkit/core/skin/skin_resources.h"
 #include "toolkit/core/window_manager/window_manager.h"
@@ -126,6 +127,22 @@ TEST_F(LanguageTable, FileBesideTheProgramIsTheOnlySourceWhenPresent) {
     DeleteFileW(beside.c_str());
     Weft::LoadLanguageTable(name.c_str());
     EXPECT_EQ(Text(L"beside"), L"package");
+}
+
+// The program's folder is its own: a link beside the program is read like the file it
+// names, and so is a file in a folder reached through a link there.
+TEST_F(LanguageTable, AFileBesideTheProgramReachedThroughALinkIsRead) {
+    tarnvex::test::TempFolder elsewhere;
+    tarnvex::test::WriteFileBytes(elsewhere.file(L"table.tsv"), kHeader + "1\tlinked\tx\tdisk\n");
+    const std::wstring beside = utility::ufile::getExeDir();
+    const tarnvex::test::UnixFolderLink toFile(beside + L"kvtest_linked.tsv", elsewhere.file(L"table.tsv"));
+    const tarnvex::test::UnixFolderLink toFolder(beside + L"kvtest_linked_folder", elsewhere.path());
+    ASSERT_TRUE(toFile.made() && toFolder.made());
+    Weft::LoadLanguageTable(L"kvtest_linked.tsv");
+    EXPECT_EQ(Text(L"linked"), L"disk") << "a link to the file";
+    Weft::ClearLanguageTexts();
+    Weft::LoadLanguageTable(L"kvtest_linked_folder\\table.tsv");
+    EXPECT_EQ(Text(L"linked"), L"disk") << "a file in a folder that is a link";
 }
 
 TEST_F(LanguageTable, AtKeysTranslate) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/programs/unix_shell.h"
 #include "tests/support/temp_folder.h"
 #include "tests/toolkit/core/fixture_paths.h"
 #include "toolkit/core/graphics/dpi_scaling.h"
@@ -73,6 +74,31 @@ TEST_F(SkinFiles, DrivePathsAreReadAsTheyAre) {
 TEST_F(SkinFiles, EmptyPackageEntryIsAnEmptyBuffer) {
     Weft::AddArchiveFile(L"layouts/empty.xml", "", 0);
     EXPECT_EQ(Read(L"layouts/empty.xml"), "");
+}
+
+// The skin folder is the program's own: a link there is read like the file or folder it
+// names, wherever that lies.
+TEST_F(SkinFiles, LinksInTheSkinFolderAreFollowed) {
+    TempFolder elsewhere;
+    WriteFileBytes(elsewhere.file(L"kvtestframe.xml"), "linked");
+    UseSkinFolder();
+    struct Case {
+        const wchar_t* link;
+        std::wstring target;
+        const wchar_t* name;
+    } cases[] = {
+        {L"layouts\\linked.xml", elsewhere.file(L"kvtestframe.xml"), L"layouts/linked.xml"},
+        {L"linkedlayouts", elsewhere.path(), L"linkedlayouts/kvtestframe.xml"},
+    };
+    for (const Case& c : cases) {
+        const tarnvex::test::UnixFolderLink link(folder.file(c.link), c.target);
+        ASSERT_TRUE(link.made()) << c.name;
+        EXPECT_EQ(Read(c.name), "linked") << c.name;
+    }
+    const tarnvex::test::UnixFolderLink skin(folder.file(L"skin"), elsewhere.path());
+    ASSERT_TRUE(skin.made());
+    CWindowManagerUI::SetResourcePath(folder.file(L"skin").c_str());
+    EXPECT_EQ(Read(L"kvtestframe.xml"), "linked") << "a skin folder that is a link";
 }
 
 std::string ReadImage(const wchar_t* name, bool noDpiVariant) {

@@ -126,19 +126,21 @@ TEST_F(Decorates, SecondStartFadeDestroysTheFirstWithItsCompletion) {
     EXPECT_EQ(control_->GetAlpha(), 0);
 }
 
-// A page holding as many decorates as a control takes, its fade among them,
-// still fades again: the new fade takes the old one's place.
-TEST_F(Decorates, AFullControlFadesAgainInPlaceOfItsFade) {
+// A control holding as many decorates as it takes, its fade among them, refuses a
+// second fade: the first runs on, and the refused one never completes.
+TEST_F(Decorates, AFullControlKeepsItsFadeAndRefusesAnother) {
     for (int i = 0; i < CControlUI::kMaxDecorates - 1; ++i)
         ASSERT_TRUE(control_->SetDecorate((L"filler" + std::to_wstring(i)).c_str(), new NullDecorate));
-    ASSERT_NE(FadeDecorate::StartFade(control_, 0, 255, 80, 0, nullptr), nullptr);
-    int done = 0;
-    FadeDecorate* again = FadeDecorate::StartFade(control_, 255, 0, 80, 0, [&done] { ++done; });
-    ASSERT_NE(again, nullptr);
-    EXPECT_EQ(control_->FindDecorate(L"FadeDecorate"), again);
+    int first = 0;
+    FadeDecorate* fade = FadeDecorate::StartFade(control_, 0, 255, 80, 0, [&first] { ++first; });
+    ASSERT_NE(fade, nullptr);
+    int refused = 0;
+    EXPECT_EQ(FadeDecorate::StartFade(control_, 255, 0, 80, 0, [&refused] { ++refused; }), nullptr);
+    EXPECT_EQ(control_->FindDecorate(L"FadeDecorate"), fade);
     At(80);
-    EXPECT_EQ(done, 1);
-    EXPECT_EQ(control_->GetAlpha(), 0);
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(refused, 0);
+    EXPECT_EQ(control_->GetAlpha(), 255);
 }
 
 TEST_F(Decorates, HoverFadeFollowsItsButtonOnly) {
