@@ -274,19 +274,18 @@ void KvMainFrame::OnCloseClick(Weft::NotifyMessage&) {
 }
 
 void KvMainFrame::ConfirmExit() {
-    if (exiting_ || exitQuestionOpen_) return;
+    if (exiting_) return;
     if (!acceleration_.IsBusy()) {
         BeginExit();
         Quit();
         return;
     }
-    exitQuestionOpen_ = true;
     MainFrameDialogs::Registered().ShowMessageBox(
         {kExitTitle, kExitContent, kPromptOkCancel, kExitOkText}, [this, gate = lifetimeGate_](int32_t result) {
             const CallbackLifetimeGate::Guard inside = gate.TryEnter();
-            if (!inside) return;
-            exitQuestionOpen_ = false;
-            if (result != kMessageBoxOk) return;
+            // Each question asked before the user chose is on screen: the first yes leaves,
+            // and an answer to another one after it changes nothing.
+            if (!inside || result != kMessageBoxOk || exiting_) return;
             BeginExit();
             RunWhenAccelerationIdle(tarnvex::AccelError::AppExit, tarnvex::kAppExitText, [this] { Quit(); });
         });
