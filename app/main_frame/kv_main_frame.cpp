@@ -214,6 +214,17 @@ LRESULT KvMainFrame::MessageHandler(UINT message, WPARAM wParam, LPARAM lParam, 
         handled = true;
         return 0;
     }
+    if (message == WM_MOUSEWHEEL) {
+        // The window's own handler left this step, and may have changed the gesture while
+        // doing so: a step that could not close the panel while it slides is weighed again,
+        // and swallowed as the first step of a new gesture.
+        bool wheelHandled = false;
+        const LRESULT result = OnMouseWheel(message, wParam, lParam, wheelHandled);
+        if (wheelHandled) {
+            handled = true;
+            return result;
+        }
+    }
     return WindowImplBase::MessageHandler(message, wParam, lParam, handled);
 }
 

@@ -771,6 +771,25 @@ TEST_F(MainFrameWheelTest, OnlyAQuickSecondStepAwayClosesThePanel) {
     EXPECT_FALSE(frame->IsMyGamesExpanded());
 }
 
+TEST_F(MainFrameWheelTest, AQuickStepThatCannotCloseTheSlidingPanelStartsANewGesture) {
+    seen.home.myGames = 2;
+    Open();
+    Wheel(-120);
+    ASSERT_TRUE(frame->IsMyGamesExpanded());
+    constexpr int64_t kMs = 1'000'000;
+    // The panel still slides open: a quick second step away cannot close it.
+    seen.home.now = 1000 * kMs;
+    Wheel(120);
+    seen.home.now = 1010 * kMs;
+    Wheel(120);
+    EXPECT_TRUE(frame->IsMyGamesExpanded());
+    FinishMovements();
+    // That step was weighed again and swallowed: a quick step after it closes the panel.
+    seen.home.now = 1020 * kMs;
+    Wheel(120);
+    EXPECT_FALSE(frame->IsMyGamesExpanded());
+}
+
 TEST_F(MainFrameWheelTest, ARelayoutPutsTheOpenPanelBackAndForgetsAHalfGesture) {
     seen.home.myGames = 2;
     Open();
