@@ -1,5 +1,7 @@
 #include "app/main_frame/kv_main_frame.h"
 
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "accel/accel_error.h"
@@ -15,6 +17,7 @@
 #include "toolkit/core/graphics/dpi_scaling.h"
 #include "toolkit/core/skin/custom_control_factory.h"
 #include "toolkit/render/animation/animated_image_decorate.h"
+#include "toolkit/render/animation/animation_scheduler.h"
 #include "toolkit/render/animation/fade_decorate.h"
 
 namespace {
@@ -27,14 +30,37 @@ constexpr wchar_t kExitOkText[] = L"确认退出";
 constexpr int32_t kMessageBoxOk = 1;
 constexpr int32_t kMessageBoxClose = 8;
 
+// The advert carousels step on the window's repeating timers, as its other repeating work
+// does, whether the window is in sight or not.
+class CarouselTimer final : public Weft::AnimationScheduler::Timer {
+public:
+    explicit CarouselTimer(Tarnvex::LibraryTimers& timers) : timers_(timers) {}
+    ~CarouselTimer() override { Cancel(); }
+    CarouselTimer(const CarouselTimer&) = delete;
+    CarouselTimer& operator=(const CarouselTimer&) = delete;
+
+    bool Start(uint32_t intervalMs, std::function<void()> callback) override {
+        // A second start replaces the first instead of leaving it running unowned.
+        Cancel();
+        timers_.StartRepeating(key_, intervalMs, std::move(callback));
+        return key_.id != 0;
+    }
+    void Cancel() override { timers_.StopRepeating(key_); }
+
+private:
+    Tarnvex::LibraryTimers& timers_;
+    utility::MainThreadTimerKey key_;
+};
+
 }  // namespace
 
 KvMainFrame::KvMainFrame(std::unique_ptr<MainFrameServices> services, GameAcceleration& acceleration)
     : services_(std::move(services)),
       acceleration_(acceleration),
-      adverts_(std::make_unique<Tarnvex::MainFrameAdverts>(&m_pm, [this]() -> Tarnvex::AdvertModel& {
-          return services_->Adverts();
-      })) {
+      adverts_(std::make_unique<Tarnvex::MainFrameAdverts>(
+          &m_pm,
+          [this]() -> Tarnvex::AdvertModel& { return services_->Adverts(); },
+          [this] { return std::make_unique<CarouselTimer>(services_->Timers()); })) {
     SetDpiMode(kDpiFixedSize);
     // A move to a monitor of another DPI rescales the whole tree.
     m_pm.SetDpiAwareness(1);
@@ -214,6 +240,17 @@ LRESULT KvMainFrame::MessageHandler(UINT message, WPARAM wParam, LPARAM lParam, 
         handled = true;
         return 0;
     }
+    if (message == WM_MOUSEWHEEL) {
+        // The window's own handler left this step, and may have changed the gesture while
+        // doing so: a step that could not close the panel while it slides is weighed again,
+        // and swallowed as the first step of a new gesture.
+        bool wheelHandled = false;
+        const LRESULT result = OnMouseWheel(message, wParam, lParam, wheelHandled);
+        if (wheelHandled) {
+            handled = true;
+            return result;
+        }
+    }
     return WindowImplBase::MessageHandler(message, wParam, lParam, handled);
 }
 
@@ -274,19 +311,18 @@ void KvMainFrame::OnCloseClick(Weft::NotifyMessage&) {
 }
 
 void KvMainFrame::ConfirmExit() {
-    if (exiting_ || exitQuestionOpen_) return;
+    if (exiting_) return;
     if (!acceleration_.IsBusy()) {
         BeginExit();
         Quit();
         return;
     }
-    exitQuestionOpen_ = true;
     MainFrameDialogs::Registered().ShowMessageBox(
         {kExitTitle, kExitContent, kPromptOkCancel, kExitOkText}, [this, gate = lifetimeGate_](int32_t result) {
             const CallbackLifetimeGate::Guard inside = gate.TryEnter();
-            if (!inside) return;
-            exitQuestionOpen_ = false;
-            if (result != kMessageBoxOk) return;
+            // Each question asked before the user chose is on screen: the first yes leaves,
+            // and an answer to another one after it changes nothing.
+            if (!inside || result != kMessageBoxOk || exiting_) return;
             BeginExit();
             RunWhenAccelerationIdle(tarnvex::AccelError::AppExit, tarnvex::kAppExitText, [this] { Quit(); });
         });

@@ -334,8 +334,6 @@ private:
     bool exiting_ = false;
     // What the user confirmed while a game was accelerated, waiting for the acceleration's end.
     std::vector<std::function<void()>> idleActions_;
-    // The exit question is on screen.
-    bool exitQuestionOpen_ = false;
     bool tornDown_ = false;
     std::vector<korvane::GamePcRecommendCategoryPairVo> categories_;
     bool myGamesExpanded_ = false;

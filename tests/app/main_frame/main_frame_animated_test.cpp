@@ -7,9 +7,14 @@
 #include <utility>
 #include <vector>
 
+#include "adverts/ui/banner_advert_handler.h"
 #include "dialogs/accel_report_dialog.h"
+#include "foundation/files/app_paths.h"
 #include "tests/app/main_frame/main_frame_fixture.h"
 #include "tests/support/shared_pointer.h"
+#include "toolkit/core/image/image_data.h"
+#include "toolkit/render/animation/animated_image_decorate.h"
+#include "window_base/overlay_dialog_manager.h"
 
 namespace main_frame_test {
 
@@ -125,7 +130,128 @@ protected:
     std::optional<AccelReportDialog> popups;
 };
 
+// Adverts whose pictures already lie in the window's picture cache.
+constexpr wchar_t kPictureHost[] = L"https://pictures.test/";
+
+korvane::Advert AdvertOf(int32_t id, const std::wstring& picture) {
+    korvane::Advert advert;
+    advert.id = id;
+    advert.cover = kPictureHost + picture;
+    advert.jumpType = korvane::Advert::kJumpInternalPage;
+    advert.popNum = 1;
+    return advert;
+}
+
+// Whatever ends a case, its window goes before the picture cache and the data folder it uses.
+struct WindowCloser {
+    HWND& window;
+    ~WindowCloser() {
+        if (::IsWindow(window)) ::DestroyWindow(window);
+    }
+};
+
 }  // namespace
+
+// Two banners and two bubbles, each pair led by an animated picture, an animated pop-up and
+// the search box's placeholder, while the user has put the window in the tray or minimised it.
+TEST_F(AnimatedMainFrameTest, TheCarouselsAndPicturesGoOnInTheTrayAndMinimised) {
+    // The pop-up is a layer of the window's own overlay stack.
+    MainFrameDialogs::Registered().initOverlay = [](Weft::CWindowManagerUI* manager,
+                                                    Weft::IDialogBuilderCallback* builder) {
+        OverlayDialogManager::GetInstance().Init(manager, builder);
+    };
+    seen.search.names = {{7, L"七"}, {8, L"八"}};
+    const struct {
+        const char* what;
+        // Its click puts the window out of sight.
+        const wchar_t* button;
+        bool listsWhileAway;
+    } cases[] = {
+        {"in the tray", L"closebtn", false},
+        {"in the tray before the lists came", L"closebtn", true},
+        {"minimised", L"minbtn", false},
+        {"minimised before the lists came", L"minbtn", true},
+    };
+    const wchar_t* const animated[] = {L"banner_advert_btn", L"bubble_advert_image_btn", L"pop_advert_image_btn"};
+    const auto frameOf = [this](const wchar_t* name) {
+        const Weft::ImageData* picture =
+            Weft::CAnimatedImageDecorate::PictureOf(Find(name), static_cast<int>(Weft::ImageKind::BkImage));
+        return picture != nullptr && picture->animated ? picture->frameIndex : -1;
+    };
+    // The expiries of the window's repeating timers of that interval; how many ran.
+    const auto expire = [this](uint32_t intervalMs) {
+        std::vector<std::function<void()>> due;
+        for (const auto& [id, timer] : timers.repeating) {
+            if (timer.delayMs == intervalMs) due.push_back(timer.callback);
+        }
+        for (const std::function<void()>& run : due)
+            run();
+        return due.size();
+    };
+    const auto outOfSight = [this] { return !Visible() || ::IsIconic(window); };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(timers.repeating.empty()) << c.what;
+        // A run of its own: the pop-up shows once per data folder.
+        tarnvex::test::TempFolder data;
+        AppPaths::ScopedOverride dataFolder(data.path());
+        CachedDownloader pictures(data.file(L"imgCache\\"), CachedDownloader::kDefaultSizeLimit,
+                                  [](std::function<void()>) { ADD_FAILURE() << "a picture was fetched"; });
+        ASSERT_TRUE(::CreateDirectoryW(pictures.CacheFolder().c_str(), nullptr));
+        const auto cached = [&](const std::wstring& name) { return pictures.CachedPath(kPictureHost + name); };
+        for (const wchar_t* name : {L"banner_anim.webp", L"banner_red.png", L"501.webp", L"bubble_200x120.png"}) {
+            ASSERT_TRUE(
+                ::CopyFileW((std::wstring(TARNVEX_ADVERT_PICTURES) + L"/" + name).c_str(), cached(name).c_str(), TRUE))
+                << utility::wideToUtf8(name);
+        }
+        seen.advertPictures = &pictures;
+        const WindowCloser closer{window};
+        seen.advertLists = {
+            {Tarnvex::AdvertKind::Pop, {AdvertOf(11, L"501.webp")}},
+            {Tarnvex::AdvertKind::Bubble, {AdvertOf(21, L"501.webp"), AdvertOf(22, L"bubble_200x120.png")}},
+            {Tarnvex::AdvertKind::Banner, {AdvertOf(1, L"banner_anim.webp"), AdvertOf(2, L"banner_red.png")}},
+        };
+        Create();
+        frame->ShowWindow(true, false);
+        seen.search.carousel = {7, 8};
+        ASSERT_TRUE(seen.search.Reply(L"trending", true)) << c.what;
+
+        if (c.listsWhileAway) Click(c.button);
+        ASSERT_TRUE(seen.advertFetch) << c.what;
+        seen.advertFetch();
+        ASSERT_TRUE(tarnvex::test::PumpMessagesUntil([&] {
+            return Find(L"pop_advert_root") != nullptr && Find(L"bubble_advert_root") != nullptr &&
+                   BkImage(L"banner_advert_btn") == cached(L"banner_anim.webp");
+        })) << c.what;
+        if (!c.listsWhileAway) Click(c.button);
+        ASSERT_TRUE(outOfSight()) << c.what;
+
+        std::vector<int> frames;
+        for (const wchar_t* name : animated)
+            frames.push_back(frameOf(name));
+        Step();
+        for (size_t i = 0; i < std::size(animated); ++i) {
+            EXPECT_GE(frames[i], 0) << c.what << ", " << utility::wideToUtf8(animated[i]) << " is animated";
+            EXPECT_NE(frameOf(animated[i]), frames[i])
+                << c.what << ", " << utility::wideToUtf8(animated[i]) << " plays";
+        }
+        EXPECT_EQ(expire(Tarnvex::BannerAdvertHandler::kStepMs), 2u) << c.what << ": the banner's and the bubble's";
+        EXPECT_EQ(expire(5000), 1u) << c.what << ": the placeholder's";
+        // The banner's slide runs to its end.
+        Step();
+        EXPECT_EQ(BkImage(L"banner_advert_btn"), cached(L"banner_red.png")) << c.what;
+        EXPECT_EQ(BkImage(L"bubble_advert_image_btn"), cached(L"bubble_200x120.png")) << c.what;
+        EXPECT_EQ(Text(L"searchCarouselBtn"), L"八") << c.what;
+        EXPECT_TRUE(outOfSight()) << c.what;
+
+        // Back through the tray icon, the same timers go on: none is started again.
+        const uint32_t started = timers.nextKey;
+        ::SendMessageW(window, frame->GetTrayIcon().CallbackMessage(), 0, WM_LBUTTONUP);
+        EXPECT_TRUE(tarnvex::test::PumpMessagesUntil([&] { return !outOfSight(); })) << c.what;
+        EXPECT_EQ(timers.nextKey, started) << c.what;
+        EXPECT_EQ(timers.repeating.size(), 3u) << c.what;
+    }
+    seen.advertPictures = nullptr;
+}
 
 TEST_F(MainFrameReportTest, ThePointerOverTheRatingPopupHoldsItsCountdown) {
     ShowReport();

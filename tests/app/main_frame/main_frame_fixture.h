@@ -209,6 +209,11 @@ struct Seen {
     std::map<uint64_t, CachedDownloader::Callback> downloads;
     std::vector<std::wstring> downloadUrls;
     uint64_t nextDownload = 0;
+    // The advert model's lists and its picture cache (the program's when null); its one
+    // fetch runs only when the test calls advertFetch.
+    std::map<Tarnvex::AdvertKind, std::vector<korvane::Advert>> advertLists;
+    CachedDownloader* advertPictures = nullptr;
+    std::function<void()> advertFetch;
 
     void Note(const std::wstring& call) { calls.push_back(call); }
     // The end of an acceleration, as the frame's wait for an idle model hears it.
@@ -301,13 +306,19 @@ public:
     }
     void CancelDownload(uint64_t id) override { seen_.Note(L"cancel download " + std::to_wstring(id)); }
     void StartMessageSlot() override { seen_.Note(L"message slot"); }
-    // A model whose fetch never comes.
+    // A model whose fetch comes when the test says, answered with the test's lists.
     Tarnvex::AdvertModel& Adverts() override {
         if (!adverts_) {
             seen_.Note(L"adverts");
             adverts_ = std::make_unique<Tarnvex::AdvertModel>(
-                [](uint32_t, std::function<void()>) {}, [] { return int64_t{0}; },
-                [](Tarnvex::AdvertKind, Tarnvex::AdvertModel::ListReply) {}, CachedDownloader::Instance());
+                [this](uint32_t, std::function<void()> fetch) { seen_.advertFetch = std::move(fetch); },
+                [] { return int64_t{0}; },
+                [this](Tarnvex::AdvertKind kind, Tarnvex::AdvertModel::ListReply reply) {
+                    korvane::ResponseViewListAdvert answer;
+                    answer.data = seen_.advertLists[kind];
+                    reply(true, answer, "");
+                },
+                seen_.advertPictures != nullptr ? *seen_.advertPictures : CachedDownloader::Instance());
         }
         return *adverts_;
     }

@@ -23,7 +23,6 @@ TEST_F(MainFrameTest, ConfirmExitQuitsOnceTheModelIsIdle) {
         Create();
         seen.acceleration.busy = true;
         frame->ConfirmExit();
-        frame->ConfirmExit();
         ASSERT_EQ(boxes.size(), 1u) << c.what << ": one box";
         EXPECT_EQ(boxes[0].box.title, L"游戏加速中");
         EXPECT_EQ(boxes[0].box.content, L"当前有游戏正在加速，退出加速器可能会影响游戏运行，确实要退出吗。");
@@ -62,6 +61,49 @@ TEST_F(MainFrameTest, ConfirmExitQuitsOnceTheModelIsIdle) {
             EXPECT_EQ(boxes.size(), 2u) << "asked again after Cancel";
         }
         EXPECT_FALSE(QuitPosted()) << c.what << ": one quit";
+        ::DestroyWindow(window);
+        boxes.clear();
+        stopOverlay.requests.clear();
+    }
+}
+
+// The question asked again while the first is open shows too; the first yes leaves, once.
+TEST_F(MainFrameTest, ASecondExitQuestionShowsWhileTheFirstIsOpen) {
+    const struct {
+        const char* what;
+        // {question (0 the first), answer}, in the order given.
+        std::vector<std::pair<size_t, int32_t>> answers;
+        bool leaves;
+    } cases[] = {
+        {"yes to the second, then to the first", {{1, 1}, {0, 1}}, true},
+        {"yes to the first, then to the second", {{0, 1}, {1, 1}}, true},
+        {"no to the first, yes to the second", {{0, 2}, {1, 1}}, true},
+        {"no to the second, the first closed", {{1, 2}, {0, 8}}, false},
+    };
+    for (const auto& c : cases) {
+        Create();
+        seen.acceleration.busy = true;
+        frame->ConfirmExit();
+        ::SendMessageW(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+        ASSERT_EQ(boxes.size(), 2u) << c.what << ": the second question shows";
+        EXPECT_EQ(boxes[1].box.title, boxes[0].box.title) << c.what;
+        EXPECT_EQ(boxes[1].box.content, boxes[0].box.content) << c.what;
+        EXPECT_EQ(boxes[1].box.buttons, boxes[0].box.buttons) << c.what;
+        EXPECT_EQ(boxes[1].box.okText, boxes[0].box.okText) << c.what;
+        for (const auto& [question, answer] : c.answers)
+            boxes[question].callback(answer);
+        EXPECT_EQ(stopOverlay.requests.size(), c.leaves ? 1u : 0u) << c.what << ": one stop for the first yes";
+        frame->ConfirmExit();
+        EXPECT_EQ(boxes.size(), c.leaves ? 2u : 3u) << c.what << ": asked again only while staying";
+        if (c.leaves) {
+            EXPECT_FALSE(QuitPosted()) << c.what << ": not before the stop";
+            seen.acceleration.busy = false;
+            stopOverlay.requests[0].continuation();
+            EXPECT_TRUE(QuitPosted()) << c.what;
+            EXPECT_FALSE(frame->GetTrayIcon().IsAdded()) << c.what;
+        } else {
+            EXPECT_FALSE(QuitPosted()) << c.what;
+        }
         ::DestroyWindow(window);
         boxes.clear();
         stopOverlay.requests.clear();
@@ -725,6 +767,25 @@ TEST_F(MainFrameWheelTest, OnlyAQuickSecondStepAwayClosesThePanel) {
 
     // A step away from the user with the panel closed does nothing.
     seen.home.now = 1240 * kMs;
+    Wheel(120);
+    EXPECT_FALSE(frame->IsMyGamesExpanded());
+}
+
+TEST_F(MainFrameWheelTest, AQuickStepThatCannotCloseTheSlidingPanelStartsANewGesture) {
+    seen.home.myGames = 2;
+    Open();
+    Wheel(-120);
+    ASSERT_TRUE(frame->IsMyGamesExpanded());
+    constexpr int64_t kMs = 1'000'000;
+    // The panel still slides open: a quick second step away cannot close it.
+    seen.home.now = 1000 * kMs;
+    Wheel(120);
+    seen.home.now = 1010 * kMs;
+    Wheel(120);
+    EXPECT_TRUE(frame->IsMyGamesExpanded());
+    FinishMovements();
+    // That step was weighed again and swallowed: a quick step after it closes the panel.
+    seen.home.now = 1020 * kMs;
     Wheel(120);
     EXPECT_FALSE(frame->IsMyGamesExpanded());
 }
