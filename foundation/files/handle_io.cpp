@@ -30,6 +30,16 @@ bool readUpTo(HANDLE file, uint64_t count, std::string& bytes) {
     return true;
 }
 
+bool readWhole(HANDLE file, std::string& bytes) {
+    bytes.clear();
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(file, &size) || size.QuadPart < 0) return false;
+    const auto expected = static_cast<uint64_t>(size.QuadPart);
+    if (readUpTo(file, expected, bytes) && bytes.size() == expected) return true;
+    bytes.clear();
+    return false;
+}
+
 bool writeEvery(HANDLE file, const std::string& bytes) {
     uint64_t total = 0;
     while (total < bytes.size()) {

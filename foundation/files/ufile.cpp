@@ -82,11 +82,7 @@ int64_t fileModTime(const std::wstring& path) {
 bool readAll(const std::wstring& path, std::string& bytes, bool sharedWithWriters) {
     const DWORD share = sharedWithWriters ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE : FILE_SHARE_READ;
     const UniqueHandle file = openWithoutLinks(path, GENERIC_READ, share, OPEN_EXISTING);
-    if (!file) return false;
-    LARGE_INTEGER size{};
-    if (!::GetFileSizeEx(file.get(), &size) || size.QuadPart < 0) return false;
-    const auto expected = static_cast<uint64_t>(size.QuadPart);
-    return readUpTo(file.get(), expected, bytes) && bytes.size() == expected;
+    return file && readWhole(file.get(), bytes);
 }
 
 bool writeAll(const std::wstring& path, const std::string& bytes, bool sharedWithWriters) {
