@@ -13,8 +13,8 @@ namespace utility::ufile {
 // when the file ends first. False, with bytes empty, when a read fails.
 bool readUpTo(HANDLE file, uint64_t count, std::string& bytes);
 
-// Reads the file from the handle's position to the size it has when asked; false, with
-// bytes empty, when a read fails or the file ends first.
+// Reads as many bytes as the file holds when asked, through a handle at the file's start;
+// false, with bytes empty, when a read fails or the file ends first.
 bool readWhole(HANDLE file, std::string& bytes);
 
 // Writes every byte at the handle's position, then flushes the file.
