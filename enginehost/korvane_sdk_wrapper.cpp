@@ -1,5 +1,7 @@
 #include "enginehost/korvane_sdk_wrapper.h"
 
+#include <windows.h>
+
 #include <chrono>
 
 #include "foundation/files/ufile.h"
@@ -10,9 +12,9 @@ namespace korvane {
 
 namespace {
 
-// The main program creates the pipe just before it starts this process; give
-// it time to appear rather than failing on the first attempt.
-constexpr std::chrono::milliseconds kWaitForPipe{10000};
+// The main program's pipe is made by its listener thread, which may not have run yet
+// when this process starts: one pause gives it the time, and the pipe is opened once.
+constexpr std::chrono::milliseconds kPipePause{200};
 
 }  // namespace
 
@@ -27,6 +29,10 @@ KorvaneSdkWrapper::~KorvaneSdkWrapper() {
 }
 
 bool KorvaneSdkWrapper::Init(const std::string& libraryName) {
+    return Init(libraryName, [](std::chrono::milliseconds pause) { ::Sleep(static_cast<DWORD>(pause.count())); });
+}
+
+bool KorvaneSdkWrapper::Init(const std::string& libraryName, const Pause& pause) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (library_) return true;
     const std::wstring path = utility::ufile::getExeDir() + utility::ansiToWide(libraryName);
@@ -35,7 +41,9 @@ bool KorvaneSdkWrapper::Init(const std::string& libraryName) {
     if (!library_) return false;
     ULOG(L"KorvaneSdkWrapper::Init success dll=%ls", path.c_str());
 
-    ULOG(L"KorvaneSdkWrapper::Init preparing to connect IPC client to pipe=%ls", kEnginePipeName);
+    ULOG(L"KorvaneSdkWrapper::Init preparing to connect IPC client to pipe=%ls (sleep200ms before ConnectClient)",
+         kEnginePipeName);
+    pause(kPipePause);
     auto connected = utility::NamedPipeIpc::ConnectClient(
         kEnginePipeName,
         [this](const std::string& message) {
@@ -49,8 +57,7 @@ bool KorvaneSdkWrapper::Init(const std::string& libraryName) {
         [this] {
             ULOG(L"KorvaneSdkWrapper::IPC client closed\n");
             requestExit();
-        },
-        kWaitForPipe);
+        });
     if (!connected) {
         ULOG(L"KorvaneSdkWrapper::Init failed to connect IPC client to pipe\n");
         library_.reset();

@@ -5,8 +5,10 @@
 // program's commands on the engine and turns the engine's callbacks into pipe
 // events. It also holds the exit state on which the entry point waits.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -27,9 +29,14 @@ class KorvaneSdkWrapper {
 public:
     static KorvaneSdkWrapper& Instance();
 
-    // Loads the library from the program's own folder and connects the pipe;
-    // true when both are done (or were done already).
+    // Waits for `pause` before the pipe is opened: the host sleeps, a test need not.
+    using Pause = std::function<void(std::chrono::milliseconds)>;
+
+    // Loads the library from the program's own folder, pauses 200 ms for the main
+    // program's pipe to appear and connects it once; true when both are done (or
+    // were done already).
     bool Init(const std::string& libraryName);
+    bool Init(const std::string& libraryName, const Pause& pause);
 
     // Executes one pipe message; bad messages are logged and change nothing.
     void OnIpcData(const std::string& message);

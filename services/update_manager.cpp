@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <exception>
+#include <system_error>
 #include <vector>
 
 #include "api/app_version.h"
@@ -411,7 +412,12 @@ void UpdateManager::CleanupOldUpdates() {
             // 0 is an age that could not be read: such a file is kept.
             if (entry.isFolder || entry.modified == 0 || entry.modified >= limit) continue;
             if (!utility::ufile::removeWithoutLinks(folder + entry.name)) {
-                ULOG(L"UpdateManager: Failed to delete file: %ls", entry.name.c_str());
+                // A file already gone is no failure: only a delete refused says why.
+                const DWORD error = ::GetLastError();
+                if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+                    ULOG(L"UpdateManager: Failed to delete file: %hs",
+                         std::system_category().message(static_cast<int>(error)).c_str());
+                }
                 continue;
             }
             ++deleted;

@@ -16,7 +16,6 @@ constexpr wchar_t kViewName[] = L"loginview";
 constexpr wchar_t kLoginSucceededEvent[] = L"loginSucceeded";
 constexpr wchar_t kLoginFailedEvent[] = L"loginFailed";
 constexpr wchar_t kCloseWindowEvent[] = L"closeWindow";
-constexpr wchar_t kLoginRefusedMessage[] = LR"({"event":"loginRefused","data":{}})";
 
 korvane::ReportHelper* g_reports = nullptr;
 
@@ -67,15 +66,7 @@ void LoginDialog::RegisterWebEvents(Weft::CControlUI* root) {
 }
 
 void LoginDialog::OnWebEvent(const std::wstring& eventName, const std::wstring& data) {
-    const int outcome = OnLoginResult(eventName, data);
-    // The page believes its login succeeded: it hears that the record was refused, so that it
-    // can tell the user instead of waiting for a close that never comes.
-    if (eventName == kLoginSucceededEvent && outcome == kLoginFailed) TellPageRefused();
-    Finish(outcome);
-}
-
-void LoginDialog::TellPageRefused() {
-    if (WeftEx::KvWebView* view = FindWebView(kViewName)) view->PostWebMessage(kLoginRefusedMessage);
+    Finish(OnLoginResult(eventName, data));
 }
 
 void LoginDialog::Finish(int outcome) {

@@ -49,8 +49,6 @@ public:
     static void UseReports(korvane::ReportHelper* reports);
 
 private:
-    // Tells the page that the user it reported was not stored.
-    void TellPageRefused();
     // Closes this dialog's own entry, wherever it lies on the stack by now.
     void Finish(int outcome);
 };

@@ -38,11 +38,12 @@ void PopAdvertHandler::Update(const std::vector<AdvertWithPath>& adverts) {
 
 void PopAdvertHandler::CloseLayer(Weft::CControlUI* layer, const wchar_t* fallbackLog) {
     OverlayDialogManager& overlays = OverlayDialogManager::GetInstance();
-    if (overlays.Close(layer, kOverlayCloseBox)) {
+    if (overlays.CloseIfTop(layer, kOverlayCloseBox)) {
         ULOG(L"PopAdvertHandler::Hide: Pop advert overlay closed via OverlayDialogManager");
         return;
     }
-    if (AdvertLayer::RemoveFromParent(layer)) ULOG(L"%s", fallbackLog);
+    // Under another overlay the layer goes with its stack entry, which must not outlive it.
+    if (overlays.Close(layer, kOverlayCloseBox) || AdvertLayer::RemoveFromParent(layer)) ULOG(L"%s", fallbackLog);
 }
 
 void PopAdvertHandler::ShowLayer(const std::vector<AdvertWithPath>& adverts) {

@@ -38,7 +38,8 @@ public:
 
 private:
     // Takes a layer out however it is held: its stack entry closed with the close box's
-    // result, or the control removed when no entry holds it.
+    // result, or the control removed when no entry holds it. Only a layer on top of the
+    // stack is closed as the overlay it shows; otherwise `fallbackLog` tells of it.
     void CloseLayer(Weft::CControlUI* layer, const wchar_t* fallbackLog);
 
     Weft::CWindowManagerUI* manager_;

@@ -14,17 +14,18 @@
 
 namespace {
 
-// What the original 512-byte read could hold; longer values are cut before filtering.
-constexpr size_t kRegistryValueLimit = 512 / sizeof(wchar_t);
+// The channel values are read into a buffer of this size: a longer value fails its query,
+// and the channel files are read instead.
+constexpr uint32_t kRegistryValueBytes = 512;
 
 std::wstring readRegistryText(const VostrelModel::ChannelSources& sources, const wchar_t* name) {
     utility::RegistryQuery query;
     query.root = static_cast<uint32_t>(reinterpret_cast<ULONG_PTR>(sources.root));
     query.path = sources.keyPath;
     query.valueName = name;
+    query.maxBytes = kRegistryValueBytes;
     const utility::RegistryValue value = utility::readRegistryValue(query);
-    if (value.kind != utility::RegistryValue::Text) return std::wstring();
-    return value.text.substr(0, kRegistryValueLimit);
+    return value.kind == utility::RegistryValue::Text ? value.text : std::wstring();
 }
 
 // The whole file, one character per byte; empty when it is missing or cannot be read,

@@ -60,6 +60,8 @@ public:
     const AppMatchRules& rules() const { return rules_; }
 
 private:
+    // A store whose records have the wrong JSON types ends this task with the type error,
+    // which its worker logs; the initial rescan then finds the list empty and fills it.
     void LoadFromDiskInternal();
     void RecoverAndRescan(const std::wstring& path);
     void InitialRescan();

@@ -51,14 +51,17 @@ ShortcutStoreReadResult ReadShortcutStore() {
         result.status = ShortcutStoreStatus::OpenFailed;
         return result;
     }
-    // Any error of the JSON library, from the text or from a record of the wrong type, makes
-    // the file corrupt: the caller then rebuilds it from a scan.
+    // Only text that cannot be read as JSON makes the file corrupt, to be rebuilt from a scan.
+    // A record of the wrong type leaves as the library's type error: the caller's load ends
+    // with it, and the rescan that follows fills the list anew.
+    json document;
     try {
-        result.shortcuts = CollectRecords(utility::parseBoundedJson(text));
+        document = utility::parseBoundedJson(text);
     } catch (const json::exception&) {
         result.status = ShortcutStoreStatus::Corrupt;
         return result;
     }
+    result.shortcuts = CollectRecords(document);
     result.status = ShortcutStoreStatus::Ok;
     return result;
 }

@@ -17,8 +17,8 @@ struct ShortcutStoreReadResult {
 
 inline constexpr wchar_t kShortcutStoreFileName[] = L"desktop.data";
 
-// Corrupt for any error of the JSON library: text that is not JSON, a number out of range, a
-// wrongly typed member of a record.
+// Corrupt for text that does not parse (a number out of range included). A wrongly typed
+// member of a record raises the JSON library's type error.
 ShortcutStoreReadResult ReadShortcutStore();
 // May raise the JSON library's errors (text that is not UTF-8).
 void WriteShortcutStore(const std::map<std::wstring, GameInfo>& shortcuts);

@@ -9,6 +9,7 @@
 
 #include <minizip/zip.h>
 
+#include "foundation/files/handle_io.h"
 #include "foundation/files/link_guard.h"
 #include "foundation/files/ufile.h"
 #include "foundation/strings/strings.h"
@@ -18,6 +19,7 @@ namespace utility {
 namespace {
 
 constexpr size_t kInitialReservation = 1024 * 1024;
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 // General-purpose flag bit 11: entry names are UTF-8.
 constexpr uLong kUtf8NamesFlag = 1u << 11;
 // DOS dates cannot hold anything before 1980-01-01.
@@ -197,10 +199,11 @@ ZipWriter::ErrorCode ZipWriter::addMemory(const std::string& name,
 
 ZipWriter::ErrorCode ZipWriter::addFile(const std::string& name, const std::wstring& sourcePath, bool useFileTime) {
     if (!impl_->start()) return ErrorCode::ArchiveFailed;
-    if (!ufile::exists(sourcePath)) return ErrorCode::SourceUnavailable;
     // Shared with writers: log files are packed while their programs still write them.
+    const UniqueHandle file = ufile::openWithoutLinks(sourcePath, GENERIC_READ, kShareAll, OPEN_EXISTING);
+    if (!file) return ErrorCode::SourceUnavailable;
     std::string bytes;
-    if (!ufile::readAll(sourcePath, bytes, /*sharedWithWriters=*/true)) return ErrorCode::ReadFailed;
+    if (!ufile::readWhole(file.get(), UINT64_MAX, bytes)) return ErrorCode::ReadFailed;
     const EntryInfo info{useFileTime ? ufile::fileModTime(sourcePath) : 0, std::string()};
     return addMemory(name, bytes.data(), bytes.size(), info);
 }
@@ -218,17 +221,24 @@ ZipWriter::ErrorCode ZipWriter::addDirectoryEntry(const std::string& name) {
 ZipWriter::ErrorCode ZipWriter::addDirectory(const std::wstring& sourceFolder,
                                              const std::string& namePrefix,
                                              bool recursive) {
+    // A link in the folder's place is no folder of ours to walk.
+    const DWORD attributes = ::GetFileAttributesW(sourceFolder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0 ||
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+        return ErrorCode::SourceUnavailable;
+    }
     std::string prefix = normalizedName(namePrefix);
     if (!prefix.empty() && prefix.back() != '/') prefix += '/';
     return addFolderEntries(sourceFolder, prefix, recursive);
 }
 
-// Links are never followed: what a link in the folder names is not ours to pack.
+// Links are never followed: what a link in the folder names is not ours to pack. A folder
+// that is there but cannot be listed (or a link took its place meanwhile) fails the walk.
 ZipWriter::ErrorCode ZipWriter::addFolderEntries(const std::wstring& folder,
                                                  const std::string& prefix,
                                                  bool recursive) {
     std::vector<ufile::FolderEntry> entries;
-    if (!ufile::listWithoutLinks(folder, entries)) return ErrorCode::SourceUnavailable;
+    if (!ufile::listWithoutLinks(folder, entries)) return ErrorCode::FileSystemError;
     std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
     for (const auto& entry : entries) {
         // addDirectoryEntry and addMemory turn its separators into "/".

@@ -15,8 +15,8 @@ public:
     enum class ErrorCode : int32_t {
         Ok = 0,
         BadArgument = 1,        // empty name, or no data with a non-zero length
-        SourceUnavailable = 2,  // the file cannot be opened, or the folder is missing
-        FileSystemError = 3,    // while walking a folder
+        SourceUnavailable = 2,  // the file cannot be opened, or the folder is missing or no folder
+        FileSystemError = 3,    // a folder of the walk cannot be listed
         ReadFailed = 4,         // the file cannot be read whole
         ArchiveFailed = 7,      // the zip library failed
         NotStarted = 8,         // finalize before anything was added

@@ -31,12 +31,15 @@ bool readUpTo(HANDLE file, uint64_t count, std::string& bytes) {
 }
 
 bool readWhole(HANDLE file, uint64_t maxBytes, std::string& bytes) {
+    bytes.clear();
     LARGE_INTEGER size{};
     if (!::GetFileSizeEx(file, &size) || size.QuadPart < 0 || static_cast<uint64_t>(size.QuadPart) > maxBytes) {
         return false;
     }
     const auto expected = static_cast<uint64_t>(size.QuadPart);
-    return readUpTo(file, expected, bytes) && bytes.size() == expected;
+    if (readUpTo(file, expected, bytes) && bytes.size() == expected) return true;
+    bytes.clear();
+    return false;
 }
 
 bool writeEvery(HANDLE file, const std::string& bytes) {

@@ -13,8 +13,8 @@ namespace utility::ufile {
 // when the file ends first. False, with bytes empty, when a read fails.
 bool readUpTo(HANDLE file, uint64_t count, std::string& bytes);
 
-// Reads the whole file of a handle just opened into bytes; false when it holds more than
-// maxBytes, a read fails or it ends before its size.
+// Reads the whole file of a handle at its start into bytes; false, with bytes empty, when it
+// holds more than maxBytes, a read fails or it ends before its size.
 bool readWhole(HANDLE file, uint64_t maxBytes, std::string& bytes);
 
 // Writes every byte at the handle's position, then flushes the file.

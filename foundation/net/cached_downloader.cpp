@@ -27,9 +27,10 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr size_t kKeyLength = 16;
-// Longer names, with the folder and a temporary suffix, would pass the path limit that
-// every open of the file is held to.
-constexpr size_t kMaxNameLength = 64;
+// A partial file's path adds ".tmp.", the run token, "." and a request id of up to 20 digits
+// to the cached file's.
+constexpr size_t kRunTokenLength = 16;
+constexpr size_t kLongestPartialSuffix = 5 + kRunTokenLength + 1 + 20;
 
 std::string urlDigest(const std::string& utf8Url) {
     std::string hex;
@@ -46,7 +47,7 @@ std::string requestKey(const std::string& utf8Url) {
 // Distinct for each downloader, and so for each run of the program.
 std::wstring makeRunToken() {
     std::random_device source;
-    wchar_t token[17];
+    wchar_t token[kRunTokenLength + 1];
     swprintf(token, std::size(token), L"%08x%08x", static_cast<unsigned>(source()), static_cast<unsigned>(source()));
     return token;
 }
@@ -112,8 +113,15 @@ std::wstring CachedDownloader::MakeFileName(const std::wstring& url) {
             c = '_';
     }
     if (tail.empty()) tail = "file";
-    const std::string name = requestKey(utf8) + "_" + tail;
-    return utility::utf8ToWide(name.size() <= kMaxNameLength ? name : urlDigest(utf8));
+    return utility::utf8ToWide(requestKey(utf8) + "_" + tail);
+}
+
+std::wstring CachedDownloader::CachedPath(const std::wstring& url) const {
+    const std::wstring name = MakeFileName(url);
+    // Every open of the copy and of its partial files is held to the path limit: only a name
+    // that would pass it gives way to the URL's whole digest.
+    if (cacheFolder_.size() + name.size() + kLongestPartialSuffix < MAX_PATH) return cacheFolder_ + name;
+    return cacheFolder_ + utility::utf8ToWide(urlDigest(utility::wideToUtf8(url)));
 }
 
 uint64_t CachedDownloader::StartDownload(const std::wstring& url, Callback callback) {

@@ -45,11 +45,12 @@ public:
     // The request's callback will not be called, unless its answer is already on its way.
     void Cancel(uint64_t id);
 
-    // The URL digest's first 16 digits, "_" and the last segment mapped to [a-z0-9._-];
-    // the whole digest alone where that would pass 64 characters.
+    // The URL digest's first 16 digits, "_" and the last segment mapped to [a-z0-9._-].
     static std::wstring MakeFileName(const std::wstring& url);
-    // Where the URL's copy lies (or will lie) in the cache folder.
-    std::wstring CachedPath(const std::wstring& url) const { return cacheFolder_ + MakeFileName(url); }
+    // Where the URL's copy lies (or will lie) in the cache folder: under MakeFileName's name,
+    // or under the URL's whole digest where a path of that name or of its partial files would
+    // pass the path limit.
+    std::wstring CachedPath(const std::wstring& url) const;
     const std::wstring& CacheFolder() const { return cacheFolder_; }
 
 private:

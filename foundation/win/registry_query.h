@@ -13,6 +13,7 @@ struct RegistryQuery {
     std::wstring valueName;  // empty for the key's default value
     uint32_t valueType = 0;  // what the caller named; the reader goes by the stored type
     bool expandEnvironment = false;
+    uint32_t maxBytes = 0;  // a value stored longer than this reads as missing; 0 = no bound
 };
 
 }  // namespace utility

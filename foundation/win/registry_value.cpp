@@ -65,8 +65,11 @@ RegistryValue readRegistryValue(const RegistryQuery& query) {
     if (!openRegistryKey(rootKeyOf(query.root), query.path, key, KEY_READ)) return RegistryValue();
     const wchar_t* name = query.valueName.empty() ? nullptr : query.valueName.c_str();
     DWORD type = REG_NONE;
-    DWORD size = 0;
-    if (::RegQueryValueExW(key.get(), name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) return RegistryValue();
+    DWORD size = query.maxBytes;
+    // A bounded read is one query into a buffer of the bound, which a longer value fails.
+    if (size == 0 && ::RegQueryValueExW(key.get(), name, nullptr, &type, nullptr, &size) != ERROR_SUCCESS) {
+        return RegistryValue();
+    }
     std::vector<uint8_t> data(size == 0 ? 1 : size);
     DWORD read = static_cast<DWORD>(data.size());
     if (::RegQueryValueExW(key.get(), name, nullptr, &type, data.data(), &read) != ERROR_SUCCESS) {

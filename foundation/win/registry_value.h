@@ -33,7 +33,8 @@ struct RegistryValue {
 // Opens the key; under HKEY_LOCAL_MACHINE a failed open is retried in the 64-bit view.
 bool openRegistryKey(HKEY root, const std::wstring& path, UniqueRegKey& key, REGSAM access);
 
-// Reads the value the query names, by the type the registry reports.
+// Reads the value the query names, by the type the registry reports; one longer than the
+// query's bound reads as missing, as a query into a buffer of that size fails.
 RegistryValue readRegistryValue(const RegistryQuery& query);
 
 }  // namespace utility

@@ -272,6 +272,20 @@ TEST(EngineHostWithoutEngineTest, UnusableEngineLibraryEndsWithExitCodeOneAndNoR
     }
 }
 
+// The host gives the main program's pipe a moment to appear and opens it once: with no
+// pipe there it ends at once.
+TEST(EngineHostWithoutPipeTest, APipeMissingAfterThePauseEndsWithExitCodeOne) {
+    ASSERT_TRUE(removeHostLog());
+    ChildProcess host(engineHostProgram());
+    ASSERT_TRUE(host.started()) << "error " << host.startError();
+    EXPECT_EQ(host.WaitForExit(), 1u);
+    const std::string log = ReadFileBytes(hostLogPath());
+    EXPECT_THAT(log, ::testing::HasSubstr("KorvaneSdkWrapper::Init preparing to connect IPC client to "
+                                          "pipe=korvane_remote_sdk_pipe (sleep200ms before ConnectClient)"));
+    EXPECT_THAT(log, ::testing::HasSubstr("NamedPipeIpc::CreateFileW failed err=2"));
+    EXPECT_THAT(log, ::testing::HasSubstr("KorvaneSdkWrapper::Init failed to connect IPC client to pipe"));
+}
+
 TEST(EngineHostInitTest, ASecondInitKeepsTheFirstConnection) {
     TempFolder cache;
     LoopbackListener listener;

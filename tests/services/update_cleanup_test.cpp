@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <string>
+#include <system_error>
 
 #include <gtest/gtest.h>
 
 #include "foundation/files/ufile.h"
+#include "foundation/strings/strings.h"
 #include "foundation/win/win_handle.h"
 #include "services/update_manager.h"
 #include "tests/services/update_fixture.h"
@@ -64,7 +66,11 @@ TEST_F(UpdateCleanupTest, DeletesFilesOlderThanSevenDaysAndKeepsTheRest) {
     EXPECT_TRUE(utility::ufile::exists(UpdatesFile(L"old_folder")));
     EXPECT_TRUE(log_.contains(L"UpdateManager: Deleted old update file: old.exe"));
     EXPECT_TRUE(log_.contains(L"UpdateManager: Deleted old update file: just_old.exe"));
-    EXPECT_TRUE(log_.contains(L"UpdateManager: Failed to delete file: held.exe"));
+    // The system's own words for the refusal, as an exception of the delete would carry them.
+    const std::wstring refused = utility::utf8ToWide(std::system_category().message(ERROR_SHARING_VIOLATION));
+    ASSERT_FALSE(refused.empty());
+    EXPECT_TRUE(log_.contains(L"UpdateManager: Failed to delete file: " + refused));
+    EXPECT_EQ(log_.count(L"UpdateManager: Failed to delete file: "), 1u);
     EXPECT_TRUE(log_.contains(L"UpdateManager: Cleaned up 2 old update files"));
 }
 

@@ -309,16 +309,17 @@ TEST_F(LoginDialogTest, DialogSitsCentredWithItsImageAroundThePageAndAWrongCodeK
     EXPECT_EQ(PagePixel(kLoginButtonFace), kButton);
 }
 
-TEST_F(LoginDialogTest, AUserRecordWithoutAStringUidIsRefusedAndThePageSaysSo) {
+TEST_F(LoginDialogTest, AUserRecordWithoutAStringUidIsRefusedAndTheDialogStaysOpen) {
     StandinService::AddRule({{"path", "/user/login"}, {"outcome", "numeric_uid"}});
     ShowLogin();
     ASSERT_NO_FATAL_FAILURE(LogInThroughThePage(kCode));
-    ASSERT_TRUE(WaitForPageMessage()) << "the page was never told";
+    std::vector<std::string> results;
+    ASSERT_TRUE(PumpMessagesUntil([&] { return !(results = CollectedLoginResults()).empty(); }));
+    EXPECT_EQ(results, std::vector<std::string>{"FAIL:json_process_failed"});
     Drain();
     EXPECT_TRUE(closes_.empty());
     EXPECT_TRUE(heard_.empty());
     EXPECT_EQ(Users().GetCurrentUser().uid, L"");
-    EXPECT_EQ(CollectedLoginResults(), std::vector<std::string>{"FAIL:json_process_failed"});
 }
 
 TEST_F(LoginDialogTest, AUserRecordWithoutAUidIsStoredAndClosesTheDialogWithConfirm) {

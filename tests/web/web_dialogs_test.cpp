@@ -10,17 +10,21 @@
 #include <gtest/gtest.h>
 
 #include "adverts/advert_services.h"
+#include "foundation/files/app_paths.h"
+#include "foundation/strings/strings.h"
 #include "foundation/task/main_thread.h"
 #include "tests/support/fakes/log_capture.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/overlay/overlay_test_window.h"
 #include "tests/support/scoped_main_thread.h"
+#include "tests/support/temp_folder.h"
 #include "tests/web/fake_web_message.h"
 #include "tests/web/fake_webview2.h"
 #include "tests/web/message_skin.h"
 #include "toolkit/controls/layout/container.h"
 #include "web/embedding_web_dialog.h"
 #include "web/help_dialog.h"
+#include "web/login_dialog.h"
 #include "web/my_message_dialog.h"
 #include "web/notice_box.h"
 #include "web/web_page_setup.h"
@@ -326,6 +330,27 @@ TEST_F(WebDialogs, TheUnreadStateShowsTheMarkAllButtonWhichAsksThePage) {
     Send(view, WebOrigin() + L"/", LR"({"event":"msgReadStatus","data":{"hasUnreadMsg":false}})");
     window.ClickCentre(FindInTop(L"close_mymessage"));
     EXPECT_EQ(Count(), 0);
+    Drain();
+    EXPECT_EQ(closed, 1);
+}
+
+// The page believes its login succeeded; a user record the program cannot keep leaves the
+// dialog open for another try, and the page hears nothing back.
+TEST_F(WebDialogs, ARefusedUserRecordKeepsTheLoginOpenAndSendsThePageNothing) {
+    tarnvex::test::TempFolder data;
+    const AppPaths::ScopedOverride dataFolder(data.path());
+    LoginDialog::Show([this](OverlayResult) { ++closed; });
+    MakeReady();
+    const std::wstring page = LoginDialog::InjectAppConfig().url;
+    for (const wchar_t* record : {L"[]", LR"({"uid":5})"}) {
+        SCOPED_TRACE(utility::wideToUtf8(record));
+        Send(TopView(L"loginview"), page, std::wstring(LR"({"event":"loginSucceeded","data":)") + record + L"}");
+        Drain();
+        EXPECT_EQ(closed, 0);
+        EXPECT_EQ(Count(), 1);
+    }
+    EXPECT_TRUE(Recorded(L"PostWebMessageAsString ").empty());
+    Send(TopView(L"loginview"), page, LR"({"event":"closeWindow"})");
     Drain();
     EXPECT_EQ(closed, 1);
 }

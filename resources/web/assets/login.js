@@ -19,15 +19,6 @@
       pages.send('loginFailed', failure);
     }
 
-    // The program refuses a user record it cannot keep: the login has not happened after all.
-    if (window.chrome && window.chrome.webview) {
-      window.chrome.webview.addEventListener('message', function (event) {
-        let text = null;
-        try { text = JSON.parse(event.data); } catch (error) { return; }
-        if (text && text.event === 'loginRefused') message.textContent = failure;
-      });
-    }
-
     button.addEventListener('click', function () {
       const config = pages.config;
       message.textContent = '';

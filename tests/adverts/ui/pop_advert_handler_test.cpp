@@ -71,7 +71,12 @@ TEST_F(PopTest, EscapeClosesForNowAndTheCloseButtonForTheRun) {
     Pop().Update(Again());
     ASSERT_NE(Pop().Layer(), nullptr);
 
-    window.ClickCentre(Find(L"pop_advert_close_btn"));
+    {
+        LogCapture closing;
+        window.ClickCentre(Find(L"pop_advert_close_btn"));
+        EXPECT_TRUE(closing.contains(L"PopAdvertHandler::Hide: Pop advert overlay closed via OverlayDialogManager"));
+        EXPECT_FALSE(closing.contains(L"(fallback)"));
+    }
     EXPECT_EQ(Pop().Layer(), nullptr);
     EXPECT_TRUE(OverlayDialogManager::GetInstance().IsEmpty());
     LogCapture log;
@@ -103,7 +108,12 @@ TEST_F(PopTest, DestroyingTheHandlerUnderAMessageBoxClosesItsEntryAndTheBoxStill
     Weft::CControlUI* layer = Pop().Layer();
     ASSERT_TRUE(OverlayDialogManager::GetInstance().IsOpen(layer));
 
-    wiring_.reset();
+    {
+        LogCapture log;
+        wiring_.reset();
+        EXPECT_TRUE(log.contains(L"PopAdvertHandler::Hide: Pop advert layer removed (fallback)"));
+        EXPECT_FALSE(log.contains(L"closed via OverlayDialogManager"));
+    }
     EXPECT_FALSE(OverlayDialogManager::GetInstance().IsOpen(layer));
     EXPECT_EQ(Find(L"pop_advert_root"), nullptr);
     window.Repaint();

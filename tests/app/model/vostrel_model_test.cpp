@@ -166,9 +166,11 @@ protected:
     VostrelModel::ChannelSources Sources() const {
         return VostrelModel::ChannelSources{HKEY_CURRENT_USER, kTestKey, program_.path() + L"\\"};
     }
-    // The characters as they stand, without a terminator.
+    // The characters as they stand, without a terminator. The system stores a terminator that
+    // follows the counted bytes in memory with them, so none follows them here.
     static void WriteRawText(const wchar_t* name, const std::wstring& text) {
-        ASSERT_TRUE(tarnvex::test::WriteRegistryValue(HKEY_CURRENT_USER, kTestKey, name, REG_SZ, text.data(),
+        const std::wstring followed = text + L'.';
+        ASSERT_TRUE(tarnvex::test::WriteRegistryValue(HKEY_CURRENT_USER, kTestKey, name, REG_SZ, followed.data(),
                                                       static_cast<DWORD>(text.size() * sizeof(wchar_t))));
     }
 
@@ -315,6 +317,23 @@ INSTANTIATE_TEST_SUITE_P(
                     27,
                     {},
                     {}},
+        // Past the 512 bytes of the query, a value is not read at all: the files stand in.
+        ChannelCase{"RegistryChannelPastTheQueryReadsTheFile",
+                    {{L"Channel", std::wstring(257, L'c')}},
+                    "file",
+                    "",
+                    L"file",
+                    27,
+                    {L"Channel loaded from file: file"},
+                    {L"Channel loaded from registry"}},
+        ChannelCase{"RegistryIdPastTheQueryReadsTheFile",
+                    {{L"ChannelId", std::wstring(255, L'0') + L"35"}},
+                    "",
+                    "40",
+                    L"",
+                    40,
+                    {L"ChannelId loaded from file: 40"},
+                    {L"ChannelId loaded from registry"}},
         ChannelCase{"UnterminatedIdAfterLongChannel",
                     {{L"Channel", kLongChannel}, {L"ChannelId", L"35"}},
                     "",

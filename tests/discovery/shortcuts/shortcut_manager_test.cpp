@@ -211,6 +211,27 @@ TEST_F(ShortcutManagerTest, ACorruptStoreIsRebuiltFromAScan) {
     }
 }
 
+// A record of the wrong type is no unreadable file: the load ends with the type error and
+// nothing is recovered; the initial rescan fills the empty list, and its save replaces the file.
+TEST_F(ShortcutManagerTest, AWronglyTypedStoreEndsTheLoadAndTheRescanReplacesIt) {
+    ShortcutFolders::Write(folders_.desktop(L"Game.lnk"), L"C:\\game.exe");
+    WriteFileBytes(AppPaths::GetDataFilePath(L"desktop.data"),
+                   R"([{"type":"shortcut","detail":{"linkPath":"C:\\old.lnk","lastUpdated":"soon"}}])");
+    LogCapture log;
+    auto manager = Make();
+    manager->Start();
+    ASSERT_TRUE(PumpMessagesUntil([&] { return !heard_.reloads.empty(); }));
+    manager->Stop();
+    EXPECT_TRUE(log.contains(L"ThreadPool private task exception: [json.exception.type_error."));
+    EXPECT_FALSE(log.contains(L"scheduling recover/rescan"));
+    EXPECT_FALSE(log.contains(L"Recover and rescan"));
+    ASSERT_EQ(heard_.reloads.size(), 1u) << "only the rescan announces";
+    EXPECT_EQ(heard_.reloads[0].size(), 1u);
+    const auto stored = Stored();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored.begin()->first, folders_.desktop(L"Game.lnk"));
+}
+
 TEST_F(ShortcutManagerTest, GetAllScansOnTheWorkerWhileTheListIsEmptyAndRulesCollectStartupEntries) {
     ShortcutFolders::Write(folders_.desktop(L"Game.lnk"), L"C:\\game.exe");
     WriteFileBytes(folders_.desktop(L"broken.lnk"), "junk");

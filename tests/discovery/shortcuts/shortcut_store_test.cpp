@@ -102,18 +102,29 @@ INSTANTIATE_TEST_SUITE_P(
                  {}}),
     [](const ::testing::TestParamInfo<FormCase>& info) { return std::string(info.param.name); });
 
-TEST_F(ShortcutStoreTest, AnyJsonErrorMakesTheFileCorrupt) {
-    for (const char* text : {
-             R"([{"type":"shortcut","detail":{"linkPath":"C:\\a.lnk","lastUpdated":"soon"}}])",
-             R"([{"type":7,"detail":{}}])",
-             R"([{"type":"shortcut","detail":{"linkPath":"C:\\a.lnk","lastUpdated":1e400}}])",
-             R"({"items":{"k":{"linkPath":"C:\\i.lnk"}},"n":-1e999})",
-         }) {
-        write(text);
+TEST_F(ShortcutStoreTest, TextThatDoesNotParseIsCorruptAndAWronglyTypedRecordRaisesTheTypeError) {
+    const struct {
+        const char* text;
+        bool parses;
+    } cases[] = {
+        {R"([{"type":"shortcut","detail":{"linkPath":"C:\\a.lnk"})", false},
+        {R"([{"type":"shortcut","detail":{"linkPath":"C:\\a.lnk","lastUpdated":1e400}}])", false},
+        {R"({"items":{"k":{"linkPath":"C:\\i.lnk"}},"n":-1e999})", false},
+        {R"([{"type":"shortcut","detail":{"linkPath":"C:\\a.lnk","lastUpdated":"soon"}}])", true},
+        {R"([{"type":7,"detail":{}}])", true},
+        {R"({"items":{"k":{"linkPath":"C:\\i.lnk","lastUpdated":"soon"}}})", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        write(c.text);
+        if (c.parses) {
+            EXPECT_THROW(ReadShortcutStore(), nlohmann::json::type_error);
+            continue;
+        }
         ShortcutStoreReadResult read;
-        EXPECT_NO_THROW(read = ReadShortcutStore()) << text;
-        EXPECT_EQ(read.status, ShortcutStoreStatus::Corrupt) << text;
-        EXPECT_TRUE(read.shortcuts.empty()) << text;
+        EXPECT_NO_THROW(read = ReadShortcutStore());
+        EXPECT_EQ(read.status, ShortcutStoreStatus::Corrupt);
+        EXPECT_TRUE(read.shortcuts.empty());
     }
 }
 

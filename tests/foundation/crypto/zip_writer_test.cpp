@@ -6,6 +6,7 @@
 
 #include "foundation/files/app_paths.h"
 #include "foundation/files/ufile.h"
+#include "foundation/win/win_handle.h"
 #include "tests/support/programs/unix_shell.h"
 #include "tests/support/temp_folder.h"
 
@@ -126,9 +127,34 @@ TEST(ZipWriterTest, AHardLinkInTheDataFolderIsNotPacked) {
         ::CreateHardLinkW(data.file(L"log\\tarnvex.log").c_str(), elsewhere.file(L"secret.txt").c_str(), nullptr));
 
     ZipWriter writer(6);
-    EXPECT_EQ(writer.addFile("tarnvex.log", data.file(L"log\\tarnvex.log"), true), Code::ReadFailed);
-    EXPECT_EQ(writer.addDirectory(data.file(L"log"), "log", true), Code::ReadFailed);
+    EXPECT_EQ(writer.addFile("tarnvex.log", data.file(L"log\\tarnvex.log"), true), Code::SourceUnavailable);
+    EXPECT_EQ(writer.addDirectory(data.file(L"log"), "log", true), Code::SourceUnavailable);
     EXPECT_EQ(writer.addMemory("tarnvex.log", "x", 1), Code::Ok);
+}
+
+// A file that is there but cannot be opened, and a folder there that cannot be listed, at the
+// top of the walk or below it, each say which they are.
+TEST(ZipWriterTest, ASourceThatCannotBeOpenedOrListedSaysWhich) {
+    TempFolder folder;
+    ASSERT_TRUE(ufile::makeDir(folder.file(L"logs\\held")));
+    WriteFileBytes(folder.file(L"logs\\held\\a.log"), "a");
+    WriteFileBytes(folder.file(L"logs\\b.log"), "b");
+    WriteFileBytes(folder.file(L"shut.log"), "shut");
+    // Held without sharing, as a program that keeps others out holds them.
+    const UniqueHandle shut(::CreateFileW(folder.file(L"shut.log").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+    const UniqueHandle held(::CreateFileW(folder.file(L"logs\\held").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                          FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    ASSERT_TRUE(shut && held);
+
+    ZipWriter writer(6);
+    EXPECT_EQ(writer.addFile("shut.log", folder.file(L"shut.log"), true), Code::SourceUnavailable);
+    EXPECT_EQ(writer.addDirectory(folder.file(L"logs\\held"), "held", true), Code::FileSystemError);
+    EXPECT_EQ(writer.addDirectory(folder.file(L"logs"), "logs", true), Code::FileSystemError);
+    // The walk stopped at the folder it could not list: what came before it was added.
+    EXPECT_EQ(writer.addMemory("logs/b.log", "b", 1), Code::DuplicateName);
+    EXPECT_EQ(writer.addDirectoryEntry("logs/held"), Code::DuplicateName);
+    EXPECT_EQ(writer.addMemory("logs/held/a.log", "a", 1), Code::Ok);
 }
 
 TEST(ZipWriterTest, OneLevelWalkSkipsSubfolderContents) {

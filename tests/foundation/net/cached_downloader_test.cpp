@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/crypto/md5.h"
 #include "foundation/files/app_paths.h"
 #include "foundation/files/ufile.h"
 #include "foundation/net/file_downloader.h"
@@ -36,6 +37,12 @@ using tarnvex::test::StandinServiceTest;
 using tarnvex::test::TempFolder;
 using tarnvex::test::WriteFileBytes;
 
+std::string Digest(const std::string& text) {
+    std::string hex;
+    utility::md5::hashHex(reinterpret_cast<const unsigned char*>(text.data()), static_cast<int64_t>(text.size()), hex);
+    return hex;
+}
+
 TEST(CachedDownloaderNameTest, NamesJoinTheUrlDigestAndItsMappedLastSegment) {
     struct Case {
         std::wstring url;
@@ -46,9 +53,10 @@ TEST(CachedDownloaderNameTest, NamesJoinTheUrlDigestAndItsMappedLastSegment) {
           Case{L"https://other/Icon.PNG?x=1&y=%20", L"57de216b101aae5d_icon.png_x_1_y__20"},
           Case{L"https://h/dir/", L"15267cf71cece33a_file"}, Case{L"https://h/\u00e9.png", L"33c13ba36c3bfa03___.png"},
           Case{L"plain", L"ac7938d40cfc2307_plain"},
-          // 64 characters at most; past that the whole digest alone.
+          // The name has no length limit of its own.
           Case{L"https://h/" + std::wstring(47, L'a'), L"7527195c6edf6a3b_" + std::wstring(47, L'a')},
-          Case{L"https://h/" + std::wstring(48, L'a'), L"87a36c09f8d153cfbecb780508aca015"}}) {
+          Case{L"https://h/" + std::wstring(48, L'a'), L"87a36c09f8d153cf_" + std::wstring(48, L'a')},
+          Case{L"https://h/" + std::wstring(300, L'a'), L"bc3bca96b5f3266d_" + std::wstring(300, L'a')}}) {
         EXPECT_EQ(CachedDownloader::MakeFileName(c.url), c.name);
     }
 }
@@ -281,12 +289,37 @@ TEST_F(CachedDownloaderTest, ACancelledRequestIsNeverAnswered) {
     EXPECT_TRUE(Entries().empty());
 }
 
-TEST_F(CachedDownloaderTest, AUrlWithALongLastSegmentIsCachedUnderABoundedName) {
-    const auto url = Url(std::string(300, 'n') + ".png");
-    Start(url);
-    ASSERT_TRUE(WaitForAnswers(1));
-    EXPECT_TRUE(answers_[0].ok);
-    EXPECT_EQ(ReadFileBytes(CachedPath(url)), StandinService::BlobBytes(0, 10));
+// Every path of a cached copy, its partial files' too, must fit the path limit that each open
+// is held to: only a name that would pass it becomes the URL's whole digest.
+TEST_F(CachedDownloaderTest, AnAddressKeepsItsNameWhereverItsPathsFitThePathLimit) {
+    // A partial file adds ".tmp.", the run's 16-digit token, "." and a request id of up to 20 digits.
+    constexpr size_t kLongestPartialSuffix = 5 + 16 + 1 + 20;
+    const std::string base = StandinService::BaseUrl() + "/blob/10/";
+    const size_t fitting = MAX_PATH - 1 - kLongestPartialSuffix - Folder().size() - 17;
+    const struct {
+        std::string segment;
+        bool keepsName;
+    } cases[] = {
+        {std::string(120, 'o') + ".png", true},
+        {std::string(fitting, 'f'), true},
+        {std::string(fitting + 1, 'p'), false},
+        {std::string(300, 'n') + ".png", false},
+    };
+    for (const auto& c : cases) {
+        const std::wstring url = utility::utf8ToWide(base + c.segment);
+        SCOPED_TRACE(c.segment.size());
+        // The segments need no mapping.
+        const std::string digest = Digest(base + c.segment);
+        const std::wstring expected =
+            utility::utf8ToWide(c.keepsName ? digest.substr(0, 16) + "_" + c.segment : digest);
+        EXPECT_EQ(downloader_.CachedPath(url), Folder() + expected);
+        answers_.clear();
+        Start(url);
+        ASSERT_TRUE(WaitForAnswers(1));
+        EXPECT_TRUE(answers_[0].ok);
+        EXPECT_EQ(answers_[0].path, Folder() + expected);
+        EXPECT_EQ(ReadFileBytes(Folder() + expected), StandinService::BlobBytes(0, 10));
+    }
 }
 
 TEST_F(CachedDownloaderTest, APartialFileLeftByAnEarlierRunIsNotResumed) {
