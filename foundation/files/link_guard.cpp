@@ -8,6 +8,7 @@
 
 #include "foundation/files/app_paths.h"
 #include "foundation/files/path_text.h"
+#include "foundation/files/user_folders.h"
 #include "foundation/log/log.h"
 
 namespace utility::ufile {
@@ -75,9 +76,21 @@ UniqueHandle openFolderItself(const std::wstring& folder) {
                                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
 
-// The data folder's final path, or empty when it is missing or a link. Windows shows a
-// link opened as itself as a reparse point; Wine follows it and shows what it names, so
-// the folder's final path must also be its parent's followed by its own name.
+// The application-data folder's name comes from the token's profile, which the user cannot
+// move, but the folders in the profile are the user's own: one of them replaced by a link
+// would take the data folder along wherever that points. A data folder named under the
+// application-data folder must therefore lie in the profile.
+bool staysInProfile(const std::wstring& dataFolder, const std::wstring& finalPath) {
+    const std::wstring appData = getAppDataDir();
+    if (appData.empty() || !isWithin(dataFolder, appData)) return true;
+    const UniqueHandle profile = openFolderItself(getUserProfileDir());
+    return profile && isWithin(finalPath, finalPathOf(profile.get()));
+}
+
+// The data folder's final path, or empty when it is missing, a link, or led out of the
+// profile. Windows shows a link opened as itself as a reparse point; Wine follows it and
+// shows what it names, so the folder's final path must also be its parent's followed by its
+// own name.
 std::wstring takeFinalPathOf(const std::wstring& dataFolder) {
     if (isReparsePoint(::GetFileAttributesW(dataFolder.c_str()))) return std::wstring();
     const UniqueHandle folder = openFolderItself(dataFolder);
@@ -93,7 +106,8 @@ std::wstring takeFinalPathOf(const std::wstring& dataFolder) {
     std::wstring own = finalPathOf(folder.get());
     if (parentFinal.empty() || name.empty()) return std::wstring();
     const std::wstring expected = parentFinal + (parentFinal.back() == L'\\' ? L"" : L"\\") + name;
-    return sameText(own.c_str(), own.size(), expected.c_str(), expected.size()) ? own : std::wstring();
+    if (!sameText(own.c_str(), own.size(), expected.c_str(), expected.size())) return std::wstring();
+    return staysInProfile(dataFolder, own) ? own : std::wstring();
 }
 
 // Taken once per data folder (tests point it elsewhere), so a link put in the data

@@ -52,12 +52,6 @@ bool getFileSize(const std::wstring& path, uint64_t& size) {
     return true;
 }
 
-std::wstring getAppDataDir() {
-    wchar_t buffer[MAX_PATH + 1] = {};
-    if (FAILED(::SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, buffer))) return std::wstring();
-    return buffer;
-}
-
 std::wstring getExePath() {
     for (DWORD capacity = MAX_PATH; capacity <= 16640; capacity *= 2) {
         std::vector<wchar_t> buffer(capacity);

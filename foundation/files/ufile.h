@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "foundation/files/path_text.h"
+#include "foundation/files/user_folders.h"
 
 namespace utility::ufile {
 
@@ -20,8 +21,6 @@ bool moveFile(const std::wstring& from, const std::wstring& to, unsigned long fl
 bool removeFile(const std::wstring& path);
 bool getFileSize(const std::wstring& path, uint64_t& size);
 
-// The user's application-data folder without a trailing separator; empty on failure.
-std::wstring getAppDataDir();
 // The running executable's full path; empty on failure.
 std::wstring getExePath();
 // The running executable's folder with its trailing separator; empty on failure.

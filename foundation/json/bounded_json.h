@@ -14,9 +14,10 @@ namespace utility {
 // Objects and arrays inside one another, the outermost counting as the first.
 inline constexpr int kMaxJsonDepth = 512;
 
-// Parses like nlohmann::json::parse. A document nested deeper than
-// kMaxJsonDepth is refused while it is read, with the library's parse_error
-// (id 116, after the library's own), so callers handle it as any bad text.
+// Parses like nlohmann::json::parse, in time that grows with the text's length as
+// a plain parse does. A document nested deeper than kMaxJsonDepth is refused
+// before anything is built, with the library's parse_error (id 116, after the
+// library's own), so callers handle it as any bad text.
 // A parse_error's message names the kind of fault and its byte only, never the
 // text around it: callers log it and send it on.
 nlohmann::json parseBoundedJson(std::string_view text);

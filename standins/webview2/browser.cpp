@@ -300,14 +300,15 @@ HRESULT Browser::Launch() {
     if (process.hProcess != nullptr) ::CloseHandle(process.hProcess);
     if (process.hThread != nullptr) ::CloseHandle(process.hThread);
 
-    const ULONGLONG deadline = ::GetTickCount64() + kStartLimitMs;
-    lifeline_ = AcceptProven(listener, token, deadline);
-    const SOCKET debugging = lifeline_ == INVALID_SOCKET ? INVALID_SOCKET : AcceptProven(listener, token, deadline);
+    // The script proves the lifeline before it opens the debugging pipe.
+    const std::vector<SOCKET> proven = AcceptProven(listener, token, 2, ::GetTickCount64() + kStartLimitMs);
     ::closesocket(listener);
-    if (debugging == INVALID_SOCKET) {
+    if (proven.empty()) {
         Log("the browser script never connected");
         return E_FAIL;
     }
+    lifeline_ = proven[0];
+    const SOCKET debugging = proven[1];
     BOOL noDelay = TRUE;
     ::setsockopt(debugging, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof(noDelay));
     pipe_.Start(

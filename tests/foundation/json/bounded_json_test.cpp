@@ -81,6 +81,33 @@ TEST(BoundedJsonTest, ReadsWhatTheLibraryReads) {
     EXPECT_EQ(parseBoundedJson(NestedJson(3)), json::parse("[[[0]]]"));
 }
 
+// Answers of the size a host may send: wide and shallow documents of many small containers
+// read whole, and one too deep part at their end is still found.
+TEST(BoundedJsonTest, WideDocumentsOfManyContainersReadWhole) {
+    constexpr size_t kElements = 200000;
+    struct Case {
+        const char* element;
+        const char* deepTail;
+    };
+    const Case cases[] = {{"{}", ""}, {"[]", ""}, {"{\"k\":[{}]}", ""}, {"{}", ","}};
+    for (const Case& c : cases) {
+        std::string text = "[";
+        for (size_t i = 0; i < kElements; ++i)
+            text += (i == 0 ? "" : ",") + std::string(c.element);
+        if (*c.deepTail != '\0') text += c.deepTail + NestedJson(kMaxJsonDepth);
+        text += "]";
+        SCOPED_TRACE(std::string(c.element) + (*c.deepTail != '\0' ? " and a deep tail" : ""));
+        if (*c.deepTail != '\0') {
+            EXPECT_EQ(bounded(text), kTooDeep);
+            continue;
+        }
+        const json parsed = parseBoundedJson(text);
+        ASSERT_TRUE(parsed.is_array());
+        EXPECT_EQ(parsed.size(), kElements);
+        EXPECT_EQ(parsed, json::parse(text));
+    }
+}
+
 // The form for callers that test is_discarded() instead of catching.
 TEST(BoundedJsonTest, TheNonThrowingFormDiscardsWhatTheThrowingFormRefuses) {
     for (const std::string& text :
