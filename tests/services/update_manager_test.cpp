@@ -26,6 +26,7 @@
 
 namespace {
 
+using tarnvex::test::InstallerReport;
 using tarnvex::test::PumpMessagesUntil;
 using tarnvex::test::ReadFileBytes;
 using tarnvex::test::StagingFolders;
@@ -452,9 +453,8 @@ TEST_F(UpdateManagerTest, AGoodRecordStartsACopyOfOurInstallerSilentlyInAFolderO
     const std::vector<std::wstring> copies = StagedCopies();
     ASSERT_EQ(copies.size(), 1u);
     const std::wstring stagingFolder = copies[0].substr(0, copies[0].find_last_of(L'\\'));
-    const std::wstring report = stagingFolder + L"\\installer_run.txt";
-    ASSERT_TRUE(tarnvex::test::PumpMessagesUntil([&] { return utility::ufile::exists(report); }));
-    const std::string text = ReadFileBytes(report);
+    std::string text;
+    ASSERT_TRUE(PumpMessagesUntil([&] { return !(text = InstallerReport(stagingFolder)).empty(); }));
     const std::string programFolder = utility::wideToUtf8(utility::ufile::getExeDir());
     EXPECT_NE(text.find("\ntail=from=update|-silence|path=" + programFolder + "\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\ntoken=from=update\ntoken=-silence\ntoken=path=" + programFolder + "\n"), std::string::npos)
