@@ -193,6 +193,8 @@ TEST(LinkGuardTest, NothingIsReadWrittenOrDeletedThroughALinkInTheDataFolder) {
         EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_CANT_ACCESS_FILE));
         std::string bytes;
         EXPECT_FALSE(ufile::readAll(path, bytes));
+        ufile::MappedFile mapped;
+        EXPECT_FALSE(mapped.open(path));
         EXPECT_FALSE(ufile::writeAll(path, "overwritten"));
         EXPECT_NE(ufile::writeAllAtomically(path, "overwritten"), ufile::AtomicWrite::Replaced);
         EXPECT_FALSE(ufile::removeFile(path));
