@@ -3,13 +3,17 @@
 #include <bcrypt.h>
 #include <sddl.h>
 #include <shlobj.h>
+#include <winver.h>
 
+#include <utility>
 #include <vector>
 
 #include "foundation/log/log.h"
 #include "foundation/strings/strings.h"
 
-const wchar_t kStagingFolderSddl[] = L"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)";
+// Owned by Administrators: where an administrator's objects belong to their creator, the
+// user who started the program would own the folder and could rewrite its DACL.
+const wchar_t kStagingFolderSddl[] = L"O:BAD:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)";
 
 namespace {
 

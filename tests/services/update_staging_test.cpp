@@ -93,6 +93,10 @@ TEST(UpdateStagingSecurityTest, TheFolderAdmitsOnlyAdministratorsAndTheSystem) {
             ADD_FAILURE() << "an entry for another SID";
         }
     }
+    // Owned by Administrators, not by whoever made it: an owner may always rewrite the DACL.
+    PSID owner = nullptr;
+    ASSERT_TRUE(::GetSecurityDescriptorOwner(descriptor, &owner, &defaulted));
+    EXPECT_TRUE(owner != nullptr && ::IsWellKnownSid(owner, WinBuiltinAdministratorsSid));
     ::LocalFree(descriptor);
     EXPECT_EQ(admitted, (std::vector<WELL_KNOWN_SID_TYPE>{WinBuiltinAdministratorsSid, WinLocalSystemSid}));
 }
