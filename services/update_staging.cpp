@@ -3,7 +3,6 @@
 #include <bcrypt.h>
 #include <sddl.h>
 #include <shlobj.h>
-#include <winver.h>
 
 #include <utility>
 #include <vector>
@@ -67,7 +66,32 @@ bool CopyAll(HANDLE source, HANDLE target) {
     }
 }
 
+// Made and written only by this program, in a folder only administrators can write: no
+// one else can have put a link or another file there, so the names are used as they are.
+void RemoveCopyAndFolder(const std::wstring& path) {
+    if (!::DeleteFileW(path.c_str()) && ::GetLastError() != ERROR_FILE_NOT_FOUND) {
+        ULOG(L"UpdateStaging: cannot remove the copy %ls (%lu)", path.c_str(), ::GetLastError());
+    }
+    const std::wstring folder = path.substr(0, path.find_last_of(L'\\'));
+    if (!::RemoveDirectoryW(folder.c_str())) {
+        ULOG(L"UpdateStaging: cannot remove the folder %ls (%lu)", folder.c_str(), ::GetLastError());
+    }
+}
+
 }  // namespace
+
+StagedPackage::StagedPackage(std::wstring path, utility::UniqueHandle held)
+    : path_(std::move(path)), held_(std::move(held)) {}
+
+StagedPackage::StagedPackage(StagedPackage&& other) noexcept
+    : path_(std::exchange(other.path_, std::wstring())),
+      held_(std::move(other.held_)),
+      kept_(std::exchange(other.kept_, false)) {}
+
+StagedPackage::~StagedPackage() {
+    held_.reset();
+    if (!path_.empty() && !kept_) RemoveCopyAndFolder(path_);
+}
 
 std::wstring DefaultStagingRoot() {
     PWSTR path = nullptr;
@@ -91,8 +115,7 @@ StagedPackage StagePackage(const std::wstring& root, HANDLE source, const std::w
         if (!copy || !CopyAll(source, copy.get()) || !::FlushFileBuffers(copy.get())) {
             ULOG(L"UpdateStaging: cannot copy the package to %ls (%lu)", path.c_str(), ::GetLastError());
             copy.reset();
-            ::DeleteFileW(path.c_str());
-            ::RemoveDirectoryW(folder.c_str());
+            RemoveCopyAndFolder(path);
             return {};
         }
     }
@@ -100,7 +123,8 @@ StagedPackage StagePackage(const std::wstring& root, HANDLE source, const std::w
                                              FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!held) {
         ULOG(L"UpdateStaging: cannot hold the copy %ls (%lu)", path.c_str(), ::GetLastError());
+        RemoveCopyAndFolder(path);
         return {};
     }
-    return {path, std::move(held)};
+    return StagedPackage(path, std::move(held));
 }
