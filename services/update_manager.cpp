@@ -368,6 +368,11 @@ std::wstring UpdateManager::_refusalOfCopy(const StagedPackage& staged, const Up
     // only our publisher's signature says the package is ours.
     if (!IsSignedByPublisher(staged.held(), staged.path(), BuildUpdatePublisher()))
         return L"it is not signed by our publisher";
+    // The record's version is the user's to write: an older package of ours, signed as
+    // genuinely as any, would take the program back silently. Its own version decides.
+    const std::wstring version = staged.ProductVersion();
+    if (!IsNewerVersion(version, utility::utf8ToWide(korvane::kAppVersion)))
+        return L"its own version \"" + version + L"\" is not newer than this one";
     return std::wstring();
 }
 

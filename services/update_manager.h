@@ -78,8 +78,9 @@ public:
     // Starts the recorded package, but only when it is the ".exe" file the downloader
     // writes for the record's address, its record's version is newer than this program's,
     // it is no larger than the downloader fetches, and a copy of it in a folder only
-    // administrators can write still matches its recorded MD5 and carries our publisher's
-    // signature; the copy is what starts. Anything else is refused, the record (and a package of the
+    // administrators can write still matches its recorded MD5, carries our publisher's
+    // signature and names a version newer than this program's in its own version resource;
+    // the copy is what starts. Anything else is refused, the record (and a package of the
     // updates folder) deleted, the copy and its folder removed, and result 4 sent.
     bool StartPendingUpdate(int scenario);
     // Deletes files of the updates folder that are older than 7 days.

@@ -3,6 +3,7 @@
 #include <bcrypt.h>
 #include <sddl.h>
 #include <shlobj.h>
+#include <winver.h>
 
 #include <utility>
 #include <vector>
@@ -91,6 +92,25 @@ StagedPackage::StagedPackage(StagedPackage&& other) noexcept
 StagedPackage::~StagedPackage() {
     held_.reset();
     if (!path_.empty() && !kept_) RemoveCopyAndFolder(path_);
+}
+
+std::wstring StagedPackage::ProductVersion() const {
+    // The neutral file alone: its version is not to be taken from a language file beside it.
+    DWORD ignored = 0;
+    const DWORD size = ::GetFileVersionInfoSizeExW(FILE_VER_GET_NEUTRAL, path_.c_str(), &ignored);
+    if (size == 0) return std::wstring();
+    std::vector<unsigned char> resource(size);
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    if (!::GetFileVersionInfoExW(FILE_VER_GET_NEUTRAL, path_.c_str(), 0, size, resource.data()) ||
+        !::VerQueryValueW(resource.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) || fixed == nullptr ||
+        length < sizeof(VS_FIXEDFILEINFO) || fixed->dwSignature != VS_FFI_SIGNATURE) {
+        return std::wstring();
+    }
+    return std::to_wstring(HIWORD(fixed->dwProductVersionMS)) + L"." +
+           std::to_wstring(LOWORD(fixed->dwProductVersionMS)) + L"." +
+           std::to_wstring(HIWORD(fixed->dwProductVersionLS)) + L"." +
+           std::to_wstring(LOWORD(fixed->dwProductVersionLS));
 }
 
 std::wstring DefaultStagingRoot() {

@@ -29,6 +29,9 @@ public:
     // Empty when nothing was staged.
     const std::wstring& path() const { return path_; }
     HANDLE held() const { return held_.get(); }
+    // The product version its version resource gives, "major.minor.build.revision"; empty
+    // when it has none. Only a copy whose signature was checked says anything by it.
+    std::wstring ProductVersion() const;
     // The installer runs from the copy: the folder stays behind for it.
     void Keep() { kept_ = true; }
 

@@ -343,6 +343,10 @@ TEST_F(UpdateManagerTest, APlantedPackageStartsOnlyWhenOurPublisherSignedIt) {
          ReadFileBytes(programs + L"tarnvex_installer_impostor.exe"), L"010226", false,
          L"it is not signed by our publisher"},
         {"ours with one byte changed", oneByteChanged, L"010226", false, L"it is not signed by our publisher"},
+        // The record is the user's to write; the package's own version is not.
+        {"ours of an older version, under a record claiming 99.0.0",
+         ReadFileBytes(programs + L"tarnvex_installer_previous_signed.exe"), L"99.0.0", false,
+         L"its own version \"1.2.24.0\" is not newer than this one"},
         {"ours", ours, L"010226", true, L"UpdateManager: Successfully launched updater"},
     };
     const std::wstring planted = UpdatesFile(kPackage);

@@ -87,6 +87,28 @@ TEST_F(UpdateStagingTest, ACopyGoesWithItsFolderUnlessItWasKept) {
     EXPECT_EQ(ReadFileBytes(keptFolder + L"\\TarnvexSetup.exe"), "MZ a package");
 }
 
+// The version a package names for itself, from its version resource; nothing for a file
+// without one.
+TEST_F(UpdateStagingTest, ACopyTellsTheProductVersionItsResourceNames) {
+    const std::wstring programs = utility::ufile::getExeDir();
+    const struct {
+        std::wstring source;
+        std::wstring version;
+    } cases[] = {
+        {programs + L"tarnvex_installer.exe", L"1.2.26.0"},
+        {programs + L"tarnvex_installer_previous_signed.exe", L"1.2.24.0"},
+        {DataFile(L"package.exe"), L""},
+    };
+    const utility::UniqueHandle plain = Source("MZ no resources");
+    for (const auto& c : cases) {
+        const utility::UniqueHandle source(::CreateFileW(c.source.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(source) << utility::wideToUtf8(c.source);
+        const StagedPackage staged = StagePackage(root_.path(), source.get(), L"TarnvexSetup.exe");
+        EXPECT_EQ(staged.ProductVersion(), c.version) << utility::wideToUtf8(c.source);
+    }
+}
+
 // The folder is made owned by Administrators, with a DACL of its own, not inherited from the
 // root, that admits no one but Administrators and the system. (Wine keeps no DACL a folder is made with, so the
 // descriptor handed to the system is what can be read here.)
