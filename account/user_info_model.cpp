@@ -29,7 +29,7 @@ constexpr int kMaxSetAsideCopies = 10;
 // Listeners hear from the store on the UI thread.
 const auto postToUi = [](auto task) { utility::postToMainThread(std::move(task)); };
 
-// A file that exists but does not read (written under another passphrase, or damaged)
+// A file that exists but does not decrypt (written under another passphrase, or damaged)
 // still holds every stored user: it is moved beside itself, never overwritten. Earlier
 // copies are kept too; false when it could not be moved.
 bool SetAsideUnreadableFile() {
@@ -148,9 +148,23 @@ bool UserInfoModel::Save(const std::string& userJson) {
         return false;
     }
     std::string fileText;
-    if (!EncryptedDataFile::Load(kFileName, fileText, nullptr)) {
-        fileText.clear();
-        if (!SetAsideUnreadableFile()) return false;
+    switch (EncryptedDataFile::LoadTelling(kFileName, fileText, nullptr)) {
+        case EncryptedDataFile::Loaded::Yes:
+            break;
+        case EncryptedDataFile::Loaded::Missing:
+            fileText.clear();
+            break;
+        case EncryptedDataFile::Loaded::NotDecrypted:
+            fileText.clear();
+            if (!SetAsideUnreadableFile()) return false;
+            break;
+        case EncryptedDataFile::Loaded::NotRead: {
+            // Held by another program, or refused: the users in it may be whole, so nothing
+            // is written over them.
+            const DWORD error = ::GetLastError();
+            ULOG(L"UserInfoModel: the stored users cannot be read now (%lu); nothing saved", error);
+            return false;
+        }
     }
     if (!EncryptedDataFile::Save(kFileName, MergeUserIntoList(entry, entryId, fileText), /*encrypt=*/true)) {
         ULOG(L"UserInfoModel: writing the stored users failed");

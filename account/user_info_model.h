@@ -47,7 +47,8 @@ public:
     // missing, empty or unreadable file.
     bool Load();
     // Puts the user (a JSON object) first in the file's list, replacing the entry of
-    // the same id; false when nothing was written.
+    // the same id; false when nothing was written. A file that is there but cannot be
+    // read now (another program holds it) is never written over.
     bool Save(const std::string& userJson);
     // Makes the user (a JSON object) the current and the stored user and saves it;
     // false, changing nothing, for data that cannot be read as a user.

@@ -20,6 +20,7 @@ namespace {
 constexpr int kDeleteTries = 5;
 constexpr uint32_t kDeletePauseMs = 500;
 constexpr wchar_t kPartSuffix[] = L".part";
+constexpr KvCurlDownloader::Limits kPackageLimits{};
 
 struct UpdateDownloadTask {
     uint64_t id = 0;
@@ -72,8 +73,8 @@ void RunDownload(const UpdateDownloadTask& task, const UpdateDownloader::Pause& 
         DeleteWithRetries(partPath, pause);
         bool transferred = false;
         try {
-            transferred =
-                KvCurlDownloader().downloadFile(partPath, task.url, std::make_shared<std::atomic<bool>>(false));
+            transferred = KvCurlDownloader(kPackageLimits)
+                              .downloadFile(partPath, task.url, std::make_shared<std::atomic<bool>>(false));
         } catch (const std::exception& thrown) {
             ULOG(L"UpdateDownloader: Download failed: %hs", thrown.what());
             error = thrown.what();
@@ -116,6 +117,10 @@ std::wstring UpdatesFolderPath() {
 
 std::wstring PackagePathForUrl(const std::string& url) {
     return UpdatesFolderPath() + utility::sanitizeInstallerFileName(utility::installerFileNameFromUrl(url));
+}
+
+uint64_t MaxPackageBytes() {
+    return kPackageLimits.maxBytes;
 }
 
 bool VerifyFileMd5(const std::wstring& path, const std::string& expectedMd5) {

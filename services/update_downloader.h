@@ -12,6 +12,9 @@ std::wstring UpdatesFolderPath();
 // safe, in the updates folder. No other file there is ever started.
 std::wstring PackagePathForUrl(const std::string& url);
 
+// The most a package may hold: what the downloader fetches at most.
+uint64_t MaxPackageBytes();
+
 // True when the file's MD5 equals the expected hexadecimal value in either case.
 bool VerifyFileMd5(const std::wstring& path, const std::string& expectedMd5);
 

@@ -62,6 +62,13 @@ bool IsInUse(DWORD error) {
     return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
 }
 
+// Unknown sizes count as too large.
+bool IsLargerThanAPackage(HANDLE file) {
+    LARGE_INTEGER size{};
+    return !::GetFileSizeEx(file, &size) || size.QuadPart < 0 ||
+           static_cast<uint64_t>(size.QuadPart) > MaxPackageBytes();
+}
+
 }  // namespace
 
 UpdateManager& UpdateManager::GetInstance() {
@@ -315,7 +322,7 @@ bool UpdateManager::StartPendingUpdate(int scenario) {
                  info.updateVersion.c_str());
             return _refusePackage(path, true);
         }
-        const wchar_t* refusal = nullptr;
+        std::wstring refusal;
         {
             const utility::UniqueHandle held = HoldUnchanged(path);
             if (!held && IsInUse(::GetLastError())) {
@@ -325,34 +332,49 @@ bool UpdateManager::StartPendingUpdate(int scenario) {
                 _notifyCallbacks(UpdateCheckResult::LaunchFailed, UpdateInfo());
                 return false;
             }
-            if (!held || !VerifyFileMd5(path, info.md5)) {
+            if (held && IsLargerThanAPackage(held.get())) {
+                // Nothing the downloader fetched is this large: it is not copied anywhere.
+                refusal = L"it is larger than any package the downloader fetches";
+            } else if (!held || !VerifyFileMd5(path, info.md5)) {
                 refusal = L"it no longer matches its recorded MD5";
             } else {
                 // What is checked and started is a copy that only administrators can
-                // change; the copy is checked, not the package it came from.
-                const StagedPackage staged =
+                // change; the copy is checked, not the package it came from. A copy that
+                // does not start is removed with its folder.
+                StagedPackage staged =
                     StagePackage(stagingRoot_(), held.get(), path.substr(path.find_last_of(L"\\/") + 1));
-                if (staged.path.empty()) {
+                if (staged.path().empty()) {
                     _notifyCallbacks(UpdateCheckResult::LaunchFailed, UpdateInfo());
                     return false;
                 }
-                if (!VerifyFileMd5(staged.path, info.md5)) {
-                    refusal = L"its copy does not match its recorded MD5";
-                } else if (!IsSignedByPublisher(staged.held.get(), staged.path, BuildUpdatePublisher())) {
-                    // Anyone can put a package and a record naming it with its MD5 into the
-                    // data folder: only our publisher's signature says the package is ours.
-                    refusal = L"it is not signed by our publisher";
-                } else {
-                    return LaunchUpdater(staged.path, scenario);
+                refusal = _refusalOfCopy(staged, info);
+                if (refusal.empty()) {
+                    if (!LaunchUpdater(staged.path(), scenario)) return false;
+                    staged.Keep();
+                    return true;
                 }
             }
         }
-        ULOG(L"UpdateManager: Refusing to start %ls: %ls", path.c_str(), refusal);
+        ULOG(L"UpdateManager: Refusing to start %ls: %ls", path.c_str(), refusal.c_str());
         return _refusePackage(path, true);
     } catch (const std::exception& error) {
         ULOG(L"UpdateManager: StartPendingUpdate failed: %hs", error.what());
         return false;
     }
+}
+
+std::wstring UpdateManager::_refusalOfCopy(const StagedPackage& staged, const UpdateInfo& info) const {
+    if (!VerifyFileMd5(staged.path(), info.md5)) return L"its copy does not match its recorded MD5";
+    // Anyone can put a package and a record naming it with its MD5 into the data folder:
+    // only our publisher's signature says the package is ours.
+    if (!IsSignedByPublisher(staged.held(), staged.path(), BuildUpdatePublisher()))
+        return L"it is not signed by our publisher";
+    // The record's version is the user's to write: an older package of ours, signed as
+    // genuinely as any, would take the program back silently. Its own version decides.
+    const std::wstring version = staged.ProductVersion();
+    if (!IsNewerVersion(version, utility::utf8ToWide(korvane::kAppVersion)))
+        return L"its own version \"" + version + L"\" is not newer than this one";
+    return std::wstring();
 }
 
 const wchar_t* UpdateManager::_refusalOfRecord(const std::wstring& path, const UpdateInfo& info) const {

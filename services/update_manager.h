@@ -14,6 +14,7 @@
 #include "foundation/task/named_listeners.h"
 #include "services/update_info.h"
 #include "services/update_launcher.h"
+#include "services/update_staging.h"
 
 // Where the update manager stands.
 enum class UpdateState : int32_t {
@@ -75,11 +76,12 @@ public:
     bool HasPendingUpdate(std::wstring& path);
     bool GetPendingUpdateInfo(UpdateInfo& info);
     // Starts the recorded package, but only when it is the ".exe" file the downloader
-    // writes for the record's address, its version is newer than this program's, and a
-    // copy of it in a folder only administrators can write still matches its recorded
-    // MD5 and carries our publisher's signature; the copy is what starts. Anything else
-    // is refused, the record (and a package of the updates folder) deleted and result 4
-    // sent.
+    // writes for the record's address, its record's version is newer than this program's,
+    // it is no larger than the downloader fetches, and a copy of it in a folder only
+    // administrators can write still matches its recorded MD5, carries our publisher's
+    // signature and names a version newer than this program's in its own version resource;
+    // the copy is what starts. Anything else is refused, the record (and a package of the
+    // updates folder) deleted, the copy and its folder removed, and result 4 sent.
     bool StartPendingUpdate(int scenario);
     // Deletes files of the updates folder that are older than 7 days.
     void CleanupOldUpdates();
@@ -96,6 +98,8 @@ private:
     bool LaunchUpdater(const std::wstring& path, int scenario);
     // Why the record's package may not be started whatever its bytes; null when it may.
     const wchar_t* _refusalOfRecord(const std::wstring& path, const UpdateInfo& info) const;
+    // Why the staged copy may not be started; empty when it may.
+    std::wstring _refusalOfCopy(const StagedPackage& staged, const UpdateInfo& info) const;
     // Deletes the record (and the package when asked), tells the listeners, returns false.
     bool _refusePackage(const std::wstring& path, bool deletePackage);
     void _checkForUpdatesInternal(bool userInitiated);

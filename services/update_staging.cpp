@@ -3,13 +3,17 @@
 #include <bcrypt.h>
 #include <sddl.h>
 #include <shlobj.h>
+#include <winver.h>
 
+#include <utility>
 #include <vector>
 
 #include "foundation/log/log.h"
 #include "foundation/strings/strings.h"
 
-const wchar_t kStagingFolderSddl[] = L"D:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)";
+// Owned by Administrators: where an administrator's objects belong to their creator, the
+// user who started the program would own the folder and could rewrite its DACL.
+const wchar_t kStagingFolderSddl[] = L"O:BAD:P(A;OICI;FA;;;BA)(A;OICI;FA;;;SY)";
 
 namespace {
 
@@ -63,7 +67,51 @@ bool CopyAll(HANDLE source, HANDLE target) {
     }
 }
 
+// Made and written only by this program, in a folder only administrators can write: no
+// one else can have put a link or another file there, so the names are used as they are.
+void RemoveCopyAndFolder(const std::wstring& path) {
+    if (!::DeleteFileW(path.c_str()) && ::GetLastError() != ERROR_FILE_NOT_FOUND) {
+        ULOG(L"UpdateStaging: cannot remove the copy %ls (%lu)", path.c_str(), ::GetLastError());
+    }
+    const std::wstring folder = path.substr(0, path.find_last_of(L'\\'));
+    if (!::RemoveDirectoryW(folder.c_str())) {
+        ULOG(L"UpdateStaging: cannot remove the folder %ls (%lu)", folder.c_str(), ::GetLastError());
+    }
+}
+
 }  // namespace
+
+StagedPackage::StagedPackage(std::wstring path, utility::UniqueHandle held)
+    : path_(std::move(path)), held_(std::move(held)) {}
+
+StagedPackage::StagedPackage(StagedPackage&& other) noexcept
+    : path_(std::exchange(other.path_, std::wstring())),
+      held_(std::move(other.held_)),
+      kept_(std::exchange(other.kept_, false)) {}
+
+StagedPackage::~StagedPackage() {
+    held_.reset();
+    if (!path_.empty() && !kept_) RemoveCopyAndFolder(path_);
+}
+
+std::wstring StagedPackage::ProductVersion() const {
+    // The neutral file alone: its version is not to be taken from a language file beside it.
+    DWORD ignored = 0;
+    const DWORD size = ::GetFileVersionInfoSizeExW(FILE_VER_GET_NEUTRAL, path_.c_str(), &ignored);
+    if (size == 0) return std::wstring();
+    std::vector<unsigned char> resource(size);
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    if (!::GetFileVersionInfoExW(FILE_VER_GET_NEUTRAL, path_.c_str(), 0, size, resource.data()) ||
+        !::VerQueryValueW(resource.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) || fixed == nullptr ||
+        length < sizeof(VS_FIXEDFILEINFO) || fixed->dwSignature != VS_FFI_SIGNATURE) {
+        return std::wstring();
+    }
+    return std::to_wstring(HIWORD(fixed->dwProductVersionMS)) + L"." +
+           std::to_wstring(LOWORD(fixed->dwProductVersionMS)) + L"." +
+           std::to_wstring(HIWORD(fixed->dwProductVersionLS)) + L"." +
+           std::to_wstring(LOWORD(fixed->dwProductVersionLS));
+}
 
 std::wstring DefaultStagingRoot() {
     PWSTR path = nullptr;
@@ -87,8 +135,7 @@ StagedPackage StagePackage(const std::wstring& root, HANDLE source, const std::w
         if (!copy || !CopyAll(source, copy.get()) || !::FlushFileBuffers(copy.get())) {
             ULOG(L"UpdateStaging: cannot copy the package to %ls (%lu)", path.c_str(), ::GetLastError());
             copy.reset();
-            ::DeleteFileW(path.c_str());
-            ::RemoveDirectoryW(folder.c_str());
+            RemoveCopyAndFolder(path);
             return {};
         }
     }
@@ -96,7 +143,8 @@ StagedPackage StagePackage(const std::wstring& root, HANDLE source, const std::w
                                              FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!held) {
         ULOG(L"UpdateStaging: cannot hold the copy %ls (%lu)", path.c_str(), ::GetLastError());
+        RemoveCopyAndFolder(path);
         return {};
     }
-    return {path, std::move(held)};
+    return StagedPackage(path, std::move(held));
 }

@@ -13,24 +13,30 @@ constexpr size_t kMarkerLength = sizeof(kMarker) - 1;
 }  // namespace
 
 bool EncryptedDataFile::Load(const std::wstring& fileName, std::string& text, bool* wasEncrypted) {
+    return LoadTelling(fileName, text, wasEncrypted) == Loaded::Yes;
+}
+
+EncryptedDataFile::Loaded EncryptedDataFile::LoadTelling(const std::wstring& fileName,
+                                                         std::string& text,
+                                                         bool* wasEncrypted) {
     const std::wstring path = AppPaths::GetDataFilePath(fileName);
-    if (!utility::ufile::exists(path)) return false;
+    if (!utility::ufile::exists(path)) return Loaded::Missing;
     std::string bytes;
-    if (!utility::ufile::readAll(path, bytes)) return false;
+    if (!utility::ufile::readAll(path, bytes)) return Loaded::NotRead;
     if (bytes.size() < kMarkerLength || bytes.compare(0, kMarkerLength, kMarker) != 0) {
         if (wasEncrypted != nullptr) *wasEncrypted = false;
         text = std::move(bytes);
-        return true;
+        return Loaded::Yes;
     }
     if (wasEncrypted != nullptr) *wasEncrypted = true;
     std::string plain;
     const auto* cipher = reinterpret_cast<const unsigned char*>(bytes.data()) + kMarkerLength;
     if (AESUtils::aes_decrypt(cipher, bytes.size() - kMarkerLength,
                               utility::ProgramSettings::Current().localDataPassphrase.c_str(), plain) != 0) {
-        return false;
+        return Loaded::NotDecrypted;
     }
     text = std::move(plain);
-    return true;
+    return Loaded::Yes;
 }
 
 bool EncryptedDataFile::Save(const std::wstring& fileName, const std::string& text, bool encrypt) {

@@ -1,11 +1,14 @@
 #include "foundation/files/mapped_file.h"
 
+#include "foundation/files/open_to_read.h"
+
 namespace utility::ufile {
 
 bool MappedFile::open(const std::wstring& path) {
     close();
-    file_.reset(::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    // Under the data folder a link swapped in after a file was written must not lead the
+    // view elsewhere: the program may read with the administrator's token.
+    file_ = openToRead(path);
     LARGE_INTEGER size{};
     // The view's size is kept in 32 bits; larger files are refused rather than cut.
     if (!file_ || !::GetFileSizeEx(file_.get(), &size) || size.QuadPart < 0 || size.QuadPart > UINT32_MAX) {

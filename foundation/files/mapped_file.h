@@ -7,7 +7,8 @@
 
 namespace utility::ufile {
 
-// A read-only view of a whole file. An empty file opens with no view.
+// A read-only view of a whole file, opened as readAll opens one (never through a link
+// under the data folder). An empty file opens with no view.
 class MappedFile {
 public:
     MappedFile() = default;

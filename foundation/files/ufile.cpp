@@ -11,6 +11,7 @@
 
 #include "foundation/files/handle_io.h"
 #include "foundation/files/link_guard.h"
+#include "foundation/files/open_to_read.h"
 #include "foundation/log/log.h"
 #include "foundation/win/win_handle.h"
 
@@ -75,7 +76,7 @@ int64_t fileModTime(const std::wstring& path) {
 
 bool readAll(const std::wstring& path, std::string& bytes, bool sharedWithWriters) {
     const DWORD share = sharedWithWriters ? FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE : FILE_SHARE_READ;
-    const UniqueHandle file = openWithoutLinks(path, GENERIC_READ, share, OPEN_EXISTING);
+    const UniqueHandle file = openToRead(path, share);
     return file && readWhole(file.get(), UINT64_MAX, bytes);
 }
 

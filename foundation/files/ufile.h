@@ -28,7 +28,8 @@ std::wstring getExeDir();
 // Seconds since 1970; 0 on failure.
 int64_t fileModTime(const std::wstring& path);
 
-// Shared with writers, it also reads a file that another process writes (a log).
+// Shared with writers, it also reads a file that another process writes (a log). A file
+// held for a moment by the writer that moved it into place is waited for (open_to_read.h).
 bool readAll(const std::wstring& path, std::string& bytes, bool sharedWithWriters = false);
 // Writes in place (no temporary file) and flushes to disk. Shared with writers, it
 // also overwrites a file that another process holds open for writing and lets

@@ -7,8 +7,8 @@
 //   tail=           the command tail after the program's own name
 //   token=          each "|"-separated piece of the tail, in order (empty pieces skipped)
 //   working_folder= the folder it was started in
-// and then exits with 0. It is not code-signed: the client checks a package only by
-// the MD5 that the business API sends over verified TLS.
+// and then exits with 0. Its version resource names the version it stands for
+// (installer.rc.in); the build signs the copy that the stand-in service offers.
 
 #include <windows.h>
 

@@ -13,7 +13,9 @@
 #include "foundation/files/app_paths.h"
 #include "foundation/files/encrypted_data_file.h"
 #include "foundation/files/program_settings.h"
+#include "foundation/files/ufile.h"
 #include "foundation/strings/strings.h"
+#include "foundation/win/win_handle.h"
 #include "tests/account/user_centre_fixture.h"
 #include "tests/support/fakes/log_capture.h"
 #include "tests/support/message_pump.h"
@@ -236,6 +238,29 @@ TEST_F(UserStoreTest, AFileThatNoLongerDecryptsIsKeptAsideNotOverwritten) {
     EXPECT_EQ(tarnvex::test::ReadFileBytes(aside), "kept by an earlier run");
     EXPECT_EQ(tarnvex::test::ReadFileBytes(aside + L".1"), before);
     EXPECT_TRUE(log.contains(L"the file was kept as " + aside + L".1"));
+}
+
+// A file another program holds so that it cannot be read says nothing of its users: it is
+// neither set aside as damaged nor written over with the new user alone.
+TEST_F(UserStoreTest, AFileAnotherProgramHoldsIsNeitherSetAsideNorOverwritten) {
+    StoreUsers(kStoredUser);
+    const std::wstring path = folder_.file(L"userinfo.data");
+    const std::string before = tarnvex::test::ReadFileBytes(path);
+    UserInfoModel& model = MakeModel();
+    tarnvex::test::LogCapture log;
+    {
+        // Reading it alone, and letting it be moved or deleted, as some scanners do.
+        const utility::UniqueHandle holder(
+            ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_DELETE, nullptr, OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(holder);
+        EXPECT_FALSE(model.Save(R"({"uid":"B"})"));
+    }
+    EXPECT_EQ(tarnvex::test::ReadFileBytes(path), before);
+    EXPECT_FALSE(utility::ufile::exists(path + L".unreadable"));
+    EXPECT_TRUE(log.contains(L"UserInfoModel: the stored users cannot be read now (32); nothing saved"));
+    // Once it is free, the new user joins the stored ones.
+    EXPECT_TRUE(model.Save(R"({"uid":"B"})"));
+    EXPECT_EQ(json::parse(FileText()).size(), 2u);
 }
 
 TEST_F(UserStoreTest, ListenersAreCalledInNameOrderThroughTheUiThread) {

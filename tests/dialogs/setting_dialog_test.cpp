@@ -264,8 +264,9 @@ TEST_F(SettingsDialog, AReadyPackageStartsOurInstallerAfterTheDialogHasGoneAndAM
     window_.ClickCentre(window_.Find(L"btn_checkupdate"));
     EXPECT_TRUE(IsEmpty());
     // The installer runs from its copy in a folder of its own.
-    EXPECT_TRUE(PumpMessagesUntil([&] { return !staged.Report().empty(); }));
-    EXPECT_NE(ReadFileBytes(staged.Report()).find("from=update"), std::string::npos);
+    std::string report;
+    EXPECT_TRUE(PumpMessagesUntil([&] { return !(report = staged.Report()).empty(); }));
+    EXPECT_NE(report.find("from=update"), std::string::npos);
 
     // The record went with the start; the state still says ready.
     const size_t versionChecks = StandinService::Requests(kVersionPath).size();

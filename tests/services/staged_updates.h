@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "services/update_staging.h"
+#include "tests/support/temp_folder.h"
 
 namespace tarnvex::test {
 
@@ -36,6 +37,13 @@ inline std::vector<std::wstring> StagingFolders(const std::wstring& root) {
     return folders;
 }
 
+// The report the stand-in installer writes in its folder, once it can be read whole; empty
+// before. The installer moves it into place whole, but through a handle that it closes a
+// moment later, and until then the file is there but refuses its readers.
+inline std::string InstallerReport(const std::wstring& folder) {
+    return ReadFileBytes(folder + L"\\installer_run.txt");
+}
+
 class StagedUpdates {
 public:
     StagedUpdates() : before_(StagingFolders(DefaultStagingRoot())) {}
@@ -49,14 +57,14 @@ public:
     StagedUpdates(const StagedUpdates&) = delete;
     StagedUpdates& operator=(const StagedUpdates&) = delete;
 
-    // The report of the stand-in installer started from a folder made since; empty while
-    // there is none.
-    std::wstring Report() const {
+    // The whole report of the stand-in installer started from a folder made since; empty
+    // while there is none.
+    std::string Report() const {
         for (const std::wstring& folder : MadeSince()) {
-            const std::wstring report = folder + L"\\installer_run.txt";
-            if (::GetFileAttributesW(report.c_str()) != INVALID_FILE_ATTRIBUTES) return report;
+            std::string report = InstallerReport(folder);
+            if (!report.empty()) return report;
         }
-        return std::wstring();
+        return std::string();
     }
 
 private:

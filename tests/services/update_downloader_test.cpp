@@ -17,6 +17,7 @@
 #include "foundation/strings/strings.h"
 #include "foundation/win/win_handle.h"
 #include "tests/services/update_service_fixture.h"
+#include "tests/support/programs/unix_shell.h"
 
 namespace {
 
@@ -185,6 +186,25 @@ TEST_F(UpdateDownloaderTest, AFileThatCannotBeDeletedIsTriedFiveTimesWithPausesB
     EXPECT_EQ(pauses_, std::vector<uint32_t>(8, 500u));
     EXPECT_EQ(tarnvex::test::ReadFileBytes(UpdatesFile(L"TarnvexSetup.exe.part")), "held");
     EXPECT_FALSE(utility::ufile::exists(UpdatesFile(L"TarnvexSetup.exe")));
+}
+
+// The updates folder replaced by a link once the package was in place: the program, which
+// may hold the administrator's token, reads nothing of where it leads, and so never logs the
+// digest of a file the user could not read.
+TEST_F(UpdateDownloaderTest, APackageIsNeverHashedThroughALinkUnderTheDataFolder) {
+    tarnvex::test::TempFolder elsewhere;
+    const std::string secret = "somebody else's";
+    tarnvex::test::WriteFileBytes(elsewhere.file(L"TarnvexSetup.exe"), secret);
+    std::string digest;
+    ASSERT_TRUE(utility::md5::hashHex(reinterpret_cast<const unsigned char*>(secret.data()),
+                                      static_cast<int64_t>(secret.size()), digest));
+    const tarnvex::test::UnixFolderLink link(DataFile(L"updates"), elsewhere.path());
+    ASSERT_TRUE(link.made());
+
+    EXPECT_FALSE(VerifyFileMd5(UpdatesFile(L"TarnvexSetup.exe"), digest));
+    EXPECT_FALSE(VerifyFileMd5(UpdatesFile(L"TarnvexSetup.exe"), BlobMd5(64)));
+    EXPECT_TRUE(log_.contains(L"UpdateDownloader: Failed to compute MD5 for " + UpdatesFile(L"TarnvexSetup.exe")));
+    EXPECT_FALSE(log_.contains(utility::utf8ToWide(digest)));
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 
 namespace {
 
+using tarnvex::test::InstallerReport;
 using tarnvex::test::PumpMessagesUntil;
 using tarnvex::test::ReadFileBytes;
 using tarnvex::test::StagingFolders;
@@ -57,7 +58,8 @@ protected:
         });
     }
 
-    // A launcher whose starts are recorded and, when asked, really start the package.
+    // A launcher whose starts are recorded and taken as made; when asked, it really starts
+    // the package, or fails.
     UpdateLauncher RecordingLauncher() {
         return UpdateLauncher(&utility::ufile::getExeDir,
                               [this](const UpdateLauncher::ProcessStart& start, DWORD& processId) {
@@ -66,7 +68,7 @@ protected:
                                       ::SetLastError(ERROR_ACCESS_DENIED);
                                       return false;
                                   }
-                                  return realShell_ && UpdateLauncher::CreateUpdaterProcess(start, processId);
+                                  return !realShell_ || UpdateLauncher::CreateUpdaterProcess(start, processId);
                               });
     }
 
@@ -78,10 +80,13 @@ protected:
         return copies;
     }
 
-    // A record of the package as the downloader leaves it, for the stand-in's version.
-    static UpdateInfo PackageRecord(const std::wstring& path, const std::wstring& updateVersion = L"010226") {
+    // A record of the package as the downloader leaves it, for the stand-in's version; the
+    // package's MD5 unless another is given.
+    static UpdateInfo PackageRecord(const std::wstring& path,
+                                    const std::wstring& updateVersion = L"010226",
+                                    const std::string& md5 = std::string()) {
         UpdateInfo record;
-        record.md5 = utility::md5::fileHashHex(path);
+        record.md5 = md5.empty() ? utility::md5::fileHashHex(path) : md5;
         record.downloadPath = path;
         record.downloadUrl = L"https://127.0.0.1/download/TarnvexSetup_1.2.26.exe";
         record.updateVersion = updateVersion;
@@ -326,36 +331,79 @@ TEST_F(UpdateManagerTest, APlantedPackageStartsOnlyWhenOurPublisherSignedIt) {
     const struct {
         const char* name;
         std::string bytes;
+        std::wstring recordVersion;
         bool started;
+        std::wstring logged;
     } cases[] = {
-        {"unsigned", ReadFileBytes(programs + L"tarnvex_installer.exe"), false},
-        {"signed by another publisher", ReadFileBytes(programs + L"tarnvex_installer_stranger.exe"), false},
+        {"unsigned", ReadFileBytes(programs + L"tarnvex_installer.exe"), L"010226", false,
+         L"it is not signed by our publisher"},
+        {"signed by another publisher", ReadFileBytes(programs + L"tarnvex_installer_stranger.exe"), L"010226", false,
+         L"it is not signed by our publisher"},
         {"signed under our publisher's name with another key",
-         ReadFileBytes(programs + L"tarnvex_installer_impostor.exe"), false},
-        {"ours with one byte changed", oneByteChanged, false},
-        {"ours", ours, true},
+         ReadFileBytes(programs + L"tarnvex_installer_impostor.exe"), L"010226", false,
+         L"it is not signed by our publisher"},
+        {"ours with one byte changed", oneByteChanged, L"010226", false, L"it is not signed by our publisher"},
+        // The record is the user's to write; the package's own version is not.
+        {"ours of an older version, under a record claiming 99.0.0",
+         ReadFileBytes(programs + L"tarnvex_installer_previous_signed.exe"), L"99.0.0", false,
+         L"its own version \"1.2.24.0\" is not newer than this one"},
+        {"ours", ours, L"010226", true, L"UpdateManager: Successfully launched updater"},
     };
     const std::wstring planted = UpdatesFile(kPackage);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_FALSE(c.bytes.empty());
         WriteFileBytes(planted, c.bytes);
-        ASSERT_TRUE(UpdateMetadataStore::GetInstance().Save(PackageRecord(planted)));
+        ASSERT_TRUE(UpdateMetadataStore::GetInstance().Save(PackageRecord(planted, c.recordVersion)));
         shellCalls_.clear();
+        tarnvex::test::LogCapture log;
 
         const std::vector<std::wstring> before = StagedCopies();
-        manager_.StartPendingUpdate(UpdateLaunchScenario::kAtStartup);
+        EXPECT_EQ(manager_.StartPendingUpdate(UpdateLaunchScenario::kAtStartup), c.started);
         std::vector<std::wstring> copies = StagedCopies();
         std::erase_if(copies, [&](const std::wstring& copy) {
             return std::find(before.begin(), before.end(), copy) != before.end();
         });
-        ASSERT_EQ(copies.size(), 1u);
-        EXPECT_EQ(shellCalls_, c.started ? copies : std::vector<std::wstring>{});
-        EXPECT_TRUE(ReadFileBytes(copies[0]) == c.bytes);
+        // A refused copy goes with its folder: what lies under the staging root cannot be
+        // removed by the user.
+        ASSERT_EQ(copies.size(), c.started ? 1u : 0u);
+        EXPECT_EQ(shellCalls_, copies);
+        if (c.started) {
+            EXPECT_TRUE(ReadFileBytes(copies[0]) == c.bytes);
+        }
         EXPECT_EQ(utility::ufile::exists(planted), c.started);
         EXPECT_FALSE(HasRecord());
+        EXPECT_TRUE(log.contains(c.logged));
         utility::ufile::removeFile(planted);
     }
+}
+
+TEST_F(UpdateManagerTest, APackageLargerThanTheDownloaderFetchesIsRefusedBeforeItIsCopied) {
+    // One byte past the limit, all zeros and sparse, under a record that names its MD5.
+    constexpr uint64_t kLimit = 536870912;
+    constexpr char kMd5OfLimitAndOneZeros[] = "ea3b62c6b93cb3625a1fd76777985f5a";
+    ASSERT_EQ(MaxPackageBytes(), kLimit);
+    utility::ufile::makeDir(UpdatesFile(L""));
+    const std::wstring planted = UpdatesFile(kPackage);
+    {
+        const utility::UniqueHandle file(
+            ::CreateFileW(planted.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(file);
+        LARGE_INTEGER end{};
+        end.QuadPart = static_cast<LONGLONG>(kLimit + 1);
+        ASSERT_TRUE(::SetFilePointerEx(file.get(), end, nullptr, FILE_BEGIN));
+        ASSERT_TRUE(::SetEndOfFile(file.get()));
+    }
+    ASSERT_TRUE(UpdateMetadataStore::GetInstance().Save(PackageRecord(planted, L"010226", kMd5OfLimitAndOneZeros)));
+
+    EXPECT_FALSE(manager_.StartPendingUpdate(UpdateLaunchScenario::kAtStartup));
+    DrainPostedTasks();
+    EXPECT_TRUE(StagingFolders(staging_.path()).empty());
+    EXPECT_TRUE(shellCalls_.empty());
+    EXPECT_FALSE(HasRecord());
+    EXPECT_FALSE(utility::ufile::exists(planted));
+    EXPECT_EQ(Results(), std::vector<UpdateCheckResult>{UpdateCheckResult::LaunchFailed});
+    EXPECT_TRUE(log_.contains(L"it is larger than any package the downloader fetches"));
 }
 
 // The record may name only the file that the downloader writes for the record's address,
@@ -452,9 +500,8 @@ TEST_F(UpdateManagerTest, AGoodRecordStartsACopyOfOurInstallerSilentlyInAFolderO
     const std::vector<std::wstring> copies = StagedCopies();
     ASSERT_EQ(copies.size(), 1u);
     const std::wstring stagingFolder = copies[0].substr(0, copies[0].find_last_of(L'\\'));
-    const std::wstring report = stagingFolder + L"\\installer_run.txt";
-    ASSERT_TRUE(tarnvex::test::PumpMessagesUntil([&] { return utility::ufile::exists(report); }));
-    const std::string text = ReadFileBytes(report);
+    std::string text;
+    ASSERT_TRUE(PumpMessagesUntil([&] { return !(text = InstallerReport(stagingFolder)).empty(); }));
     const std::string programFolder = utility::wideToUtf8(utility::ufile::getExeDir());
     EXPECT_NE(text.find("\ntail=from=update|-silence|path=" + programFolder + "\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\ntoken=from=update\ntoken=-silence\ntoken=path=" + programFolder + "\n"), std::string::npos)
@@ -474,6 +521,8 @@ TEST_F(UpdateManagerTest, AShellFailureReportsResult4AndKeepsThePackage) {
     EXPECT_EQ(Results(), std::vector<UpdateCheckResult>{UpdateCheckResult::LaunchFailed});
     EXPECT_FALSE(HasRecord());
     EXPECT_TRUE(utility::ufile::exists(UpdatesFile(kPackage)));
+    // Nothing runs from the copy, so it does not stay behind.
+    EXPECT_TRUE(StagedCopies().empty());
     EXPECT_TRUE(log_.contains(L"UpdateManager: Failed to launch updater"));
 }
 

@@ -2,12 +2,14 @@
 
 #include <functional>
 #include <iterator>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "foundation/files/app_paths.h"
 #include "foundation/files/link_guard.h"
 #include "foundation/files/mapped_file.h"
+#include "foundation/files/open_to_read.h"
 #include "foundation/files/program_file.h"
 #include "foundation/files/ufile.h"
 #include "foundation/strings/strings.h"
@@ -125,6 +127,55 @@ UniqueHandle holdOpen(const std::wstring& path, DWORD access, DWORD share) {
         ::CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
+// A file refused for sharing is tried again, a pause longer each time, until its holder
+// lets go or the tries run out; any other failure stands at once.
+TEST(OpenToReadTest, WaitsBrieflyForAFileItsWriterStillHolds) {
+    TempFolder folder;
+    const AppPaths::ScopedOverride data(folder.path());
+    const std::wstring path = folder.file(L"state.data");
+    ASSERT_EQ(ufile::writeAllAtomically(path, "whole"), ufile::AtomicWrite::Replaced);
+    // As writeAllAtomically holds the file it has just moved into place, until it closes it.
+    const auto holdAsTheWriter = [&] { return holdOpen(path, GENERIC_WRITE | DELETE, 0); };
+    const struct {
+        const char* name;
+        int releasedAtPause;  // 0: never
+        bool opened;
+        std::vector<uint32_t> pauses;
+    } cases[] = {
+        {"released at the first pause", 1, true, {8}},
+        {"released at the last pause", 5, true, {8, 16, 32, 64, 128}},
+        {"held throughout", 0, false, {8, 16, 32, 64, 128}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UniqueHandle writer = holdAsTheWriter();
+        ASSERT_TRUE(writer);
+        std::vector<uint32_t> pauses;
+        const UniqueHandle file = ufile::openToRead(path, FILE_SHARE_READ, [&](uint32_t milliseconds) {
+            pauses.push_back(milliseconds);
+            if (static_cast<int>(pauses.size()) == c.releasedAtPause) writer.reset();
+        });
+        EXPECT_EQ(static_cast<bool>(file), c.opened);
+        if (!c.opened) {
+            EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+        }
+        EXPECT_EQ(pauses, c.pauses);
+    }
+    std::string bytes;
+    EXPECT_TRUE(ufile::readAll(path, bytes));
+    EXPECT_EQ(bytes, "whole");
+
+    TempFolder elsewhere;
+    WriteFileBytes(elsewhere.file(L"state.data"), "theirs");
+    const tarnvex::test::UnixFolderLink link(folder.file(L"linked"), elsewhere.path());
+    ASSERT_TRUE(link.made());
+    for (const std::wstring& refused : {folder.file(L"missing.data"), folder.file(L"linked\\state.data")}) {
+        int paused = 0;
+        EXPECT_FALSE(ufile::openToRead(refused, FILE_SHARE_READ, [&](uint32_t) { ++paused; }));
+        EXPECT_EQ(paused, 0);
+    }
+}
+
 TEST(WriteAllAtomicallyTest, ReplacesOrKeepsTheOldBytes) {
     TempFolder folder;
     const std::wstring path = folder.file(L"state.data");
@@ -172,6 +223,8 @@ TEST(LinkGuardTest, NothingIsReadWrittenOrDeletedThroughALinkInTheDataFolder) {
         EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_CANT_ACCESS_FILE));
         std::string bytes;
         EXPECT_FALSE(ufile::readAll(path, bytes));
+        ufile::MappedFile mapped;
+        EXPECT_FALSE(mapped.open(path));
         EXPECT_FALSE(ufile::writeAll(path, "overwritten"));
         EXPECT_NE(ufile::writeAllAtomically(path, "overwritten"), ufile::AtomicWrite::Replaced);
         EXPECT_FALSE(ufile::removeFile(path));

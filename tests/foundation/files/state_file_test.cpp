@@ -113,6 +113,34 @@ TEST_F(StateFileTest, BrokenCiphertextFailsToLoad) {
     }
 }
 
+// Only a file whose bytes did not decrypt is known to be damaged: one another program holds
+// says nothing of its bytes, and a caller must not take it for damaged or missing.
+TEST_F(StateFileTest, ALoadTellsAFileInUseFromADamagedOrMissingOne) {
+    WriteFileBytes(folder.file(L"plain.data"), "{}");
+    WriteFileBytes(folder.file(L"damaged.data"), "VOSTREL_ENCRYPTEDx");
+    WriteFileBytes(folder.file(L"held.data"), "{}");
+    // As the writer that has just moved it into place holds it.
+    const utility::UniqueHandle writer(::CreateFileW(folder.file(L"held.data").c_str(), GENERIC_WRITE | DELETE, 0,
+                                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(writer);
+    const struct {
+        const wchar_t* file;
+        EncryptedDataFile::Loaded loaded;
+    } cases[] = {
+        {L"plain.data", EncryptedDataFile::Loaded::Yes},
+        {L"missing.data", EncryptedDataFile::Loaded::Missing},
+        {L"damaged.data", EncryptedDataFile::Loaded::NotDecrypted},
+        {L"held.data", EncryptedDataFile::Loaded::NotRead},
+    };
+    for (const auto& c : cases) {
+        std::string text;
+        EXPECT_EQ(EncryptedDataFile::LoadTelling(c.file, text, nullptr), c.loaded) << c.file;
+    }
+    std::string text;
+    EncryptedDataFile::LoadTelling(L"held.data", text, nullptr);
+    EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+}
+
 TEST_F(StateFileTest, FailedFinalMoveKeepsTheOldFile) {
     ASSERT_TRUE(EncryptedDataFile::Save(L"advert.data", "old", false));
     // Another process holds the file open without sharing deletion, so it cannot be replaced.

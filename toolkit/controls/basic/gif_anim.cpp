@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/files/open_to_read.h"
 #include "foundation/log/log.h"
 #include "foundation/task/main_thread.h"
 #include "foundation/win/win_handle.h"
@@ -35,8 +36,8 @@ HGLOBAL ReadGifBytes(const wchar_t* name) {
         if (block != nullptr) std::memcpy(block, skinBytes.get(), size);
         return block;
     }
-    const utility::UniqueHandle file(
-        ::CreateFileW(name, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    // Never through a link under the data folder, where downloaded pictures lie.
+    const utility::UniqueHandle file = utility::ufile::openToRead(name);
     if (!file) return nullptr;
     LARGE_INTEGER length = {};
     if (!::GetFileSizeEx(file.get(), &length) || length.QuadPart <= 0 || length.QuadPart > MAXDWORD) return nullptr;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "foundation/files/link_guard.h"
 #include "foundation/files/ufile.h"
 #include "foundation/win/win_handle.h"
 #include "toolkit/core/archive/archive_extract_internal.h"
@@ -59,8 +60,9 @@ bool CFileOutContext::WriteEntry(const std::wstring& path, const Byte* data, siz
     }
     const std::wstring target = JoinPath(destination, path);
     utility::ufile::makeDir(utility::ufile::getParentDir(target));
-    const utility::UniqueHandle file(
-        ::CreateFileW(target.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    // A folder of the destination may be a link put there meanwhile: under the data folder
+    // nothing is written where one leads.
+    const utility::UniqueHandle file = utility::ufile::openWithoutLinks(target, GENERIC_WRITE, 0, CREATE_ALWAYS);
     if (!file.valid()) {
         errorCode = kArchiveCannotCreateFile;
         return false;

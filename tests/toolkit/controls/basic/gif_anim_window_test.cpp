@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/files/app_paths.h"
 #include "tests/support/message_pump.h"
+#include "tests/support/programs/unix_shell.h"
 #include "tests/support/temp_folder.h"
 #include "tests/toolkit/controls/skin_window.h"
 #include "toolkit/controls/basic/gif_anim.h"
@@ -236,6 +238,18 @@ TEST_F(GifAnimWindow, AFileWithoutFramesOrImageDrawsNothingAndTicksDoNothing) {
         EXPECT_EQ(Shown(L"gif_empty", 0xFFFFFFu), 0xFFFFFFu);
         EXPECT_TRUE(delays.empty());
     }
+}
+
+// Pictures under the data folder are read only where they lie, never where a link leads.
+TEST_F(GifAnimWindow, AFileBehindALinkUnderTheDataFolderIsNotRead) {
+    tarnvex::test::TempFolder elsewhere;
+    tarnvex::test::WriteFileBytes(elsewhere.file(L"cycle.gif"), MakeGif({{kRed, 20}}));
+    const AppPaths::ScopedOverride data(folder->path());
+    const tarnvex::test::UnixFolderLink link(folder->file(L"linked"), elsewhere.path());
+    ASSERT_TRUE(link.made());
+    Show(L"linked\\cycle.gif", L"autoplay=\"false\"");
+    EXPECT_EQ(Shown(L"gif_linked", 0xFFFFFFu), 0xFFFFFFu);
+    EXPECT_TRUE(delays.empty());
 }
 
 TEST_F(GifAnimWindow, APlayCountStopsOnTheLastFrame) {

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/files/app_paths.h"
 #include "foundation/files/ufile.h"
+#include "tests/support/programs/unix_shell.h"
 #include "tests/support/temp_folder.h"
 #include "tests/toolkit/core/fixture_paths.h"
 
@@ -214,6 +216,18 @@ TEST_F(ArchiveToFolder, EntryNamesThatLeaveTheFolderAreRefused) {
     EXPECT_FALSE(exists(folder.file(L"evil_dir")));
     EXPECT_FALSE(exists(Destination() + L"\\C"));
     EXPECT_FALSE(exists(Destination() + L"\\good.txt")) << "the walk stops at the refused entry";
+}
+
+// A folder of the destination replaced by a link: under the data folder nothing is
+// written where it leads.
+TEST_F(ArchiveToFolder, NothingIsWrittenThroughALinkUnderTheDataFolder) {
+    tarnvex::test::TempFolder elsewhere;
+    const AppPaths::ScopedOverride data(folder.path());
+    ASSERT_TRUE(utility::ufile::makeDir(Destination()));
+    const tarnvex::test::UnixFolderLink link(Destination() + L"\\splash", elsewhere.path());
+    ASSERT_TRUE(link.made());
+    EXPECT_EQ(Extract(L"folders.7z"), Weft::kArchiveCannotCreateFile);
+    EXPECT_FALSE(exists(elsewhere.file(L"logo.png")));
 }
 
 TEST_F(ArchiveToFolder, NeedsADestination) {
