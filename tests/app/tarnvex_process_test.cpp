@@ -188,7 +188,7 @@ TEST_F(TarnvexProcessTest, TheHomeRowShowsTheCoversOfTheRecommendedGames) {
     const HWND window = Program::ShownWindow();
     ASSERT_NE(window, nullptr);
     // With no recent or local game, my games are the service's recommendations, and the
-    // home row shows the first four; each cover is one flat colour the service lists.
+    // home row shows the first four; each cover's middle is the colour the service lists.
     const nlohmann::json games = tarnvex::test::StandinPictureColours()["games"];
     const struct {
         const char* id;

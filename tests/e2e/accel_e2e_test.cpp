@@ -25,6 +25,8 @@ using namespace std::chrono_literals;
 
 // The detail page floats at (80, 62) of the client area.
 constexpr RECT kGameTitle = {224, 104, 700, 140};
+// The middle of the game's poster, its cover drawn at 120 x 160.
+constexpr POINT kPoster = {140, 176};
 constexpr RECT kLatencyLabel = {80, 292, 300, 352};
 // Left of the pages: the game's background behind the detail page, the window's own at home.
 constexpr POINT kBeside = {40, 400};
@@ -177,10 +179,15 @@ protected:
 
     std::unique_ptr<toolkit_test::PixelSurface> Look() { return test::ShotOfWindow(window(), L"e2e_accel_look"); }
 
-    bool OnDetailPage() { return test::ScreenColour(window(), kBeside) == GameColour(kFreeGame); }
+    // The poster shows over the game's dark background.
+    bool OnDetailPage() {
+        const COLORREF background = test::ColourOfHex(test::StandinPictureColours()["background"].get<std::string>());
+        return test::ScreenColour(window(), kBeside) == background &&
+               test::ScreenColour(window(), kPoster) == GameColour(kFreeGame);
+    }
     bool AtHome() { return test::ScreenColour(window(), kBeside) == kHomeBackground; }
 
-    // Clicks the free game's tile until the detail page shows it: its background and title.
+    // Clicks the free game's tile until the detail page shows it: its poster, background and title.
     void Accelerate() {
         // The pointer away first: over the tile, its toolbar darkens the cover.
         ::PostMessageW(window(), WM_MOUSEMOVE, 0, MAKELPARAM(kBeside.x, kBeside.y));

@@ -78,7 +78,7 @@ protected:
     // Waits until the window shows the colour at the client point; a picture of the moment
     // is kept under the step's name either way.
     bool ShowsEventually(const std::string& step, POINT point, COLORREF colour);
-    // The flat colour of a game's pictures in the stand-in service.
+    // The colour of a game's cover in the stand-in service, over most of it and its middle.
     static COLORREF GameColour(int gameId);
     // The bodies of the requests the service received for the path, parsed.
     static std::vector<nlohmann::json> RequestBodies(const std::string& path);

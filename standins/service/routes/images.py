@@ -1,11 +1,12 @@
-"""Game pictures and user portraits, one flat colour each (routes/images.json).
+"""Game pictures and user portraits, in the colours of routes/images.json.
 
-  GET /img/games/<id>/icon.png          64 x 64 PNG
-  GET /img/games/<id>/icon2.png         64 x 64 PNG
-  GET /img/games/<id>/background.webp   320 x 180 lossless WebP, made at build time
+  GET /img/games/<id>/icon.png          204 x 300 PNG: the cover, also the detail page's poster
+  GET /img/games/<id>/icon2.png         the same cover
+  GET /img/games/<id>/background.webp   320 x 180 lossless WebP: the detail page's background
   GET /img/avatar/<uid>.png             64 x 64 PNG, for the fixture users and the account
 
-Any other name, or an id the fixture does not list, answers 404.
+The game pictures are made at build time (make-images); any other name, an id the list
+lacks or a picture not made answers 404.
 """
 
 import re
@@ -23,15 +24,17 @@ def missing(request):
 
 def game_picture(request):
     game_id, name = request.match.group(1), request.match.group(2)
-    colour = _colours["games"].get(game_id)
-    if colour is None:
+    if game_id not in _colours["games"] or _state_dir is None:
         return missing(request)
     if name in ("icon.png", "icon2.png"):
-        return Response(200, pictures.flat_png(colour, pictures.ICON_SIZE), "image/png")
-    path = pictures.background_webp_path(_state_dir, game_id) if _state_dir else None
-    if name != "background.webp" or path is None or not path.is_file():
+        path, content_type = pictures.cover_png_path(_state_dir, game_id), "image/png"
+    elif name == "background.webp":
+        path, content_type = pictures.background_webp_path(_state_dir, game_id), "image/webp"
+    else:
         return missing(request)
-    return Response.file(path, "image/webp")
+    if not path.is_file():
+        return missing(request)
+    return Response.file(path, content_type)
 
 
 def portrait(request):

@@ -1,7 +1,11 @@
-"""Flat pictures: one colour per game or user, as routes/images.json lists them.
+"""The pictures of games and users, in the colours routes/images.json lists.
 
-PNG is written here with zlib; the WebP backgrounds are made from these PNGs at
-build time (make-images, with cwebp) into the service folder's images/.
+A game's cover (also its poster) is its colour with its name at the foot; its background
+is dark, lit by a glow of its colour away from the detail page's texts, and every
+background's edges have the list's one "background_edges" colour. Both are drawn at
+build time (make-images: SVG through rsvg-convert, the background then through cwebp)
+into the service folder's images/. A portrait is its user's colour alone, written here
+with zlib on request.
 """
 
 import json
@@ -11,8 +15,9 @@ import zlib
 
 COLOURS = pathlib.Path(__file__).resolve().parent.parent / "routes" / "images.json"
 
-# (width, height) of each picture a game or user has.
-ICON_SIZE = (64, 64)
+# (width, height) of each picture a game or user has. The cover keeps the home tile's
+# shape and stays within what the program allows its smallest use, the 120 x 160 poster.
+COVER_SIZE = (204, 300)
 BACKGROUND_SIZE = (320, 180)
 PORTRAIT_SIZE = (64, 64)
 
@@ -41,5 +46,13 @@ def flat_png(colour, size):
             _chunk(b"IDAT", zlib.compress(row * height, 9)) + _chunk(b"IEND", b""))
 
 
+def _game_folder(state_dir, game_id):
+    return pathlib.Path(state_dir) / "images" / "games" / str(game_id)
+
+
+def cover_png_path(state_dir, game_id):
+    return _game_folder(state_dir, game_id) / "cover.png"
+
+
 def background_webp_path(state_dir, game_id):
-    return pathlib.Path(state_dir) / "images" / "games" / f"{game_id}.webp"
+    return _game_folder(state_dir, game_id) / "background.webp"

@@ -88,7 +88,8 @@ COLORREF ScreenColour(HWND window, POINT point);
 SIZE WindowSize(HWND window);
 // "#RRGGBB" as GDI's colour.
 COLORREF ColourOfHex(const std::string& hex);
-// The flat colours of the stand-in service's pictures ("games" and "users" by id).
+// The colours of the stand-in service's pictures: "games" and "users" by id (a cover's
+// middle, a portrait), and "background", the games' backgrounds beside the detail page.
 nlohmann::json StandinPictureColours();
 
 // What the screen shows over the window's client area now, left as "<name>.png" under
