@@ -98,8 +98,9 @@ bool KvMainFrame::OpenLaunchTarget(const std::wstring& target, int32_t platform)
 }
 
 bool KvMainFrame::LaunchTarget(const std::wstring& path, int32_t platform, const GameInfo& info) {
-    // A path the user chose by hand is a local file whatever platform the dialog shows.
-    if (!path.empty()) return OpenLaunchTarget(path, 0);
+    // The launch dialog answers a platform's own target, or under platform 0 a file picked by
+    // hand: each is checked as the kind its platform names.
+    if (!path.empty()) return OpenLaunchTarget(path, platform);
     return LaunchByPlatform(info, platform);
 }
 

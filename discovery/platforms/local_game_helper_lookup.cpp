@@ -6,7 +6,6 @@
 #include "discovery/path_text.h"
 #include "discovery/platforms/local_game_helper.h"
 #include "foundation/files/ufile.h"
-#include "foundation/log/log.h"
 #include "foundation/win/registry_value.h"
 
 namespace {
@@ -34,17 +33,6 @@ GameInfo asFound(const GameInfo& local, const korvane::GameListPcVo& game) {
     return result;
 }
 
-// Any program can write the value a record names (an HKCU value, the App Paths entry of
-// another program): only an executable is taken as the game's path, never a shortcut, an
-// internet shortcut or a script. The value still marks the game as installed.
-std::wstring launchableExecutable(const std::wstring& text) {
-    constexpr wchar_t kExe[] = L".exe";
-    const size_t length = std::char_traits<wchar_t>::length(kExe);
-    if (text.size() > length && LowerCased(text.substr(text.size() - length)) == kExe) return text;
-    ULOG(L"LocalGameHelper: the registry names no executable, it is not launched: %s", text.c_str());
-    return {};
-}
-
 GameInfo fromRegistry(const korvane::GameListPcVo& game) {
     const korvane::PcRegistryVo& registry = game.pcRegistry;
     if (registry.registryRoot.empty() || registry.registryPath.empty() || registry.registryName.empty() ||
@@ -56,7 +44,8 @@ GameInfo fromRegistry(const korvane::GameListPcVo& game) {
     result.foundLocally = true;
     result.linkName = game.gameName;
     result.linkPath = registry.registryPath;
-    if (value.kind == utility::RegistryValue::Text) result.targetPath = launchableExecutable(value.text);
+    // Whatever it names reaches only the desktop shell, which starts it with the user's own token.
+    if (value.kind == utility::RegistryValue::Text) result.targetPath = value.text;
     result.workingDirectory = utility::ufile::getParentDir(result.targetPath);
     result.type = kLaunchShortcut;
     result.showCmd = 1;

@@ -12,6 +12,7 @@
 #include <wrl/client.h>
 
 #include "foundation/log/log.h"
+#include "foundation/win/win_handle.h"
 
 namespace utility {
 
@@ -21,9 +22,12 @@ using Microsoft::WRL::ComPtr;
 
 // The desktop's shell view, as the shell documents reaching it: the desktop window of the shell
 // windows, its top-level browser, the active view's background object, and its application.
-ComPtr<IShellDispatch2> desktopShellDispatch() {
+ComPtr<IDispatch> desktopShellApplication() {
     ComPtr<IShellWindows> windows;
-    if (FAILED(::CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_LOCAL_SERVER, IID_PPV_ARGS(&windows))))
+    // Only a shell already running may answer: COM must not start a server under this
+    // program's identity to serve the request.
+    if (FAILED(::CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_LOCAL_SERVER | CLSCTX_DISABLE_AAA,
+                                  IID_PPV_ARGS(&windows))))
         return nullptr;
     VARIANT location = {};
     VARIANT root = {};
@@ -38,21 +42,59 @@ ComPtr<IShellDispatch2> desktopShellDispatch() {
     ComPtr<IDispatch> background;
     ComPtr<IShellFolderViewDual> folderView;
     ComPtr<IDispatch> application;
-    ComPtr<IShellDispatch2> shell;
     if (FAILED(desktop.As(&services)) || FAILED(services->QueryService(SID_STopLevelBrowser, IID_PPV_ARGS(&browser))) ||
         FAILED(browser->QueryActiveShellView(&view)) ||
         FAILED(view->GetItemObject(SVGIO_BACKGROUND, IID_PPV_ARGS(&background))) ||
-        FAILED(background.As(&folderView)) || FAILED(folderView->get_Application(&application)) ||
-        FAILED(application.As(&shell)))
+        FAILED(background.As(&folderView)) || FAILED(folderView->get_Application(&application)))
         return nullptr;
-    return shell;
+    return application;
+}
+
+DWORD runningShellWindowProcess() {
+    const HWND window = ::GetShellWindow();
+    DWORD processId = 0;
+    if (window != nullptr) ::GetWindowThreadProcessId(window, &processId);
+    return processId;
 }
 
 }  // namespace
 
-DesktopShellAnswer openThroughDesktopShell(const std::wstring& file, const std::wstring& parameters) {
-    const ComPtr<IShellDispatch2> shell = desktopShellDispatch();
-    if (shell == nullptr) return DesktopShellAnswer::Unavailable;
+ProcessElevation processElevation(DWORD processId) {
+    const UniqueHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+    UniqueHandle token;
+    TOKEN_ELEVATION elevation{};
+    DWORD size = 0;
+    if (!process || !::OpenProcessToken(process.get(), TOKEN_QUERY, token.receive()) ||
+        !::GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof(elevation), &size)) {
+        ULOG(L"processElevation: the token of process %lu cannot be read, error %lu",
+             static_cast<unsigned long>(processId), ::GetLastError());
+        return ProcessElevation::Unknown;
+    }
+    return elevation.TokenIsElevated != 0 ? ProcessElevation::Elevated : ProcessElevation::NotElevated;
+}
+
+DesktopShellParts DesktopShellParts::system() {
+    return {runningShellWindowProcess, processElevation, desktopShellApplication};
+}
+
+DesktopShellAnswer openThroughDesktopShellParts(const DesktopShellParts& parts,
+                                                const std::wstring& file,
+                                                const std::wstring& parameters) {
+    // Whatever an elevated shell starts runs with full rights, as it would from here.
+    const DWORD processId = parts.shellWindowProcess();
+    if (processId == 0) {
+        ULOG(L"openThroughDesktopShell: no desktop shell window runs");
+        return DesktopShellAnswer::Unavailable;
+    }
+    const ProcessElevation elevation = parts.elevation(processId);
+    if (elevation != ProcessElevation::NotElevated) {
+        ULOG(L"openThroughDesktopShell: the desktop shell (process %lu) %ls", static_cast<unsigned long>(processId),
+             elevation == ProcessElevation::Elevated ? L"runs elevated" : L"has a token that cannot be read");
+        return DesktopShellAnswer::Unavailable;
+    }
+    const ComPtr<IDispatch> application = parts.application();
+    ComPtr<IShellDispatch2> shell;
+    if (application == nullptr || FAILED(application.As(&shell))) return DesktopShellAnswer::Unavailable;
     BSTR name = ::SysAllocStringLen(file.data(), static_cast<UINT>(file.size()));
     if (name == nullptr) return DesktopShellAnswer::Refused;
     VARIANT arguments = {};
@@ -71,9 +113,14 @@ DesktopShellAnswer openThroughDesktopShell(const std::wstring& file, const std::
     const HRESULT result = shell->ShellExecute(name, arguments, none, none, show);
     ::SysFreeString(name);
     ::VariantClear(&arguments);
-    if (SUCCEEDED(result)) return DesktopShellAnswer::Started;
+    // S_FALSE is the shell's answer for a file it could not open.
+    if (result == S_OK) return DesktopShellAnswer::Started;
     ULOG(L"openThroughDesktopShell: the shell refused, hr=0x%08lx", static_cast<unsigned long>(result));
     return DesktopShellAnswer::Refused;
+}
+
+DesktopShellAnswer openThroughDesktopShell(const std::wstring& file, const std::wstring& parameters) {
+    return openThroughDesktopShellParts(DesktopShellParts::system(), file, parameters);
 }
 
 bool openUnelevated(const std::wstring& target, const DesktopShell& shell) {

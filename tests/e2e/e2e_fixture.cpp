@@ -66,12 +66,15 @@ void EndToEndTest::SetUp() {
     std::filesystem::remove_all(test::ProgramDataFolder() + L"imgCache", ignored);
     ASSERT_NO_FATAL_FAILURE(test::SignInStoredUser());
     launcher_ = std::make_unique<RecordingLauncher>();
+    shell_ = std::make_unique<test::DesktopShellWindow>();
+    ASSERT_TRUE(shell_->held());
     logStart_ = test::LogSize();
 }
 
 void EndToEndTest::TearDown() {
     if (program_ && program_->running() && window_ != nullptr) ExitProgram();
     program_.reset();
+    shell_.reset();
     launcher_.reset();
     state_.reset();
     test::StandinService::Reset();

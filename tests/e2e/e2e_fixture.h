@@ -1,9 +1,9 @@
 #pragma once
 
 // The real program, signed in, against the stand-in service, with the recording launcher
-// registered for every game platform's protocol. Each test starts the program once, takes a
-// picture of each step and leaves the program's data folder, the registry and the service
-// as it found them.
+// registered for every game platform's protocol and a desktop shell window of the user's
+// own. Each test starts the program once, takes a picture of each step and leaves the
+// program's data folder, the registry and the service as it found them.
 
 #include <windows.h>
 
@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/support/fakes/registry_writes.h"
+#include "tests/support/programs/desktop_shell_window.h"
 #include "tests/support/programs/program_driver.h"
 
 namespace tarnvex::e2e {
@@ -93,6 +94,8 @@ protected:
 private:
     std::unique_ptr<test::SavedStateFiles> state_;
     std::unique_ptr<RecordingLauncher> launcher_;
+    // The program opens games and links only through a desktop shell that is not elevated.
+    std::unique_ptr<test::DesktopShellWindow> shell_;
     std::unique_ptr<test::Program> program_;
     HWND window_ = nullptr;
     uint64_t logStart_ = 0;

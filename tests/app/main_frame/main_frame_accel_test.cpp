@@ -177,6 +177,74 @@ TEST_F(MainFrameTest, AFailedLaunchOffersTheChoiceAgain) {
     EXPECT_EQ(seen.gameStarts.back(), (std::pair<int32_t, bool>{9, false}));
 }
 
+// With two platforms installed and no stored choice the user picks one in the dialog: its
+// answer is checked as a target of the platform it names, and a file only when picked by hand.
+TEST_F(MainFrameTest, APlatformPickedInTheDialogStartsTheGame) {
+    tarnvex::test::TempFolder folder;
+    const std::wstring exe = folder.file(L"GAME.EXE");
+    tarnvex::test::WriteFileBytes(exe, "MZ");
+    const std::wstring epic = L"com.epicgames.launcher://apps/nine";
+    const struct {
+        PlatformSelectionResult answer;
+        std::vector<std::wstring> opened;
+        bool started;
+    } cases[] = {
+        {{9, 1, L"steam://run/730", true}, {L"steam://run/730"}, true},
+        {{9, 3, epic, true}, {epic}, true},
+        {{9, 0, exe, true}, {exe}, true},
+        // No path: the platform's own entry of the game.
+        {{9, 1, L"", true}, {L"steam://run/730"}, true},
+        // A target of another kind than the platform named is refused.
+        {{9, 1, exe, true}, {}, false},
+        {{9, 3, L"steam://run/730", true}, {}, false},
+        {{9, 0, L"steam://run/730", true}, {}, false},
+    };
+    for (const auto& c : cases) {
+        const std::wstring what = std::to_wstring(c.answer.platformId) + L" " + c.answer.launchPath;
+        Create();
+        seen.acceleration.busy = true;
+        seen.installed = {1, 3};
+        seen.acceleration.currentGame = Accelerated({Entry(1, L"730"), Entry(3, epic)});
+        seen.startTypes.clear();
+        seen.opened.clear();
+        seen.gameStarts.clear();
+        platformDialogs.clear();
+        boxes.clear();
+        Click(L"acc_start_btn");
+        ASSERT_EQ(platformDialogs.size(), 1u) << what;
+        EXPECT_TRUE(seen.gameStarts.empty()) << what << ": nothing is reported before the choice";
+        platformDialogs[0].second(c.answer);
+        EXPECT_EQ(seen.opened, c.opened) << what;
+        EXPECT_EQ(seen.gameStarts, (std::vector<std::pair<int32_t, bool>>{{9, c.started}})) << what;
+        EXPECT_EQ(boxes.size(), c.started ? 0u : 1u) << what;
+        ::DestroyWindow(window);
+    }
+
+    // After a failure, "手动设置" offers the dialog again, and a platform picked there starts.
+    Create();
+    seen.acceleration.busy = true;
+    seen.installed = {1, 3};
+    seen.acceleration.currentGame = Accelerated({Entry(1, L"730"), Entry(3, epic)});
+    seen.opened.clear();
+    seen.gameStarts.clear();
+    platformDialogs.clear();
+    boxes.clear();
+    seen.openSucceeds = false;
+    Click(L"acc_start_btn");
+    ASSERT_EQ(platformDialogs.size(), 1u);
+    platformDialogs[0].second({9, 1, L"steam://run/730", true});
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].box.title, L"未找到游戏的启动路径");
+    seen.openSucceeds = true;
+    Answer(1);
+    ASSERT_EQ(platformDialogs.size(), 2u);
+    platformDialogs[1].second({9, 1, L"steam://run/730", true});
+    EXPECT_EQ(seen.opened, (std::vector<std::wstring>{L"steam://run/730", L"steam://run/730"}));
+    EXPECT_EQ(seen.gameStarts, (std::vector<std::pair<int32_t, bool>>{{9, false}, {9, true}}));
+    EXPECT_EQ(boxes.size(), 1u);
+    ::DestroyWindow(window);
+}
+
 TEST_F(MainFrameTest, StopAndRegionSwitchFollowTheModel) {
     enum class Button { Stop, Region };
     // When the acceleration ends on its own while the user still decides.

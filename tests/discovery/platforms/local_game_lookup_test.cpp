@@ -137,28 +137,25 @@ TEST_F(LocalGameLookupTest, FallsBackToTheRegistryValueTheRecordNames) {
     EXPECT_FALSE(LocalGameHelper::FindLocalGame(registryGame(15, L"Missing", L"REG_SZ")).foundLocally);
 }
 
-// Anything running as the user can write the value a record names: only an executable is
-// taken as the game's path; the value still tells that the game is installed.
-TEST_F(LocalGameLookupTest, OnlyAnExecutableTheRegistryNamesBecomesTheGamesPath) {
+// The value is the game's path whatever it names: it only ever reaches the desktop shell,
+// never a start of this process's own.
+TEST_F(LocalGameLookupTest, TheRegistryValueIsTheGamesPathAsItStands) {
     const struct Case {
         const wchar_t* value;
-        const wchar_t* path;
+        const wchar_t* folder;
     } cases[] = {
-        {L"C:\\Games\\X\\game.exe", L"C:\\Games\\X\\game.exe"},
-        {L"C:\\Games\\X\\GAME.EXE", L"C:\\Games\\X\\GAME.EXE"},
-        {L"C:\\Games\\X\\game.url", L""},
-        {L"C:\\Games\\X\\game.lnk", L""},
-        {L"C:\\Games\\X\\start.bat", L""},
-        {L"C:\\Games\\X\\game.exe.url", L""},
-        {L"\"C:\\Games\\X\\game.exe\" -x", L""},
-        {L".exe", L""},
+        {L"C:\\Games\\X\\game.exe", L"C:\\Games\\X\\"},          {L"C:\\Games\\X\\GAME.EXE", L"C:\\Games\\X\\"},
+        {L"C:\\Games\\X\\game.url", L"C:\\Games\\X\\"},          {L"C:\\Games\\X\\game.lnk", L"C:\\Games\\X\\"},
+        {L"C:\\Games\\X\\start.bat", L"C:\\Games\\X\\"},         {L"D:/Games/Y/launcher", L"D:/Games/Y/"},
+        {L"\"C:\\Games\\X\\game.exe\" -x", L"\"C:\\Games\\X\\"}, {L".exe", L""},
     };
     int32_t id = 30;
     for (const Case& c : cases) {
         setText(L"Named", REG_SZ, c.value);
         const GameInfo found = LocalGameHelper::FindLocalGame(registryGame(++id, L"Named", L"REG_SZ"));
         EXPECT_TRUE(found.foundLocally) << c.value;
-        EXPECT_EQ(found.targetPath, c.path) << c.value;
+        EXPECT_EQ(found.targetPath, c.value);
+        EXPECT_EQ(found.workingDirectory, c.folder) << c.value;
     }
 }
 

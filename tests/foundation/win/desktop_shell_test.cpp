@@ -3,13 +3,22 @@
 
 #include "foundation/win/desktop_shell.h"
 
+// shellapi.h first: its ShellExecute macro then renames the interface's method and the fake's
+// alike.
+#include <shellapi.h>
+#include <shldisp.h>
+
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "foundation/win/browser.h"
+#include "foundation/win/com_new.h"
+#include "foundation/win/com_object.h"
 #include "tests/support/fakes/log_capture.h"
+#include "tests/support/programs/desktop_shell_window.h"
+#include "tests/support/temp_folder.h"
 
 namespace utility {
 namespace {
@@ -28,6 +37,192 @@ struct FakeShell {
         };
     }
 };
+
+// The desktop view's shell application: answers each ShellExecute with the result it is
+// given and keeps what it was asked, as "file|parameters|show".
+class FakeShellApplication final : public utility::ComObject<IShellDispatch2, IShellDispatch, IDispatch> {
+public:
+    explicit FakeShellApplication(HRESULT answer) : answer_(answer) {}
+    std::vector<std::wstring> asked;
+
+    HRESULT STDMETHODCALLTYPE ShellExecute(BSTR file, VARIANT arguments, VARIANT, VARIANT, VARIANT show) override {
+        std::wstring parameters = arguments.vt == VT_BSTR ? std::wstring(arguments.bstrVal) : L"";
+        asked.push_back(std::wstring(file) + L"|" + parameters + L"|" +
+                        (show.vt == VT_I4 ? std::to_wstring(show.lVal) : L"-"));
+        return answer_;
+    }
+
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE get_Application(IDispatch**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE get_Parent(IDispatch**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE NameSpace(VARIANT, Folder**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE BrowseForFolder(LONG, BSTR, LONG, VARIANT, Folder**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Windows(IDispatch**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Open(VARIANT) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Explore(VARIANT) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE MinimizeAll() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE UndoMinimizeALL() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE FileRun() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE CascadeWindows() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE TileVertically() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE TileHorizontally() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ShutdownWindows() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Suspend() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EjectPC() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE SetTime() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE TrayProperties() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Help() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE FindFiles() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE FindComputer() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE RefreshMenu() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ControlPanelItem(BSTR) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE IsRestricted(BSTR, BSTR, LONG*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE FindPrinter(BSTR, BSTR, BSTR) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetSystemInformation(BSTR, VARIANT*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ServiceStart(BSTR, VARIANT, VARIANT*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ServiceStop(BSTR, VARIANT, VARIANT*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE IsServiceRunning(BSTR, VARIANT*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE CanStartStopService(BSTR, VARIANT*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE ShowBrowserBar(BSTR, VARIANT, VARIANT*) override { return E_NOTIMPL; }
+
+private:
+    const HRESULT answer_;
+};
+
+// A desktop shell whose window belongs to process 42, with that elevation and application;
+// it counts what was asked of it.
+struct FakeShellParts {
+    DWORD process = 42;
+    ProcessElevation elevation = ProcessElevation::NotElevated;
+    Microsoft::WRL::ComPtr<FakeShellApplication> application;
+    std::vector<DWORD> elevationsAsked;
+    int applicationsAsked = 0;
+
+    DesktopShellParts parts() {
+        return {[this] { return process; },
+                [this](DWORD processId) {
+                    elevationsAsked.push_back(processId);
+                    return elevation;
+                },
+                [this]() -> Microsoft::WRL::ComPtr<IDispatch> {
+                    ++applicationsAsked;
+                    return application;
+                }};
+    }
+};
+
+constexpr wchar_t kShown[] = L"1";  // SW_SHOWNORMAL
+
+TEST(DesktopShellTest, OnlyTheShellsOwnStartIsAStart) {
+    const struct Case {
+        HRESULT answer;
+        DesktopShellAnswer result;
+    } cases[] = {
+        {S_OK, DesktopShellAnswer::Started},
+        // The shell's answer for a file it could not open, which SUCCEEDED counts as a success.
+        {S_FALSE, DesktopShellAnswer::Refused},
+        {E_ACCESSDENIED, DesktopShellAnswer::Refused},
+    };
+    for (const Case& c : cases) {
+        tarnvex::test::LogCapture log;
+        FakeShellParts shell;
+        shell.application = utility::makeComObject<FakeShellApplication>(c.answer);
+        EXPECT_EQ(openThroughDesktopShellParts(shell.parts(), L"steam://run/730", L""), c.result) << c.answer;
+        EXPECT_EQ(openThroughDesktopShellParts(shell.parts(), L"msedge.exe", L"\"https://x\""), c.result) << c.answer;
+        EXPECT_EQ(shell.application->asked,
+                  (std::vector<std::wstring>{std::wstring(L"steam://run/730||") + kShown,
+                                             std::wstring(L"msedge.exe|\"https://x\"|") + kShown}));
+        EXPECT_EQ(log.contains(L"openThroughDesktopShell: the shell refused"), c.result == DesktopShellAnswer::Refused)
+            << c.answer;
+    }
+
+    // A refusal fails the game's start, and sends a web address on to the next browser.
+    FakeShellParts refusing;
+    refusing.application = utility::makeComObject<FakeShellApplication>(S_FALSE);
+    const DesktopShell shell = [&](const std::wstring& file, const std::wstring& parameters) {
+        return openThroughDesktopShellParts(refusing.parts(), file, parameters);
+    };
+    EXPECT_FALSE(openUnelevated(L"C:\\Games\\missing.exe", shell));
+    openUrlInBrowser(L"https://example.com/page", shell);
+    EXPECT_EQ(refusing.application->asked.size(), 5u) << "the game, then the address and its three fallbacks";
+}
+
+// Whatever an elevated shell starts would run with full rights, as from this process; and
+// without a shell window, COM is never asked for the shell's objects.
+TEST(DesktopShellTest, OnlyTheShellWindowOfAnUnelevatedProcessIsAsked) {
+    const struct Case {
+        const char* name;
+        DWORD process;
+        ProcessElevation elevation;
+        bool application;
+        DesktopShellAnswer result;
+        const wchar_t* logged;
+    } cases[] = {
+        {"no shell window", 0, ProcessElevation::NotElevated, true, DesktopShellAnswer::Unavailable,
+         L"openThroughDesktopShell: no desktop shell window runs"},
+        {"an elevated shell", 42, ProcessElevation::Elevated, true, DesktopShellAnswer::Unavailable,
+         L"openThroughDesktopShell: the desktop shell (process 42) runs elevated"},
+        {"a token that cannot be read", 42, ProcessElevation::Unknown, true, DesktopShellAnswer::Unavailable,
+         L"openThroughDesktopShell: the desktop shell (process 42) has a token that cannot be read"},
+        {"an unelevated shell without its view", 42, ProcessElevation::NotElevated, false,
+         DesktopShellAnswer::Unavailable, nullptr},
+        {"an unelevated shell", 42, ProcessElevation::NotElevated, true, DesktopShellAnswer::Started, nullptr},
+    };
+    for (const Case& c : cases) {
+        tarnvex::test::LogCapture log;
+        FakeShellParts shell;
+        shell.process = c.process;
+        shell.elevation = c.elevation;
+        if (c.application) shell.application = utility::makeComObject<FakeShellApplication>(S_OK);
+        EXPECT_EQ(openThroughDesktopShellParts(shell.parts(), L"steam://run/730", L""), c.result) << c.name;
+        EXPECT_EQ(shell.elevationsAsked, c.process == 0 ? std::vector<DWORD>{} : std::vector<DWORD>{c.process})
+            << c.name;
+        const bool asked = c.process != 0 && c.elevation == ProcessElevation::NotElevated;
+        EXPECT_EQ(shell.applicationsAsked, asked ? 1 : 0) << c.name;
+        if (shell.application) {
+            EXPECT_EQ(shell.application->asked.size(), asked ? 1u : 0u) << c.name;
+        }
+        if (c.logged != nullptr) {
+            EXPECT_TRUE(log.contains(c.logged)) << c.name;
+        }
+    }
+}
+
+// Wine keeps no shell window and starts every process elevated; desktop_shell_window.exe
+// holds one, with the token's limited twin or with the test's own.
+TEST(DesktopShellTest, TheSystemsShellIsAskedOnlyWhenItsWindowsProcessIsNotElevated) {
+    const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    ASSERT_TRUE(SUCCEEDED(com));
+    tarnvex::test::TempFolder folder;
+    const std::wstring missing = folder.file(L"missing.exe");
+    ASSERT_EQ(::GetShellWindow(), nullptr) << "Wine keeps no shell window of its own";
+    EXPECT_EQ(openThroughDesktopShell(missing, L""), DesktopShellAnswer::Unavailable);
+    EXPECT_EQ(processElevation(0xFFFFFFF0), ProcessElevation::Unknown);
+    {
+        tarnvex::test::DesktopShellWindow kept(tarnvex::test::DesktopShellWindow::Token::Kept);
+        ASSERT_TRUE(kept.held());
+        ASSERT_EQ(processElevation(::GetCurrentProcessId()), ProcessElevation::Elevated)
+            << "under Wine a test runs elevated";
+        EXPECT_EQ(processElevation(kept.processId()), ProcessElevation::Elevated);
+        EXPECT_EQ(openThroughDesktopShell(missing, L""), DesktopShellAnswer::Unavailable);
+    }
+    {
+        tarnvex::test::DesktopShellWindow limited;
+        ASSERT_TRUE(limited.held());
+        EXPECT_EQ(processElevation(limited.processId()), ProcessElevation::NotElevated);
+        // The shell answers S_FALSE for a file that does not exist.
+        tarnvex::test::LogCapture log;
+        EXPECT_EQ(openThroughDesktopShell(missing, L""), DesktopShellAnswer::Refused);
+        EXPECT_TRUE(log.contains(L"openThroughDesktopShell: the shell refused, hr=0x00000001"));
+        EXPECT_FALSE(openUnelevated(missing));
+    }
+    ::CoUninitialize();
+}
 
 TEST(DesktopShellTest, ATargetStartsOnlyThroughTheDesktopShell) {
     const std::wstring cmd = L"C:\\windows\\system32\\cmd.exe";
