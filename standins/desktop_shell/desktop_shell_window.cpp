@@ -21,7 +21,7 @@
 #include "foundation/strings/command_line.h"
 #include "foundation/win/win_handle.h"
 
-// Exported by user32 since Windows NT 4; the SDK's headers leave it out.
+// Exported by user32; the headers here leave it out.
 extern "C" __declspec(dllimport) BOOL WINAPI SetShellWindow(HWND window);
 
 namespace {

@@ -21,6 +21,14 @@ constexpr POINT kStartButton = {180, 622};
 // Above the title of a message box in the window's middle, and the box's colour.
 constexpr POINT kMessageBoxPadding = {540, 256};
 constexpr COLORREF kMessageBox = RGB(0x1E, 0x21, 0x27);
+// The launch dialog of a game with more than one installed platform: its first two platform
+// buttons, away from their icon and text, the colours of a button selected and not, and the
+// confirming button.
+constexpr POINT kFirstPlatform = {390, 290};
+constexpr POINT kSecondPlatform = {474, 309};
+constexpr COLORREF kPlatformSelected = RGB(0x16, 0xD9, 0x98);
+constexpr COLORREF kPlatformNotSelected = RGB(0x2B, 0x2E, 0x34);
+constexpr POINT kConfirmPlatform = {540, 451};
 
 class LaunchTest : public EndToEndTest {
 protected:
@@ -60,6 +68,36 @@ TEST_F(LaunchTest, TheStartButtonOpensTheGameThroughSteam) {
 
     ExitProgram();
     EXPECT_TRUE(test::Eventually([] { return !test::EngineHostRunning(); })) << "the helper is left";
+}
+
+// Steam and Epic both installed and nothing chosen before: the user picks Epic in the dialog,
+// and its launcher gets the game's Epic address.
+TEST_F(LaunchTest, APlatformPickedInTheDialogStartsTheGame) {
+    constexpr int kTwoPlatformGame = 1054;
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    ASSERT_TRUE(FocusSearchBox());
+    test::PostText(window(), L"Twin");
+    ASSERT_TRUE(ShowsEventually("found", kFirstRowCover, GameColour(kTwoPlatformGame)));
+    ASSERT_NO_FATAL_FAILURE(OpenDetailPageAt(kFirstRowCover));
+
+    ASSERT_TRUE(test::ClickUntil(window(), kStartButton, [&] {
+        return test::ScreenColour(window(), kFirstPlatform) == kPlatformSelected;
+    })) << "the launch dialog, Steam chosen";
+    Shot("dialog");
+    ASSERT_TRUE(test::ClickUntil(window(), kSecondPlatform, [&] {
+        return test::ScreenColour(window(), kFirstPlatform) == kPlatformNotSelected;
+    })) << "Epic chosen";
+    Shot("epic_chosen");
+    test::PostClick(window(), kConfirmPlatform);
+    ASSERT_TRUE(test::Eventually([&] { return !launcher().Received().empty(); }));
+    Shot("launched");
+    EXPECT_EQ(launcher().Received(), std::vector<std::string>{"com.epicgames.launcher://apps/TwinRoute?action=launch"});
+    ASSERT_TRUE(test::Eventually([] { return !CollectedEvents("GameStart").empty(); }, std::chrono::seconds(40)));
+    const std::vector<nlohmann::json> starts = CollectedEvents("GameStart");
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0]["properties"]["gamestart_result"], "SUCCESS");
+    EXPECT_EQ(starts[0]["properties"]["game_id"], kTwoPlatformGame);
+    EXPECT_EQ(test::LogSince(logStart()).find("refused launch target"), std::string::npos);
 }
 
 // Games found through the search box, each with the one platform entry of its own kind.

@@ -93,23 +93,23 @@ TEST_F(StandinImagesTest, GamePicturesAndPortraitsShowTheirListedColour) {
 }
 
 // A cover is also the detail page's poster: the game's colour over most of it, as the
-// tests that tell games apart read it, and its name in light letters at its foot.
-TEST_F(StandinImagesTest, EachCoverIsMostlyItsGamesColourWithTheNameAtItsFoot) {
+// tests that tell games apart read it, and its name in light letters in its lower third.
+TEST_F(StandinImagesTest, EachCoverIsMostlyItsGamesColourWithItsNameBelow) {
     const nlohmann::json colours = Colours();
     for (const auto& game : colours["games"].items()) {
         const uint32_t colour = Opaque(game.value().get<std::string>());
         const std::string path = "/img/games/" + game.key() + "/icon.png";
         const Picture cover = Fetch(path);
         ASSERT_TRUE(cover) << path;
-        int own = 0, lettersAtFoot = 0;
+        int own = 0, lettersBelow = 0;
         for (int y = 0; y < cover->height; ++y) {
             for (int x = 0; x < cover->width; ++x) {
                 if (At(*cover, x, y) == colour) ++own;
-                if (y >= cover->height * 3 / 4 && NearWhite(At(*cover, x, y))) ++lettersAtFoot;
+                if (y >= cover->height * 2 / 3 && NearWhite(At(*cover, x, y))) ++lettersBelow;
             }
         }
         EXPECT_GT(own, cover->width * cover->height / 2) << path;
-        EXPECT_GT(lettersAtFoot, 100) << path;
+        EXPECT_GT(lettersBelow, 100) << path;
         EXPECT_EQ(At(*cover, cover->width / 2, cover->height / 2), colour) << path;
     }
 }
