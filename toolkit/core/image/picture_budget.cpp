@@ -36,6 +36,35 @@ bool InNetworkFolder(const std::wstring& path) {
            _wcsnicmp(path.c_str(), folder.c_str(), folder.size()) == 0;
 }
 
+// Logs why the image was refused for its size; a picture from the network is not read
+// again under the same budget.
+void Refuse(const DecodeBudget& budget, uint64_t width, uint64_t height, uint64_t frames, const std::wstring& reason) {
+    const auto number = [](uint64_t value) { return static_cast<unsigned long long>(value); };
+    if (budget.network) {
+        State().refused[budget.path] = budget.pixels;
+        ULOG(L"Picture %ls of %llu x %llu pixels in %llu frames refused: %ls", budget.path.c_str(), number(width),
+             number(height), number(frames), reason.c_str());
+    } else {
+        ULOG(L"Image of %llu x %llu pixels in %llu frames refused: %ls", number(width), number(height), number(frames),
+             reason.c_str());
+    }
+}
+
+// Why an image of `frames` frames of `area` pixels each does not fit its budget; empty
+// when it does.
+std::wstring SizeRefusal(const DecodeBudget& budget, uint64_t area, uint64_t frames) {
+    if (area > budget.pixels) {
+        return (budget.network ? L"its purpose allows " : L"more than ") + std::to_wstring(budget.pixels) + L" pixels";
+    }
+    if (frames > PictureBudget::kMaxFrames) {
+        return L"more than " + std::to_wstring(PictureBudget::kMaxFrames) + L" frames";
+    }
+    if (area * frames > PictureBudget::kMaxDecodedPixels) {
+        return L"more than " + std::to_wstring(PictureBudget::kMaxDecodedPixels) + L" pixels in all frames";
+    }
+    return std::wstring();
+}
+
 }  // namespace
 
 PictureCharge& PictureCharge::operator=(PictureCharge&& other) noexcept {
@@ -87,17 +116,9 @@ bool PictureBudget::RefusedBefore(const DecodeBudget& budget) {
 bool PictureBudget::Admits(const DecodeBudget& budget, uint64_t width, uint64_t height, uint64_t frames) {
     if (width == 0 || height == 0 || frames == 0) return false;
     const uint64_t area = width * height;  // both at most 2^24, as every decoder reads them
-    if (area > budget.pixels / frames) {
-        if (budget.network) {
-            State().refused[budget.path] = budget.pixels;
-            ULOG(L"Picture %ls of %llu x %llu pixels in %llu frames refused: its purpose allows %llu pixels",
-                 budget.path.c_str(), static_cast<unsigned long long>(width), static_cast<unsigned long long>(height),
-                 static_cast<unsigned long long>(frames), static_cast<unsigned long long>(budget.pixels));
-        } else {
-            ULOG(L"Image of %llu x %llu pixels in %llu frames refused: more than %llu pixels",
-                 static_cast<unsigned long long>(width), static_cast<unsigned long long>(height),
-                 static_cast<unsigned long long>(frames), static_cast<unsigned long long>(budget.pixels));
-        }
+    const std::wstring refusal = SizeRefusal(budget, area, frames);
+    if (!refusal.empty()) {
+        Refuse(budget, width, height, frames, refusal);
         return false;
     }
     if (!budget.network) return true;

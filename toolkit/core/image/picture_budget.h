@@ -2,9 +2,9 @@
 
 // What decoding a picture may cost. A skin image may declare up to kMaxDecodedPixels. A
 // picture from the network is outside input: a few hundred bytes can declare millions of
-// pixels that take seconds and tens of MiB to decode on the UI thread. Each gets a budget
-// near the largest size its purpose draws it at, and all of them together hold at most
-// kNetworkTotalBytes decoded. A refusal is logged once. UI thread only.
+// pixels that take seconds and tens of MiB to decode on the UI thread. Each of its frames
+// gets a budget near the largest size its purpose draws it at, and all of them together
+// hold at most kNetworkTotalBytes decoded. A refusal is logged once. UI thread only.
 
 #include <cstdint>
 #include <string>
@@ -28,7 +28,7 @@ private:
 
 // What one image being decoded may declare.
 struct DecodeBudget {
-    // All frames of an animation together.
+    // Each frame of an animation, and a still image.
     uint64_t pixels = 0;
     // A picture from the network, named by `path`, counted towards the total.
     bool network = false;
@@ -37,12 +37,19 @@ struct DecodeBudget {
 
 class PictureBudget {
 public:
+    // A still image, and all frames of an animation together, decode to at most this many
+    // pixels (64 MiB): one animation never holds more than the largest still image.
     static constexpr uint64_t kMaxDecodedPixels = 16777216;
+    // Frames of one animation. Each costs about 0.2 ms of the UI thread before its pixels
+    // count (170,000 frames of one pixel decoded in 34 s), so this bounds what the count
+    // alone costs to 0.1 s; at 25 frames a second it plays 20 s, longer than any advert
+    // loops.
+    static constexpr uint64_t kMaxFrames = 500;
     static constexpr uint64_t kNetworkTotalBytes = 268435456;
 
     // Files in `folder` (ending with a backslash) are pictures from the network: each
-    // decodes to at most `pixels` unless a purpose allowed it its own size, and together
-    // they hold at most `totalBytes`. An empty folder names none.
+    // frame decodes to at most `pixels` unless a purpose allowed it its own size, and
+    // together they hold at most `totalBytes`. An empty folder names none.
     static void SetNetworkFolder(const std::wstring& folder, uint64_t pixels, uint64_t totalBytes = kNetworkTotalBytes);
     // A purpose draws the network picture at `path` at most `width` x `height` (unscaled):
     // it may decode to twice that on each side, for screens at up to 200%. Where purposes
@@ -54,7 +61,7 @@ public:
     static DecodeBudget For(const wchar_t* path);
     // Whether this picture was refused before under the same budget (nothing to decode).
     static bool RefusedBefore(const DecodeBudget& budget);
-    // Whether an image declaring `width` x `height` in `frames` fits; logs a refusal.
+    // Whether an image declaring `frames` frames of `width` x `height` fits; logs a refusal.
     static bool Admits(const DecodeBudget& budget, uint64_t width, uint64_t height, uint64_t frames);
     // The decoded bytes of an admitted network picture, held until the charge ends.
     static PictureCharge Charge(const DecodeBudget& budget, uint64_t bytes);
