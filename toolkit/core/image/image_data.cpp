@@ -72,10 +72,15 @@ bool ImageData::EnsurePixels(ImageData* image) {
         image->cornerRadius != 0) {
         return false;
     }
-    // The picture is counted again as it is read again.
-    image->charge.reset();
+    // The copies the record still holds stay counted until the picture read again
+    // replaces them: a failed read leaves them as they were.
     ImageData* fresh = image->reload(*image);
     if (fresh == nullptr) return false;
+    // A file that became an animation since: its frames would go with `fresh`.
+    if (fresh->animated) {
+        FreeImageData(fresh, true);
+        return false;
+    }
     image->charge = std::move(fresh->charge);
     image->pixels = fresh->pixels;
     image->ownsPixels = fresh->ownsPixels;

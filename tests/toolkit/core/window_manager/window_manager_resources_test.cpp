@@ -408,6 +408,13 @@ TEST_F(WindowResources, NetworkPicturesRemadeInTheirRecordStayCounted) {
     CWindowManagerUI::ReloadAllImages();
     EXPECT_EQ(image->width, 10);
     EXPECT_EQ(PictureBudget::HeldNetworkBytes(), before + kCoverBytes) << "read again";
+    // Its pixels go after the upload; the Direct2D copy still holds the picture when the
+    // file can no longer be read for a GDI copy.
+    ASSERT_NE(Weft::EnsureD2DBitmap(manager.GetDeviceContext().Get(), image), nullptr);
+    ASSERT_EQ(image->pixels, nullptr);
+    ASSERT_TRUE(DeleteFileW(cover.c_str()));
+    EXPECT_EQ(ImageData::EnsureBitmap(image), nullptr);
+    EXPECT_EQ(PictureBudget::HeldNetworkBytes(), before + kCoverBytes) << "a failed read";
     manager.RemoveImage(cover.c_str(), true);
     EXPECT_EQ(PictureBudget::HeldNetworkBytes(), before);
     PictureBudget::SetNetworkFolder(L"", 0);
