@@ -1,8 +1,11 @@
 #include "library/ui/game_item_ui.h"
 
-#include <cstdio>
+#include <cstring>
 #include <cwchar>
+#include <string>
 
+#include "foundation/files/handle_io.h"
+#include "foundation/files/link_guard.h"
 #include "foundation/log/log.h"
 #include "library/prompt_handler.h"
 #include "library/ui/tile_decorates.h"
@@ -24,13 +27,15 @@ constexpr int kPlatformIconSize = 12;
 constexpr uint32_t kElapsedIntervalMs = 1000;
 
 // The first bytes of the image formats the cover may be in: anything else in the
-// cache is a broken or foreign file and is downloaded again.
+// cache is a broken or foreign file and is downloaded again. The cache lies in the data
+// folder, so it is read past no link, as every file there is.
 bool HasImageSignature(const std::wstring& path) {
-    FILE* file = _wfopen(path.c_str(), L"rb");
-    if (file == nullptr) return false;
-    unsigned char head[16] = {};
-    const size_t read = fread(head, 1, sizeof(head), file);
-    fclose(file);
+    const utility::UniqueHandle file =
+        utility::ufile::openWithoutLinks(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    std::string bytes;
+    if (!file || !utility::ufile::readUpTo(file.get(), 16, bytes)) return false;
+    const auto* head = reinterpret_cast<const unsigned char*>(bytes.data());
+    const size_t read = bytes.size();
     if (read >= 2 && head[0] == 'B' && head[1] == 'M') return true;
     if (read >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) return true;
     static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};

@@ -9,12 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/files/app_paths.h"
 #include "library/prompt_handler.h"
 #include "library/ui/accel_animation.h"
 #include "library/ui/game_item_placeholder_ui.h"
 #include "tests/library/ui/fake_tile_services.h"
 #include "tests/library/ui/game_item_test_peer.h"
 #include "tests/support/fakes/fake_game_acceleration.h"
+#include "tests/support/programs/unix_shell.h"
 #include "tests/support/scoped_main_thread.h"
 #include "tests/support/temp_folder.h"
 #include "toolkit/controls/basic/button.h"
@@ -411,6 +413,27 @@ TEST_F(GameItemTest, CoversComeFromTheCacheOnlyWithAKnownSignature) {
     CGameItemUI* fresh = Tile(Game(5, L"https://new.png"));
     services_.pending[3](true, cache_.file(L"good.png"), "");
     EXPECT_EQ(cover(fresh), cache_.file(L"good.png"));
+}
+
+// The cover cache lies in the data folder: a cover found there only through a folder link
+// is not read, and the cover is downloaded instead.
+TEST_F(GameItemTest, ACachedCoverBehindAFolderLinkIsDownloadedInstead) {
+    tarnvex::test::TempFolder elsewhere;
+    tarnvex::test::WriteFileBytes(elsewhere.file(L"linked.png"), kPng);
+    tarnvex::test::WriteFileBytes(cache_.file(L"good.png"), kPng);
+    const AppPaths::ScopedOverride data(cache_.path());
+    const tarnvex::test::UnixFolderLink link(cache_.file(L"link"), elsewhere.path());
+    ASSERT_TRUE(link.made());
+    auto cover = [](CGameItemUI* tile) {
+        return std::wstring(Weft::GameItemTestPeer(tile).Base().GetCover()->GetBkImage().GetData());
+    };
+    CGameItemUI* direct = Tile(Game(1, L"https://good.png"));
+    EXPECT_EQ(cover(direct), cache_.file(L"good.png")) << "a cover in the data folder itself";
+    EXPECT_TRUE(services_.downloads.empty());
+
+    CGameItemUI* linked = Tile(Game(2, L"https://link\\linked.png"));
+    EXPECT_EQ(services_.downloads, std::vector<std::wstring>{L"https://link\\linked.png"});
+    EXPECT_EQ(cover(linked), L"img/game_item_bk.png");
 }
 
 TEST_F(GameItemTest, ThePlaceholderCallsBackOnItsButton) {

@@ -2,6 +2,7 @@
 // the grid is rebuilt from, and pages of recommended games extend it.
 #include <windows.h>
 
+#include <algorithm>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -20,8 +21,10 @@
 #include "tests/library/library_fakes.h"
 #include "tests/library/ui/fake_tile_services.h"
 #include "tests/library/ui/game_item_test_peer.h"
+#include "tests/toolkit/render/pixel_surface.h"
 #include "toolkit/controls/basic/button.h"
 #include "toolkit/controls/control_registry.h"
+#include "toolkit/core/image/picture_budget.h"
 #include "toolkit/core/skin/custom_control_factory.h"
 #include "toolkit/core/window_manager/window_manager.h"
 #include "toolkit/render/canvas/canvas_link_install.h"
@@ -141,6 +144,78 @@ TEST_P(RemoveButtonTest, TheRemoveButtonsTileLivesUntilTheWindowHasHeardTheClick
 }
 
 INSTANTIATE_TEST_SUITE_P(LastAndMiddle, RemoveButtonTest, testing::Values(19, 10));
+
+// Covers in the cache folder, which the program names as the pictures from the network,
+// with a total of decoded pictures that holds three of them.
+class CoverTotalTest : public GameListGridTest {
+protected:
+    static constexpr int kCoverWidth = 230;
+    static constexpr int kCoverHeight = 340;
+    static constexpr uint64_t kCoverBytes = kCoverWidth * kCoverHeight * 4;
+    static constexpr SIZE kWindow = {928, 600};
+
+    CoverTotalTest() {
+        Weft::PictureBudget::SetNetworkFolder(folder_.path() + L"\\", Weft::PictureBudget::PixelsFor(1080, 692),
+                                              3 * kCoverBytes);
+    }
+    ~CoverTotalTest() override { Weft::PictureBudget::SetNetworkFolder(L"", 0); }
+
+    // Each game's cover, one colour of its own, cached as the downloader leaves it.
+    static uint32_t ColourOf(int32_t id) { return 0x203040u * static_cast<uint32_t>(id); }
+    void CacheCover(int32_t id) {
+        const std::vector<uint32_t> pixels(kCoverWidth * kCoverHeight, 0xFF000000u | ColourOf(id));
+        ASSERT_TRUE(toolkit_test::WritePng(folder_.file(std::to_wstring(id) + L".png"), pixels.data(), kCoverWidth,
+                                           kCoverHeight));
+    }
+    // The games whose covers the window shows when it is painted now.
+    std::vector<int32_t> ShownCovers(const std::wstring& shot) {
+        grid_->SetPos(RECT{0, 0, kWindow.cx, kWindow.cy}, false);
+        toolkit_test::PixelSurface surface(kWindow.cx, kWindow.cy);
+        EXPECT_TRUE(manager_.PaintTreeInto(surface.dc(), kWindow, {0, 0, kWindow.cx, kWindow.cy}, nullptr));
+        surface.SavePng(shot);
+        std::vector<int32_t> shown;
+        for (const int32_t id : TileIds()) {
+            const RECT cover = Weft::GameItemTestPeer(TileOf(id)).Base().GetCover()->GetPos();
+            if ((surface.At((cover.left + cover.right) / 2, (cover.top + cover.bottom) / 2) & 0xFFFFFF) == ColourOf(id))
+                shown.push_back(id);
+        }
+        std::sort(shown.begin(), shown.end());
+        return shown;
+    }
+};
+
+// Past the total, the covers no paint draws any more make room for those the window shows,
+// and come back from their files when they are shown again; memory stays within the total.
+TEST_F(CoverTotalTest, CoversNoLongerShownMakeRoomForNewOnes) {
+    for (int32_t id = 1; id <= 4; ++id) {
+        CacheCover(id);
+        recent_->AddRecent(RecentGame(id));
+    }
+    myGames_->BindGrid(grid_);
+    RunPostedTasks();
+    ASSERT_EQ(grid_->GetCellCount(), 4);
+    ASSERT_TRUE(tiles_.downloads.empty()) << "every cover from the cache";
+    const std::vector<int32_t> firstShown = ShownCovers(L"covers_four");
+    ASSERT_EQ(firstShown.size(), 3u) << "the paint keeps what it shows and has no room for a fourth";
+    EXPECT_LE(Weft::PictureBudget::HeldNetworkBytes(), 3 * kCoverBytes);
+    int32_t fourth = 0;
+    for (int32_t id = 1; id <= 4; ++id) {
+        if (std::find(firstShown.begin(), firstShown.end(), id) == firstShown.end()) fourth = id;
+    }
+
+    for (const int32_t id : firstShown)
+        recent_->RemoveItem(Listed(id));
+    RunPostedTasks();
+    ASSERT_EQ(TileIds(), std::vector<int32_t>{fourth});
+    EXPECT_EQ(ShownCovers(L"covers_fourth_alone"), std::vector<int32_t>{fourth});
+
+    recent_->AddRecent(RecentGame(firstShown[0]));
+    RunPostedTasks();
+    std::vector<int32_t> both = {firstShown[0], fourth};
+    std::sort(both.begin(), both.end());
+    EXPECT_EQ(ShownCovers(L"covers_one_back"), both) << "read again from its file";
+    EXPECT_LE(Weft::PictureBudget::HeldNetworkBytes(), 3 * kCoverBytes);
+}
 
 // The grid grows by a page's new cells only, after the cells it shows, also when the page
 // arrives just after the grid was rebuilt.

@@ -40,13 +40,37 @@ ID2D1DeviceContext* DeviceContextOf(IPaintResourcesUI* manager, ComPtr<ID2D1Devi
     return holder.Get();
 }
 
+// Whether the record can read its picture again from where it names: a still picture
+// read by a decoder, without the changes made to it after reading.
+bool ReadsAgain(const ImageData& image) {
+    return image.reload != nullptr && !image.name.IsEmpty() && !image.animated && !image.useHsl &&
+           image.cornerRadius == 0;
+}
+
+// Drops every copy of a picture that can be read again, and what it is charged for; the
+// record keeps its size and settings for the controls that hold it.
+bool LetPictureGo(ImageData* image) {
+    if (!ReadsAgain(*image)) return false;
+    image->bitmap.reset();
+    if (image->ownsPixels) free(image->pixels);
+    image->pixels = nullptr;
+    image->ownsPixels = false;
+    image->d2dBitmap.Reset();
+    image->charge.LetGo();
+    return true;
+}
+
 }  // namespace
+
+ImageData::ImageData() : charge(this, &LetPictureGo) {}
 
 void ReleaseDeviceBitmaps(ImageData* image) {
     if (image == nullptr) return;
     for (int i = 0; i < image->frames.GetSize(); ++i)
         static_cast<ImageData*>(image->frames[i])->d2dBitmap.Reset();
     image->d2dBitmap.Reset();
+    // A picture whose pixels went after the upload is held by nothing now.
+    if (image->pixels == nullptr && !image->bitmap && image->charge.bytes() != 0) image->charge.reset();
 }
 
 void FreeImageData(ImageData* image, bool deleteRecord) {
@@ -68,14 +92,16 @@ void FreeImageData(ImageData* image, bool deleteRecord) {
 bool ImageData::EnsurePixels(ImageData* image) {
     if (image == nullptr) return false;
     if (image->pixels != nullptr) return true;
-    if (!image->reloadable || image->reload == nullptr || image->name.IsEmpty() || image->animated || image->useHsl ||
-        image->cornerRadius != 0) {
-        return false;
-    }
-    // The picture is counted again as it is read again.
-    image->charge.reset();
+    if (!(image->reloadable || image->charge.WasLetGo()) || !ReadsAgain(*image)) return false;
+    // The copies the record still holds stay counted until the picture read again
+    // replaces them: a failed read leaves them as they were.
     ImageData* fresh = image->reload(*image);
     if (fresh == nullptr) return false;
+    // A file that became an animation since: its frames would go with `fresh`.
+    if (fresh->animated) {
+        FreeImageData(fresh, true);
+        return false;
+    }
     image->charge = std::move(fresh->charge);
     image->pixels = fresh->pixels;
     image->ownsPixels = fresh->ownsPixels;
@@ -90,6 +116,7 @@ bool ImageData::EnsurePixels(ImageData* image) {
 
 HBITMAP ImageData::EnsureBitmap(ImageData* image) {
     if (image == nullptr) return nullptr;
+    image->charge.MarkDrawn();
     if (image->animated) {
         auto* frame = static_cast<ImageData*>(image->frames.GetAt(image->frameIndex));
         return frame != nullptr ? EnsureBitmap(frame) : nullptr;
@@ -143,6 +170,7 @@ ComPtr<ID2D1Bitmap> CreateD2DBitmapFromImage(ID2D1DeviceContext* deviceContext, 
 
 ID2D1Bitmap* EnsureD2DBitmap(ID2D1DeviceContext* deviceContext, ImageData* image) {
     if (image == nullptr) return nullptr;
+    image->charge.MarkDrawn();
     if (!image->d2dBitmap) {
         image->d2dBitmap = CreateD2DBitmapFromImage(deviceContext, image);
         if (!image->d2dBitmap) return nullptr;

@@ -23,7 +23,7 @@ class IPaintResourcesUI;
 // one of its frames, whose buffers it borrows; its GDI copy is the frame's own,
 // so stepping through the frames neither remakes nor loses one. UI thread only.
 struct ImageData {
-    ImageData() = default;
+    ImageData();
     ImageData(const ImageData&) = delete;
     ImageData& operator=(const ImageData&) = delete;
 
@@ -55,7 +55,9 @@ struct ImageData {
     CPointerArray frames;
     int frameIndex = 0;
     int frameDelay = 0;
-    // The decoded bytes of a picture from the network, counted until the record is freed.
+    // The decoded bytes of a picture from the network, counted while the record holds a
+    // copy of it. To make room for another, the budget may let the picture go: the record
+    // then holds no copy and reads the picture again when it is drawn.
     PictureCharge charge;
 
     // True when the pixels exist or could be read again.

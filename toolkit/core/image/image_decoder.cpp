@@ -130,7 +130,25 @@ ImageData* ImageFromPixels(const uint8_t* input, int width, int height, uint32_t
     return image;
 }
 
-ImageData* DecodeAnimatedWebP(const uint8_t* bytes, size_t length, uint32_t maskColor, const DecodeBudget& budget) {
+// The number of frames of an animation, read from its container without decoding any; 0
+// when it cannot be read.
+uint64_t CountFrames(const uint8_t* bytes, size_t length) {
+    const WebPData data = {bytes, length};
+    WebPDemuxer* demuxer = WebPDemux(&data);
+    if (demuxer == nullptr) return 0;
+    const uint64_t frames = WebPDemuxGetI(demuxer, WEBP_FF_FRAME_COUNT);
+    WebPDemuxDelete(demuxer);
+    return frames;
+}
+
+// An animation admitted as `frames` frames of `width` x `height`; nothing when its decoder
+// reads it otherwise.
+ImageData* DecodeAnimatedWebP(const uint8_t* bytes,
+                              size_t length,
+                              uint32_t maskColor,
+                              uint64_t width,
+                              uint64_t height,
+                              uint64_t frames) {
     WebPAnimDecoderOptions options;
     if (!WebPAnimDecoderOptionsInit(&options)) return nullptr;
     options.color_mode = MODE_BGRA;
@@ -139,9 +157,9 @@ ImageData* DecodeAnimatedWebP(const uint8_t* bytes, size_t length, uint32_t mask
     if (decoder == nullptr) return nullptr;
     // Every frame is decoded at the canvas's size, however small its own rectangle.
     WebPAnimInfo info;
-    const bool fits = WebPAnimDecoderGetInfo(decoder, &info) &&
-                      PictureBudget::Admits(budget, info.canvas_width, info.canvas_height, info.frame_count);
-    auto* image = fits ? new (std::nothrow) ImageData : nullptr;
+    const bool asAdmitted = WebPAnimDecoderGetInfo(decoder, &info) && info.canvas_width == width &&
+                            info.canvas_height == height && info.frame_count == frames;
+    auto* image = asAdmitted ? new (std::nothrow) ImageData : nullptr;
     int previous = 0;
     while (image != nullptr && WebPAnimDecoderHasMoreFrames(decoder)) {
         uint8_t* buffer = nullptr;
@@ -173,17 +191,18 @@ ImageData* DecodeAnimatedWebP(const uint8_t* bytes, size_t length, uint32_t mask
 ImageData* DecodeWebPWithin(const uint8_t* bytes, size_t length, uint32_t maskColor, const DecodeBudget& budget) {
     WebPBitstreamFeatures features;
     if (WebPGetFeatures(bytes, length, &features) != VP8_STATUS_OK) return nullptr;
-    // For an animation this is the canvas, which its decoder allocates at once.
-    if (!PictureBudget::Admits(budget, static_cast<uint64_t>(features.width), static_cast<uint64_t>(features.height),
-                               1)) {
-        return nullptr;
-    }
-    if (features.has_animation) return DecodeAnimatedWebP(bytes, length, maskColor, budget);
-    int width = 0;
-    int height = 0;
-    uint8_t* bgra = WebPDecodeBGRA(bytes, length, &width, &height);
+    // For an animation this is the canvas, which its decoder allocates at once, and each
+    // frame is decoded at its size: the count decides before any of that.
+    const auto width = static_cast<uint64_t>(features.width);
+    const auto height = static_cast<uint64_t>(features.height);
+    const uint64_t frames = features.has_animation ? CountFrames(bytes, length) : 1;
+    if (!PictureBudget::Admits(budget, width, height, frames)) return nullptr;
+    if (features.has_animation) return DecodeAnimatedWebP(bytes, length, maskColor, width, height, frames);
+    int decodedWidth = 0;
+    int decodedHeight = 0;
+    uint8_t* bgra = WebPDecodeBGRA(bytes, length, &decodedWidth, &decodedHeight);
     if (bgra == nullptr) return nullptr;
-    ImageData* image = CImageDecoder::ImageFromBgra(bgra, width, height, maskColor);
+    ImageData* image = CImageDecoder::ImageFromBgra(bgra, decodedWidth, decodedHeight, maskColor);
     WebPFree(bgra);
     return image;
 }

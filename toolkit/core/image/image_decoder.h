@@ -13,8 +13,8 @@ namespace Weft {
 // Turns image bytes into ImageData: libwebp for WebP (animated too),
 // stb_image for PNG, JPEG, GIF and BMP. Masked pixels, fully transparent ones
 // and the colour of partly transparent ones are stored premultiplied. An image
-// declaring more pixels than the decoder's budget (all frames of an animation
-// together) is refused before anything is decoded. The
+// declaring frames larger than the decoder's budget, or more frames or pixels in all
+// than PictureBudget takes, is refused before anything is decoded. The
 // canvas offers these as its own (CCanvas derives from this class). UI thread only.
 class CImageDecoder {
 public:

@@ -6,6 +6,7 @@
 #include "toolkit/core/control/control_blocks.h"
 #include "toolkit/core/graphics/canvas_link.h"
 #include "toolkit/core/graphics/dpi_scaling.h"
+#include "toolkit/core/image/picture_budget.h"
 #include "toolkit/core/window_manager/window_manager.h"
 
 namespace Weft {
@@ -362,6 +363,7 @@ void CWindowManagerUI::DeleteOffscreen() {
 }
 
 void CWindowManagerUI::PaintTree(HDC dc, const RECT& paint) {
+    const PicturePaint pictures;
     m_pRoot->Paint(dc, paint, nullptr);
     for (CControlUI* overlay : m_aPostPaintControls)
         overlay->DoPostPaint(dc, paint);
@@ -373,6 +375,7 @@ void CWindowManagerUI::PaintTree(HDC dc, const RECT& paint) {
 bool CWindowManagerUI::PaintTreeInto(HDC dc, SIZE size, const RECT& paint, CControlUI* stopControl) {
     CHECK_ON_MAIN_THREAD();
     if (m_pRoot == nullptr) return true;
+    const PicturePaint pictures;
     const auto content = [this, stopControl](HDC target, const RECT& rect) {
         m_pRoot->Paint(target, rect, stopControl);
     };

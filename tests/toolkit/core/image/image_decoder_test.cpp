@@ -5,7 +5,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <webp/encode.h>
 
+#include "tests/support/fakes/log_capture.h"
 #include "tests/support/temp_folder.h"
 #include "tests/toolkit/core/fixture_paths.h"
 #include "toolkit/core/graphics/dpi_scaling.h"
@@ -39,6 +41,45 @@ Image Load(const std::wstring& name, uint32_t mask = 0, int radius = 0) {
 // The stored pixel at (x, y) as 0xAARRGGBB.
 uint32_t PixelAt(const ImageData& image, int x, int y) {
     return reinterpret_cast<const uint32_t*>(image.pixels)[y * image.width + x];
+}
+
+// The frame colours of AnimatedWebP, in turn.
+constexpr uint32_t kFrameColours[] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF};
+
+// The value in `count` little-endian bytes, as the WebP container writes its numbers.
+std::string LittleEndian(uint64_t value, int count) {
+    std::string bytes;
+    for (int i = 0; i < count; ++i)
+        bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+    return bytes;
+}
+
+std::string WebPChunk(const char* tag, const std::string& data) {
+    return std::string(tag, 4) + LittleEndian(data.size(), 4) + data + std::string(data.size() % 2, '\0');
+}
+
+// An animation of `frames` frames of `width` x `height`, each 40 ms of one of the frame
+// colours in turn: the container written here, the frames encoded losslessly by libwebp.
+std::string AnimatedWebP(int width, int height, int frames) {
+    std::vector<std::string> stills;
+    for (const uint32_t colour : kFrameColours) {
+        const std::vector<uint32_t> pixels(static_cast<size_t>(width) * height, colour);
+        uint8_t* encoded = nullptr;
+        const size_t size =
+            WebPEncodeLosslessBGRA(reinterpret_cast<const uint8_t*>(pixels.data()), width, height, width * 4, &encoded);
+        // A frame holds the still file's one chunk, after "RIFF", its size and "WEBP".
+        stills.emplace_back(reinterpret_cast<const char*>(encoded) + 12, size - 12);
+        WebPFree(encoded);
+    }
+    const std::string animationWithAlpha = LittleEndian(0x12, 4);
+    std::string body =
+        "WEBP" + WebPChunk("VP8X", animationWithAlpha + LittleEndian(width - 1, 3) + LittleEndian(height - 1, 3)) +
+        WebPChunk("ANIM", LittleEndian(0, 4) + LittleEndian(0, 2));
+    const std::string placement =
+        LittleEndian(0, 3) + LittleEndian(0, 3) + LittleEndian(width - 1, 3) + LittleEndian(height - 1, 3);
+    for (int i = 0; i < frames; ++i)
+        body += WebPChunk("ANMF", placement + LittleEndian(40, 3) + std::string(1, '\0') + stills[i % 3]);
+    return "RIFF" + LittleEndian(body.size(), 4) + body;
 }
 
 TEST(ImageDecoding, PixelsAreStoredPremultipliedWithTheAlphaFlag) {
@@ -168,9 +209,9 @@ TEST_F(NetworkPictures, DecodeOnlyUpToTheSizeTheirPurposeDraws) {
                  {L"halves.png", 0, 0, false},
                  {L"halves.png", 80, 60, true},
                  {L"g.png", 0, 0, true},
-                 // Every frame counts: three of 64 x 64 pass 100 x 100.
-                 {L"few_frames.webp", 0, 0, false},
-                 {L"few_frames.webp", 64, 64, true}};
+                 // Each frame is held to the purpose's size: 64 x 64 passes 60 x 60.
+                 {L"few_frames.webp", 30, 30, false},
+                 {L"few_frames.webp", 0, 0, true}};
     int index = 0;
     for (const Case& c : cases) {
         const std::wstring path = Copy(c.fixture, std::to_wstring(index++) + L"_" + c.fixture);
@@ -179,6 +220,49 @@ TEST_F(NetworkPictures, DecodeOnlyUpToTheSizeTheirPurposeDraws) {
     }
     // Outside the folder the skin's budget holds.
     EXPECT_NE(Load(ImageFixture(L"at_budget.png")), nullptr);
+}
+
+// An animated advert holds each frame to what its purpose draws, its frames together to
+// what a still image may hold and to a count: the count alone costs time (170,000 frames of
+// one pixel took 34 s on the UI thread), so it decides before anything is decoded.
+TEST_F(NetworkPictures, AnimationsHoldEachFrameToTheirPurposeAndAreBoundedTogether) {
+    Name(PictureBudget::kNetworkTotalBytes);
+    struct Case {
+        const char* name;
+        int width, height, frames;
+        int allowWidth, allowHeight;
+        const wchar_t* refusal;  // null when decoded
+    } cases[] = {{"a banner", 452, 100, 30, 452, 100, nullptr},
+                 {"a pop picture", 600, 400, 40, 600, 400, nullptr},
+                 {"a banner of frames past its purpose", 1000, 200, 2, 452, 100, L"its purpose allows 180800 pixels"},
+                 // Allowed as much as the program allows a picture no purpose named.
+                 {"one pixel in many frames", 1, 1, 100000, 1080, 692, L"more than 500 frames"},
+                 {"more pixels in all than a still image", 1024, 1024, 20, 2048, 2048, L"pixels in all frames"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring path = folder_.file(L"anim_" + std::to_wstring(c.width) + L"x" + std::to_wstring(c.frames));
+        WriteFileBytes(path, AnimatedWebP(c.width, c.height, c.frames));
+        PictureBudget::Allow(path, c.allowWidth, c.allowHeight);
+        tarnvex::test::LogCapture log;
+        const uint64_t before = PictureBudget::HeldNetworkBytes();
+        const Image image = Load(path);
+        if (c.refusal != nullptr) {
+            EXPECT_TRUE(image == nullptr);
+            EXPECT_TRUE(log.contains(L"frames refused: ")) << "refused for its size, before any frame";
+            EXPECT_TRUE(log.contains(c.refusal));
+            continue;
+        }
+        const int frames = image != nullptr ? image->frames.GetSize() : 0;
+        EXPECT_EQ(frames, c.frames);
+        if (frames != c.frames) continue;
+        for (int i = 0; i < frames; ++i) {
+            const auto& frame = *static_cast<const ImageData*>(image->frames[i]);
+            EXPECT_EQ(frame.width, c.width);
+            EXPECT_EQ(frame.height, c.height);
+            EXPECT_EQ(PixelAt(frame, c.width - 1, c.height - 1), kFrameColours[i % 3]) << i;
+        }
+        EXPECT_EQ(PictureBudget::HeldNetworkBytes() - before, static_cast<uint64_t>(c.width) * c.height * c.frames * 4);
+    }
 }
 
 TEST_F(NetworkPictures, ARefusalHoldsUntilAPurposeAllowsMore) {

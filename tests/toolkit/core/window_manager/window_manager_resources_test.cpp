@@ -1,6 +1,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -408,7 +409,68 @@ TEST_F(WindowResources, NetworkPicturesRemadeInTheirRecordStayCounted) {
     CWindowManagerUI::ReloadAllImages();
     EXPECT_EQ(image->width, 10);
     EXPECT_EQ(PictureBudget::HeldNetworkBytes(), before + kCoverBytes) << "read again";
+    // Its pixels go after the upload; the Direct2D copy still holds the picture when the
+    // file can no longer be read for a GDI copy.
+    ASSERT_NE(Weft::EnsureD2DBitmap(manager.GetDeviceContext().Get(), image), nullptr);
+    ASSERT_EQ(image->pixels, nullptr);
+    ASSERT_TRUE(DeleteFileW(cover.c_str()));
+    EXPECT_EQ(ImageData::EnsureBitmap(image), nullptr);
+    EXPECT_EQ(PictureBudget::HeldNetworkBytes(), before + kCoverBytes) << "a failed read";
     manager.RemoveImage(cover.c_str(), true);
+    EXPECT_EQ(PictureBudget::HeldNetworkBytes(), before);
+    PictureBudget::SetNetworkFolder(L"", 0);
+}
+
+// Past the total, the pictures from the network that no paint drew lately are let go, least
+// recently drawn first, and read again from their files when they are drawn again; what the
+// latest paint drew stays.
+TEST_F(WindowResources, NetworkPicturesNoPaintDrewLatelyMakeRoomForNewOnes) {
+    using Weft::PictureBudget;
+    using Weft::PicturePaint;
+    tarnvex::test::TempFolder folder;
+    constexpr uint64_t kCoverBytes = 10 * 10 * 4;
+    PictureBudget::SetNetworkFolder(folder.path() + L"\\", PictureBudget::PixelsFor(50, 50), 2 * kCoverBytes);
+    const uint64_t before = PictureBudget::HeldNetworkBytes();
+    std::vector<std::wstring> covers;
+    for (const wchar_t* name : {L"a.png", L"b.png", L"c.png", L"d.png"}) {
+        covers.push_back(folder.file(name));
+        ASSERT_TRUE(CopyFileW(ImageFixture(L"square10.png").c_str(), covers.back().c_str(), FALSE));
+    }
+    const auto draw = [&](const std::wstring& cover) {
+        ImageData* image = manager.AddImage(cover.c_str(), nullptr, 0, false, false, 0);
+        return image != nullptr && Weft::EnsureD2DBitmap(manager.GetDeviceContext().Get(), image) != nullptr;
+    };
+    const auto held = [&](const std::wstring& cover) {
+        const ImageData* image = manager.GetImage(cover.c_str());
+        return image != nullptr && image->d2dBitmap != nullptr;
+    };
+    {
+        const PicturePaint paint;
+        EXPECT_TRUE(draw(covers[0]));
+        EXPECT_TRUE(draw(covers[1]));
+        EXPECT_FALSE(draw(covers[2])) << "the paint that shows the other two has no room for it";
+    }
+    {
+        const PicturePaint paint;
+        EXPECT_TRUE(draw(covers[0]));
+        EXPECT_TRUE(draw(covers[2]));
+        EXPECT_TRUE(held(covers[0]));
+        EXPECT_FALSE(held(covers[1])) << "drawn in the paint before only";
+    }
+    {
+        const PicturePaint paint;
+        const PicturePaint inside;  // a paint within a paint is the same one
+        EXPECT_TRUE(draw(covers[1])) << "read again from its file";
+        EXPECT_FALSE(held(covers[0]) && held(covers[2]));
+        EXPECT_TRUE(draw(covers[0]) != draw(covers[2])) << "one of them still fits beside it";
+    }
+    // Between paints, a picture read for the next one (a grid built anew) may take the
+    // place of what the last one drew.
+    ASSERT_NE(manager.AddImage(covers[3].c_str(), nullptr, 0, false, false, 0), nullptr);
+    EXPECT_EQ(held(covers[0]) + held(covers[1]) + held(covers[2]), 1);
+    EXPECT_EQ(PictureBudget::HeldNetworkBytes(), before + 2 * kCoverBytes);
+    for (const std::wstring& cover : covers)
+        manager.RemoveImage(cover.c_str(), false);
     EXPECT_EQ(PictureBudget::HeldNetworkBytes(), before);
     PictureBudget::SetNetworkFolder(L"", 0);
 }
