@@ -24,7 +24,7 @@ constexpr COLORREF kMessageBox = RGB(0x1E, 0x21, 0x27);
 // The launch dialog of a game with more than one installed platform: its first two platform
 // buttons, away from their icon and text, the colours of a button selected and not, and the
 // confirming button.
-constexpr POINT kFirstPlatform = {390, 290};
+constexpr POINT kFirstPlatformCard = {390, 290};
 constexpr POINT kSecondPlatform = {474, 309};
 constexpr COLORREF kPlatformSelected = RGB(0x16, 0xD9, 0x98);
 constexpr COLORREF kPlatformNotSelected = RGB(0x2B, 0x2E, 0x34);
@@ -81,11 +81,11 @@ TEST_F(LaunchTest, APlatformPickedInTheDialogStartsTheGame) {
     ASSERT_NO_FATAL_FAILURE(OpenDetailPageAt(kFirstRowCover));
 
     ASSERT_TRUE(test::ClickUntil(window(), kStartButton, [&] {
-        return test::ScreenColour(window(), kFirstPlatform) == kPlatformSelected;
+        return test::ScreenColour(window(), kFirstPlatformCard) == kPlatformSelected;
     })) << "the launch dialog, Steam chosen";
     Shot("dialog");
     ASSERT_TRUE(test::ClickUntil(window(), kSecondPlatform, [&] {
-        return test::ScreenColour(window(), kFirstPlatform) == kPlatformNotSelected;
+        return test::ScreenColour(window(), kFirstPlatformCard) == kPlatformNotSelected;
     })) << "Epic chosen";
     Shot("epic_chosen");
     test::PostClick(window(), kConfirmPlatform);
