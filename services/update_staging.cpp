@@ -95,14 +95,15 @@ StagedPackage::~StagedPackage() {
 }
 
 std::wstring StagedPackage::ProductVersion() const {
-    // The neutral file alone: its version is not to be taken from a language file beside it.
+    // The copy lies alone in a folder only administrators may change, so no language file
+    // beside it can lend it another version. The 32-bit import library lacks the Ex forms.
     DWORD ignored = 0;
-    const DWORD size = ::GetFileVersionInfoSizeExW(FILE_VER_GET_NEUTRAL, path_.c_str(), &ignored);
+    const DWORD size = ::GetFileVersionInfoSizeW(path_.c_str(), &ignored);
     if (size == 0) return std::wstring();
     std::vector<unsigned char> resource(size);
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT length = 0;
-    if (!::GetFileVersionInfoExW(FILE_VER_GET_NEUTRAL, path_.c_str(), 0, size, resource.data()) ||
+    if (!::GetFileVersionInfoW(path_.c_str(), 0, size, resource.data()) ||
         !::VerQueryValueW(resource.data(), L"\\", reinterpret_cast<void**>(&fixed), &length) || fixed == nullptr ||
         length < sizeof(VS_FIXEDFILEINFO) || fixed->dwSignature != VS_FFI_SIGNATURE) {
         return std::wstring();
