@@ -5,7 +5,7 @@
 #include <string>
 
 #include "foundation/files/handle_io.h"
-#include "foundation/files/link_guard.h"
+#include "foundation/files/open_to_read.h"
 #include "foundation/log/log.h"
 #include "library/prompt_handler.h"
 #include "library/ui/tile_decorates.h"
@@ -28,10 +28,10 @@ constexpr uint32_t kElapsedIntervalMs = 1000;
 
 // The first bytes of the image formats the cover may be in: anything else in the
 // cache is a broken or foreign file and is downloaded again. The cache lies in the data
-// folder, so it is read past no link, as every file there is.
+// folder, so it is read past no link, as every file there is; a cover that its downloader
+// is still moving into place is waited for.
 bool HasImageSignature(const std::wstring& path) {
-    const utility::UniqueHandle file =
-        utility::ufile::openWithoutLinks(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+    const utility::UniqueHandle file = utility::ufile::openToRead(path);
     std::string bytes;
     if (!file || !utility::ufile::readUpTo(file.get(), 16, bytes)) return false;
     const auto* head = reinterpret_cast<const unsigned char*>(bytes.data());
