@@ -11,6 +11,7 @@
 
 #include "foundation/files/handle_io.h"
 #include "foundation/files/link_guard.h"
+#include "foundation/files/open_to_read.h"
 #include "foundation/files/ufile.h"
 #include "foundation/strings/strings.h"
 
@@ -199,8 +200,9 @@ ZipWriter::ErrorCode ZipWriter::addMemory(const std::string& name,
 
 ZipWriter::ErrorCode ZipWriter::addFile(const std::string& name, const std::wstring& sourcePath, bool useFileTime) {
     if (!impl_->start()) return ErrorCode::ArchiveFailed;
-    // Shared with writers: log files are packed while their programs still write them.
-    const UniqueHandle file = ufile::openWithoutLinks(sourcePath, GENERIC_READ, kShareAll, OPEN_EXISTING);
+    // Shared with writers: log files are packed while their programs still write them, or
+    // have just moved them into place.
+    const UniqueHandle file = ufile::openToRead(sourcePath, kShareAll);
     if (!file) return ErrorCode::SourceUnavailable;
     std::string bytes;
     if (!ufile::readWhole(file.get(), UINT64_MAX, bytes)) return ErrorCode::ReadFailed;

@@ -1,8 +1,8 @@
 """The pictures of games and users, in the colours routes/images.json lists.
 
 A game's cover (also its poster) is its colour with its name at the foot; its background
-is dark, lit by a glow of its colour away from the detail page's texts, and every
-background's edges have the list's one "background_edges" colour. Both are drawn at
+is dark, lit by a glow of its colour away from the detail page's texts: its left 30 % is
+the list's one "background" colour alone. Both are drawn at
 build time (make-images: SVG through rsvg-convert, the background then through cwebp)
 into the service folder's images/. A portrait is its user's colour alone, written here
 with zlib on request.
