@@ -92,15 +92,18 @@ TEST(FileHelpersTest, ReadAllAndWriteAll) {
     EXPECT_FALSE(ufile::writeAll(folder.file(L"no\\such\\folder\\f"), bytes));
 }
 
-// The program's own files are read whole up to a bound, through links as any program reads.
+// The program's own files are read whole up to a bound, through links as any program reads,
+// even where the data folder's link guard would refuse them.
 TEST(ProgramFileTest, ReadWholeUpToTheBoundAndThroughLinks) {
     TempFolder folder;
     TempFolder elsewhere;
+    const AppPaths::ScopedOverride data(folder.path());
     WriteFileBytes(folder.file(L"five"), "12345");
     WriteFileBytes(folder.file(L"empty"), "");
     WriteFileBytes(elsewhere.file(L"linked"), "12345");
     const tarnvex::test::UnixFolderLink link(folder.file(L"link"), elsewhere.path());
     ASSERT_TRUE(link.made());
+    ASSERT_TRUE(::CreateHardLinkW(folder.file(L"second_name").c_str(), elsewhere.file(L"linked").c_str(), nullptr));
     const struct {
         const wchar_t* name;
         uint64_t maxBytes;
@@ -111,6 +114,7 @@ TEST(ProgramFileTest, ReadWholeUpToTheBoundAndThroughLinks) {
         {L"five", 4, ufile::ProgramFileRead::NotRead, ""},
         {L"empty", 5, ufile::ProgramFileRead::Read, ""},
         {L"link\\linked", 5, ufile::ProgramFileRead::Read, "12345"},
+        {L"second_name", 5, ufile::ProgramFileRead::Read, "12345"},
         {L"missing", 5, ufile::ProgramFileRead::NotOpened, ""},
     };
     for (const auto& c : cases) {

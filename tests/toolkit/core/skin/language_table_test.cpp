@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/files/app_paths.h"
 #include "foundation/files/ufile.h"
 #include "tests/support/programs/unix_shell.h"
 #include "tests/support/temp_folder.h"
@@ -130,11 +131,14 @@ TEST_F(LanguageTable, FileBesideTheProgramIsTheOnlySourceWhenPresent) {
 }
 
 // The program's folder is its own: a link beside the program is read like the file it
-// names, and so is a file in a folder reached through a link there.
+// names, and so is a file in a folder reached through a link there. The data folder is laid
+// over the program's, where the link guard would refuse both (Wine shows a link to a file
+// as the file itself, so only the data folder's rules tell them apart).
 TEST_F(LanguageTable, AFileBesideTheProgramReachedThroughALinkIsRead) {
     tarnvex::test::TempFolder elsewhere;
     tarnvex::test::WriteFileBytes(elsewhere.file(L"table.tsv"), kHeader + "1\tlinked\tx\tdisk\n");
     const std::wstring beside = utility::ufile::getExeDir();
+    const AppPaths::ScopedOverride data(beside);
     const tarnvex::test::UnixFolderLink toFile(beside + L"kvtest_linked.tsv", elsewhere.file(L"table.tsv"));
     const tarnvex::test::UnixFolderLink toFolder(beside + L"kvtest_linked_folder", elsewhere.path());
     ASSERT_TRUE(toFile.made() && toFolder.made());

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/files/app_paths.h"
 #include "tests/support/programs/unix_shell.h"
 #include "tests/support/temp_folder.h"
 #include "tests/toolkit/core/fixture_paths.h"
@@ -77,11 +78,17 @@ TEST_F(SkinFiles, EmptyPackageEntryIsAnEmptyBuffer) {
 }
 
 // The skin folder is the program's own: a link there is read like the file or folder it
-// names, wherever that lies.
+// names, wherever that lies. The data folder is laid over it, where the link guard would
+// refuse each of these (Wine shows a link to a file as the file itself, so only the data
+// folder's rules tell them apart), and the skin reads them all the same.
 TEST_F(SkinFiles, LinksInTheSkinFolderAreFollowed) {
     TempFolder elsewhere;
     WriteFileBytes(elsewhere.file(L"kvtestframe.xml"), "linked");
+    const AppPaths::ScopedOverride data(folder.path());
     UseSkinFolder();
+    ASSERT_TRUE(::CreateHardLinkW(folder.file(L"layouts\\second.xml").c_str(),
+                                  elsewhere.file(L"kvtestframe.xml").c_str(), nullptr));
+    EXPECT_EQ(Read(L"layouts/second.xml"), "linked") << "a file with a second name";
     struct Case {
         const wchar_t* link;
         std::wstring target;
