@@ -5,7 +5,6 @@
 // one pipe message; every message that arrives reaches onData whole. A channel
 // serves one connection and is then finished: its owner makes a new one.
 
-#include <chrono>
 #include <memory>
 #include <string>
 
@@ -32,14 +31,13 @@ public:
                                                       ClientCheck acceptClient = {});
 
     // Blocks until the pipe is open or has failed (onFailed then runs on the
-    // calling thread and the result is empty). A pipe that does not exist yet is
-    // tried again until waitForServer has passed. The server must be the
+    // calling thread and the result is empty). A pipe that does not exist is not
+    // waited for; one busy with another client is. The server must be the
     // process that started this one.
     static std::shared_ptr<NamedPipeIpc> ConnectClient(const std::wstring& name,
                                                        DataCallback onData,
                                                        FailedCallback onFailed,
-                                                       ClosedCallback onClosed,
-                                                       std::chrono::milliseconds waitForServer = {});
+                                                       ClosedCallback onClosed);
 
     ~NamedPipeIpc();
     NamedPipeIpc(const NamedPipeIpc&) = delete;

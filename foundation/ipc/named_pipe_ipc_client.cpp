@@ -10,11 +10,10 @@ namespace utility {
 namespace {
 
 constexpr DWORD kBusyPipeWaitMs = 5000;
-constexpr DWORD kMissingPipeRetryPauseMs = 100;
 
 }  // namespace
 
-bool NamedPipeIpcCore::initClient(const std::wstring& name, std::chrono::milliseconds waitForServer) {
+bool NamedPipeIpcCore::initClient(const std::wstring& name) {
     if (name.empty()) return false;
     pipeName = fullPipeName(name);
     ULOG(L"NamedPipeIpc::initClient %ls", pipeName.c_str());
@@ -25,7 +24,6 @@ bool NamedPipeIpcCore::initClient(const std::wstring& name, std::chrono::millise
         return false;
     }
 
-    const auto deadline = std::chrono::steady_clock::now() + waitForServer;
     UniqueHandle handle;
     for (;;) {
         // Whoever holds the pipe's name may only learn who we are, never act as us.
@@ -38,10 +36,6 @@ bool NamedPipeIpcCore::initClient(const std::wstring& name, std::chrono::millise
             ULOG(L"NamedPipeIpc::WaitNamedPipeW timeout");
             fail(Error::BusyWaitTimedOut);
             return false;
-        }
-        if (error == ERROR_FILE_NOT_FOUND && std::chrono::steady_clock::now() < deadline) {
-            ::Sleep(kMissingPipeRetryPauseMs);
-            continue;
         }
         ULOG(L"NamedPipeIpc::CreateFileW failed err=%d", static_cast<int>(error));
         fail(Error::OpenFailed);
@@ -79,11 +73,10 @@ bool NamedPipeIpcCore::initClient(const std::wstring& name, std::chrono::millise
 std::shared_ptr<NamedPipeIpc> NamedPipeIpc::ConnectClient(const std::wstring& name,
                                                           DataCallback onData,
                                                           FailedCallback onFailed,
-                                                          ClosedCallback onClosed,
-                                                          std::chrono::milliseconds waitForServer) {
+                                                          ClosedCallback onClosed) {
     auto core = std::make_shared<NamedPipeIpcCore>(
         false, NamedPipeIpcCore::Callbacks{std::move(onData), std::move(onFailed), std::move(onClosed), {}, {}});
-    if (!core->initClient(name, waitForServer)) return {};
+    if (!core->initClient(name)) return {};
     ULOG(L"NamedPipeIpc::ConnectClient %ls", name.c_str());
     return std::shared_ptr<NamedPipeIpc>(new NamedPipeIpc(std::move(core)));
 }

@@ -7,7 +7,6 @@
 #include <windows.h>
 
 #include <atomic>
-#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -36,7 +35,7 @@ struct NamedPipeIpcCore : NamedPipeIpcTypes, std::enable_shared_from_this<NamedP
     ~NamedPipeIpcCore();
 
     bool initServer(const std::wstring& fullName);
-    bool initClient(const std::wstring& name, std::chrono::milliseconds waitForServer);
+    bool initClient(const std::wstring& name);
     bool write(const std::string& message);
     void close();
 

@@ -1,5 +1,5 @@
-// Started in the engine host's place by the wrapper tests. It connects as the
-// engine host does, says "Ready", and then obeys the text of every
+// Started in the engine host's place by the wrapper tests. Once the pipe exists it
+// connects as the engine host does, says "Ready", and then obeys the text of every
 // "UpdateSign" it receives: "crash" ends it at once with code 3, "hang" makes
 // it stay after its pipe has closed, and any other text is written back to
 // the pipe as a message of its own. Its process id goes to the file that
@@ -14,7 +14,7 @@
 #include "foundation/engine_link/pipe_messages.h"
 #include "foundation/ipc/named_pipe_ipc.h"
 #include "foundation/win/win_handle.h"
-#include "tests/support/patience.h"
+#include "tests/support/pipe_client.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ int wmain() {
     std::shared_ptr<utility::NamedPipeIpc> pipe;
     std::atomic<utility::NamedPipeIpc*> writer{nullptr};
     auto onEnded = [&ended] { ::SetEvent(ended.get()); };
-    pipe = utility::NamedPipeIpc::ConnectClient(
+    pipe = tarnvex::test::ConnectClientOncePipeExists(
         korvane::kEnginePipeName,
         [&](const std::string& message) {
             std::string script;
@@ -64,7 +64,7 @@ int wmain() {
                 out->Write(script);
             }
         },
-        onEnded, onEnded, tarnvex::test::kPatience);
+        onEnded, onEnded);
     if (!pipe) return 2;
     writer = pipe.get();
     pipe->Write(korvane::ReadyMessage());

@@ -16,7 +16,8 @@
 
 #include "foundation/files/ufile.h"
 #include "tests/foundation/ipc/named_pipe_peer.h"
-#include "tests/support/message_pump.h"
+#include "tests/support/fakes/log_capture.h"
+#include "tests/support/pipe_client.h"
 #include "tests/support/programs/child_process.h"
 #include "tests/support/wait_helpers.h"
 
@@ -24,6 +25,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using tarnvex::test::ChildProcess;
+using tarnvex::test::LogCapture;
 using utility::NamedPipeIpc;
 namespace pipe_peer = tarnvex::test::pipe_peer;
 
@@ -98,6 +100,18 @@ protected:
         auto peer = std::make_unique<ChildProcess>(utility::ufile::getExeDir() + L"named_pipe_peer.exe", arguments);
         EXPECT_TRUE(peer->started()) << "error " << peer->startError();
         return peer;
+    }
+
+    // Connects from this process, which started no server: the failure reaches onFailed alone
+    // before the call returns, and the log names its cause.
+    void expectClientFails(const std::wstring& cause) {
+        LogCapture log;
+        Recorder client;
+        auto channel =
+            NamedPipeIpc::ConnectClient(name_, client.onData(), client.onEvent("failed"), client.onEvent("closed"));
+        EXPECT_EQ(channel, nullptr);
+        EXPECT_THAT(client.eventsSoFar(), ::testing::ElementsAre("failed"));
+        EXPECT_TRUE(log.contains(cause)) << "no log line names the cause";
     }
 
     const std::wstring name_ = uniquePipeName();
@@ -312,9 +326,7 @@ TEST_F(NamedPipeChannelTest, SecondServerOfTheSameNameIsRefused) {
     auto first = startServer();
     ASSERT_NE(first, nullptr);
     // The pipe is created on the listener thread; the squatter must come after it.
-    const std::wstring fullName = utility::fullPipeName(name_);
-    ASSERT_TRUE(tarnvex::test::PumpMessagesUntil(
-        [&] { return ::WaitNamedPipeW(fullName.c_str(), NMPWAIT_USE_DEFAULT_WAIT) != FALSE; }, kLimit));
+    ASSERT_TRUE(tarnvex::test::WaitUntilPipeExists(name_));
     Recorder squatter;
     auto second = NamedPipeIpc::CreateServer(name_, squatter.onData(), squatter.onEvent("failed"),
                                              squatter.onEvent("closed"), squatter.onConnected());
@@ -361,27 +373,15 @@ TEST_F(NamedPipeChannelTest, ServerTurnsAwayAClientItDoesNotExpectAndWaitsForThe
 }
 
 TEST_F(NamedPipeChannelTest, ClientRefusesAServerThatIsNotItsParent) {
-    auto foreignServer = startPeer(L"server", {L"20000"});
-    Recorder client;
-    auto channel = NamedPipeIpc::ConnectClient(name_, client.onData(), client.onEvent("failed"),
-                                               client.onEvent("closed"), std::chrono::milliseconds(20000));
-    EXPECT_EQ(channel, nullptr);
-    EXPECT_THAT(client.eventsSoFar(), ::testing::ElementsAre("failed"));
+    auto foreignServer = startPeer(L"server", {L"600000"});
+    ASSERT_TRUE(tarnvex::test::WaitUntilPipeExists(name_));
+    expectClientFails(L"is not the parent process");
 }
 
-TEST_F(NamedPipeChannelTest, ClientWaitsForAServerThatComesLate) {
-    auto peer = startPeer(L"echo");
-    ::Sleep(300);  // gives the client a head start; it must keep trying, however the two race
-    auto server = startServer();
-    ASSERT_NE(server, nullptr);
-    ASSERT_TRUE(server_.waitForEvent("connected"));
-    ASSERT_TRUE(server->Write("late"));
-    EXPECT_EQ(server_.nextMessage(), "late");
-}
-
-TEST_F(NamedPipeChannelTest, ClientWithoutWaitFailsAtOnceWhenThereIsNoPipe) {
-    auto peer = startPeer(L"echo", {L"0"});
-    EXPECT_EQ(peer->WaitForExit(), pipe_peer::kConnectFailed);
+// The engine host connects once, after a pause that gives its server's listener time to
+// make the pipe: a pipe that is missing then is not waited for.
+TEST_F(NamedPipeChannelTest, ClientFailsAtOnceWhenThereIsNoPipe) {
+    expectClientFails(L"NamedPipeIpc::CreateFileW failed err=2");
 }
 
 }  // namespace

@@ -12,13 +12,12 @@
 #include "foundation/ipc/named_pipe_ipc.h"
 #include "foundation/win/win_handle.h"
 #include "tests/support/patience.h"
+#include "tests/support/pipe_client.h"
 
 namespace {
 
-// Clients give the server's listener time to create the pipe.
-constexpr unsigned long kWaitForServerMs = 20000;
-
 using namespace tarnvex::test::pipe_peer;
+using tarnvex::test::ConnectClientOncePipeExists;
 using utility::NamedPipeIpc;
 
 struct Inbox {
@@ -41,11 +40,11 @@ struct Inbox {
     }
 };
 
-int echo(const std::wstring& name, unsigned long waitMs) {
+int echo(const std::wstring& name) {
     Inbox inbox;
-    auto channel = NamedPipeIpc::ConnectClient(
+    auto channel = ConnectClientOncePipeExists(
         name, [&](const std::string& message) { inbox.push(message); }, [&] { inbox.event("failed", false); },
-        [&] { inbox.event("closed", true); }, std::chrono::milliseconds(waitMs));
+        [&] { inbox.event("closed", true); });
     if (!channel) return kConnectFailed;
     std::unique_lock<std::mutex> lock(inbox.mutex);
     for (;;) {
@@ -62,8 +61,7 @@ int echo(const std::wstring& name, unsigned long waitMs) {
 }
 
 int hello(const std::wstring& name) {
-    auto channel =
-        NamedPipeIpc::ConnectClient(name, nullptr, nullptr, nullptr, std::chrono::milliseconds(kWaitForServerMs));
+    auto channel = ConnectClientOncePipeExists(name, nullptr, nullptr, nullptr);
     if (!channel) return kConnectFailed;
     channel->Write("hello");
     return 0;
@@ -76,7 +74,7 @@ int releaseOnData(const std::wstring& name) {
     bool released = false;
     // The lock is held until the channel is stored, so the callback always finds it.
     std::unique_lock<std::mutex> lock(mutex);
-    channel = NamedPipeIpc::ConnectClient(
+    channel = ConnectClientOncePipeExists(
         name,
         [&](const std::string&) {
             std::shared_ptr<NamedPipeIpc> last;
@@ -91,19 +89,15 @@ int releaseOnData(const std::wstring& name) {
             released = true;
             changed.notify_all();
         },
-        nullptr, nullptr, std::chrono::milliseconds(kWaitForServerMs));
+        nullptr, nullptr);
     if (!channel) return kConnectFailed;
     return changed.wait_for(lock, tarnvex::test::kPatience, [&] { return released; }) ? kReleased : kNotReleased;
 }
 
 utility::UniqueHandle openRaw(const std::wstring& name) {
-    utility::UniqueHandle pipe;
-    for (unsigned long waited = 0; waited < kWaitForServerMs; waited += 50) {
-        pipe.reset(::CreateFileW(utility::fullPipeName(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                 OPEN_EXISTING, 0, nullptr));
-        if (pipe || ::GetLastError() != ERROR_FILE_NOT_FOUND) break;
-        ::Sleep(50);
-    }
+    tarnvex::test::WaitUntilPipeExists(name);
+    utility::UniqueHandle pipe(::CreateFileW(utility::fullPipeName(name).c_str(), GENERIC_READ | GENERIC_WRITE, 0,
+                                             nullptr, OPEN_EXISTING, 0, nullptr));
     DWORD mode = PIPE_READMODE_MESSAGE;
     if (pipe) ::SetNamedPipeHandleState(pipe.get(), &mode, nullptr, nullptr);
     return pipe;
@@ -137,9 +131,8 @@ int wmain(int argc, wchar_t** argv) {
     if (argc < 3) return kBadArguments;
     const std::wstring mode = argv[1];
     const std::wstring name = argv[2];
-    const bool hasNumber = argc > 3;
-    const unsigned long number = hasNumber ? std::wcstoul(argv[3], nullptr, 10) : 0;
-    if (mode == L"echo") return echo(name, hasNumber ? number : kWaitForServerMs);
+    const unsigned long number = argc > 3 ? std::wcstoul(argv[3], nullptr, 10) : 0;
+    if (mode == L"echo") return echo(name);
     if (mode == L"hello") return hello(name);
     if (mode == L"release-on-data") return releaseOnData(name);
     if (mode == L"raw-send") return rawSend(name, number);

@@ -1,8 +1,8 @@
 #pragma once
 
-// The other end of a pipe for the channel tests, run as a child process:
-//   echo <name> [waitMs]     client: writes every message back; ends once the server closed;
-//                            waits up to waitMs (default 20 s) for the pipe to appear
+// The other end of a pipe for the channel tests, run as a child process. Each client
+// and raw opener first waits for the pipe to exist, within the tests' patience.
+//   echo <name>              client: writes every message back; ends once the server closed
 //   hello <name>             client: writes "hello" and ends at once
 //   release-on-data <name>   client: closes and lets go of its channel inside the callback
 //                            of the first message, then ends
