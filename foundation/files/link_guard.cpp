@@ -76,6 +76,14 @@ UniqueHandle openFolderItself(const std::wstring& folder) {
                                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
 
+// Only for a folder the user cannot replace, such as the profile's root, which the token names:
+// an administrator may have moved a profile and left a link in its place, and its final path
+// is then where the profile really lies.
+UniqueHandle openFolderFollowingLinks(const std::wstring& folder) {
+    return UniqueHandle(::CreateFileW(folder.c_str(), FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, kShareAll,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
 // The application-data folder's name comes from the token's profile, which the user cannot
 // move, but the folders in the profile are the user's own: one of them replaced by a link
 // would take the data folder along wherever that points. A data folder named under the
@@ -83,7 +91,7 @@ UniqueHandle openFolderItself(const std::wstring& folder) {
 bool staysInProfile(const std::wstring& dataFolder, const std::wstring& finalPath) {
     const std::wstring appData = getAppDataDir();
     if (appData.empty() || !isWithin(dataFolder, appData)) return true;
-    const UniqueHandle profile = openFolderItself(getUserProfileDir());
+    const UniqueHandle profile = openFolderFollowingLinks(getUserProfileDir());
     return profile && isWithin(finalPath, finalPathOf(profile.get()));
 }
 
