@@ -132,13 +132,22 @@ void KvWebView::DoInit() {
     CHECK_ON_MAIN_THREAD();
     const std::wstring appData = utility::ufile::getAppDataDir();
     const std::wstring base = !appData.empty() ? appData : utility::ufile::getExeDir();
+    // The browser runs with our token and fills its folder by name. The folder lies in the data
+    // folder, where makeDir makes or finds nothing through a link: one it could not make so is
+    // not handed to the browser.
+    bool userDataFolderReady = true;
     if (!base.empty()) {
         userDataFolder_ = WithSeparator(base) + L"tarnvex\\webview2";
-        utility::ufile::makeDir(userDataFolder_);
+        userDataFolderReady = utility::ufile::makeDir(userDataFolder_);
     }
     if (!appData.empty()) {
         cacheFolder_ = WithSeparator(appData) + L"Tarnvex\\webcache";
         utility::ufile::makeDir(cacheFolder_);
+    }
+    if (!userDataFolderReady) {
+        ULOG(L"KvWebView: no WebView2 environment: its user data folder %s could not be made\n",
+             userDataFolder_.c_str());
+        return;
     }
     CreateWebViewEnvironmentIfNeeded();
 }

@@ -1,5 +1,6 @@
 #include "foundation/files/link_guard.h"
 
+#include <shlobj.h>
 #include <winternl.h>
 
 #include <algorithm>
@@ -22,6 +23,8 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 constexpr DWORD kContentAccess =
     GENERIC_READ | GENERIC_WRITE | GENERIC_ALL | FILE_READ_DATA | FILE_WRITE_DATA | FILE_APPEND_DATA | FILE_EXECUTE;
 constexpr size_t kListingBufferBytes = 64 * 1024;
+// The longest name of one file or folder.
+constexpr size_t kLongestName = 255;
 
 bool isReparsePoint(DWORD attributes) {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
@@ -76,6 +79,28 @@ UniqueHandle openFolderItself(const std::wstring& folder) {
                                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
 }
 
+// Only for a folder the user cannot replace, such as the profile's root, which the token names:
+// an administrator may have moved a profile and left a link in its place, and its final path
+// is then where the profile really lies.
+UniqueHandle openFolderFollowingLinks(const std::wstring& folder) {
+    return UniqueHandle(::CreateFileW(folder.c_str(), FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, kShareAll,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
+// Whether an open folder is a plain folder whose final path is its parent's followed by its
+// own name; gives that path. Windows shows a link opened as itself as a reparse point; Wine
+// follows it and shows what it names, which its final path gives away.
+bool isPlainChildFolder(HANDLE folder, const std::wstring& parentFinal, const std::wstring& name, std::wstring& own) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!::GetFileInformationByHandle(folder, &information) || isReparsePoint(information.dwFileAttributes) ||
+        !isFolder(information.dwFileAttributes) || parentFinal.empty() || name.empty()) {
+        return false;
+    }
+    own = finalPathOf(folder);
+    const std::wstring expected = parentFinal + (parentFinal.back() == L'\\' ? L"" : L"\\") + name;
+    return sameText(own.c_str(), own.size(), expected.c_str(), expected.size());
+}
+
 // The application-data folder's name comes from the token's profile, which the user cannot
 // move, but the folders in the profile are the user's own: one of them replaced by a link
 // would take the data folder along wherever that points. A data folder named under the
@@ -83,31 +108,27 @@ UniqueHandle openFolderItself(const std::wstring& folder) {
 bool staysInProfile(const std::wstring& dataFolder, const std::wstring& finalPath) {
     const std::wstring appData = getAppDataDir();
     if (appData.empty() || !isWithin(dataFolder, appData)) return true;
-    const UniqueHandle profile = openFolderItself(getUserProfileDir());
+    const UniqueHandle profile = openFolderFollowingLinks(getUserProfileDir());
     return profile && isWithin(finalPath, finalPathOf(profile.get()));
 }
 
 // The data folder's final path, or empty when it is missing, a link, or led out of the
-// profile. Windows shows a link opened as itself as a reparse point; Wine follows it and
-// shows what it names, so the folder's final path must also be its parent's followed by its
-// own name.
+// profile.
 std::wstring takeFinalPathOf(const std::wstring& dataFolder) {
     if (isReparsePoint(::GetFileAttributesW(dataFolder.c_str()))) return std::wstring();
+    const std::wstring parentPath = getParentDir(dataFolder);
     const UniqueHandle folder = openFolderItself(dataFolder);
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (!folder || !::GetFileInformationByHandle(folder.get(), &information) ||
-        isReparsePoint(information.dwFileAttributes) || !isFolder(information.dwFileAttributes)) {
+    const UniqueHandle parent = openFolderItself(parentPath);
+    std::wstring own;
+    if (!folder || !parent ||
+        !isPlainChildFolder(folder.get(), finalPathOf(parent.get()), dataFolder.substr(parentPath.size()), own)) {
         return std::wstring();
     }
-    const std::wstring parentPath = getParentDir(dataFolder);
-    const std::wstring name = dataFolder.substr(parentPath.size());
-    const UniqueHandle parent = openFolderItself(parentPath);
-    const std::wstring parentFinal = parent ? finalPathOf(parent.get()) : std::wstring();
-    std::wstring own = finalPathOf(folder.get());
-    if (parentFinal.empty() || name.empty()) return std::wstring();
-    const std::wstring expected = parentFinal + (parentFinal.back() == L'\\' ? L"" : L"\\") + name;
-    if (!sameText(own.c_str(), own.size(), expected.c_str(), expected.size())) return std::wstring();
     return staysInProfile(dataFolder, own) ? own : std::wstring();
+}
+
+std::wstring dataFolderPath() {
+    return withoutTrailingSeparator(AppPaths::GetDataFilePath(std::wstring()));
 }
 
 // Taken once per data folder (tests point it elsewhere), so a link put in the data
@@ -171,11 +192,75 @@ bool makeChecked(const std::wstring& path, DWORD flags, const std::wstring& data
     return passed;
 }
 
+bool makeFolderByName(const std::wstring& folder) {
+    const int result = ::SHCreateDirectoryExW(nullptr, folder.c_str(), nullptr);
+    if (result == ERROR_SUCCESS || result == ERROR_ALREADY_EXISTS) return true;
+    ::SetLastError(static_cast<DWORD>(result));
+    return false;
+}
+
+// Names that Windows would read otherwise by path than by handle (a step up, or a trailing dot
+// or blank that a path loses) are refused rather than made under another name.
+bool isPlainName(const std::wstring& name) {
+    return !name.empty() && name.size() <= kLongestName && name != L"." && name != L".." && name.back() != L'.' &&
+           name.back() != L' ';
+}
+
+// Opens the folder of that name in the parent, making it when missing, as itself: a link
+// there is opened, not followed. The native call, as it names the folder by its parent's
+// handle.
+UniqueHandle openOrMakeChildFolder(HANDLE parent, const std::wstring& name) {
+    UNICODE_STRING text{};
+    text.Buffer = const_cast<wchar_t*>(name.c_str());
+    text.Length = static_cast<USHORT>(name.size() * sizeof(wchar_t));
+    text.MaximumLength = text.Length;
+    OBJECT_ATTRIBUTES attributes{};
+    InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, parent, nullptr);
+    IO_STATUS_BLOCK status{};
+    HANDLE folder = nullptr;
+    const NTSTATUS result =
+        ::NtCreateFile(&folder, FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, &attributes, &status, nullptr,
+                       FILE_ATTRIBUTE_NORMAL, kShareAll, FILE_OPEN_IF,
+                       FILE_DIRECTORY_FILE | FILE_OPEN_REPARSE_POINT | FILE_SYNCHRONOUS_IO_NONALERT, nullptr, 0);
+    if (result >= 0) return UniqueHandle(folder);
+    ::SetLastError(::RtlNtStatusToDosError(result));
+    return UniqueHandle();
+}
+
+// Each folder after the start is opened, or made, through its parent's handle and judged
+// before anything is named in it.
+bool makeFolderStepByStep(const std::wstring& place, const std::wstring& start) {
+    UniqueHandle parent = openFolderFollowingLinks(start);
+    if (!parent) return false;
+    std::wstring parentFinal = finalPathOf(parent.get());
+    for (size_t begin = start.size(); begin < place.size();) {
+        size_t end = place.find_first_of(L"\\/", begin);
+        if (end == std::wstring::npos) end = place.size();
+        const std::wstring name = place.substr(begin, end - begin);
+        begin = end + 1;
+        if (name.empty()) continue;
+        if (!isPlainName(name)) {
+            ::SetLastError(ERROR_INVALID_NAME);
+            return false;
+        }
+        UniqueHandle folder = openOrMakeChildFolder(parent.get(), name);
+        if (!folder) return false;
+        std::wstring own;
+        if (!isPlainChildFolder(folder.get(), parentFinal, name, own)) {
+            ::SetLastError(ERROR_CANT_ACCESS_FILE);
+            return false;
+        }
+        parent = std::move(folder);
+        parentFinal = std::move(own);
+    }
+    return true;
+}
+
 }  // namespace
 
 UniqueHandle openWithoutLinks(const std::wstring& path, DWORD access, DWORD share, DWORD disposition, DWORD flags) {
     const std::wstring place = withoutTrailingSeparator(path);
-    const std::wstring dataFolder = withoutTrailingSeparator(AppPaths::GetDataFilePath(std::wstring()));
+    const std::wstring dataFolder = dataFolderPath();
     std::wstring dataFinalPath;
     if (isWithin(place, dataFolder)) {
         if (!dataFolderFinalPath(dataFolder, dataFinalPath)) return refused();
@@ -294,6 +379,20 @@ bool renameWithoutLinks(HANDLE file, const std::wstring& to, bool replaceExistin
     if (result >= 0) return true;
     ::SetLastError(::RtlNtStatusToDosError(result));
     return false;
+}
+
+bool makeFolderWithoutLinks(const std::wstring& folder) {
+    const std::wstring place = withoutTrailingSeparator(folder);
+    const std::wstring dataFolder = dataFolderPath();
+    if (!isWithin(place, dataFolder)) return makeFolderByName(folder);
+    // Every folder of the profile is the user's own: from its root on, which the token names.
+    const std::wstring appData = getAppDataDir();
+    if (!appData.empty() && isWithin(dataFolder, appData)) return makeFolderStepByStep(place, getUserProfileDir());
+    // Elsewhere from the data folder's parent, which the guard trusts as well; above the data
+    // folder folders are made by name.
+    const std::wstring parent = withoutTrailingSeparator(getParentDir(dataFolder));
+    return (isFolder(::GetFileAttributesW(parent.c_str())) || makeFolderByName(parent)) &&
+           makeFolderStepByStep(place, parent);
 }
 
 bool disposeOnClose(HANDLE file) {

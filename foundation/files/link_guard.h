@@ -61,6 +61,16 @@ bool removeWithoutLinks(const std::wstring& path);
 // nothing (the thread's last error says why it failed).
 bool renameWithoutLinks(HANDLE file, const std::wstring& to, bool replaceExisting);
 
+// Makes the folder and every missing parent; an existing folder is success. The data folder
+// and the folders in it are made one at a time, each opened or made as itself through its
+// parent's handle and judged as an open is (no link; its final path is its parent's followed
+// by its name), from a folder the user cannot replace: the profile's root when the data folder
+// lies in the application-data folder, else the data folder's parent. A link on the way stops
+// it before anything is made past the link. Elsewhere folders are made by name, as the shell
+// makes them. Logs nothing (the thread's last error says why it failed; ERROR_CANT_ACCESS_FILE
+// for a link).
+bool makeFolderWithoutLinks(const std::wstring& folder);
+
 // Deletes the open file (opened with DELETE access) when its last handle closes.
 bool disposeOnClose(HANDLE file);
 

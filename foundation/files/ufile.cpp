@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <shlobj.h>
 #include <shlwapi.h>
 
 #include <vector>
@@ -22,9 +21,8 @@ bool exists(const std::wstring& path) {
 }
 
 bool makeDir(const std::wstring& path) {
-    const int result = ::SHCreateDirectoryExW(nullptr, path.c_str(), nullptr);
-    if (result == ERROR_SUCCESS || result == ERROR_ALREADY_EXISTS) return true;
-    ULOG(L"make dir failed! error = %d.", result);
+    if (makeFolderWithoutLinks(path)) return true;
+    ULOG(L"make dir failed! error = %d.", static_cast<int>(::GetLastError()));
     return false;
 }
 

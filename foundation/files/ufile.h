@@ -14,7 +14,8 @@
 namespace utility::ufile {
 
 bool exists(const std::wstring& path);
-// Creates the folder and every missing parent; an existing folder is success.
+// Creates the folder and every missing parent; an existing folder is success. Under the data
+// folder nothing is made through a link (makeFolderWithoutLinks).
 bool makeDir(const std::wstring& path);
 // Within one volume; of the flags only MOVEFILE_REPLACE_EXISTING changes anything.
 bool moveFile(const std::wstring& from, const std::wstring& to, unsigned long flags);

@@ -17,6 +17,7 @@
 #include "foundation/strings/strings.h"
 #include "foundation/win/registry_value.h"
 #include "foundation/win/win_handle.h"
+#include "tests/support/fakes/log_capture.h"
 #include "tests/support/fakes/registry_writes.h"
 #include "tests/support/programs/unix_shell.h"
 #include "tests/support/temp_folder.h"
@@ -24,6 +25,7 @@
 namespace utility {
 namespace {
 
+using tarnvex::test::LogCapture;
 using tarnvex::test::TempFolder;
 using tarnvex::test::UnixFolderLink;
 
@@ -115,6 +117,7 @@ TEST(DataFolderTest, StaysInTheUsersProfileWhereverTheUserShellFoldersPoint) {
 
 // The folders of the profile are the user's own: one of them swapped for a link that leads
 // out of the profile takes the data folder along, and nothing is made, written or read there.
+// No folder is made where the data folder, or a folder in it, leads when it is such a link.
 TEST(DataFolderTest, AFolderOfTheProfileLinkedOutOfItLeadsNothingThere) {
     const std::wstring roaming = ufile::getAppDataDir();
     ASSERT_FALSE(roaming.empty());
@@ -137,12 +140,43 @@ TEST(DataFolderTest, AFolderOfTheProfileLinkedOutOfItLeadsNothingThere) {
     EXPECT_FALSE(ufile::exists(elsewhere.file(L"Tarnvex\\made.data")));
     EXPECT_EQ(tarnvex::test::ReadFileBytes(elsewhere.file(L"Tarnvex\\victim.data")), "somebody else's");
 
-    // A data folder that really lies in the profile is used as before.
-    const AppPaths::ScopedOverride inProfile(profilePart.file(L"Tarnvex"));
-    ASSERT_TRUE(ufile::makeDir(profilePart.file(L"Tarnvex")));
-    EXPECT_EQ(ufile::writeAllAtomically(profilePart.file(L"Tarnvex\\state.data"), "ours"),
-              ufile::AtomicWrite::Replaced);
-    EXPECT_TRUE(ufile::readAll(profilePart.file(L"Tarnvex\\state.data"), bytes));
+    ASSERT_TRUE(ufile::makeDir(profilePart.file(L"real\\Tarnvex")));
+    const struct {
+        const wchar_t* link;        // in the profile
+        const wchar_t* target;      // elsewhere
+        const wchar_t* dataFolder;  // in the profile
+        const wchar_t* folder;      // in the data folder
+        const wchar_t* notMade;     // elsewhere
+    } cases[] = {
+        {L"Roaming", L"roaming", L"Roaming\\Tarnvex", L"log", L"roaming\\Tarnvex"},
+        {L"Tarnvex", L"data", L"Tarnvex", L"log", L"data\\log"},
+        {L"real\\Tarnvex\\log", L"log", L"real\\Tarnvex", L"log\\SDK", L"log\\SDK"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(wideToUtf8(c.link));
+        ASSERT_TRUE(ufile::makeDir(elsewhere.file(c.target)));
+        const UnixFolderLink link(profilePart.file(c.link), elsewhere.file(c.target));
+        ASSERT_TRUE(link.made());
+        const std::wstring linkedData = profilePart.file(c.dataFolder);
+        const AppPaths::ScopedOverride linkedOverride(linkedData);
+        LogCapture log;
+        EXPECT_FALSE(ufile::makeDir(linkedData + L"\\" + c.folder));
+        EXPECT_TRUE(log.contains(L"make dir failed! error = 1920."));
+        AppPaths::GetDataSubDir(c.folder);
+        EXPECT_FALSE(ufile::exists(elsewhere.file(c.notMade)));
+    }
+
+    // A data folder that really lies in the profile is made on the first start, with its
+    // folders, and used as before.
+    const std::wstring firstData = profilePart.file(L"first\\Tarnvex");
+    const AppPaths::ScopedOverride inProfile(firstData);
+    EXPECT_EQ(AppPaths::GetDataDir(), firstData + L"\\");
+    for (const wchar_t* folder : {L"log", L"updates", L"cache\\covers"}) {
+        EXPECT_EQ(AppPaths::GetDataSubDir(folder), firstData + L"\\" + folder + L"\\");
+        EXPECT_TRUE(ufile::exists(firstData + L"\\" + folder));
+    }
+    EXPECT_EQ(ufile::writeAllAtomically(firstData + L"\\log\\state.data", "ours"), ufile::AtomicWrite::Replaced);
+    EXPECT_TRUE(ufile::readAll(firstData + L"\\log\\state.data", bytes));
     EXPECT_EQ(bytes, "ours");
 }
 

@@ -238,6 +238,9 @@ TEST(LinkGuardTest, NothingIsReadWrittenOrDeletedThroughALinkInTheDataFolder) {
         EXPECT_FALSE(
             ufile::openWithoutLinks(ufile::getParentDir(path) + L"made.txt", FILE_APPEND_DATA, 0, OPEN_ALWAYS));
         EXPECT_FALSE(ufile::exists(elsewhere.file(L"made.txt")));
+        // Nor is a folder made there.
+        EXPECT_FALSE(ufile::makeDir(ufile::getParentDir(path) + L"made\\inner"));
+        EXPECT_FALSE(ufile::exists(elsewhere.file(L"made")));
         std::vector<ufile::FolderEntry> entries;
         EXPECT_FALSE(ufile::listWithoutLinks(ufile::getParentDir(path), entries));
         EXPECT_EQ(ReadFileBytes(elsewhere.file(L"victim.txt")), "somebody else's");
