@@ -10,7 +10,9 @@
 
 namespace utility::ufile {
 
-std::wstring getUserProfileDir() {
+namespace {
+
+std::wstring profileOfProcessToken() {
     HANDLE rawToken = nullptr;
     if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &rawToken)) return std::wstring();
     const UniqueHandle token(rawToken);
@@ -19,6 +21,16 @@ std::wstring getUserProfileDir() {
     std::wstring profile(length, L'\0');
     if (length == 0 || !::GetUserProfileDirectoryW(token.get(), profile.data(), &length)) return std::wstring();
     profile.resize(::wcsnlen(profile.c_str(), profile.size()));
+    return profile;
+}
+
+}  // namespace
+
+std::wstring getUserProfileDir() {
+    // The token and its profile stay what they are while the process runs; every open under
+    // the data folder asks, so the token is read once (a failure too: the data folder must not
+    // move while the program runs).
+    static const std::wstring profile = profileOfProcessToken();
     return profile;
 }
 

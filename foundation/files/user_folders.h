@@ -9,8 +9,8 @@
 namespace utility::ufile {
 
 // The root of the profile of the process's user, named by its token, without a trailing
-// separator; empty on failure. Logs nothing: every open under the data folder asks for it,
-// the log writer's among them.
+// separator; empty on failure. Read once per process. Logs nothing: every open under the
+// data folder asks for it, the log writer's among them.
 std::wstring getUserProfileDir();
 // The user's roaming application-data folder in that profile, without a trailing separator;
 // empty on failure.

@@ -2,6 +2,7 @@
 
 #include <tlhelp32.h>
 
+#include "foundation/win/token_elevation.h"
 #include "foundation/win/win_handle.h"
 
 namespace utility {
@@ -37,11 +38,8 @@ std::vector<unsigned char> administratorsSid() {
 
 PipePeers pipePeersOfThisProcess() {
     UniqueHandle token;
-    TOKEN_ELEVATION elevation{};
-    DWORD size = 0;
     const bool elevated = ::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.receive()) &&
-                          ::GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof(elevation), &size) &&
-                          elevation.TokenIsElevated != 0;
+                          tokenElevation(token.get()) == ProcessElevation::Elevated;
     return elevated ? PipePeers::Administrators : PipePeers::CurrentUser;
 }
 

@@ -62,15 +62,14 @@ DWORD runningShellWindowProcess() {
 ProcessElevation processElevation(DWORD processId) {
     const UniqueHandle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
     UniqueHandle token;
-    TOKEN_ELEVATION elevation{};
-    DWORD size = 0;
-    if (!process || !::OpenProcessToken(process.get(), TOKEN_QUERY, token.receive()) ||
-        !::GetTokenInformation(token.get(), TokenElevation, &elevation, sizeof(elevation), &size)) {
+    const ProcessElevation elevation = process && ::OpenProcessToken(process.get(), TOKEN_QUERY, token.receive())
+                                           ? tokenElevation(token.get())
+                                           : ProcessElevation::Unknown;
+    if (elevation == ProcessElevation::Unknown) {
         ULOG(L"processElevation: the token of process %lu cannot be read, error %lu",
              static_cast<unsigned long>(processId), ::GetLastError());
-        return ProcessElevation::Unknown;
     }
-    return elevation.TokenIsElevated != 0 ? ProcessElevation::Elevated : ProcessElevation::NotElevated;
+    return elevation;
 }
 
 DesktopShellParts DesktopShellParts::system() {

@@ -15,6 +15,8 @@
 
 #include <wrl/client.h>
 
+#include "foundation/win/token_elevation.h"
+
 namespace utility {
 
 enum class DesktopShellAnswer {
@@ -28,13 +30,6 @@ enum class DesktopShellAnswer {
 
 // Asks the desktop shell to open a file or address with optional parameters.
 using DesktopShell = std::function<DesktopShellAnswer(const std::wstring& file, const std::wstring& parameters)>;
-
-enum class ProcessElevation {
-    // The process or its token could not be read.
-    Unknown,
-    Elevated,
-    NotElevated,
-};
 
 // Whether the process's token is elevated, as a process of the same user may read it.
 ProcessElevation processElevation(DWORD processId);

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "foundation/strings/command_line.h"
+#include "foundation/win/token_elevation.h"
 #include "foundation/win/win_handle.h"
 
 // Exported by user32; the headers here leave it out.
@@ -37,17 +38,12 @@ LRESULT CALLBACK shellWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     return ::DefWindowProcW(window, message, wParam, lParam);
 }
 
-bool runsElevated(HANDLE token) {
-    TOKEN_ELEVATION elevation{};
-    DWORD size = 0;
-    return ::GetTokenInformation(token, TokenElevation, &elevation, sizeof(elevation), &size) &&
-           elevation.TokenIsElevated != 0;
-}
-
 // The limited twin of an elevated token as a primary token; empty when there is none.
 utility::UniqueHandle limitedPrimaryToken() {
     utility::UniqueHandle own;
-    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, own.receive()) || !runsElevated(own.get())) return {};
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, own.receive()) ||
+        utility::tokenElevation(own.get()) != utility::ProcessElevation::Elevated)
+        return {};
     TOKEN_LINKED_TOKEN linked{};
     DWORD size = 0;
     if (!::GetTokenInformation(own.get(), TokenLinkedToken, &linked, sizeof(linked), &size)) return {};
