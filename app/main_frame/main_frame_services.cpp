@@ -81,7 +81,7 @@ public:
     bool IsPlatformInstalled(int32_t platform) override {
         return GamePlatformLauncher::GetInstance().IsInstalled(platform);
     }
-    bool ShellOpen(const std::wstring& target) override { return utility::openUnelevated(target); }
+    bool ShellOpen(const std::wstring& target) override { return utility::openLaunchTarget(target); }
     void ReportGameStart(const korvane::GameListPcVo& game, bool ok) override {
         korvane::ReportHelper::GetInstance().ReportGameStart(game.id, utility::wideToUtf8(game.gameName),
                                                              utility::wideToUtf8(game.packageId),

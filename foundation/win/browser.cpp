@@ -1,5 +1,9 @@
 #include "foundation/win/browser.h"
 
+#include <windows.h>
+
+#include <shellapi.h>
+
 #include <cwchar>
 
 #include "foundation/log/log.h"
@@ -33,7 +37,22 @@ bool isBrowsableUrl(const std::wstring& url) {
     return true;
 }
 
-void openUrlInBrowser(const std::wstring& url, const DesktopShell& shell) {
+bool openBrowserAttemptFromThisProcess(const std::wstring& file, const std::wstring& parameters) {
+    if (parameters.empty()) {
+        SHELLEXECUTEINFOW info{};
+        info.cbSize = sizeof(info);
+        info.fMask = SEE_MASK_FLAG_NO_UI;
+        info.lpVerb = L"open";
+        info.lpFile = file.c_str();
+        info.nShow = SW_SHOW;
+        return ::ShellExecuteExW(&info) != FALSE;
+    }
+    const auto result = reinterpret_cast<INT_PTR>(
+        ::ShellExecuteW(nullptr, L"open", file.c_str(), parameters.c_str(), nullptr, SW_SHOW));
+    return result > 32;
+}
+
+void openUrlInBrowser(const std::wstring& url, const ShellRoutes& routes) {
     if (!isBrowsableUrl(url)) {
         ULOG(L"refused to open a non-web address: %s", url.c_str());
         return;
@@ -51,15 +70,7 @@ void openUrlInBrowser(const std::wstring& url, const DesktopShell& shell) {
         {L"C:\\Program Files (x86)\\Microsoft\\Edge\\Application\\msedge.exe", argument},
     };
     for (const Attempt& attempt : attempts) {
-        switch (shell(attempt.file, attempt.parameters)) {
-            case DesktopShellAnswer::Started:
-                return;
-            case DesktopShellAnswer::Refused:
-                continue;
-            case DesktopShellAnswer::Unavailable:
-                ULOG(L"openUrlInBrowser: no desktop shell answers; not opening %s", url.c_str());
-                return;
-        }
+        if (openThroughShellRoutes(routes, attempt.file, attempt.parameters)) return;
     }
 }
 

@@ -11,11 +11,17 @@ namespace utility {
 // program or a file.
 bool isBrowsableUrl(const std::wstring& url);
 
-// Opens the address in the user's default browser, falling back to Internet
-// Explorer and then Edge; other addresses are logged and refused. Every attempt goes
-// through the desktop shell, so that neither the handler the user's classes pick nor a
-// browser runs with this program's administrator token; nothing opens when no shell
-// answers.
-void openUrlInBrowser(const std::wstring& url, const DesktopShell& shell = openThroughDesktopShell);
+// One attempt of opening an address from this process: the address itself with
+// ShellExecuteExW ("open", shown, no error dialog), a browser with the address as its
+// argument with ShellExecuteW ("open", shown), which fails at 32 or less.
+bool openBrowserAttemptFromThisProcess(const std::wstring& file, const std::wstring& parameters);
+
+// Opens the address in the user's default browser, falling back to Internet Explorer and
+// then Edge; other addresses are logged and refused. Each attempt goes through the desktop
+// shell (desktop_shell.h), so that neither the handler the user's classes pick nor a browser
+// runs with this program's administrator token, and is opened from this process only where
+// no shell answers.
+void openUrlInBrowser(const std::wstring& url,
+                      const ShellRoutes& routes = {openThroughDesktopShell, openBrowserAttemptFromThisProcess});
 
 }  // namespace utility

@@ -93,7 +93,11 @@ DesktopShellAnswer openThroughDesktopShellParts(const DesktopShellParts& parts,
     }
     const ComPtr<IDispatch> application = parts.application();
     ComPtr<IShellDispatch2> shell;
-    if (application == nullptr || FAILED(application.As(&shell))) return DesktopShellAnswer::Unavailable;
+    if (application == nullptr || FAILED(application.As(&shell))) {
+        ULOG(L"openThroughDesktopShell: the desktop shell (process %lu) has no view to open with",
+             static_cast<unsigned long>(processId));
+        return DesktopShellAnswer::Unavailable;
+    }
     BSTR name = ::SysAllocStringLen(file.data(), static_cast<UINT>(file.size()));
     if (name == nullptr) return DesktopShellAnswer::Refused;
     VARIANT arguments = {};
@@ -122,18 +126,38 @@ DesktopShellAnswer openThroughDesktopShell(const std::wstring& file, const std::
     return openThroughDesktopShellParts(DesktopShellParts::system(), file, parameters);
 }
 
-bool openUnelevated(const std::wstring& target, const DesktopShell& shell) {
-    switch (shell(target, std::wstring())) {
+bool openThroughShellRoutes(const ShellRoutes& routes, const std::wstring& file, const std::wstring& parameters) {
+    switch (routes.desktopShell(file, parameters)) {
         case DesktopShellAnswer::Started:
+            ULOG(L"openThroughShellRoutes: the desktop shell started it");
             return true;
         case DesktopShellAnswer::Refused:
             return false;
         case DesktopShellAnswer::Unavailable:
             break;
     }
-    // Starting it from here would give it the administrator token.
-    ULOG(L"openUnelevated: no desktop shell answers; not starting %ls", target.c_str());
+    // Without a shell of the user's limited token the desktop has no lesser token to start it
+    // with: its own programs run as this one does.
+    const bool started = routes.ownOpen(file, parameters);
+    ULOG(L"openThroughShellRoutes: no unelevated desktop shell answers; opened from this process: %ls",
+         started ? L"started" : L"failed");
+    return started;
+}
+
+bool shellExecuteFromThisProcess(const std::wstring& file, const std::wstring& parameters) {
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SEE_MASK_FLAG_NO_UI;
+    info.lpFile = file.c_str();
+    info.lpParameters = parameters.empty() ? nullptr : parameters.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    if (::ShellExecuteExW(&info)) return true;
+    ULOG(L"shellExecuteFromThisProcess: ShellExecuteExW failed, error %lu", ::GetLastError());
     return false;
+}
+
+bool openLaunchTarget(const std::wstring& target, const ShellRoutes& routes) {
+    return openThroughShellRoutes(routes, target, std::wstring());
 }
 
 }  // namespace utility

@@ -66,7 +66,7 @@ void EndToEndTest::SetUp() {
     std::filesystem::remove_all(test::ProgramDataFolder() + L"imgCache", ignored);
     ASSERT_NO_FATAL_FAILURE(test::SignInStoredUser());
     launcher_ = std::make_unique<RecordingLauncher>();
-    shell_ = std::make_unique<test::DesktopShellWindow>();
+    shell_ = std::make_unique<test::DesktopShellWindow>(DesktopShellToken());
     ASSERT_TRUE(shell_->held());
     logStart_ = test::LogSize();
 }

@@ -54,6 +54,11 @@ protected:
 
     void SetUp() override;
     void TearDown() override;
+    // The token of the desktop shell's process: the user's limited one, as Explorer's where UAC
+    // splits the administrator's token, unless a case asks for the full one.
+    virtual test::DesktopShellWindow::Token DesktopShellToken() const {
+        return test::DesktopShellWindow::Token::Limited;
+    }
 
     // The search box, its drop-down's colour, a point inside the drop-down right of its rows,
     // in its top padding, and the first row's cover.
@@ -94,7 +99,8 @@ protected:
 private:
     std::unique_ptr<test::SavedStateFiles> state_;
     std::unique_ptr<RecordingLauncher> launcher_;
-    // The program opens games and links only through a desktop shell that is not elevated.
+    // The program opens games and links through a desktop shell that is not elevated, and
+    // itself where none answers.
     std::unique_ptr<test::DesktopShellWindow> shell_;
     std::unique_ptr<test::Program> program_;
     HWND window_ = nullptr;

@@ -71,33 +71,54 @@ TEST_F(LaunchTest, TheStartButtonOpensTheGameThroughSteam) {
 }
 
 // Steam and Epic both installed and nothing chosen before: the user picks Epic in the dialog,
-// and its launcher gets the game's Epic address.
-TEST_F(LaunchTest, APlatformPickedInTheDialogStartsTheGame) {
-    constexpr int kTwoPlatformGame = 1054;
-    ASSERT_NO_FATAL_FAILURE(StartProgram());
-    ASSERT_TRUE(FocusSearchBox());
-    test::PostText(window(), L"Twin");
-    ASSERT_TRUE(ShowsEventually("found", kFirstRowCover, GameColour(kTwoPlatformGame)));
-    ASSERT_NO_FATAL_FAILURE(OpenDetailPageAt(kFirstRowCover));
+// and its launcher gets the game's Epic address, through the desktop shell or, where the
+// shell holds the full token, from the program; the log tells which.
+class LaunchPickedPlatformTest : public LaunchTest {
+protected:
+    void PickEpicAndLaunch(const char* wayLogged) {
+        constexpr int kTwoPlatformGame = 1054;
+        ASSERT_NO_FATAL_FAILURE(StartProgram());
+        ASSERT_TRUE(FocusSearchBox());
+        test::PostText(window(), L"Twin");
+        ASSERT_TRUE(ShowsEventually("found", kFirstRowCover, GameColour(kTwoPlatformGame)));
+        ASSERT_NO_FATAL_FAILURE(OpenDetailPageAt(kFirstRowCover));
 
-    ASSERT_TRUE(test::ClickUntil(window(), kStartButton, [&] {
-        return test::ScreenColour(window(), kFirstPlatformCard) == kPlatformSelected;
-    })) << "the launch dialog, Steam chosen";
-    Shot("dialog");
-    ASSERT_TRUE(test::ClickUntil(window(), kSecondPlatform, [&] {
-        return test::ScreenColour(window(), kFirstPlatformCard) == kPlatformNotSelected;
-    })) << "Epic chosen";
-    Shot("epic_chosen");
-    test::PostClick(window(), kConfirmPlatform);
-    ASSERT_TRUE(test::Eventually([&] { return !launcher().Received().empty(); }));
-    Shot("launched");
-    EXPECT_EQ(launcher().Received(), std::vector<std::string>{"com.epicgames.launcher://apps/TwinRoute?action=launch"});
-    ASSERT_TRUE(test::Eventually([] { return !CollectedEvents("GameStart").empty(); }, std::chrono::seconds(40)));
-    const std::vector<nlohmann::json> starts = CollectedEvents("GameStart");
-    ASSERT_EQ(starts.size(), 1u);
-    EXPECT_EQ(starts[0]["properties"]["gamestart_result"], "SUCCESS");
-    EXPECT_EQ(starts[0]["properties"]["game_id"], kTwoPlatformGame);
-    EXPECT_EQ(test::LogSince(logStart()).find("refused launch target"), std::string::npos);
+        ASSERT_TRUE(test::ClickUntil(window(), kStartButton, [&] {
+            return test::ScreenColour(window(), kFirstPlatformCard) == kPlatformSelected;
+        })) << "the launch dialog, Steam chosen";
+        Shot("dialog");
+        ASSERT_TRUE(test::ClickUntil(window(), kSecondPlatform, [&] {
+            return test::ScreenColour(window(), kFirstPlatformCard) == kPlatformNotSelected;
+        })) << "Epic chosen";
+        Shot("epic_chosen");
+        test::PostClick(window(), kConfirmPlatform);
+        ASSERT_TRUE(test::Eventually([&] { return !launcher().Received().empty(); }));
+        Shot("launched");
+        EXPECT_EQ(launcher().Received(),
+                  std::vector<std::string>{"com.epicgames.launcher://apps/TwinRoute?action=launch"});
+        ASSERT_TRUE(test::Eventually([] { return !CollectedEvents("GameStart").empty(); }, std::chrono::seconds(40)));
+        const std::vector<nlohmann::json> starts = CollectedEvents("GameStart");
+        ASSERT_EQ(starts.size(), 1u);
+        EXPECT_EQ(starts[0]["properties"]["gamestart_result"], "SUCCESS");
+        EXPECT_EQ(starts[0]["properties"]["game_id"], kTwoPlatformGame);
+        const std::string log = test::LogSince(logStart());
+        EXPECT_EQ(log.find("refused launch target"), std::string::npos);
+        EXPECT_NE(log.find(wayLogged), std::string::npos) << wayLogged;
+    }
+};
+
+TEST_F(LaunchPickedPlatformTest, APlatformPickedInTheDialogStartsTheGame) {
+    PickEpicAndLaunch("openThroughShellRoutes: the desktop shell started it");
+}
+
+// UAC off, or the built-in Administrator: Explorer runs with the full token, as the program does.
+class LaunchBesideAnElevatedShellTest : public LaunchPickedPlatformTest {
+protected:
+    test::DesktopShellWindow::Token DesktopShellToken() const override { return test::DesktopShellWindow::Token::Kept; }
+};
+
+TEST_F(LaunchBesideAnElevatedShellTest, APlatformPickedInTheDialogStartsTheGame) {
+    PickEpicAndLaunch("openThroughShellRoutes: no unelevated desktop shell answers; opened from this process: started");
 }
 
 // Games found through the search box, each with the one platform entry of its own kind.

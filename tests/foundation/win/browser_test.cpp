@@ -36,10 +36,16 @@ TEST(BrowsableUrlTest, AcceptsOnlyAbsoluteWebAddresses) {
 TEST(BrowsableUrlTest, RefusedAddressIsLoggedAndNotOpened) {
     tarnvex::test::LogCapture log;
     bool asked = false;
-    openUrlInBrowser(L"C:\\Windows\\System32\\calc.exe", [&](const std::wstring&, const std::wstring&) {
+    const auto ask = [&](const std::wstring&, const std::wstring&) {
         asked = true;
-        return DesktopShellAnswer::Started;
-    });
+        return true;
+    };
+    openUrlInBrowser(L"C:\\Windows\\System32\\calc.exe",
+                     {[&](const std::wstring& file, const std::wstring& parameters) {
+                          ask(file, parameters);
+                          return DesktopShellAnswer::Started;
+                      },
+                      ask});
     EXPECT_FALSE(asked);
     EXPECT_TRUE(log.contains(L"refused to open a non-web address: C:\\Windows\\System32\\calc.exe"));
 }

@@ -1,5 +1,5 @@
-// Games and web addresses start with the desktop shell's token, and nothing starts from
-// this (elevated) process when no desktop shell answers.
+// Games and web addresses start with the desktop shell's token where an unelevated shell
+// answers, and from this process where none does.
 
 #include "foundation/win/desktop_shell.h"
 
@@ -34,6 +34,20 @@ struct FakeShell {
             asked.push_back(file + L"|" + parameters);
             const size_t index = std::min(asked.size() - 1, answers.size() - 1);
             return answers[index];
+        };
+    }
+};
+
+// This process's own open: answers each request with the answer it is given and keeps what it
+// was asked, as "file|parameters".
+struct FakeOwnOpen {
+    bool answer = true;
+    std::vector<std::wstring> asked;
+
+    OwnShellOpen open() {
+        return [this](const std::wstring& file, const std::wstring& parameters) {
+            asked.push_back(file + L"|" + parameters);
+            return answer;
         };
     }
 };
@@ -141,15 +155,19 @@ TEST(DesktopShellTest, OnlyTheShellsOwnStartIsAStart) {
             << c.answer;
     }
 
-    // A refusal fails the game's start, and sends a web address on to the next browser.
+    // A refusal fails the game's start, and sends a web address on to the next browser; this
+    // process opens neither.
     FakeShellParts refusing;
     refusing.application = utility::makeComObject<FakeShellApplication>(S_FALSE);
-    const DesktopShell shell = [&](const std::wstring& file, const std::wstring& parameters) {
-        return openThroughDesktopShellParts(refusing.parts(), file, parameters);
-    };
-    EXPECT_FALSE(openUnelevated(L"C:\\Games\\missing.exe", shell));
-    openUrlInBrowser(L"https://example.com/page", shell);
+    FakeOwnOpen own;
+    const ShellRoutes routes{[&](const std::wstring& file, const std::wstring& parameters) {
+                                 return openThroughDesktopShellParts(refusing.parts(), file, parameters);
+                             },
+                             own.open()};
+    EXPECT_FALSE(openLaunchTarget(L"C:\\Games\\missing.exe", routes));
+    openUrlInBrowser(L"https://example.com/page", routes);
     EXPECT_EQ(refusing.application->asked.size(), 5u) << "the game, then the address and its three fallbacks";
+    EXPECT_TRUE(own.asked.empty());
 }
 
 // Whatever an elevated shell starts would run with full rights, as from this process; and
@@ -170,7 +188,8 @@ TEST(DesktopShellTest, OnlyTheShellWindowOfAnUnelevatedProcessIsAsked) {
         {"a token that cannot be read", 42, ProcessElevation::Unknown, true, DesktopShellAnswer::Unavailable,
          L"openThroughDesktopShell: the desktop shell (process 42) has a token that cannot be read"},
         {"an unelevated shell without its view", 42, ProcessElevation::NotElevated, false,
-         DesktopShellAnswer::Unavailable, nullptr},
+         DesktopShellAnswer::Unavailable,
+         L"openThroughDesktopShell: the desktop shell (process 42) has no view to open with"},
         {"an unelevated shell", 42, ProcessElevation::NotElevated, true, DesktopShellAnswer::Started, nullptr},
     };
     for (const Case& c : cases) {
@@ -193,6 +212,59 @@ TEST(DesktopShellTest, OnlyTheShellWindowOfAnUnelevatedProcessIsAsked) {
     }
 }
 
+// Where UAC is off (or for the built-in Administrator) Explorer holds the full token, as every
+// program of that desktop does, and a replacement shell or a restarting Explorer leaves no
+// shell window: there games and addresses open from this process, as any program there opens
+// them. Only a shell of the user's limited token is asked.
+TEST(DesktopShellTest, AnUnelevatedShellOpensTheTargetAndThisProcessWhereNoneAnswers) {
+    const struct Case {
+        const char* name;
+        DWORD process;
+        ProcessElevation elevation;
+        bool application;
+        bool throughShell;
+    } cases[] = {
+        {"no shell window", 0, ProcessElevation::NotElevated, true, false},
+        // TokenElevationTypeDefault with TokenIsElevated set: UAC off.
+        {"a shell of the elevated default token", 42, ProcessElevation::Elevated, true, false},
+        // TokenElevationTypeLimited: UAC on, the administrator's Explorer.
+        {"a shell of the limited token", 42, ProcessElevation::NotElevated, true, true},
+        {"a shell whose token cannot be read", 42, ProcessElevation::Unknown, true, false},
+        {"an unelevated shell without ShellWindows", 42, ProcessElevation::NotElevated, false, false},
+    };
+    const std::wstring game = L"com.epicgames.launcher://apps/TwinRoute?action=launch";
+    const std::wstring url = L"https://example.com/vip";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tarnvex::test::LogCapture log;
+        FakeShellParts shell;
+        shell.process = c.process;
+        shell.elevation = c.elevation;
+        if (c.application) shell.application = utility::makeComObject<FakeShellApplication>(S_OK);
+        FakeOwnOpen own;
+        const ShellRoutes routes{[&](const std::wstring& file, const std::wstring& parameters) {
+                                     return openThroughDesktopShellParts(shell.parts(), file, parameters);
+                                 },
+                                 own.open()};
+        EXPECT_TRUE(openLaunchTarget(game, routes));
+        openUrlInBrowser(url, routes);
+        const std::vector<std::wstring> bothAsked = {game + L"|", url + L"|"};
+        if (c.throughShell) {
+            EXPECT_EQ(shell.application->asked,
+                      (std::vector<std::wstring>{game + L"||" + kShown, url + L"||" + kShown}));
+            EXPECT_TRUE(own.asked.empty());
+            EXPECT_TRUE(log.contains(L"openThroughShellRoutes: the desktop shell started it"));
+        } else {
+            EXPECT_EQ(own.asked, bothAsked);
+            if (shell.application) {
+                EXPECT_TRUE(shell.application->asked.empty());
+            }
+            EXPECT_TRUE(log.contains(
+                L"openThroughShellRoutes: no unelevated desktop shell answers; opened from this process: started"));
+        }
+    }
+}
+
 // Wine keeps no shell window and starts every process elevated; desktop_shell_window.exe
 // holds one, with the token's limited twin or with the test's own.
 TEST(DesktopShellTest, TheSystemsShellIsAskedOnlyWhenItsWindowsProcessIsNotElevated) {
@@ -210,6 +282,11 @@ TEST(DesktopShellTest, TheSystemsShellIsAskedOnlyWhenItsWindowsProcessIsNotEleva
             << "under Wine a test runs elevated";
         EXPECT_EQ(processElevation(kept.processId()), ProcessElevation::Elevated);
         EXPECT_EQ(openThroughDesktopShell(missing, L""), DesktopShellAnswer::Unavailable);
+        // This process opens it itself, and fails, as the file is missing.
+        tarnvex::test::LogCapture log;
+        EXPECT_FALSE(openLaunchTarget(missing));
+        EXPECT_TRUE(log.contains(L"shellExecuteFromThisProcess: ShellExecuteExW failed, error 2"));
+        EXPECT_TRUE(log.contains(L"opened from this process: failed"));
     }
     {
         tarnvex::test::DesktopShellWindow limited;
@@ -219,35 +296,38 @@ TEST(DesktopShellTest, TheSystemsShellIsAskedOnlyWhenItsWindowsProcessIsNotEleva
         tarnvex::test::LogCapture log;
         EXPECT_EQ(openThroughDesktopShell(missing, L""), DesktopShellAnswer::Refused);
         EXPECT_TRUE(log.contains(L"openThroughDesktopShell: the shell refused, hr=0x00000001"));
-        EXPECT_FALSE(openUnelevated(missing));
+        FakeOwnOpen own;
+        EXPECT_FALSE(openLaunchTarget(missing, {openThroughDesktopShell, own.open()}));
+        EXPECT_TRUE(own.asked.empty()) << "a refusal is not gone round";
     }
     ::CoUninitialize();
 }
 
-TEST(DesktopShellTest, ATargetStartsOnlyThroughTheDesktopShell) {
+TEST(DesktopShellTest, ATargetOpensFromThisProcessOnlyWhereNoShellAnswers) {
     const std::wstring cmd = L"C:\\windows\\system32\\cmd.exe";
     const struct Case {
         DesktopShellAnswer answer;
+        bool ownStarts;
         bool started;
-        const wchar_t* logged;
+        bool ownAsked;
     } cases[] = {
-        {DesktopShellAnswer::Started, true, nullptr},
-        // A shell that refused is not gone round: this process would start it elevated.
-        {DesktopShellAnswer::Refused, false, nullptr},
-        {DesktopShellAnswer::Unavailable, false, L"openUnelevated: no desktop shell answers; not starting "},
+        {DesktopShellAnswer::Started, false, true, false},
+        // A shell that refused is not gone round: it had its say.
+        {DesktopShellAnswer::Refused, true, false, false},
+        {DesktopShellAnswer::Unavailable, true, true, true},
+        {DesktopShellAnswer::Unavailable, false, false, true},
     };
     for (const Case& c : cases) {
-        tarnvex::test::LogCapture log;
+        SCOPED_TRACE(testing::Message() << static_cast<int>(c.answer) << " " << c.ownStarts);
         FakeShell fake{{c.answer}, {}};
-        EXPECT_EQ(openUnelevated(cmd, fake.shell()), c.started) << static_cast<int>(c.answer);
+        FakeOwnOpen own{c.ownStarts, {}};
+        EXPECT_EQ(openLaunchTarget(cmd, {fake.shell(), own.open()}), c.started);
         EXPECT_EQ(fake.asked, std::vector<std::wstring>{cmd + L"|"});
-        if (c.logged != nullptr) {
-            EXPECT_TRUE(log.contains(c.logged + cmd));
-        }
+        EXPECT_EQ(own.asked, c.ownAsked ? std::vector<std::wstring>{cmd + L"|"} : std::vector<std::wstring>{});
     }
 }
 
-TEST(DesktopShellTest, ABrowserAddressTriesTheFallbacksThroughTheShellAndStopsWithoutOne) {
+TEST(DesktopShellTest, ABrowserAddressTriesTheFallbacksThroughTheShellOrFromThisProcess) {
     const std::wstring url = L"https://example.com/page";
     const std::wstring quoted = L"\"" + url + L"\"";
     const std::vector<std::wstring> everyAttempt = {
@@ -259,19 +339,35 @@ TEST(DesktopShellTest, ABrowserAddressTriesTheFallbacksThroughTheShellAndStopsWi
     const struct Case {
         const char* name;
         std::vector<DesktopShellAnswer> answers;
+        bool ownStarts;
         std::vector<std::wstring> asked;
+        std::vector<std::wstring> ownAsked;
     } cases[] = {
-        {"the default handler opens it", {DesktopShellAnswer::Started}, {everyAttempt[0]}},
+        {"the default handler opens it", {DesktopShellAnswer::Started}, true, {everyAttempt[0]}, {}},
         {"Edge opens it after two refusals",
          {DesktopShellAnswer::Refused, DesktopShellAnswer::Refused, DesktopShellAnswer::Started},
-         {everyAttempt.begin(), everyAttempt.begin() + 3}},
-        {"every way is refused", {DesktopShellAnswer::Refused}, everyAttempt},
-        {"no shell answers", {DesktopShellAnswer::Unavailable}, {everyAttempt[0]}},
+         true,
+         {everyAttempt.begin(), everyAttempt.begin() + 3},
+         {}},
+        {"every way is refused", {DesktopShellAnswer::Refused}, true, everyAttempt, {}},
+        {"no shell answers: this process opens it",
+         {DesktopShellAnswer::Unavailable},
+         true,
+         {everyAttempt[0]},
+         {everyAttempt[0]}},
+        {"no shell answers, and this process finds no browser",
+         {DesktopShellAnswer::Unavailable},
+         false,
+         everyAttempt,
+         everyAttempt},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         FakeShell fake{c.answers, {}};
-        openUrlInBrowser(url, fake.shell());
-        EXPECT_EQ(fake.asked, c.asked) << c.name;
+        FakeOwnOpen own{c.ownStarts, {}};
+        openUrlInBrowser(url, {fake.shell(), own.open()});
+        EXPECT_EQ(fake.asked, c.asked);
+        EXPECT_EQ(own.asked, c.ownAsked);
     }
 }
 
