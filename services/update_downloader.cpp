@@ -7,6 +7,7 @@
 
 #include "foundation/crypto/md5.h"
 #include "foundation/files/app_paths.h"
+#include "foundation/files/link_guard.h"
 #include "foundation/files/ufile.h"
 #include "foundation/log/log.h"
 #include "foundation/net/file_downloader.h"
@@ -49,9 +50,10 @@ void PostResult(const UpdateDownloadTask& task, bool ok, const std::wstring& pat
 bool EnsureUpdatesFolder(const std::wstring& folder) {
     if (utility::ufile::exists(folder)) return true;
     ULOG(L"UpdateDownloader: Creating updates directory: %ls", folder.c_str());
-    if (::CreateDirectoryW(folder.c_str(), nullptr)) return true;
+    // Made through its parents' handles, as every folder there: a folder on the way swapped
+    // for a link would otherwise have it made wherever that leads, with our token.
+    if (utility::ufile::makeFolderWithoutLinks(folder)) return true;
     const DWORD error = ::GetLastError();
-    if (error == ERROR_ALREADY_EXISTS) return true;
     ULOG(L"UpdateDownloader: Failed to create updates directory (Error: %u)", static_cast<unsigned>(error));
     return false;
 }

@@ -188,6 +188,44 @@ TEST_F(UpdateDownloaderTest, AFileThatCannotBeDeletedIsTriedFiveTimesWithPausesB
     EXPECT_FALSE(utility::ufile::exists(UpdatesFile(L"TarnvexSetup.exe")));
 }
 
+// A folder of the profile on the way to the data folder swapped for a link that leads out
+// of it, as any process of the user may: the program, which may hold the administrator's
+// token, makes no updates folder where the link leads and fetches nothing.
+TEST_F(UpdateDownloaderTest, NoUpdatesFolderIsMadeThroughALinkOnTheWayToTheDataFolder) {
+    const std::wstring roaming = utility::ufile::getAppDataDir();
+    ASSERT_FALSE(roaming.empty());
+    const tarnvex::test::TempFolder profilePart(roaming);
+    // Outside the profile, on Windows as under Wine.
+    const tarnvex::test::TempFolder elsewhere(L"C:\\ProgramData");
+    const struct {
+        const wchar_t* link;        // in the profile
+        const wchar_t* target;      // elsewhere
+        const wchar_t* dataFolder;  // in the profile
+        const wchar_t* leadsTo;     // elsewhere, where the data folder leads; it exists
+    } cases[] = {
+        {L"Roaming", L"roaming", L"Roaming\\Tarnvex", L"roaming\\Tarnvex"},
+        {L"Tarnvex", L"data", L"Tarnvex", L"data"},
+    };
+    size_t refused = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(utility::wideToUtf8(c.link));
+        ASSERT_TRUE(utility::ufile::makeDir(elsewhere.file(c.leadsTo)));
+        const tarnvex::test::UnixFolderLink link(profilePart.file(c.link), elsewhere.file(c.target));
+        ASSERT_TRUE(link.made());
+        const std::wstring data = profilePart.file(c.dataFolder);
+        const AppPaths::ScopedOverride linked(data);
+
+        const Outcome outcome = Download(Blob(64, "TarnvexSetup.exe"), BlobMd5(64), 1);
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_EQ(outcome.path, L"");
+        EXPECT_EQ(outcome.error, "failed to create updates directory");
+        EXPECT_TRUE(log_.contains(L"UpdateDownloader: Creating updates directory: " + data + L"\\updates\\"));
+        EXPECT_EQ(log_.count(L"UpdateDownloader: Failed to create updates directory (Error: 1920)"), ++refused);
+        EXPECT_FALSE(utility::ufile::exists(elsewhere.file(std::wstring(c.leadsTo) + L"\\updates")));
+    }
+    EXPECT_TRUE(StandinService::Requests().empty());
+}
+
 // The updates folder replaced by a link once the package was in place: the program, which
 // may hold the administrator's token, reads nothing of where it leads, and so never logs the
 // digest of a file the user could not read.
