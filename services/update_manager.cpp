@@ -31,21 +31,11 @@ int64_t SystemNow() {
         .count();
 }
 
-std::wstring FullPath(const std::wstring& path) {
-    const DWORD needed = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (needed == 0) return std::wstring();
-    std::wstring full(needed, L'\0');
-    const DWORD written = ::GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
-    if (written == 0 || written >= needed) return std::wstring();
-    full.resize(written);
-    return full;
-}
-
 // Whether the path names a file directly in the folder once both are resolved, so
 // that neither "..", another separator nor another folder lets a record point elsewhere.
 bool LiesDirectlyIn(const std::wstring& path, const std::wstring& folder) {
-    const std::wstring fullPath = FullPath(path);
-    const std::wstring fullFolder = FullPath(folder);
+    const std::wstring fullPath = utility::ufile::getFullPath(path);
+    const std::wstring fullFolder = utility::ufile::getFullPath(folder);
     if (fullPath.empty() || fullFolder.empty() || fullPath.back() == L'\\') return false;
     const std::wstring parent = utility::ufile::getParentDir(fullPath);
     return ::CompareStringOrdinal(parent.c_str(), static_cast<int>(parent.size()), fullFolder.c_str(),
@@ -380,7 +370,8 @@ std::wstring UpdateManager::_refusalOfCopy(const StagedPackage& staged, const Up
 const wchar_t* UpdateManager::_refusalOfRecord(const std::wstring& path, const UpdateInfo& info) const {
     if (!LiesDirectlyIn(path, UpdatesFolderPath())) return L"it does not lie in the updates folder";
     const std::wstring expected = PackagePathForUrl(utility::wideToUtf8(info.downloadUrl));
-    if (::CompareStringOrdinal(FullPath(path).c_str(), -1, FullPath(expected).c_str(), -1, TRUE) != CSTR_EQUAL)
+    if (::CompareStringOrdinal(utility::ufile::getFullPath(path).c_str(), -1,
+                               utility::ufile::getFullPath(expected).c_str(), -1, TRUE) != CSTR_EQUAL)
         return L"it is not the file the downloader writes for its address";
     constexpr wchar_t kProgramExtension[] = L".exe";
     constexpr size_t kExtensionLength = sizeof(kProgramExtension) / sizeof(wchar_t) - 1;

@@ -297,6 +297,11 @@ UniqueHandle openWithoutLinks(const std::wstring& path, DWORD access, DWORD shar
     return file;
 }
 
+bool liesUnderDataFolder(const std::wstring& path) {
+    const std::wstring full = getFullPath(path);
+    return !full.empty() && isWithin(withoutTrailingSeparator(full), dataFolderPath());
+}
+
 UniqueHandle openFolderWithoutLinks(const std::wstring& folder) {
     UniqueHandle handle = openWithoutLinks(folder, FILE_LIST_DIRECTORY | FILE_TRAVERSE | SYNCHRONIZE, kShareAll,
                                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS);

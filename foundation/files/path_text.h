@@ -11,4 +11,8 @@ namespace utility::ufile {
 // trailing separator; empty when the path has no folder part.
 std::wstring getParentDir(const std::wstring& path);
 
+// The path made absolute against the current folder, with "." and ".." steps resolved
+// (GetFullPathNameW); empty when it has none.
+std::wstring getFullPath(const std::wstring& path);
+
 }  // namespace utility::ufile

@@ -8,17 +8,11 @@
 #include <cstdint>
 #include <string>
 
+#include "foundation/files/whole_file.h"
+
 namespace utility::ufile {
 
-enum class ProgramFileRead {
-    Read,
-    // Missing, or refused by the system.
-    NotOpened,
-    // Opened, but larger than allowed or not read whole.
-    NotRead,
-};
-
 // The whole file into bytes, when it holds at most maxBytes. Logs nothing.
-ProgramFileRead readProgramFile(const std::wstring& path, uint64_t maxBytes, std::string& bytes);
+WholeFileRead readProgramFile(const std::wstring& path, uint64_t maxBytes, std::string& bytes);
 
 }  // namespace utility::ufile

@@ -12,6 +12,7 @@
 #include "foundation/files/open_to_read.h"
 #include "foundation/files/program_file.h"
 #include "foundation/files/ufile.h"
+#include "foundation/files/whole_file.h"
 #include "foundation/strings/strings.h"
 #include "foundation/win/win_handle.h"
 #include "tests/support/fakes/log_capture.h"
@@ -107,15 +108,15 @@ TEST(ProgramFileTest, ReadWholeUpToTheBoundAndThroughLinks) {
     const struct {
         const wchar_t* name;
         uint64_t maxBytes;
-        ufile::ProgramFileRead result;
+        ufile::WholeFileRead result;
         const char* bytes;
     } cases[] = {
-        {L"five", 5, ufile::ProgramFileRead::Read, "12345"},
-        {L"five", 4, ufile::ProgramFileRead::NotRead, ""},
-        {L"empty", 5, ufile::ProgramFileRead::Read, ""},
-        {L"link\\linked", 5, ufile::ProgramFileRead::Read, "12345"},
-        {L"second_name", 5, ufile::ProgramFileRead::Read, "12345"},
-        {L"missing", 5, ufile::ProgramFileRead::NotOpened, ""},
+        {L"five", 5, ufile::WholeFileRead::Read, "12345"},
+        {L"five", 4, ufile::WholeFileRead::NotRead, ""},
+        {L"empty", 5, ufile::WholeFileRead::Read, ""},
+        {L"link\\linked", 5, ufile::WholeFileRead::Read, "12345"},
+        {L"second_name", 5, ufile::WholeFileRead::Read, "12345"},
+        {L"missing", 5, ufile::WholeFileRead::NotOpened, ""},
     };
     for (const auto& c : cases) {
         std::string bytes;
@@ -129,6 +130,92 @@ TEST(ProgramFileTest, ReadWholeUpToTheBoundAndThroughLinks) {
 UniqueHandle holdOpen(const std::wstring& path, DWORD access, DWORD share) {
     return UniqueHandle(
         ::CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+// Outside the data folder a file is read as any program reads it, through a link on the way
+// and under a second name; under it the link guard refuses both, however the path is
+// written. Wine shows a link to a file as the file itself, so the links here are folders'.
+TEST(WholeFileTest, LinksAreFollowedOnlyOutsideTheDataFolder) {
+    TempFolder data;
+    TempFolder outside;
+    TempFolder elsewhere;
+    const AppPaths::ScopedOverride dataFolder(data.path());
+    WriteFileBytes(elsewhere.file(L"linked"), "12345");
+    WriteFileBytes(outside.file(L"six"), "123456");
+    WriteFileBytes(data.file(L"plain"), "12345");
+    const tarnvex::test::UnixFolderLink outsideLink(outside.file(L"link"), elsewhere.path());
+    const tarnvex::test::UnixFolderLink dataLink(data.file(L"link"), elsewhere.path());
+    ASSERT_TRUE(outsideLink.made() && dataLink.made());
+    for (const TempFolder* folder : {&outside, &data}) {
+        ASSERT_TRUE(
+            ::CreateHardLinkW(folder->file(L"second_name").c_str(), elsewhere.file(L"linked").c_str(), nullptr));
+    }
+    // Both lie in the same temporary folder: a step up from one names the other.
+    const std::wstring dataByStepUp =
+        outside.file(L"..\\" + data.path().substr(ufile::getParentDir(data.path()).size()) + L"\\link\\linked");
+    const auto guarded = ufile::LinkRule::GuardedInDataFolder;
+    const struct {
+        const char* name;
+        std::wstring path;
+        ufile::LinkRule links;
+        uint64_t maxBytes;
+        ufile::WholeFileRead result;
+        const char* bytes;
+    } cases[] = {
+        {"outside, a folder link on the way", outside.file(L"link\\linked"), guarded, 5, ufile::WholeFileRead::Read,
+         "12345"},
+        {"outside, a second name", outside.file(L"second_name"), guarded, 5, ufile::WholeFileRead::Read, "12345"},
+        {"outside, over the bound", outside.file(L"six"), guarded, 5, ufile::WholeFileRead::NotRead, ""},
+        {"outside, missing", outside.file(L"missing"), guarded, 5, ufile::WholeFileRead::NotOpened, ""},
+        {"in the data folder", data.file(L"plain"), guarded, 5, ufile::WholeFileRead::Read, "12345"},
+        {"in the data folder, a folder link on the way", data.file(L"link\\linked"), guarded, 5,
+         ufile::WholeFileRead::NotOpened, ""},
+        {"in the data folder, a second name", data.file(L"second_name"), guarded, 5, ufile::WholeFileRead::NotOpened,
+         ""},
+        {"in the data folder, named by a step up from outside", dataByStepUp, guarded, 5,
+         ufile::WholeFileRead::NotOpened, ""},
+        {"in the data folder, links followed everywhere", data.file(L"link\\linked"),
+         ufile::LinkRule::FollowedEverywhere, 5, ufile::WholeFileRead::Read, "12345"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string bytes = "stale";
+        EXPECT_EQ(ufile::readWholeFile(c.path, c.links, FILE_SHARE_READ, c.maxBytes, bytes), c.result);
+        EXPECT_EQ(bytes, c.bytes);
+    }
+}
+
+// A file that its writer holds open and shares with other writers (a launcher's manifest) is
+// read by a reader that shares writing too, and refused to one that does not.
+TEST(WholeFileTest, AFileHeldForWritingIsReadWhenTheReaderSharesWriting) {
+    TempFolder data;
+    TempFolder outside;
+    const AppPaths::ScopedOverride dataFolder(data.path());
+    const struct {
+        const char* name;
+        std::wstring path;
+        ufile::LinkRule links;
+        DWORD share;
+        ufile::WholeFileRead result;
+    } cases[] = {
+        {"outside, sharing writing", outside.file(L"held"), ufile::LinkRule::FollowedEverywhere,
+         FILE_SHARE_READ | FILE_SHARE_WRITE, ufile::WholeFileRead::Read},
+        {"outside, reading only", outside.file(L"held"), ufile::LinkRule::FollowedEverywhere, FILE_SHARE_READ,
+         ufile::WholeFileRead::NotOpened},
+        {"in the data folder, sharing writing", data.file(L"held"), ufile::LinkRule::GuardedInDataFolder,
+         FILE_SHARE_READ | FILE_SHARE_WRITE, ufile::WholeFileRead::Read},
+        {"in the data folder, reading only", data.file(L"held"), ufile::LinkRule::GuardedInDataFolder, FILE_SHARE_READ,
+         ufile::WholeFileRead::NotOpened},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFileBytes(c.path, "written");
+        const UniqueHandle writer = holdOpen(c.path, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE);
+        ASSERT_TRUE(writer);
+        std::string bytes;
+        EXPECT_EQ(ufile::readWholeFile(c.path, c.links, c.share, 64, bytes), c.result);
+        EXPECT_EQ(bytes, c.result == ufile::WholeFileRead::Read ? "written" : "");
+    }
 }
 
 // A file refused for sharing is tried again, a pause longer each time, until its holder

@@ -105,10 +105,10 @@ void LoadLanguageTable(const wchar_t* fileName) {
     if (fileName == nullptr || *fileName == L'\0') return;
     // A file beside the program, when there is one, is the only source.
     std::string bytes;
-    const utility::ufile::ProgramFileRead beside = utility::ufile::readProgramFile(
+    const utility::ufile::WholeFileRead beside = utility::ufile::readProgramFile(
         (CWindowManagerUI::GetInstancePath() + fileName).GetData(), kMaxBesideProgramBytes, bytes);
-    if (beside != utility::ufile::ProgramFileRead::NotOpened) {
-        if (beside == utility::ufile::ProgramFileRead::Read && !bytes.empty()) {
+    if (beside != utility::ufile::WholeFileRead::NotOpened) {
+        if (beside == utility::ufile::WholeFileRead::Read && !bytes.empty()) {
             ParseLanguageTable(bytes.data(), bytes.size());
         }
         return;

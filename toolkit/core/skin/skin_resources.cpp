@@ -91,7 +91,7 @@ void* ReadResourceFile(const wchar_t* name, size_t* size) {
         read = utility::ufile::readAll(name, bytes);
     } else if (!skinFolder.IsEmpty()) {
         read = utility::ufile::readProgramFile((skinFolder + name).GetData(), kMaxSkinFileBytes, bytes) ==
-               utility::ufile::ProgramFileRead::Read;
+               utility::ufile::WholeFileRead::Read;
     }
     if (read && !bytes.empty()) {
         void* buffer = CopyOut(bytes.data(), bytes.size());
