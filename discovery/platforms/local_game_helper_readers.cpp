@@ -9,7 +9,7 @@
 
 #include "discovery/path_text.h"
 #include "discovery/platforms/local_game_helper.h"
-#include "foundation/files/ufile.h"
+#include "foundation/files/whole_file.h"
 #include "foundation/json/bounded_json.h"
 #include "foundation/log/log.h"
 #include "foundation/strings/strings.h"
@@ -20,11 +20,12 @@ namespace {
 // Library lists and manifests are a few kilobytes; anything past this is not theirs.
 constexpr uint64_t kMaxForeignFileBytes = 16u << 20;
 
-// Reads another program's file by its wide path.
+// Reads another program's file by its wide path as any program reads it, links followed (the
+// link guard is for the data folder), sharing writing: the launcher may hold it open to write.
 bool readForeignFile(const std::wstring& path, std::string& bytes) {
-    uint64_t size = 0;
-    if (!utility::ufile::getFileSize(path, size) || size > kMaxForeignFileBytes) return false;
-    return utility::ufile::readAll(path, bytes);
+    return utility::ufile::readWholeFile(path, utility::ufile::LinkRule::FollowedEverywhere,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE, kMaxForeignFileBytes,
+                                         bytes) == utility::ufile::WholeFileRead::Read;
 }
 
 // Steam writes UTF-8; older or hand-made files may be in the ANSI page.

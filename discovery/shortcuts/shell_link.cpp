@@ -9,10 +9,11 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
+#include "foundation/files/whole_file.h"
 #include "foundation/strings/strings.h"
 #include "foundation/win/win_handle.h"
 
@@ -38,20 +39,22 @@ enum LinkFlags : uint32_t {
 // The file's bytes with reads that fail instead of running past the end.
 class LinkBytes {
 public:
-    explicit LinkBytes(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+    explicit LinkBytes(std::string bytes) : bytes_(std::move(bytes)) {}
 
     uint64_t size() const { return bytes_.size(); }
 
     bool u16(uint64_t pos, uint32_t& value) const { return little(pos, 2, value); }
     bool u32(uint64_t pos, uint32_t& value) const { return little(pos, 4, value); }
     const uint8_t* at(uint64_t pos, uint64_t count) const {
-        return pos <= bytes_.size() && count <= bytes_.size() - pos ? bytes_.data() + pos : nullptr;
+        return pos <= bytes_.size() && count <= bytes_.size() - pos
+                   ? reinterpret_cast<const uint8_t*>(bytes_.data()) + pos
+                   : nullptr;
     }
 
     // Text from start up to its first NUL or the end bound; empty when the start is out of bounds.
     std::wstring ansiText(uint64_t start, uint64_t end) const {
         if (start >= end || at(start, end - start) == nullptr) return {};
-        const char* text = reinterpret_cast<const char*>(bytes_.data() + start);
+        const char* text = bytes_.data() + start;
         const size_t length = std::string_view(text, end - start).find('\0');
         return utility::ansiToWide(std::string(text, length == std::string_view::npos ? end - start : length));
     }
@@ -77,27 +80,14 @@ private:
         return true;
     }
 
-    std::vector<uint8_t> bytes_;
+    std::string bytes_;
 };
 
-bool readLinkFile(const std::wstring& path, std::vector<uint8_t>& bytes) {
-    utility::UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ,
-                                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    LARGE_INTEGER size{};
-    if (!file || !::GetFileSizeEx(file.get(), &size) || size.QuadPart < 0 ||
-        static_cast<uint64_t>(size.QuadPart) > kMaxLinkFileBytes)
-        return false;
-    bytes.resize(static_cast<size_t>(size.QuadPart));
-    size_t done = 0;
-    while (done < bytes.size()) {
-        DWORD read = 0;
-        if (!::ReadFile(file.get(), bytes.data() + done, static_cast<DWORD>(bytes.size() - done), &read, nullptr) ||
-            read == 0)
-            return false;
-        done += read;
-    }
-    return true;
+// A shortcut is the shell's file wherever it lies, read as the shell reads it.
+bool readLinkFile(const std::wstring& path, std::string& bytes) {
+    return utility::ufile::readWholeFile(path, utility::ufile::LinkRule::FollowedEverywhere,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, kMaxLinkFileBytes,
+                                         bytes) == utility::ufile::WholeFileRead::Read;
 }
 
 // The shell reads an item-id list up to its terminator: only a list whose item
@@ -189,7 +179,7 @@ bool readStringEntry(const LinkBytes& file, uint64_t& pos, bool unicode, std::ws
 
 bool ParseLinkFile(const std::wstring& path, GameInfo& out) {
     out = GameInfo();
-    std::vector<uint8_t> bytes;
+    std::string bytes;
     if (!readLinkFile(path, bytes) || bytes.size() < kHeaderSize) return false;
     const LinkBytes file(std::move(bytes));
     uint32_t headerSize = 0, linkFlags = 0, showCommand = 0;

@@ -1,15 +1,21 @@
 #include <windows.h>
 
 #include <climits>
+#include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "discovery/platforms/local_game_helper.h"
+#include "foundation/files/app_paths.h"
+#include "foundation/files/path_text.h"
 #include "foundation/strings/strings.h"
+#include "foundation/win/win_handle.h"
 #include "tests/support/fakes/log_capture.h"
 #include "tests/support/fakes/registry_writes.h"
+#include "tests/support/programs/unix_shell.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -130,6 +136,90 @@ TEST_F(LibraryFilesTest, ReadsAppManifestsInUtf8OrTheAnsiPage) {
     WriteFileBytes(manifest, "\"AppState\"\n{\n\t\"name\"\t\"No id\"\n}\n");
     EXPECT_FALSE(parse());
     EXPECT_TRUE(log.contains(L"LocalGameHelper: ParseSteamAppManifest failed to find appid in " + manifest));
+}
+
+// Each launcher file as its launcher leaves it, under the launcher's folder, and whether its
+// reader read it from a given launcher folder.
+struct LauncherFile {
+    const char* name;
+    const wchar_t* path;
+    std::string bytes;
+    std::function<bool(const std::wstring& launcher)> read;
+};
+
+std::vector<LauncherFile> LauncherFiles() {
+    return {
+        {"library list", L"steamapps\\libraryfolders.vdf", "\"libraryfolders\"\n{\n\t\"path\"\t\"D:\\\\Lib\"\n}\n",
+         [](const std::wstring& launcher) {
+             return LocalGameHelper::ScanLibrariesFromSteam(launcher) == std::set<std::wstring>{L"D:\\Lib"};
+         }},
+        {"app manifest", L"steamapps\\appmanifest_10.acf", "\"AppState\"\n{\n\t\"appid\"\t\"10\"\n}\n",
+         [](const std::wstring& launcher) {
+             std::wstring appId, installDir, name;
+             uint64_t lastUpdated = 0, sizeOnDisk = 0;
+             int32_t stateFlags = 0;
+             return LocalGameHelper::ParseSteamAppManifest(launcher + L"\\steamapps\\appmanifest_10.acf", appId,
+                                                           installDir, name, lastUpdated, stateFlags, sizeOnDisk) &&
+                    appId == L"10";
+         }},
+        {"Epic manifest", L"Manifests\\game.item", R"({"InstallLocation":"C:\\Epic\\Fn"})",
+         [](const std::wstring& launcher) {
+             GameInfo game;
+             return LocalGameHelper::ParseEpicManifest(launcher + L"\\Manifests\\game.item", game) &&
+                    game.targetPath == L"C:\\Epic\\Fn";
+         }},
+    };
+}
+
+void WriteLauncherFile(const std::wstring& launcher, const LauncherFile& file, const std::string& bytes) {
+    const std::wstring path = launcher + L"\\" + file.path;
+    ::CreateDirectoryW(utility::ufile::getParentDir(path).c_str(), nullptr);
+    WriteFileBytes(path, bytes);
+}
+
+// The launchers hold their files open for writing, sharing them with readers and writers, and
+// the readers read them meanwhile as the launchers' own readers do.
+TEST(LauncherFilesTest, AreReadWhileTheLauncherHoldsThemOpenForWriting) {
+    TempFolder launcher;
+    for (const LauncherFile& file : LauncherFiles()) {
+        SCOPED_TRACE(file.name);
+        WriteLauncherFile(launcher.path(), file, file.bytes);
+        const utility::UniqueHandle held(::CreateFileW((launcher.path() + L"\\" + file.path).c_str(), GENERIC_WRITE,
+                                                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(held);
+        EXPECT_TRUE(file.read(launcher.path()));
+    }
+}
+
+// They are another program's files, read through links as any program reads them. The data
+// folder is laid over the links, where the link guard would refuse them (Wine shows a link to
+// a file as the file itself, so only the data folder's rules tell the two apart).
+TEST(LauncherFilesTest, AreReadThroughLinksWhereTheLinkGuardWouldRefuseThem) {
+    TempFolder folder;
+    TempFolder elsewhere;
+    const AppPaths::ScopedOverride data(folder.path());
+    const tarnvex::test::UnixFolderLink link(folder.file(L"launcher"), elsewhere.path());
+    ASSERT_TRUE(link.made());
+    for (const LauncherFile& file : LauncherFiles()) {
+        SCOPED_TRACE(file.name);
+        WriteLauncherFile(elsewhere.path(), file, file.bytes);
+        EXPECT_TRUE(file.read(folder.file(L"launcher")));
+    }
+}
+
+// A file past 16 MiB is no launcher's list or manifest and is not read.
+TEST(LauncherFilesTest, AreNotReadPastTheirBound) {
+    TempFolder launcher;
+    for (const LauncherFile& file : LauncherFiles()) {
+        SCOPED_TRACE(file.name);
+        // Blanks before the text, which every reader passes over.
+        const std::string padding((16u << 20) + 1 - file.bytes.size(), ' ');
+        WriteLauncherFile(launcher.path(), file, padding + file.bytes);
+        EXPECT_FALSE(file.read(launcher.path()));
+        WriteLauncherFile(launcher.path(), file, padding.substr(1) + file.bytes);
+        EXPECT_TRUE(file.read(launcher.path())) << "at the bound";
+    }
 }
 
 struct EpicCase {
