@@ -170,9 +170,12 @@ TEST(DesktopShellTest, OnlyTheShellsOwnStartIsAStart) {
     EXPECT_TRUE(own.asked.empty());
 }
 
-// Whatever an elevated shell starts would run with full rights, as from this process; and
-// without a shell window, COM is never asked for the shell's objects.
-TEST(DesktopShellTest, OnlyTheShellWindowOfAnUnelevatedProcessIsAsked) {
+// Only a shell of the user's limited token is asked (UAC on: the administrator's Explorer), and
+// without a shell window COM is never asked for the shell's objects. Where none answers (UAC
+// off or the built-in Administrator, whose Explorer holds the full token as every program of
+// that desktop does; a replacement shell or a restarting Explorer, which leave no shell
+// window) games and addresses open from this process, as any program there opens them.
+TEST(DesktopShellTest, AnUnelevatedShellOpensTheTargetAndThisProcessWhereNoneAnswers) {
     const struct Case {
         const char* name;
         DWORD process;
@@ -183,64 +186,39 @@ TEST(DesktopShellTest, OnlyTheShellWindowOfAnUnelevatedProcessIsAsked) {
     } cases[] = {
         {"no shell window", 0, ProcessElevation::NotElevated, true, DesktopShellAnswer::Unavailable,
          L"openThroughDesktopShell: no desktop shell window runs"},
-        {"an elevated shell", 42, ProcessElevation::Elevated, true, DesktopShellAnswer::Unavailable,
+        // TokenElevationTypeDefault with TokenIsElevated set: UAC off.
+        {"a shell of the elevated default token", 42, ProcessElevation::Elevated, true, DesktopShellAnswer::Unavailable,
          L"openThroughDesktopShell: the desktop shell (process 42) runs elevated"},
-        {"a token that cannot be read", 42, ProcessElevation::Unknown, true, DesktopShellAnswer::Unavailable,
+        {"a shell whose token cannot be read", 42, ProcessElevation::Unknown, true, DesktopShellAnswer::Unavailable,
          L"openThroughDesktopShell: the desktop shell (process 42) has a token that cannot be read"},
-        {"an unelevated shell without its view", 42, ProcessElevation::NotElevated, false,
+        {"an unelevated shell without ShellWindows", 42, ProcessElevation::NotElevated, false,
          DesktopShellAnswer::Unavailable,
          L"openThroughDesktopShell: the desktop shell (process 42) has no view to open with"},
-        {"an unelevated shell", 42, ProcessElevation::NotElevated, true, DesktopShellAnswer::Started, nullptr},
-    };
-    for (const Case& c : cases) {
-        tarnvex::test::LogCapture log;
-        FakeShellParts shell;
-        shell.process = c.process;
-        shell.elevation = c.elevation;
-        if (c.application) shell.application = utility::makeComObject<FakeShellApplication>(S_OK);
-        EXPECT_EQ(openThroughDesktopShellParts(shell.parts(), L"steam://run/730", L""), c.result) << c.name;
-        EXPECT_EQ(shell.elevationsAsked, c.process == 0 ? std::vector<DWORD>{} : std::vector<DWORD>{c.process})
-            << c.name;
-        const bool asked = c.process != 0 && c.elevation == ProcessElevation::NotElevated;
-        EXPECT_EQ(shell.applicationsAsked, asked ? 1 : 0) << c.name;
-        if (shell.application) {
-            EXPECT_EQ(shell.application->asked.size(), asked ? 1u : 0u) << c.name;
-        }
-        if (c.logged != nullptr) {
-            EXPECT_TRUE(log.contains(c.logged)) << c.name;
-        }
-    }
-}
-
-// Where UAC is off (or for the built-in Administrator) Explorer holds the full token, as every
-// program of that desktop does, and a replacement shell or a restarting Explorer leaves no
-// shell window: there games and addresses open from this process, as any program there opens
-// them. Only a shell of the user's limited token is asked.
-TEST(DesktopShellTest, AnUnelevatedShellOpensTheTargetAndThisProcessWhereNoneAnswers) {
-    const struct Case {
-        const char* name;
-        DWORD process;
-        ProcessElevation elevation;
-        bool application;
-        bool throughShell;
-    } cases[] = {
-        {"no shell window", 0, ProcessElevation::NotElevated, true, false},
-        // TokenElevationTypeDefault with TokenIsElevated set: UAC off.
-        {"a shell of the elevated default token", 42, ProcessElevation::Elevated, true, false},
-        // TokenElevationTypeLimited: UAC on, the administrator's Explorer.
-        {"a shell of the limited token", 42, ProcessElevation::NotElevated, true, true},
-        {"a shell whose token cannot be read", 42, ProcessElevation::Unknown, true, false},
-        {"an unelevated shell without ShellWindows", 42, ProcessElevation::NotElevated, false, false},
+        // TokenElevationTypeLimited.
+        {"a shell of the limited token", 42, ProcessElevation::NotElevated, true, DesktopShellAnswer::Started,
+         L"openThroughShellRoutes: the desktop shell started it"},
     };
     const std::wstring game = L"com.epicgames.launcher://apps/TwinRoute?action=launch";
     const std::wstring url = L"https://example.com/vip";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        const auto shellOfTheCase = [&c] {
+            FakeShellParts shell;
+            shell.process = c.process;
+            shell.elevation = c.elevation;
+            if (c.application) shell.application = utility::makeComObject<FakeShellApplication>(S_OK);
+            return shell;
+        };
+        FakeShellParts asked = shellOfTheCase();
+        EXPECT_EQ(openThroughDesktopShellParts(asked.parts(), L"steam://run/730", L""), c.result);
+        EXPECT_EQ(asked.elevationsAsked, c.process == 0 ? std::vector<DWORD>{} : std::vector<DWORD>{c.process});
+        const bool throughShell = c.result == DesktopShellAnswer::Started;
+        const bool viewAsked = c.process != 0 && c.elevation == ProcessElevation::NotElevated;
+        EXPECT_EQ(asked.applicationsAsked, viewAsked ? 1 : 0);
+
+        // A game's launcher address and a web address, each opened one way or the other.
         tarnvex::test::LogCapture log;
-        FakeShellParts shell;
-        shell.process = c.process;
-        shell.elevation = c.elevation;
-        if (c.application) shell.application = utility::makeComObject<FakeShellApplication>(S_OK);
+        FakeShellParts shell = shellOfTheCase();
         FakeOwnOpen own;
         const ShellRoutes routes{[&](const std::wstring& file, const std::wstring& parameters) {
                                      return openThroughDesktopShellParts(shell.parts(), file, parameters);
@@ -248,20 +226,18 @@ TEST(DesktopShellTest, AnUnelevatedShellOpensTheTargetAndThisProcessWhereNoneAns
                                  own.open()};
         EXPECT_TRUE(openLaunchTarget(game, routes));
         openUrlInBrowser(url, routes);
-        const std::vector<std::wstring> bothAsked = {game + L"|", url + L"|"};
-        if (c.throughShell) {
-            EXPECT_EQ(shell.application->asked,
-                      (std::vector<std::wstring>{game + L"||" + kShown, url + L"||" + kShown}));
-            EXPECT_TRUE(own.asked.empty());
-            EXPECT_TRUE(log.contains(L"openThroughShellRoutes: the desktop shell started it"));
-        } else {
-            EXPECT_EQ(own.asked, bothAsked);
-            if (shell.application) {
-                EXPECT_TRUE(shell.application->asked.empty());
-            }
-            EXPECT_TRUE(log.contains(
-                L"openThroughShellRoutes: no unelevated desktop shell answers; opened from this process: started"));
+        const std::vector<std::wstring> none;
+        const std::vector<std::wstring> shellAsked = {game + L"||" + kShown, url + L"||" + kShown};
+        const std::vector<std::wstring> ownAsked = {game + L"|", url + L"|"};
+        if (shell.application) {
+            EXPECT_EQ(shell.application->asked, throughShell ? shellAsked : none);
         }
+        EXPECT_EQ(own.asked, throughShell ? none : ownAsked);
+        EXPECT_TRUE(log.contains(c.logged));
+        EXPECT_EQ(
+            log.contains(L"openThroughShellRoutes: no unelevated desktop shell answers; opened from this process: "
+                         L"started"),
+            !throughShell);
     }
 }
 
