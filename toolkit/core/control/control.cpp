@@ -719,14 +719,16 @@ void CControlUI::ClearDecorates() {
     }
 }
 
-void CControlUI::AddPaintHook(const wchar_t* name, int priority, IControlPaintHook* hook) {
-    if (name == nullptr || hook == nullptr) return;
+bool CControlUI::AddPaintHook(const wchar_t* name, int priority, IControlPaintHook* hook) {
+    // A full table takes none, not even in place of one of its own.
+    if (name == nullptr || hook == nullptr || m_paintHooks.size() >= static_cast<size_t>(kMaxPaintHooks)) {
+        return false;
+    }
     auto found = std::find_if(m_paintHooks.begin(), m_paintHooks.end(),
                               [name](const PaintHookEntry& entry) { return entry.name.CompareNoCase(name) == 0; });
     if (found != m_paintHooks.end()) {
         found->hook->Release();
     } else {
-        if (m_paintHooks.size() >= static_cast<size_t>(kMaxPaintHooks)) return;
         found = m_paintHooks.insert(m_paintHooks.end(), PaintHookEntry{});
         found->name = name;
     }
@@ -734,6 +736,7 @@ void CControlUI::AddPaintHook(const wchar_t* name, int priority, IControlPaintHo
     found->priority = priority;
     for (; found != m_paintHooks.begin() && found->priority < (found - 1)->priority; --found)
         std::swap(*found, *(found - 1));
+    return true;
 }
 
 void CControlUI::RemovePaintHook(const wchar_t* name) {

@@ -291,7 +291,9 @@ public:
     void RemoveDecorate(const wchar_t* name);
     void ClearDecorates();
 
-    void AddPaintHook(const wchar_t* name, int priority, IControlPaintHook* hook);
+    // False when refused (a null name or hook, or 16 held, whatever the name): the
+    // caller keeps the hook then. A hook of the same name is released.
+    bool AddPaintHook(const wchar_t* name, int priority, IControlPaintHook* hook);
     void RemovePaintHook(const wchar_t* name);
     void ClearPaintHooks();
     void RunPaintHooks(ID2D1RenderTarget* target, const RECT& rect, int phase);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -677,13 +678,29 @@ TEST(ControlPaintHooks, PriorityOrderAndReplacement) {
         EXPECT_EQ(journal.lines, (std::vector<std::string>{"late"}));
         journal.lines.clear();
         for (int i = 0; i < 12; ++i)
-            control.AddPaintHook(std::to_wstring(i).c_str(), i, new FakeHook(journal, "x", 0));
-        FakeHook* refused = new FakeHook(journal, "refused", 0);
-        control.AddPaintHook(L"seventeenth", 0, refused);
+            ASSERT_TRUE(control.AddPaintHook(std::to_wstring(i).c_str(), i, new FakeHook(journal, "x", 0)));
         control.RunPaintHooks(target, RECT{}, 0);
-        EXPECT_EQ(std::count(journal.lines.begin(), journal.lines.end(), "refused"), 0);
-        refused->Release();
-        journal.lines.clear();
+        control.RunPaintHooks(target, RECT{}, 1);
+        const std::vector<std::string> sixteen = std::exchange(journal.lines, {});
+        const struct {
+            const char* why;
+            const wchar_t* name;
+        } refusals[] = {
+            {"a new name", L"seventeenth"},
+            {"a name held, in other letters", L"LATE"},
+        };
+        for (const auto& r : refusals) {
+            SCOPED_TRACE(r.why);
+            auto refused = std::make_unique<FakeHook>(journal, "refused", 1);
+            const bool taken = control.AddPaintHook(r.name, 0, refused.get());
+            // What the control took is the control's to release.
+            if (taken) refused.release();
+            EXPECT_FALSE(taken);
+            control.RunPaintHooks(target, RECT{}, 0);
+            control.RunPaintHooks(target, RECT{}, 1);
+            EXPECT_EQ(journal.lines, sixteen) << "the hooks held are neither released nor replaced";
+            journal.lines.clear();
+        }
     }
     EXPECT_EQ(journal.lines.size(), 16u);
 }
