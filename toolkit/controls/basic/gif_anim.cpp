@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <string>
 
-#include "foundation/files/open_to_read.h"
 #include "foundation/log/log.h"
 #include "foundation/task/main_thread.h"
-#include "foundation/win/win_handle.h"
 #include "toolkit/core/control/notify.h"
 #include "toolkit/core/graphics/gdiplus_startup.h"
 #include "toolkit/core/skin/attribute_text.h"
@@ -27,29 +27,20 @@ namespace Flat = Gdiplus::DllExports;
 // FrameDimensionTime: the frames of an animation.
 constexpr GUID kTimeDimension = {0x6aedbd6d, 0x3fb5, 0x418a, {0x83, 0xa6, 0x7f, 0x45, 0x22, 0x9d, 0xc8, 0x72}};
 
+HGLOBAL CopyToGlobal(const void* bytes, size_t size) {
+    HGLOBAL block = ::GlobalAlloc(GMEM_FIXED, size);
+    if (block != nullptr) std::memcpy(block, bytes, size);
+    return block;
+}
+
 // The whole file in a movable-free global block, or null: the skin first, then the disk.
 HGLOBAL ReadGifBytes(const wchar_t* name) {
     size_t size = 0;
     std::unique_ptr<void, decltype(&std::free)> skinBytes(ReadResourceFile(name, &size), &std::free);
-    if (skinBytes) {
-        HGLOBAL block = ::GlobalAlloc(GMEM_FIXED, size);
-        if (block != nullptr) std::memcpy(block, skinBytes.get(), size);
-        return block;
-    }
-    // Never through a link under the data folder, where downloaded pictures lie.
-    const utility::UniqueHandle file = utility::ufile::openToRead(name);
-    if (!file) return nullptr;
-    LARGE_INTEGER length = {};
-    if (!::GetFileSizeEx(file.get(), &length) || length.QuadPart <= 0 || length.QuadPart > MAXDWORD) return nullptr;
-    const auto count = static_cast<DWORD>(length.QuadPart);
-    HGLOBAL block = ::GlobalAlloc(GMEM_FIXED, count);
-    if (block == nullptr) return nullptr;
-    DWORD read = 0;
-    if (!::ReadFile(file.get(), block, count, &read, nullptr) || read != count) {
-        ::GlobalFree(block);
-        return nullptr;
-    }
-    return block;
+    if (skinBytes) return CopyToGlobal(skinBytes.get(), size);
+    std::string bytes;
+    if (!ReadDiskFile(name, bytes) || bytes.empty()) return nullptr;
+    return CopyToGlobal(bytes.data(), bytes.size());
 }
 
 }  // namespace

@@ -14,7 +14,6 @@
 #include <webp/decode.h>
 #include <webp/demux.h>
 
-#include "foundation/files/ufile.h"
 #include "foundation/log/log.h"
 #include "toolkit/core/graphics/dpi_scaling.h"
 #include "toolkit/core/image/argb_bitmap.h"
@@ -241,7 +240,7 @@ ImageData* CImageDecoder::LoadImageData(XmlSource name,
         bytes = ReadSkinImage(name.GetText(), noDpiVariant);
     }
     if (bytes.empty()) {
-        if (name.GetText() == nullptr || !utility::ufile::readAll(name.GetText(), bytes) || bytes.empty()) {
+        if (name.GetText() == nullptr || !ReadDiskFile(name.GetText(), bytes) || bytes.empty()) {
             return nullptr;
         }
     }

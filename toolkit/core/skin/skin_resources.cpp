@@ -8,7 +8,7 @@
 #include <string>
 
 #include "foundation/files/program_file.h"
-#include "foundation/files/ufile.h"
+#include "foundation/files/whole_file.h"
 #include "toolkit/core/base/weft_string.h"
 #include "toolkit/core/graphics/dpi_scaling.h"
 #include "toolkit/core/window_manager/window_manager.h"
@@ -86,9 +86,7 @@ void* ReadResourceFile(const wchar_t* name, size_t* size) {
     std::string bytes;
     bool read = false;
     if (drivePath) {
-        // A full path may name the data folder (the picture cache), which only the link
-        // guard reads.
-        read = utility::ufile::readAll(name, bytes);
+        read = ReadDiskFile(name, bytes);
     } else if (!skinFolder.IsEmpty()) {
         read = utility::ufile::readProgramFile((skinFolder + name).GetData(), kMaxSkinFileBytes, bytes) ==
                utility::ufile::WholeFileRead::Read;
@@ -99,6 +97,13 @@ void* ReadResourceFile(const wchar_t* name, size_t* size) {
         return buffer;
     }
     return ReadPackageFile(name, size);
+}
+
+bool ReadDiskFile(const wchar_t* name, std::string& bytes) {
+    bytes.clear();
+    return name != nullptr &&
+           utility::ufile::readWholeFile(name, utility::ufile::LinkRule::GuardedInDataFolder, FILE_SHARE_READ,
+                                         kMaxSkinFileBytes, bytes) == utility::ufile::WholeFileRead::Read;
 }
 
 void* ReadSkinImageFile(const wchar_t* name, size_t* size, bool noDpiVariant) {

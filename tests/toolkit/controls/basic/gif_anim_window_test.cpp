@@ -240,16 +240,30 @@ TEST_F(GifAnimWindow, AFileWithoutFramesOrImageDrawsNothingAndTicksDoNothing) {
     }
 }
 
-// Pictures under the data folder are read only where they lie, never where a link leads.
-TEST_F(GifAnimWindow, AFileBehindALinkUnderTheDataFolderIsNotRead) {
+// Pictures under the data folder are read only where they lie, never where a link leads;
+// elsewhere a file is read through a link as any program reads it.
+TEST_F(GifAnimWindow, AFileBehindALinkIsReadOnlyOutsideTheDataFolder) {
     tarnvex::test::TempFolder elsewhere;
     tarnvex::test::WriteFileBytes(elsewhere.file(L"cycle.gif"), MakeGif({{kRed, 20}}));
-    const AppPaths::ScopedOverride data(folder->path());
     const tarnvex::test::UnixFolderLink link(folder->file(L"linked"), elsewhere.path());
     ASSERT_TRUE(link.made());
-    Show(L"linked\\cycle.gif", L"autoplay=\"false\"");
-    EXPECT_EQ(Shown(L"gif_linked", 0xFFFFFFu), 0xFFFFFFu);
-    EXPECT_TRUE(delays.empty());
+    tarnvex::test::TempFolder outside;
+    const struct {
+        const char* name;
+        std::wstring dataFolder;
+        uint32_t shown;
+    } cases[] = {
+        {"under the data folder", folder->path(), 0xFFFFFFu},
+        {"outside the data folder", outside.path(), kRed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AppPaths::ScopedOverride data(c.dataFolder);
+        delays.clear();
+        Show(L"linked\\cycle.gif", L"autoplay=\"false\"");
+        EXPECT_EQ(Shown(L"gif_linked", c.shown), c.shown);
+        EXPECT_TRUE(delays.empty());
+    }
 }
 
 TEST_F(GifAnimWindow, APlayCountStopsOnTheLastFrame) {

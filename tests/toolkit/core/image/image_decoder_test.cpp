@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <webp/encode.h>
 
+#include "foundation/files/app_paths.h"
 #include "tests/support/fakes/log_capture.h"
+#include "tests/support/programs/unix_shell.h"
 #include "tests/support/temp_folder.h"
 #include "tests/toolkit/core/fixture_paths.h"
 #include "toolkit/core/graphics/dpi_scaling.h"
@@ -132,6 +134,22 @@ TEST(ImageDecoding, UnreadableSourcesGiveNothing) {
     tarnvex::test::WriteFileBytes(empty, "");
     EXPECT_EQ(Load(empty), nullptr);
     EXPECT_TRUE(DeleteFileW(empty.c_str()));
+}
+
+// A picture named by its full path is read where it lies outside the data folder, through a
+// link on the way as any program reads it; in the data folder, where downloaded pictures lie,
+// neither the skin's reader nor the loader's own disk step reads through one.
+TEST(ImageDecoding, PicturesFollowLinksOnlyOutsideTheDataFolder) {
+    TempFolder outside;
+    TempFolder data;
+    TempFolder elsewhere;
+    WriteFileBytes(elsewhere.file(L"one.png"), ReadFileBytes(ImageFixture(L"one.png")));
+    const AppPaths::ScopedOverride dataFolder(data.path());
+    const tarnvex::test::UnixFolderLink outsideLink(outside.file(L"linked"), elsewhere.path());
+    const tarnvex::test::UnixFolderLink dataLink(data.file(L"linked"), elsewhere.path());
+    ASSERT_TRUE(outsideLink.made() && dataLink.made());
+    EXPECT_NE(Load(outside.file(L"linked\\one.png")), nullptr);
+    EXPECT_EQ(Load(data.file(L"linked\\one.png")), nullptr);
 }
 
 TEST(ImageDecoding, AnimatedWebPHasItsFramesAndDelays) {

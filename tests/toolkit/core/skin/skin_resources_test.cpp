@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/files/app_paths.h"
+#include "foundation/strings/strings.h"
 #include "tests/support/programs/unix_shell.h"
 #include "tests/support/temp_folder.h"
 #include "tests/toolkit/core/fixture_paths.h"
@@ -106,6 +107,34 @@ TEST_F(SkinFiles, LinksInTheSkinFolderAreFollowed) {
     ASSERT_TRUE(skin.made());
     CWindowManagerUI::SetResourcePath(folder.file(L"skin").c_str());
     EXPECT_EQ(Read(L"kvtestframe.xml"), "linked") << "a skin folder that is a link";
+}
+
+// An absolute name outside the data folder is read as any program reads it, through a link on
+// the way or under a second name; in the data folder (the picture cache) the link guard refuses
+// both, and the package has no such name.
+TEST_F(SkinFiles, AbsoluteNamesFollowLinksOnlyOutsideTheDataFolder) {
+    TempFolder data;
+    TempFolder elsewhere;
+    WriteFileBytes(elsewhere.file(L"picture.png"), "linked");
+    const AppPaths::ScopedOverride dataFolder(data.path());
+    const tarnvex::test::UnixFolderLink outsideLink(folder.file(L"linked"), elsewhere.path());
+    const tarnvex::test::UnixFolderLink dataLink(data.file(L"linked"), elsewhere.path());
+    ASSERT_TRUE(outsideLink.made() && dataLink.made());
+    for (const TempFolder* place : {&folder, &data}) {
+        ASSERT_TRUE(
+            ::CreateHardLinkW(place->file(L"second.png").c_str(), elsewhere.file(L"picture.png").c_str(), nullptr));
+    }
+    const struct {
+        std::wstring name;
+        const char* expected;
+    } cases[] = {
+        {folder.file(L"linked\\picture.png"), "linked"},
+        {folder.file(L"second.png"), "linked"},
+        {data.file(L"linked\\picture.png"), "<null>"},
+        {data.file(L"second.png"), "<null>"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Read(c.name.c_str()), c.expected) << utility::wideToUtf8(c.name);
 }
 
 std::string ReadImage(const wchar_t* name, bool noDpiVariant) {
