@@ -5,10 +5,12 @@
 // one pipe message; every message that arrives reaches onData whole. A channel
 // serves one connection and is then finished: its owner makes a new one.
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "foundation/ipc/named_pipe_ipc_types.h"
+#include "foundation/win/win_handle.h"
 
 namespace utility {
 
@@ -63,5 +65,14 @@ private:
 
 // "\\.\pipe\" in front of a name that lacks it.
 std::wstring fullPipeName(const std::wstring& name);
+
+// One attempt at opening a client's end of the pipe of that full name: empty, with the
+// thread's last error saying why, when it fails. A client makes each of its attempts
+// through it.
+using PipeOpener = std::function<UniqueHandle(const std::wstring& fullName)>;
+
+// Clients made from now on open their pipe through this opener instead of the system's
+// CreateFileW; an empty one puts the system's back. A test's seam (setScoped).
+void setPipeOpener(PipeOpener opener);
 
 }  // namespace utility

@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <mutex>
+
 #include "foundation/ipc/named_pipe_ipc.h"
 #include "foundation/ipc/named_pipe_ipc_core.h"
 #include "foundation/ipc/pipe_peer_security.h"
@@ -11,7 +13,35 @@ namespace {
 
 constexpr DWORD kBusyPipeWaitMs = 5000;
 
+UniqueHandle openPipeBySystem(const std::wstring& fullName) {
+    // Whoever holds the pipe's name may only learn who we are, never act as us.
+    return UniqueHandle(::CreateFileW(fullName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr));
+}
+
+// A test's opener. Destroyed at exit: set and cleared by the tests alone.
+std::mutex& openerMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+PipeOpener& testOpener() {
+    static PipeOpener opener;
+    return opener;
+}
+
+PipeOpener currentOpener() {
+    std::lock_guard<std::mutex> lock(openerMutex());
+    if (testOpener()) return testOpener();
+    return openPipeBySystem;
+}
+
 }  // namespace
+
+void setPipeOpener(PipeOpener opener) {
+    std::lock_guard<std::mutex> lock(openerMutex());
+    testOpener() = std::move(opener);
+}
 
 bool NamedPipeIpcCore::initClient(const std::wstring& name) {
     if (name.empty()) return false;
@@ -24,11 +54,10 @@ bool NamedPipeIpcCore::initClient(const std::wstring& name) {
         return false;
     }
 
+    const PipeOpener openPipe = currentOpener();
     UniqueHandle handle;
     for (;;) {
-        // Whoever holds the pipe's name may only learn who we are, never act as us.
-        handle.reset(::CreateFileW(pipeName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                   FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IDENTIFICATION, nullptr));
+        handle = openPipe(pipeName);
         if (handle) break;
         const DWORD error = ::GetLastError();
         if (error == ERROR_PIPE_BUSY) {

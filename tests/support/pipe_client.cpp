@@ -36,4 +36,13 @@ std::shared_ptr<utility::NamedPipeIpc> ConnectClientOncePipeExists(const std::ws
     return utility::NamedPipeIpc::ConnectClient(name, std::move(onData), std::move(onFailed), std::move(onClosed));
 }
 
+ScriptedPipeOpens::ScriptedPipeOpens(std::vector<DWORD> errors)
+    : errors_(std::move(errors)),
+      opener_(utility::setScoped(&utility::setPipeOpener, [this](const std::wstring& fullName) {
+          const size_t attempt = attempts_.size();
+          attempts_.push_back(fullName);
+          ::SetLastError(attempt < errors_.size() ? errors_[attempt] : ERROR_FILE_NOT_FOUND);
+          return utility::UniqueHandle();
+      })) {}
+
 }  // namespace tarnvex::test

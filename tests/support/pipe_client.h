@@ -5,10 +5,14 @@
 // connects once, but a peer started on a loaded machine must not lose that race, so it
 // waits for the pipe instead.
 
+#include <windows.h>
+
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/ipc/named_pipe_ipc.h"
+#include "foundation/task/scoped_registration.h"
 
 namespace tarnvex::test {
 
@@ -22,5 +26,22 @@ std::shared_ptr<utility::NamedPipeIpc> ConnectClientOncePipeExists(const std::ws
                                                                    utility::NamedPipeIpc::DataCallback onData,
                                                                    utility::NamedPipeIpc::FailedCallback onFailed,
                                                                    utility::NamedPipeIpc::ClosedCallback onClosed);
+
+// Stands in for the system's open of a client's pipe while it lives: every attempt fails,
+// with the next error of the script and past it as at a missing pipe, and is kept with the
+// full name it was given. Read it once the connection has returned.
+class ScriptedPipeOpens {
+public:
+    explicit ScriptedPipeOpens(std::vector<DWORD> errors = {});
+    ScriptedPipeOpens(const ScriptedPipeOpens&) = delete;
+    ScriptedPipeOpens& operator=(const ScriptedPipeOpens&) = delete;
+
+    const std::vector<std::wstring>& attempts() const { return attempts_; }
+
+private:
+    std::vector<DWORD> errors_;
+    std::vector<std::wstring> attempts_;
+    utility::ScopedRegistration opener_;
+};
 
 }  // namespace tarnvex::test

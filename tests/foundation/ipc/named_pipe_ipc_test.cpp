@@ -384,4 +384,30 @@ TEST_F(NamedPipeChannelTest, ClientFailsAtOnceWhenThereIsNoPipe) {
     expectClientFails(L"NamedPipeIpc::CreateFileW failed err=2");
 }
 
+// Every attempt at the pipe, counted where the client opens it: a missing pipe is tried
+// once, a busy one again each time it is free.
+TEST_F(NamedPipeChannelTest, AMissingPipeIsTriedOnceAndABusyOneAgainOnceFree) {
+    // A server waiting for its client, so that the wait for a busy pipe ends at once; the
+    // scripted attempts never reach it.
+    auto server = startServer();
+    ASSERT_NE(server, nullptr);
+    ASSERT_TRUE(tarnvex::test::WaitUntilPipeExists(name_));
+    const struct {
+        const char* what;
+        std::vector<DWORD> errors;  // of the attempts in turn; missing past them
+        size_t attempts;
+    } cases[] = {
+        {"missing", {}, 1},
+        {"busy, then missing", {ERROR_PIPE_BUSY}, 2},
+        {"busy twice, then missing", {ERROR_PIPE_BUSY, ERROR_PIPE_BUSY}, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const tarnvex::test::ScriptedPipeOpens opens(c.errors);
+        expectClientFails(L"NamedPipeIpc::CreateFileW failed err=2");
+        EXPECT_EQ(opens.attempts(), std::vector<std::wstring>(c.attempts, utility::fullPipeName(name_)));
+    }
+    EXPECT_TRUE(server_.eventsSoFar().empty());
+}
+
 }  // namespace
