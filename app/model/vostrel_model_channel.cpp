@@ -8,6 +8,7 @@
 
 #include "app/model/vostrel_model.h"
 #include "foundation/files/ufile.h"
+#include "foundation/files/whole_file.h"
 #include "foundation/log/log.h"
 #include "foundation/win/last_error.h"
 #include "foundation/win/registry_value.h"
@@ -29,10 +30,13 @@ std::wstring readRegistryText(const VostrelModel::ChannelSources& sources, const
 }
 
 // The whole file, one character per byte; empty when it is missing or cannot be read,
-// which `name` names in the log.
+// which `name` names in the log. It lies beside the program, never in the data folder, and is
+// read as a text stream reads it: links followed, shared with a writer, unbounded.
 std::wstring readFileCharacters(const std::wstring& path, const wchar_t* name) {
     std::string bytes;
-    if (!utility::ufile::readAll(path, bytes)) {
+    if (utility::ufile::readWholeFile(path, utility::ufile::LinkRule::FollowedEverywhere,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, UINT64_MAX,
+                                      bytes) != utility::ufile::WholeFileRead::Read) {
         const std::string error = utility::lastErrorText();
         if (utility::ufile::exists(path)) ULOG(L"Failed to read %s: %hs", name, error.c_str());
         return std::wstring();

@@ -15,9 +15,11 @@
 #include "discovery/shortcuts/shortcut_manager.h"
 #include "foundation/files/app_paths.h"
 #include "foundation/strings/strings.h"
+#include "foundation/win/win_handle.h"
 #include "tests/support/fakes/log_capture.h"
 #include "tests/support/fakes/registry_writes.h"
 #include "tests/support/message_pump.h"
+#include "tests/support/programs/unix_shell.h"
 #include "tests/support/scoped_main_thread.h"
 #include "tests/support/shortcut_folders.h"
 #include "tests/support/temp_folder.h"
@@ -365,6 +367,38 @@ TEST_F(ChannelFileFailureTest, AnUnreadableFileIsLoggedAndChangesNothing) {
         EXPECT_TRUE(std::find(messages.begin(), messages.end(), line) != messages.end()) << utility::wideToUtf8(line);
     }
     EXPECT_TRUE(log.contains(L"Channel not found in registry or file, keeping empty"));
+}
+
+// The channel files lie beside the program, never in the data folder, and are read as a text
+// stream reads them: while an installer or a tool holds them open for writing, and through
+// links. The data folder laid over the link shows the second, where the link guard would refuse
+// them (Wine shows a link to a file as the file itself).
+class ChannelFilesTest : public ::testing::Test, protected ChannelSourcesFixture {};
+
+TEST_F(ChannelFilesTest, AreReadWhileHeldForWritingAndThroughLinks) {
+    WriteFileBytes(program_.file(L"channel.txt"), "store");
+    WriteFileBytes(program_.file(L"channelid.txt"), "41");
+    {
+        std::vector<utility::UniqueHandle> held;
+        for (const wchar_t* name : {L"channel.txt", L"channelid.txt"}) {
+            held.emplace_back(::CreateFileW(program_.file(name).c_str(), GENERIC_WRITE,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                            FILE_ATTRIBUTE_NORMAL, nullptr));
+            ASSERT_TRUE(held.back());
+        }
+        const VostrelModel::Channel channel = VostrelModel::LoadChannel(Sources());
+        EXPECT_EQ(channel.name, L"store");
+        EXPECT_EQ(channel.id, 41);
+    }
+    TempFolder data;
+    const AppPaths::ScopedOverride laidOver(data.path());
+    const tarnvex::test::UnixFolderLink link(data.file(L"program"), program_.path());
+    ASSERT_TRUE(link.made());
+    VostrelModel::ChannelSources linked = Sources();
+    linked.programFolder = data.file(L"program") + L"\\";
+    const VostrelModel::Channel channel = VostrelModel::LoadChannel(linked);
+    EXPECT_EQ(channel.name, L"store");
+    EXPECT_EQ(channel.id, 41);
 }
 
 TEST_F(ChannelFileFailureTest, AMissingFileIsNoFailure) {
