@@ -38,15 +38,7 @@ bool isBrowsableUrl(const std::wstring& url) {
 }
 
 bool openBrowserAttemptFromThisProcess(const std::wstring& file, const std::wstring& parameters) {
-    if (parameters.empty()) {
-        SHELLEXECUTEINFOW info{};
-        info.cbSize = sizeof(info);
-        info.fMask = SEE_MASK_FLAG_NO_UI;
-        info.lpVerb = L"open";
-        info.lpFile = file.c_str();
-        info.nShow = SW_SHOW;
-        return ::ShellExecuteExW(&info) != FALSE;
-    }
+    if (parameters.empty()) return shellExecuteExFromThisProcess(L"open", file, parameters, SW_SHOW);
     const auto result = reinterpret_cast<INT_PTR>(
         ::ShellExecuteW(nullptr, L"open", file.c_str(), parameters.c_str(), nullptr, SW_SHOW));
     return result > 32;

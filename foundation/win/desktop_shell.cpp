@@ -144,16 +144,24 @@ bool openThroughShellRoutes(const ShellRoutes& routes, const std::wstring& file,
     return started;
 }
 
-bool shellExecuteFromThisProcess(const std::wstring& file, const std::wstring& parameters) {
+bool shellExecuteExFromThisProcess(const wchar_t* verb,
+                                   const std::wstring& file,
+                                   const std::wstring& parameters,
+                                   int show) {
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof(info);
     info.fMask = SEE_MASK_FLAG_NO_UI;
+    info.lpVerb = verb;
     info.lpFile = file.c_str();
     info.lpParameters = parameters.empty() ? nullptr : parameters.c_str();
-    info.nShow = SW_SHOWNORMAL;
+    info.nShow = show;
     if (::ShellExecuteExW(&info)) return true;
-    ULOG(L"shellExecuteFromThisProcess: ShellExecuteExW failed, error %lu", ::GetLastError());
+    ULOG(L"shellExecuteExFromThisProcess: ShellExecuteExW failed, error %lu", ::GetLastError());
     return false;
+}
+
+bool shellExecuteFromThisProcess(const std::wstring& file, const std::wstring& parameters) {
+    return shellExecuteExFromThisProcess(nullptr, file, parameters, SW_SHOWNORMAL);
 }
 
 bool openLaunchTarget(const std::wstring& target, const ShellRoutes& routes) {

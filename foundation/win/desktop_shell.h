@@ -73,8 +73,14 @@ DesktopShellAnswer openThroughDesktopShellParts(const DesktopShellParts& parts,
 // The same through the system's parts.
 DesktopShellAnswer openThroughDesktopShell(const std::wstring& file, const std::wstring& parameters);
 
-// ShellExecuteExW from this process with the default verb, shown normally and without an
-// error dialog: how a game, a shortcut or a launcher's URL is opened where no shell answers.
+// ShellExecuteExW from this process without an error dialog, with the verb (null: the
+// default one), the parameters when there are any and the show command; logs a failure.
+bool shellExecuteExFromThisProcess(const wchar_t* verb,
+                                   const std::wstring& file,
+                                   const std::wstring& parameters,
+                                   int show);
+// With the default verb, shown normally: how a game, a shortcut or a launcher's URL is opened
+// where no shell answers.
 bool shellExecuteFromThisProcess(const std::wstring& file, const std::wstring& parameters);
 
 // Opens a game's executable, shortcut or launcher URL: through the desktop shell, else with

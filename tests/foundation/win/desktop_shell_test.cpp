@@ -261,7 +261,7 @@ TEST(DesktopShellTest, TheSystemsShellIsAskedOnlyWhenItsWindowsProcessIsNotEleva
         // This process opens it itself, and fails, as the file is missing.
         tarnvex::test::LogCapture log;
         EXPECT_FALSE(openLaunchTarget(missing));
-        EXPECT_TRUE(log.contains(L"shellExecuteFromThisProcess: ShellExecuteExW failed, error 2"));
+        EXPECT_TRUE(log.contains(L"shellExecuteExFromThisProcess: ShellExecuteExW failed, error 2"));
         EXPECT_TRUE(log.contains(L"opened from this process: failed"));
     }
     {
