@@ -297,9 +297,8 @@ UniqueHandle openWithoutLinks(const std::wstring& path, DWORD access, DWORD shar
     return file;
 }
 
-bool liesUnderDataFolder(const std::wstring& path) {
-    const std::wstring full = getFullPath(path);
-    return !full.empty() && isWithin(withoutTrailingSeparator(full), dataFolderPath());
+bool liesUnderDataFolder(const std::wstring& fullPath) {
+    return isWithin(withoutTrailingSeparator(fullPath), dataFolderPath());
 }
 
 UniqueHandle openFolderWithoutLinks(const std::wstring& folder) {

@@ -33,9 +33,9 @@ UniqueHandle openWithoutLinks(const std::wstring& path,
                               DWORD disposition,
                               DWORD flags = FILE_ATTRIBUTE_NORMAL);
 
-// Whether the path, made full (getFullPath), names the data folder or a place under it, by
-// its text alone: where the program opens a file only through this guard.
-bool liesUnderDataFolder(const std::wstring& path);
+// Whether the full path (getFullPath) names the data folder or a place under it, by its
+// text alone: where the program opens a file only through this guard.
+bool liesUnderDataFolder(const std::wstring& fullPath);
 
 // A folder opened as openWithoutLinks opens a file, for listing and for naming the place
 // of a rename; fails for anything that is not a folder.

@@ -39,7 +39,8 @@ HGLOBAL ReadGifBytes(const wchar_t* name) {
     std::unique_ptr<void, decltype(&std::free)> skinBytes(ReadResourceFile(name, &size), &std::free);
     if (skinBytes) return CopyToGlobal(skinBytes.get(), size);
     std::string bytes;
-    if (!ReadDiskFile(name, bytes) || bytes.empty()) return nullptr;
+    // A global block of one ReadFile's size at the most.
+    if (!ReadDiskFile(name, MAXDWORD, bytes) || bytes.empty()) return nullptr;
     return CopyToGlobal(bytes.data(), bytes.size());
 }
 

@@ -240,7 +240,7 @@ ImageData* CImageDecoder::LoadImageData(XmlSource name,
         bytes = ReadSkinImage(name.GetText(), noDpiVariant);
     }
     if (bytes.empty()) {
-        if (name.GetText() == nullptr || !ReadDiskFile(name.GetText(), bytes) || bytes.empty()) {
+        if (name.GetText() == nullptr || !ReadDiskFile(name.GetText(), UINT64_MAX, bytes) || bytes.empty()) {
             return nullptr;
         }
     }

@@ -86,7 +86,7 @@ void* ReadResourceFile(const wchar_t* name, size_t* size) {
     std::string bytes;
     bool read = false;
     if (drivePath) {
-        read = ReadDiskFile(name, bytes);
+        read = ReadDiskFile(name, UINT64_MAX, bytes);
     } else if (!skinFolder.IsEmpty()) {
         read = utility::ufile::readProgramFile((skinFolder + name).GetData(), kMaxSkinFileBytes, bytes) ==
                utility::ufile::WholeFileRead::Read;
@@ -99,11 +99,11 @@ void* ReadResourceFile(const wchar_t* name, size_t* size) {
     return ReadPackageFile(name, size);
 }
 
-bool ReadDiskFile(const wchar_t* name, std::string& bytes) {
+bool ReadDiskFile(const wchar_t* name, uint64_t maxBytes, std::string& bytes) {
     bytes.clear();
     return name != nullptr &&
-           utility::ufile::readWholeFile(name, utility::ufile::LinkRule::GuardedInDataFolder, FILE_SHARE_READ,
-                                         kMaxSkinFileBytes, bytes) == utility::ufile::WholeFileRead::Read;
+           utility::ufile::readWholeFile(name, utility::ufile::LinkRule::GuardedInDataFolder, FILE_SHARE_READ, maxBytes,
+                                         bytes) == utility::ufile::WholeFileRead::Read;
 }
 
 void* ReadSkinImageFile(const wchar_t* name, size_t* size, bool noDpiVariant) {
