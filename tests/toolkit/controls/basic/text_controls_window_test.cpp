@@ -213,15 +213,17 @@ TEST_F(TextControlsWindow, PaintShowsStatesFillThumbAndText) {
     Send(WM_MOUSEMOVE, 20, 20);
     PixelSurface hot(kWidth, kHeight);
     Capture(hot, L"text_controls_hot");
-    // A window of another program taking the activation ends the mouse capture, and with it
-    // the pressed state: the press is made again until the capture outlasts the picture.
+    // A window of another program taking the activation ends the mouse capture, and a test
+    // beside this one moving the shared pointer sends the captured window a move away from the
+    // button: either ends the pressed state. The press is made again until it outlasts the picture.
     PixelSurface pushed(kWidth, kHeight);
     for (int attempt = 0; attempt < 5; ++attempt) {
         Send(WM_LBUTTONDOWN, 20, 20);
         Capture(pushed, L"text_controls_pushed");
-        const bool held = ::GetCapture() == window.hwnd();
+        const bool held = ::GetCapture() == window.hwnd() && (button->GetButtonState() & Weft::kStatePushed) != 0;
         Send(WM_LBUTTONUP, 20, 20);
         if (held) break;
+        ::SetCursorPos(1270, 790);
     }
 
     EXPECT_EQ(Rgb(normal.At(50, 25)), 0xFF0000u) << "button normal";
