@@ -101,9 +101,10 @@ protected:
         ASSERT_EQ(starts.size(), 1u);
         EXPECT_EQ(starts[0]["properties"]["gamestart_result"], "SUCCESS");
         EXPECT_EQ(starts[0]["properties"]["game_id"], kTwoPlatformGame);
-        const std::string log = test::LogSince(logStart());
-        EXPECT_EQ(log.find("refused launch target"), std::string::npos);
-        EXPECT_NE(log.find(wayLogged), std::string::npos) << wayLogged;
+        // The program writes its log a moment after the lines are made.
+        EXPECT_TRUE(test::Eventually([&] { return test::LogSince(logStart()).find(wayLogged) != std::string::npos; }))
+            << wayLogged;
+        EXPECT_EQ(test::LogSince(logStart()).find("refused launch target"), std::string::npos);
     }
 };
 
