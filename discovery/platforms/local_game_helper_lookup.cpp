@@ -44,7 +44,8 @@ GameInfo fromRegistry(const korvane::GameListPcVo& game) {
     result.foundLocally = true;
     result.linkName = game.gameName;
     result.linkPath = registry.registryPath;
-    // Whatever it names reaches only the desktop shell, which starts it with the user's own token.
+    // Whatever it names is started by the desktop shell with the user's own token, and by this
+    // program only where its token has no limited twin.
     if (value.kind == utility::RegistryValue::Text) result.targetPath = value.text;
     result.workingDirectory = utility::ufile::getParentDir(result.targetPath);
     result.type = kLaunchShortcut;

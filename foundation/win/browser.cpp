@@ -2,11 +2,10 @@
 
 #include <windows.h>
 
-#include <shellapi.h>
-
 #include <cwchar>
 
 #include "foundation/log/log.h"
+#include "foundation/win/shell_execute.h"
 
 namespace utility {
 
@@ -39,9 +38,7 @@ bool isBrowsableUrl(const std::wstring& url) {
 
 bool openBrowserAttemptFromThisProcess(const std::wstring& file, const std::wstring& parameters) {
     if (parameters.empty()) return shellExecuteExFromThisProcess(L"open", file, parameters, SW_SHOW);
-    const auto result = reinterpret_cast<INT_PTR>(
-        ::ShellExecuteW(nullptr, L"open", file.c_str(), parameters.c_str(), nullptr, SW_SHOW));
-    return result > 32;
+    return shellExecuteFromThisProcess(L"open", file, parameters, SW_SHOW);
 }
 
 void openUrlInBrowser(const std::wstring& url, const ShellRoutes& routes) {

@@ -20,7 +20,7 @@ bool openBrowserAttemptFromThisProcess(const std::wstring& file, const std::wstr
 // then Edge; other addresses are logged and refused. Each attempt goes through the desktop
 // shell (desktop_shell.h), so that neither the handler the user's classes pick nor a browser
 // runs with this program's administrator token, and is opened from this process only where
-// no shell answers.
+// no shell answers and this process's token has no limited twin.
 void openUrlInBrowser(const std::wstring& url,
                       const ShellRoutes& routes = {openThroughDesktopShell, openBrowserAttemptFromThisProcess});
 

@@ -12,6 +12,7 @@
 #include <wrl/client.h>
 
 #include "foundation/log/log.h"
+#include "foundation/win/shell_execute.h"
 #include "foundation/win/win_handle.h"
 
 namespace utility {
@@ -55,6 +56,23 @@ DWORD runningShellWindowProcess() {
     DWORD processId = 0;
     if (window != nullptr) ::GetWindowThreadProcessId(window, &processId);
     return processId;
+}
+
+// Why this process may not open a target itself; null where it may.
+const wchar_t* whyThisProcessMayNotOpen(TokenElevationKind token) {
+    switch (token) {
+        case TokenElevationKind::Default:
+        case TokenElevationKind::Limited:
+            return nullptr;
+        case TokenElevationKind::Full:
+            // The user's desktop runs with this token's limited twin, so a moment without a
+            // shell of it is one another process of the user may have made, and what would run
+            // here with full rights is theirs to pick.
+            return L"this process holds the elevated half of a split token";
+        case TokenElevationKind::Unknown:
+            break;
+    }
+    return L"this process's token cannot be read";
 }
 
 }  // namespace
@@ -136,32 +154,20 @@ bool openThroughShellRoutes(const ShellRoutes& routes, const std::wstring& file,
         case DesktopShellAnswer::Unavailable:
             break;
     }
-    // Without a shell of the user's limited token the desktop has no lesser token to start it
-    // with: its own programs run as this one does.
+    if (const wchar_t* why = whyThisProcessMayNotOpen(routes.ownToken())) {
+        ULOG(L"openThroughShellRoutes: no unelevated desktop shell answers and %ls: opened nothing", why);
+        return false;
+    }
+    // Without a limited twin of this token the desktop has no lesser token to start it with:
+    // its own programs run as this one does.
     const bool started = routes.ownOpen(file, parameters);
     ULOG(L"openThroughShellRoutes: no unelevated desktop shell answers; opened from this process: %ls",
          started ? L"started" : L"failed");
     return started;
 }
 
-bool shellExecuteExFromThisProcess(const wchar_t* verb,
-                                   const std::wstring& file,
-                                   const std::wstring& parameters,
-                                   int show) {
-    SHELLEXECUTEINFOW info{};
-    info.cbSize = sizeof(info);
-    info.fMask = SEE_MASK_FLAG_NO_UI;
-    info.lpVerb = verb;
-    info.lpFile = file.c_str();
-    info.lpParameters = parameters.empty() ? nullptr : parameters.c_str();
-    info.nShow = show;
-    if (::ShellExecuteExW(&info)) return true;
-    ULOG(L"shellExecuteExFromThisProcess: ShellExecuteExW failed, error %lu", ::GetLastError());
-    return false;
-}
-
-bool shellExecuteFromThisProcess(const std::wstring& file, const std::wstring& parameters) {
-    return shellExecuteExFromThisProcess(nullptr, file, parameters, SW_SHOWNORMAL);
+bool openLaunchTargetFromThisProcess(const std::wstring& target, const std::wstring& parameters) {
+    return shellExecuteExFromThisProcess(nullptr, target, parameters, SW_SHOWNORMAL);
 }
 
 bool openLaunchTarget(const std::wstring& target, const ShellRoutes& routes) {

@@ -1,13 +1,16 @@
 #pragma once
 // Starting a game, a shortcut, a launcher's URL or a web address with the desktop shell's
 // token. This program runs elevated where UAC splits the administrator's token, and whatever
-// it starts itself inherits the full token: a path that a registry value names, or the
-// handler that the user's own classes pick for an address, would then run with full rights.
-// There the desktop shell runs with the user's limited token, so it is asked to start the
-// target instead. Where no such shell answers (UAC off or the built-in Administrator, whose
-// shell holds the full token as every process of theirs does; a replacement shell; Explorer
-// restarting), starting the target from here gives it no more than the desktop's own programs
-// have, so the program opens it itself. UI thread (COM initialised).
+// it starts itself inherits the full token: a path that a record in the user's data folder or
+// a registry value names, or the handler that the user's own classes or App Paths pick for an
+// address, would then run with full rights, chosen by any process of the user. There the
+// desktop shell runs with the user's limited token, so it is asked to start the target
+// instead. Only where this program's token has no limited twin (UAC off, the built-in
+// Administrator, whose shell holds the same full token as every process of theirs; a program
+// not elevated) does it open the target itself when no such shell answers. Beside a split
+// token it then opens nothing: the moments without an unelevated shell (Explorer ended or
+// tampered with) are ones another process of the user can bring about. UI thread (COM
+// initialised).
 
 #include <windows.h>
 
@@ -37,15 +40,18 @@ using DesktopShell = std::function<DesktopShellAnswer(const std::wstring& file, 
 using OwnShellOpen = std::function<bool(const std::wstring& file, const std::wstring& parameters)>;
 
 // The two ways a target is opened: the desktop shell, and where none answers, the caller's own
-// open from this process.
+// open from this process, which this process's token may forbid.
 struct ShellRoutes {
     DesktopShell desktopShell;
     OwnShellOpen ownOpen;
+    // This process's token, read at each open that no shell answers.
+    std::function<TokenElevationKind()> ownToken = currentProcessElevationKind;
 };
 
-// Asks the desktop shell first and opens the file from this process only when no shell
-// answers; a shell that refused is not gone round. True when it started; logs which way was
-// taken.
+// Asks the desktop shell first; when no shell answers, opens the file from this process only
+// where its token has no limited twin (or is that twin), and otherwise opens nothing. A shell
+// that refused is not gone round. True when it started; logs which way was taken, or why
+// nothing was opened, without the target.
 bool openThroughShellRoutes(const ShellRoutes& routes, const std::wstring& file, const std::wstring& parameters);
 
 // Whether the process's token is elevated, as a process of the same user may read it.
@@ -73,19 +79,14 @@ DesktopShellAnswer openThroughDesktopShellParts(const DesktopShellParts& parts,
 // The same through the system's parts.
 DesktopShellAnswer openThroughDesktopShell(const std::wstring& file, const std::wstring& parameters);
 
-// ShellExecuteExW from this process without an error dialog, with the verb (null: the
-// default one), the parameters when there are any and the show command; logs a failure.
-bool shellExecuteExFromThisProcess(const wchar_t* verb,
-                                   const std::wstring& file,
-                                   const std::wstring& parameters,
-                                   int show);
-// With the default verb, shown normally: how a game, a shortcut or a launcher's URL is opened
-// where no shell answers.
-bool shellExecuteFromThisProcess(const std::wstring& file, const std::wstring& parameters);
+// With the default verb, shown normally, no error dialog: how a game, a shortcut or a
+// launcher's URL is opened from this process.
+bool openLaunchTargetFromThisProcess(const std::wstring& target, const std::wstring& parameters);
 
-// Opens a game's executable, shortcut or launcher URL: through the desktop shell, else with
-// shellExecuteFromThisProcess. False when it was refused or could not start.
+// Opens a game's executable, shortcut or launcher URL through the shell routes, from this
+// process with openLaunchTargetFromThisProcess. False when it was refused, could not start or
+// was not opened.
 bool openLaunchTarget(const std::wstring& target,
-                      const ShellRoutes& routes = {openThroughDesktopShell, shellExecuteFromThisProcess});
+                      const ShellRoutes& routes = {openThroughDesktopShell, openLaunchTargetFromThisProcess});
 
 }  // namespace utility

@@ -17,4 +17,23 @@ enum class ProcessElevation {
 // The elevation of a token opened with TOKEN_QUERY.
 ProcessElevation tokenElevation(HANDLE token);
 
+// How a token stands to UAC's split of an administrator's logon into two tokens
+// (TokenElevationType).
+enum class TokenElevationKind {
+    // The token could not be read.
+    Unknown,
+    // Not split, so it has no limited twin: UAC off, the built-in Administrator, a standard
+    // user's token.
+    Default,
+    // The elevated half of a split token, whose limited twin the user's desktop runs with.
+    Full,
+    // The limited half of a split token.
+    Limited,
+};
+
+// The kind of a token opened with TOKEN_QUERY.
+TokenElevationKind tokenElevationKind(HANDLE token);
+// This process's, read anew at each call; logs when it cannot be read.
+TokenElevationKind currentProcessElevationKind();
+
 }  // namespace utility

@@ -1,16 +1,16 @@
 // Holds the desktop's shell window, as Explorer does on Windows. Wine keeps no shell window,
 // and the program opens games and links through a desktop shell whose window belongs to a
-// process that is not elevated, and from itself where none answers; Wine's own shell (its
-// ShellWindows) then does the opening. Under Wine every process starts elevated: started so,
-// this program starts itself again with its token's limited twin (the linked token) and lives
-// as long as that copy.
+// process that is not elevated; Wine's own shell (its ShellWindows) then does the opening.
+// Under Wine every process starts elevated: started so, this program starts itself again with
+// its token's limited twin (the linked token) and lives as long as that copy.
 //
 //   desktop_shell_window.exe [--keep-token]
 //
-// --keep-token holds the window with the token it was started with, as Explorer does where UAC
-// is off: the full token, elevated. The window is let go when it is closed (WM_CLOSE) or when
-// the process that started the limited copy ends. Exit codes: 0 after holding the window, 1
-// when it could not.
+// --keep-token holds the window with the token it was started with: the full token, elevated,
+// a shell the program does not ask. Explorer holds such a token where UAC is off; under Wine
+// the program's own token is split, so beside this window it opens nothing. The window is let
+// go when it is closed (WM_CLOSE) or when the process that started the limited copy ends. Exit
+// codes: 0 after holding the window, 1 when it could not.
 #include <windows.h>
 
 #include <shellapi.h>

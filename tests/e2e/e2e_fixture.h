@@ -99,8 +99,8 @@ protected:
 private:
     std::unique_ptr<test::SavedStateFiles> state_;
     std::unique_ptr<RecordingLauncher> launcher_;
-    // The program opens games and links through a desktop shell that is not elevated, and
-    // itself where none answers.
+    // The program opens games and links through a desktop shell that is not elevated; holding a
+    // split token, as under Wine, it opens nothing itself where none answers.
     std::unique_ptr<test::DesktopShellWindow> shell_;
     std::unique_ptr<test::Program> program_;
     HWND window_ = nullptr;

@@ -70,13 +70,13 @@ TEST_F(LaunchTest, TheStartButtonOpensTheGameThroughSteam) {
     EXPECT_TRUE(test::Eventually([] { return !test::EngineHostRunning(); })) << "the helper is left";
 }
 
-// Steam and Epic both installed and nothing chosen before: the user picks Epic in the dialog,
-// and its launcher gets the game's Epic address, through the desktop shell or, where the
-// shell holds the full token, from the program; the log tells which.
+// Steam and Epic both installed and nothing chosen before: the user picks Epic in the dialog.
 class LaunchPickedPlatformTest : public LaunchTest {
 protected:
-    void PickEpicAndLaunch(const char* wayLogged) {
-        constexpr int kTwoPlatformGame = 1054;
+    static constexpr int kTwoPlatformGame = 1054;
+
+    // Picks Epic in the launch dialog and confirms it; the GameStart report of that start comes.
+    void PickEpicAndConfirm() {
         ASSERT_NO_FATAL_FAILURE(StartProgram());
         ASSERT_TRUE(FocusSearchBox());
         test::PostText(window(), L"Twin");
@@ -92,34 +92,45 @@ protected:
         })) << "Epic chosen";
         Shot("epic_chosen");
         test::PostClick(window(), kConfirmPlatform);
-        ASSERT_TRUE(test::Eventually([&] { return !launcher().Received().empty(); }));
-        Shot("launched");
-        EXPECT_EQ(launcher().Received(),
-                  std::vector<std::string>{"com.epicgames.launcher://apps/TwinRoute?action=launch"});
         ASSERT_TRUE(test::Eventually([] { return !CollectedEvents("GameStart").empty(); }, std::chrono::seconds(40)));
         const std::vector<nlohmann::json> starts = CollectedEvents("GameStart");
         ASSERT_EQ(starts.size(), 1u);
-        EXPECT_EQ(starts[0]["properties"]["gamestart_result"], "SUCCESS");
         EXPECT_EQ(starts[0]["properties"]["game_id"], kTwoPlatformGame);
-        // The program writes its log a moment after the lines are made.
-        EXPECT_TRUE(test::Eventually([&] { return test::LogSince(logStart()).find(wayLogged) != std::string::npos; }))
-            << wayLogged;
-        EXPECT_EQ(test::LogSince(logStart()).find("refused launch target"), std::string::npos);
+    }
+
+    // The program writes its log a moment after the lines are made.
+    bool LogsEventually(const char* line) {
+        return test::Eventually([&] { return test::LogSince(logStart()).find(line) != std::string::npos; });
     }
 };
 
+// The game's Epic address reaches its launcher through the desktop shell, which runs with the
+// user's limited token.
 TEST_F(LaunchPickedPlatformTest, APlatformPickedInTheDialogStartsTheGame) {
-    PickEpicAndLaunch("openThroughShellRoutes: the desktop shell started it");
+    ASSERT_NO_FATAL_FAILURE(PickEpicAndConfirm());
+    ASSERT_TRUE(test::Eventually([&] { return !launcher().Received().empty(); }));
+    Shot("launched");
+    EXPECT_EQ(launcher().Received(), std::vector<std::string>{"com.epicgames.launcher://apps/TwinRoute?action=launch"});
+    EXPECT_EQ(CollectedEvents("GameStart")[0]["properties"]["gamestart_result"], "SUCCESS");
+    EXPECT_TRUE(LogsEventually("openThroughShellRoutes: the desktop shell started it"));
+    EXPECT_EQ(test::LogSince(logStart()).find("refused launch target"), std::string::npos);
 }
 
-// UAC off, or the built-in Administrator: Explorer runs with the full token, as the program does.
+// The only shell window is elevated while the program holds the elevated half of a split
+// token, as under Wine every process does: with UAC on, a shell another process of the user
+// put in Explorer's place. Nothing opens the game; its start fails as any failed start does.
 class LaunchBesideAnElevatedShellTest : public LaunchPickedPlatformTest {
 protected:
     test::DesktopShellWindow::Token DesktopShellToken() const override { return test::DesktopShellWindow::Token::Kept; }
 };
 
-TEST_F(LaunchBesideAnElevatedShellTest, APlatformPickedInTheDialogStartsTheGame) {
-    PickEpicAndLaunch("openThroughShellRoutes: no unelevated desktop shell answers; opened from this process: started");
+TEST_F(LaunchBesideAnElevatedShellTest, APlatformPickedInTheDialogReachesNoLauncher) {
+    ASSERT_NO_FATAL_FAILURE(PickEpicAndConfirm());
+    EXPECT_EQ(CollectedEvents("GameStart")[0]["properties"]["gamestart_result"], "FAIL");
+    EXPECT_TRUE(ShowsEventually("failure_box", kMessageBoxPadding, kMessageBox));
+    EXPECT_TRUE(LogsEventually("this process holds the elevated half of a split token: opened nothing"));
+    EXPECT_TRUE(launcher().Received().empty());
+    EXPECT_EQ(test::LogSince(logStart()).find("opened from this process"), std::string::npos);
 }
 
 // Games found through the search box, each with the one platform entry of its own kind.

@@ -1,8 +1,14 @@
 #include "foundation/win/browser.h"
 
+#include <shellapi.h>
+
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "tests/support/fakes/log_capture.h"
+#include "tests/support/fakes/shell_execute_calls.h"
 
 namespace utility {
 namespace {
@@ -48,6 +54,45 @@ TEST(BrowsableUrlTest, RefusedAddressIsLoggedAndNotOpened) {
                       ask});
     EXPECT_FALSE(asked);
     EXPECT_TRUE(log.contains(L"refused to open a non-web address: C:\\Windows\\System32\\calc.exe"));
+}
+
+// Where no shell answers and this process may open an address itself, each attempt reaches the
+// system as the user's browser expects it: the default handler with ShellExecuteExW, then each
+// browser with ShellExecuteW, every one with "open", shown, and the handler without an error
+// dialog; ShellExecuteW's answers of 32 or less are its error codes.
+TEST(BrowserAttemptTest, EachAttemptIsOpenedShownAndAFailureSendsItToTheNext) {
+    const std::wstring url = L"https://example.com/page?a=1";
+    const std::wstring quoted = L"\"" + url + L"\"";
+    const std::vector<std::wstring> everyAttempt = {
+        L"ShellExecuteExW mask=0x400 verb=open file=" + url + L" parameters=(null) show=5",
+        L"ShellExecuteW verb=open file=iexplore.exe parameters=" + quoted + L" show=5",
+        L"ShellExecuteW verb=open file=C:\\Program Files\\Microsoft\\Edge\\Application\\msedge.exe parameters=" +
+            quoted + L" show=5",
+        L"ShellExecuteW verb=open file=C:\\Program Files (x86)\\Microsoft\\Edge\\Application\\msedge.exe "
+        L"parameters=" +
+            quoted + L" show=5",
+    };
+    const struct Case {
+        const char* name;
+        BOOL handler;
+        std::vector<INT_PTR> browsers;
+        size_t attempts;
+        bool opened;
+    } cases[] = {
+        {"the default handler opens it", TRUE, {}, 1, true},
+        {"Internet Explorer answers 33", FALSE, {33}, 2, true},
+        {"Internet Explorer answers 32, the first Edge 42", FALSE, {32, 42}, 3, true},
+        {"no browser: not found, no association, 32", FALSE, {SE_ERR_FNF, SE_ERR_NOASSOC, 32}, 4, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        tarnvex::test::RecordedShellExecutes system({c.handler}, c.browsers);
+        tarnvex::test::LogCapture log;
+        openUrlInBrowser(url, {[](const std::wstring&, const std::wstring&) { return DesktopShellAnswer::Unavailable; },
+                               openBrowserAttemptFromThisProcess, [] { return TokenElevationKind::Default; }});
+        EXPECT_EQ(system.asked(), std::vector<std::wstring>(everyAttempt.begin(), everyAttempt.begin() + c.attempts));
+        EXPECT_EQ(log.contains(L"opened from this process: started"), c.opened);
+    }
 }
 
 }  // namespace

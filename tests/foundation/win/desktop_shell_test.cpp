@@ -1,5 +1,5 @@
 // Games and web addresses start with the desktop shell's token where an unelevated shell
-// answers, and from this process where none does.
+// answers; where none does, from this process only where its token has no limited twin.
 
 #include "foundation/win/desktop_shell.h"
 
@@ -8,6 +8,7 @@
 #include <shellapi.h>
 #include <shldisp.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "foundation/win/com_new.h"
 #include "foundation/win/com_object.h"
 #include "tests/support/fakes/log_capture.h"
+#include "tests/support/fakes/shell_execute_calls.h"
 #include "tests/support/programs/desktop_shell_window.h"
 #include "tests/support/temp_folder.h"
 
@@ -132,6 +134,37 @@ struct FakeShellParts {
 
 constexpr wchar_t kShown[] = L"1";  // SW_SHOWNORMAL
 
+// The four attempts at opening a web address, each as "file|parameters": the address itself,
+// then each browser with the quoted address.
+std::vector<std::wstring> everyBrowserAttemptAsked(const std::wstring& url) {
+    const std::wstring quoted = L"\"" + url + L"\"";
+    return {
+        url + L"|",
+        L"iexplore.exe|" + quoted,
+        L"C:\\Program Files\\Microsoft\\Edge\\Application\\msedge.exe|" + quoted,
+        L"C:\\Program Files (x86)\\Microsoft\\Edge\\Application\\msedge.exe|" + quoted,
+    };
+}
+
+// What this process's token is taken to be, and how often it was read.
+struct FakeOwnToken {
+    TokenElevationKind kind;
+    int reads = 0;
+
+    std::function<TokenElevationKind()> token() {
+        return [this] {
+            ++reads;
+            return kind;
+        };
+    }
+};
+
+constexpr wchar_t kOpenedFromThisProcess[] =
+    L"openThroughShellRoutes: no unelevated desktop shell answers; opened from this process: ";
+constexpr wchar_t kOpenedNothing[] =
+    L"openThroughShellRoutes: no unelevated desktop shell answers and this process holds the elevated half of a "
+    L"split token: opened nothing";
+
 TEST(DesktopShellTest, OnlyTheShellsOwnStartIsAStart) {
     const struct Case {
         HRESULT answer;
@@ -171,98 +204,134 @@ TEST(DesktopShellTest, OnlyTheShellsOwnStartIsAStart) {
 }
 
 // Only a shell of the user's limited token is asked (UAC on: the administrator's Explorer), and
-// without a shell window COM is never asked for the shell's objects. Where none answers (UAC
-// off or the built-in Administrator, whose Explorer holds the full token as every program of
-// that desktop does; a replacement shell or a restarting Explorer, which leave no shell
-// window) games and addresses open from this process, as any program there opens them.
-TEST(DesktopShellTest, AnUnelevatedShellOpensTheTargetAndThisProcessWhereNoneAnswers) {
-    const struct Case {
+// without a shell window COM is never asked for the shell's objects. Where none answers, this
+// process opens the target itself only with a token that has no limited twin (UAC off or the
+// built-in Administrator, whose Explorer holds the same full token as every program of that
+// desktop); holding the elevated half of a split token it opens nothing, as what it would
+// start with full rights is for any process of the user to pick once Explorer is gone.
+TEST(DesktopShellTest, WhereNoUnelevatedShellAnswersThisProcessOpensOnlyWithoutALimitedTwin) {
+    const struct Shell {
         const char* name;
         DWORD process;
         ProcessElevation elevation;
         bool application;
-        DesktopShellAnswer result;
         const wchar_t* logged;
-    } cases[] = {
-        {"no shell window", 0, ProcessElevation::NotElevated, true, DesktopShellAnswer::Unavailable,
-         L"openThroughDesktopShell: no desktop shell window runs"},
-        // TokenElevationTypeDefault with TokenIsElevated set: UAC off.
-        {"a shell of the elevated default token", 42, ProcessElevation::Elevated, true, DesktopShellAnswer::Unavailable,
-         L"openThroughDesktopShell: the desktop shell (process 42) runs elevated"},
-        {"a shell whose token cannot be read", 42, ProcessElevation::Unknown, true, DesktopShellAnswer::Unavailable,
-         L"openThroughDesktopShell: the desktop shell (process 42) has a token that cannot be read"},
-        {"an unelevated shell without ShellWindows", 42, ProcessElevation::NotElevated, false,
-         DesktopShellAnswer::Unavailable,
-         L"openThroughDesktopShell: the desktop shell (process 42) has no view to open with"},
+    } noWindow{"no shell window", 0, ProcessElevation::NotElevated, true,
+               L"openThroughDesktopShell: no desktop shell window runs"},
+        // TokenElevationTypeDefault with TokenIsElevated set (UAC off), or a shell another
+        // process put in Explorer's place.
+        elevated{"an elevated shell", 42, ProcessElevation::Elevated, true,
+                 L"openThroughDesktopShell: the desktop shell (process 42) runs elevated"},
+        unreadable{"a shell whose token cannot be read", 42, ProcessElevation::Unknown, true,
+                   L"openThroughDesktopShell: the desktop shell (process 42) has a token that cannot be read"},
+        noView{"an unelevated shell without ShellWindows", 42, ProcessElevation::NotElevated, false,
+               L"openThroughDesktopShell: the desktop shell (process 42) has no view to open with"},
         // TokenElevationTypeLimited.
-        {"a shell of the limited token", 42, ProcessElevation::NotElevated, true, DesktopShellAnswer::Started,
-         L"openThroughShellRoutes: the desktop shell started it"},
+        answering{"an unelevated shell that answers", 42, ProcessElevation::NotElevated, true,
+                  L"openThroughShellRoutes: the desktop shell started it"};
+    enum class Way { Shell, ThisProcess, Nothing };
+    const struct Case {
+        TokenElevationKind ownToken;
+        const Shell& shell;
+        Way way;
+    } cases[] = {
+        {TokenElevationKind::Default, noWindow, Way::ThisProcess},
+        {TokenElevationKind::Default, elevated, Way::ThisProcess},
+        {TokenElevationKind::Default, unreadable, Way::ThisProcess},
+        {TokenElevationKind::Default, noView, Way::ThisProcess},
+        {TokenElevationKind::Default, answering, Way::Shell},
+        {TokenElevationKind::Full, noWindow, Way::Nothing},
+        {TokenElevationKind::Full, elevated, Way::Nothing},
+        {TokenElevationKind::Full, unreadable, Way::Nothing},
+        {TokenElevationKind::Full, noView, Way::Nothing},
+        {TokenElevationKind::Full, answering, Way::Shell},
     };
     const std::wstring game = L"com.epicgames.launcher://apps/TwinRoute?action=launch";
     const std::wstring url = L"https://example.com/vip";
+    const std::vector<std::wstring> everyBrowserAttempt = everyBrowserAttemptAsked(url);
+    const std::vector<std::wstring> none;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(testing::Message() << (c.ownToken == TokenElevationKind::Full ? "Full" : "Default") << ", "
+                                        << c.shell.name);
         const auto shellOfTheCase = [&c] {
             FakeShellParts shell;
-            shell.process = c.process;
-            shell.elevation = c.elevation;
-            if (c.application) shell.application = utility::makeComObject<FakeShellApplication>(S_OK);
+            shell.process = c.shell.process;
+            shell.elevation = c.shell.elevation;
+            if (c.shell.application) shell.application = utility::makeComObject<FakeShellApplication>(S_OK);
             return shell;
         };
         FakeShellParts asked = shellOfTheCase();
-        EXPECT_EQ(openThroughDesktopShellParts(asked.parts(), L"steam://run/730", L""), c.result);
-        EXPECT_EQ(asked.elevationsAsked, c.process == 0 ? std::vector<DWORD>{} : std::vector<DWORD>{c.process});
-        const bool throughShell = c.result == DesktopShellAnswer::Started;
-        const bool viewAsked = c.process != 0 && c.elevation == ProcessElevation::NotElevated;
+        openThroughDesktopShellParts(asked.parts(), L"steam://run/730", L"");
+        EXPECT_EQ(asked.elevationsAsked,
+                  c.shell.process == 0 ? std::vector<DWORD>{} : std::vector<DWORD>{c.shell.process});
+        const bool viewAsked = c.shell.process != 0 && c.shell.elevation == ProcessElevation::NotElevated;
         EXPECT_EQ(asked.applicationsAsked, viewAsked ? 1 : 0);
 
-        // A game's launcher address and a web address, each opened one way or the other.
+        // A game's launcher address, which this process would start; a web address, which no
+        // browser here opens, so that every attempt shows.
         tarnvex::test::LogCapture log;
         FakeShellParts shell = shellOfTheCase();
-        FakeOwnOpen own;
-        const ShellRoutes routes{[&](const std::wstring& file, const std::wstring& parameters) {
-                                     return openThroughDesktopShellParts(shell.parts(), file, parameters);
-                                 },
-                                 own.open()};
-        EXPECT_TRUE(openLaunchTarget(game, routes));
-        openUrlInBrowser(url, routes);
-        const std::vector<std::wstring> none;
-        const std::vector<std::wstring> shellAsked = {game + L"||" + kShown, url + L"||" + kShown};
-        const std::vector<std::wstring> ownAsked = {game + L"|", url + L"|"};
+        FakeOwnToken ownToken{c.ownToken};
+        FakeOwnOpen gameOpen{true, {}};
+        FakeOwnOpen browserOpen{false, {}};
+        const auto throughShell = [&](const std::wstring& file, const std::wstring& parameters) {
+            return openThroughDesktopShellParts(shell.parts(), file, parameters);
+        };
+        EXPECT_EQ(openLaunchTarget(game, {throughShell, gameOpen.open(), ownToken.token()}), c.way != Way::Nothing);
+        openUrlInBrowser(url, {throughShell, browserOpen.open(), ownToken.token()});
+
+        const std::vector<std::wstring> shellStarted = {game + L"||" + kShown, url + L"||" + kShown};
         if (shell.application) {
-            EXPECT_EQ(shell.application->asked, throughShell ? shellAsked : none);
+            EXPECT_EQ(shell.application->asked, c.way == Way::Shell ? shellStarted : none);
         }
-        EXPECT_EQ(own.asked, throughShell ? none : ownAsked);
-        EXPECT_TRUE(log.contains(c.logged));
-        EXPECT_EQ(
-            log.contains(L"openThroughShellRoutes: no unelevated desktop shell answers; opened from this process: "
-                         L"started"),
-            !throughShell);
+        EXPECT_EQ(gameOpen.asked, c.way == Way::ThisProcess ? std::vector<std::wstring>{game + L"|"} : none);
+        EXPECT_EQ(browserOpen.asked, c.way == Way::ThisProcess ? everyBrowserAttempt : none);
+        EXPECT_EQ(ownToken.reads, c.way == Way::Shell ? 0 : 5) << "once for each open no shell answers";
+        EXPECT_TRUE(log.contains(c.shell.logged));
+        EXPECT_EQ(log.count(std::wstring(kOpenedFromThisProcess) + L"started"), c.way == Way::ThisProcess ? 1u : 0u);
+        EXPECT_EQ(log.count(std::wstring(kOpenedFromThisProcess) + L"failed"), c.way == Way::ThisProcess ? 4u : 0u);
+        EXPECT_EQ(log.count(kOpenedNothing), c.way == Way::Nothing ? 5u : 0u);
+        for (const std::wstring& message : log.messages()) {
+            EXPECT_EQ(message.find(L"example.com"), std::wstring::npos) << "the log names no target";
+            EXPECT_EQ(message.find(L"TwinRoute"), std::wstring::npos) << "the log names no target";
+        }
     }
 }
 
-// Wine keeps no shell window and starts every process elevated; desktop_shell_window.exe
-// holds one, with the token's limited twin or with the test's own.
+// Wine keeps no shell window and starts every process with the elevated half of a split token;
+// desktop_shell_window.exe holds one, with the token's limited twin or with the test's own.
+// Beside no unelevated shell nothing opens: the system's own calls are never reached.
 TEST(DesktopShellTest, TheSystemsShellIsAskedOnlyWhenItsWindowsProcessIsNotElevated) {
     const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     ASSERT_TRUE(SUCCEEDED(com));
     tarnvex::test::TempFolder folder;
     const std::wstring missing = folder.file(L"missing.exe");
+    const std::wstring url = L"https://example.com/page";
+    ASSERT_EQ(currentProcessElevationKind(), TokenElevationKind::Full) << "under Wine a test holds a split token";
+    ASSERT_EQ(processElevation(::GetCurrentProcessId()), ProcessElevation::Elevated);
+    EXPECT_EQ(processElevation(0xFFFFFFF0), ProcessElevation::Unknown);
+    const auto opensNothing = [&](const wchar_t* shellLogged) {
+        tarnvex::test::RecordedShellExecutes system({TRUE}, {33});
+        tarnvex::test::LogCapture log;
+        EXPECT_FALSE(openLaunchTarget(missing));
+        openUrlInBrowser(url);
+        EXPECT_EQ(system.asked(), std::vector<std::wstring>{});
+        EXPECT_EQ(log.count(shellLogged), 5u) << "the game and each of the address's four attempts";
+        EXPECT_EQ(log.count(kOpenedNothing), 5u);
+        EXPECT_FALSE(log.contains(kOpenedFromThisProcess));
+    };
+
     ASSERT_EQ(::GetShellWindow(), nullptr) << "Wine keeps no shell window of its own";
     EXPECT_EQ(openThroughDesktopShell(missing, L""), DesktopShellAnswer::Unavailable);
-    EXPECT_EQ(processElevation(0xFFFFFFF0), ProcessElevation::Unknown);
+    opensNothing(L"openThroughDesktopShell: no desktop shell window runs");
     {
         tarnvex::test::DesktopShellWindow kept(tarnvex::test::DesktopShellWindow::Token::Kept);
         ASSERT_TRUE(kept.held());
-        ASSERT_EQ(processElevation(::GetCurrentProcessId()), ProcessElevation::Elevated)
-            << "under Wine a test runs elevated";
         EXPECT_EQ(processElevation(kept.processId()), ProcessElevation::Elevated);
         EXPECT_EQ(openThroughDesktopShell(missing, L""), DesktopShellAnswer::Unavailable);
-        // This process opens it itself, and fails, as the file is missing.
-        tarnvex::test::LogCapture log;
-        EXPECT_FALSE(openLaunchTarget(missing));
-        EXPECT_TRUE(log.contains(L"shellExecuteExFromThisProcess: ShellExecuteExW failed, error 2"));
-        EXPECT_TRUE(log.contains(L"opened from this process: failed"));
+        opensNothing((L"openThroughDesktopShell: the desktop shell (process " + std::to_wstring(kept.processId()) +
+                      L") runs elevated")
+                         .c_str());
     }
     {
         tarnvex::test::DesktopShellWindow limited;
@@ -279,25 +348,50 @@ TEST(DesktopShellTest, TheSystemsShellIsAskedOnlyWhenItsWindowsProcessIsNotEleva
     ::CoUninitialize();
 }
 
+// Where this process opens a game itself it asks for the default verb, shown normally, with no
+// error dialog, and a failure is the system's.
+TEST(DesktopShellTest, ThisProcessOpensAGameWithTheDefaultVerbShownNormallyWithoutErrorDialog) {
+    const ShellRoutes routes{[](const std::wstring&, const std::wstring&) { return DesktopShellAnswer::Unavailable; },
+                             openLaunchTargetFromThisProcess, [] { return TokenElevationKind::Default; }};
+    const std::wstring game = L"C:\\Games\\Deep Field\\field.exe";
+    for (const BOOL answer : {TRUE, FALSE}) {
+        SCOPED_TRACE(answer);
+        tarnvex::test::RecordedShellExecutes system({answer}, {});
+        tarnvex::test::LogCapture log;
+        EXPECT_EQ(openLaunchTarget(game, routes), answer == TRUE);
+        EXPECT_EQ(system.asked(), std::vector<std::wstring>{L"ShellExecuteExW mask=0x400 verb=(null) file=" + game +
+                                                            L" parameters=(null) show=1"});
+        EXPECT_EQ(log.contains(L"shellExecuteExFromThisProcess: ShellExecuteExW failed, error 2"), answer == FALSE);
+    }
+}
+
 TEST(DesktopShellTest, ATargetOpensFromThisProcessOnlyWhereNoShellAnswers) {
     const std::wstring cmd = L"C:\\windows\\system32\\cmd.exe";
     const struct Case {
         DesktopShellAnswer answer;
+        TokenElevationKind ownToken;
         bool ownStarts;
         bool started;
         bool ownAsked;
     } cases[] = {
-        {DesktopShellAnswer::Started, false, true, false},
+        {DesktopShellAnswer::Started, TokenElevationKind::Default, false, true, false},
         // A shell that refused is not gone round: it had its say.
-        {DesktopShellAnswer::Refused, true, false, false},
-        {DesktopShellAnswer::Unavailable, true, true, true},
-        {DesktopShellAnswer::Unavailable, false, false, true},
+        {DesktopShellAnswer::Refused, TokenElevationKind::Default, true, false, false},
+        {DesktopShellAnswer::Unavailable, TokenElevationKind::Default, true, true, true},
+        {DesktopShellAnswer::Unavailable, TokenElevationKind::Default, false, false, true},
+        // A program that is not elevated holds the limited twin itself.
+        {DesktopShellAnswer::Unavailable, TokenElevationKind::Limited, true, true, true},
+        {DesktopShellAnswer::Unavailable, TokenElevationKind::Full, true, false, false},
+        // A token that cannot be read could be either half.
+        {DesktopShellAnswer::Unavailable, TokenElevationKind::Unknown, true, false, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << static_cast<int>(c.answer) << " " << c.ownStarts);
+        SCOPED_TRACE(testing::Message() << static_cast<int>(c.answer) << " " << static_cast<int>(c.ownToken) << " "
+                                        << c.ownStarts);
         FakeShell fake{{c.answer}, {}};
         FakeOwnOpen own{c.ownStarts, {}};
-        EXPECT_EQ(openLaunchTarget(cmd, {fake.shell(), own.open()}), c.started);
+        FakeOwnToken token{c.ownToken};
+        EXPECT_EQ(openLaunchTarget(cmd, {fake.shell(), own.open(), token.token()}), c.started);
         EXPECT_EQ(fake.asked, std::vector<std::wstring>{cmd + L"|"});
         EXPECT_EQ(own.asked, c.ownAsked ? std::vector<std::wstring>{cmd + L"|"} : std::vector<std::wstring>{});
     }
@@ -305,13 +399,7 @@ TEST(DesktopShellTest, ATargetOpensFromThisProcessOnlyWhereNoShellAnswers) {
 
 TEST(DesktopShellTest, ABrowserAddressTriesTheFallbacksThroughTheShellOrFromThisProcess) {
     const std::wstring url = L"https://example.com/page";
-    const std::wstring quoted = L"\"" + url + L"\"";
-    const std::vector<std::wstring> everyAttempt = {
-        url + L"|",
-        L"iexplore.exe|" + quoted,
-        L"C:\\Program Files\\Microsoft\\Edge\\Application\\msedge.exe|" + quoted,
-        L"C:\\Program Files (x86)\\Microsoft\\Edge\\Application\\msedge.exe|" + quoted,
-    };
+    const std::vector<std::wstring> everyAttempt = everyBrowserAttemptAsked(url);
     const struct Case {
         const char* name;
         std::vector<DesktopShellAnswer> answers;
@@ -326,12 +414,12 @@ TEST(DesktopShellTest, ABrowserAddressTriesTheFallbacksThroughTheShellOrFromThis
          {everyAttempt.begin(), everyAttempt.begin() + 3},
          {}},
         {"every way is refused", {DesktopShellAnswer::Refused}, true, everyAttempt, {}},
-        {"no shell answers: this process opens it",
+        {"no shell answers: this process, with no limited twin, opens it",
          {DesktopShellAnswer::Unavailable},
          true,
          {everyAttempt[0]},
          {everyAttempt[0]}},
-        {"no shell answers, and this process finds no browser",
+        {"no shell answers, and this process, with no limited twin, finds no browser",
          {DesktopShellAnswer::Unavailable},
          false,
          everyAttempt,
@@ -341,7 +429,7 @@ TEST(DesktopShellTest, ABrowserAddressTriesTheFallbacksThroughTheShellOrFromThis
         SCOPED_TRACE(c.name);
         FakeShell fake{c.answers, {}};
         FakeOwnOpen own{c.ownStarts, {}};
-        openUrlInBrowser(url, {fake.shell(), own.open()});
+        openUrlInBrowser(url, {fake.shell(), own.open(), [] { return TokenElevationKind::Default; }});
         EXPECT_EQ(fake.asked, c.asked);
         EXPECT_EQ(own.asked, c.ownAsked);
     }
