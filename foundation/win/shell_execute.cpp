@@ -20,22 +20,20 @@ ShellExecuteCalls& testCalls() {
     return calls;
 }
 
-BOOL callShellExecuteEx(SHELLEXECUTEINFOW* info) {
-    std::function<BOOL(SHELLEXECUTEINFOW*)> call;
+// The calls in place, each the system's unless a test put its own there.
+ShellExecuteCalls callsInPlace() {
+    ShellExecuteCalls calls;
     {
         std::lock_guard<std::mutex> lock(callsMutex());
-        call = testCalls().executeEx;
+        calls = testCalls();
     }
-    return call ? call(info) : ::ShellExecuteExW(info);
-}
-
-HINSTANCE callShellExecute(const wchar_t* verb, const wchar_t* file, const wchar_t* parameters, int show) {
-    std::function<HINSTANCE(const wchar_t*, const wchar_t*, const wchar_t*, int)> call;
-    {
-        std::lock_guard<std::mutex> lock(callsMutex());
-        call = testCalls().execute;
+    if (!calls.executeEx) calls.executeEx = ::ShellExecuteExW;
+    if (!calls.execute) {
+        calls.execute = [](const wchar_t* verb, const wchar_t* file, const wchar_t* parameters, int show) {
+            return ::ShellExecuteW(nullptr, verb, file, parameters, nullptr, show);
+        };
     }
-    return call ? call(verb, file, parameters, show) : ::ShellExecuteW(nullptr, verb, file, parameters, nullptr, show);
+    return calls;
 }
 
 }  // namespace
@@ -56,7 +54,7 @@ bool shellExecuteExFromThisProcess(const wchar_t* verb,
     info.lpFile = file.c_str();
     info.lpParameters = parameters.empty() ? nullptr : parameters.c_str();
     info.nShow = show;
-    if (callShellExecuteEx(&info)) return true;
+    if (callsInPlace().executeEx(&info)) return true;
     ULOG(L"shellExecuteExFromThisProcess: ShellExecuteExW failed, error %lu", ::GetLastError());
     return false;
 }
@@ -65,11 +63,9 @@ bool shellExecuteFromThisProcess(const wchar_t* verb,
                                  const std::wstring& file,
                                  const std::wstring& parameters,
                                  int show) {
-    const auto answer = reinterpret_cast<INT_PTR>(
-        callShellExecute(verb, file.c_str(), parameters.empty() ? nullptr : parameters.c_str(), show));
-    if (answer > 32) return true;
-    ULOG(L"shellExecuteFromThisProcess: ShellExecuteW failed, answer %ld", static_cast<long>(answer));
-    return false;
+    const HINSTANCE answer =
+        callsInPlace().execute(verb, file.c_str(), parameters.empty() ? nullptr : parameters.c_str(), show);
+    return reinterpret_cast<INT_PTR>(answer) > 32;
 }
 
 }  // namespace utility

@@ -31,7 +31,7 @@ bool shellExecuteExFromThisProcess(const wchar_t* verb,
                                    const std::wstring& parameters,
                                    int show);
 // ShellExecuteW with the verb, the parameters when there are any and the show command: started
-// when it answers more than 32, the smaller answers being its error codes; logs a failure.
+// when it answers more than 32, the smaller answers being its error codes.
 bool shellExecuteFromThisProcess(const wchar_t* verb,
                                  const std::wstring& file,
                                  const std::wstring& parameters,

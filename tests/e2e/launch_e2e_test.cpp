@@ -38,6 +38,11 @@ protected:
             window(), point, [&] { return test::ScreenColour(window(), kStartButtonCorner) == kStartButtonColour; }));
         Shot("detail_page");
     }
+
+    // The program writes its log a moment after the lines are made.
+    bool LogsEventually(const char* line) {
+        return test::Eventually([&] { return test::LogSince(logStart()).find(line) != std::string::npos; });
+    }
 };
 
 TEST_F(LaunchTest, TheStartButtonOpensTheGameThroughSteam) {
@@ -96,11 +101,6 @@ protected:
         const std::vector<nlohmann::json> starts = CollectedEvents("GameStart");
         ASSERT_EQ(starts.size(), 1u);
         EXPECT_EQ(starts[0]["properties"]["game_id"], kTwoPlatformGame);
-    }
-
-    // The program writes its log a moment after the lines are made.
-    bool LogsEventually(const char* line) {
-        return test::Eventually([&] { return test::LogSince(logStart()).find(line) != std::string::npos; });
     }
 };
 
@@ -164,8 +164,7 @@ TEST_P(LaunchSearchedGameTest, TheStartButtonHandsOnlyItsOwnKindOfTarget) {
         EXPECT_TRUE(test::Eventually([&] { return !launcher().Received().empty(); }));
         EXPECT_EQ(launcher().Received(), std::vector<std::string>{game.launched});
     } else {
-        EXPECT_TRUE(test::Eventually(
-            [&] { return test::LogSince(logStart()).find("refused launch target") != std::string::npos; }));
+        EXPECT_TRUE(LogsEventually("refused launch target"));
         EXPECT_TRUE(launcher().Received().empty());
         EXPECT_TRUE(ShowsEventually("failure_box", kMessageBoxPadding, kMessageBox));
     }
