@@ -421,8 +421,10 @@ TEST(LinkGuardTest, AFolderSwappedForALinkMeanwhileLeadsNothingOutside) {
     {
         tarnvex::test::UnixFolderSwapper swapper(updates, elsewhere.path());
         ASSERT_TRUE(swapper.started());
-        for (int i = 0; i < kFiles; ++i)
+        for (int i = 0; i < kFiles; ++i) {
             operations[i % std::size(operations)](updates + L"\\" + numbered(i));
+            swapper.OperationEnded();
+        }
         EXPECT_GT(swapper.Stop(), 0);
     }
     int changedOutside = 0;

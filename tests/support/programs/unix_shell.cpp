@@ -83,21 +83,26 @@ UnixFolderLink::~UnixFolderLink() {
 
 namespace {
 
-// Steps at least 50 microseconds apart: Wine names an open file, and deletes one marked for
-// deletion, by its path a moment after the call, so faster swaps would make Wine itself
-// follow the link where Windows would not.
+// Steps at least 50 microseconds apart: Wine deletes a file marked for deletion by its
+// path a moment after the call, so faster swaps would make Wine itself follow the link
+// where Windows would not. The link stands some milliseconds, so that many operations
+// meet it; once it has gone, at least one operation ends (a byte more in the file of ended
+// operations) before the folder comes back, or the swapping stops.
 constexpr char kSwapperScript[] = R"(import os, sys, time
-folder, aside, target, stop, done = sys.argv[1:6]
+folder, aside, target, ended, stop, done = sys.argv[1:7]
 pause = 50e-6
+linked = 3e-3
 swaps = 0
 open(done + '.started', 'w').close()
 while not os.path.exists(stop):
     os.rename(folder, aside)
     time.sleep(pause)
     os.symlink(target, folder)
-    time.sleep(pause)
+    time.sleep(linked)
     os.unlink(folder)
-    time.sleep(pause)
+    seen = os.stat(ended).st_size
+    while os.stat(ended).st_size == seen and not os.path.exists(stop):
+        time.sleep(pause)
     os.rename(aside, folder)
     time.sleep(pause)
     swaps += 1
@@ -110,10 +115,15 @@ os.rename(done + '.part', done)
 
 UnixFolderSwapper::UnixFolderSwapper(const std::wstring& folder, const std::wstring& target) {
     WriteFileBytes(scratch_.file(L"swap.py"), kSwapperScript);
-    const std::string arguments = ShellQuoted(UnixPath(folder)) + " " + ShellQuoted(UnixPath(folder) + ".aside") + " " +
-                                  ShellQuoted(UnixPath(target)) + " " + ShellQuoted(UnixPath(scratch_.file(L"stop"))) +
-                                  " " + ShellQuoted(UnixPath(scratch_.file(L"done")));
-    started_ = RunUnixScript(scratch_, "python3 " + ShellQuoted(UnixPath(scratch_.file(L"swap.py"))) + " " + arguments +
+    ended_.reset(::CreateFileW(scratch_.file(L"ended").c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
+                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!ended_) return;
+    std::string arguments;
+    for (const std::wstring& path : {folder, folder + L".aside", target, scratch_.file(L"ended"),
+                                     scratch_.file(L"stop"), scratch_.file(L"done")}) {
+        arguments += " " + ShellQuoted(UnixPath(path));
+    }
+    started_ = RunUnixScript(scratch_, "python3 " + ShellQuoted(UnixPath(scratch_.file(L"swap.py"))) + arguments +
                                            " </dev/null >/dev/null 2>&1 &") == "0" &&
                PumpMessagesUntil([&] {
                    return ::GetFileAttributesW(scratch_.file(L"done.started").c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -122,6 +132,11 @@ UnixFolderSwapper::UnixFolderSwapper(const std::wstring& folder, const std::wstr
 
 UnixFolderSwapper::~UnixFolderSwapper() {
     Stop();
+}
+
+void UnixFolderSwapper::OperationEnded() {
+    DWORD written = 0;
+    if (ended_) ::WriteFile(ended_.get(), "+", 1, &written, nullptr);
 }
 
 int UnixFolderSwapper::Stop() {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "foundation/win/win_handle.h"
 #include "tests/support/temp_folder.h"
 
 namespace tarnvex::test {
@@ -33,8 +34,14 @@ private:
 };
 
 // A process of the user's that, from the Unix side, swaps a folder for a link to another
-// folder and back again and again (the link stays some tens of microseconds each time),
+// folder and back again and again (the link stays some milliseconds each time),
 // to race what checks a path and then uses it. The folder is back in place once this goes.
+//
+// Wine takes the final path of a file it opens by its name just after opening it, so a
+// file opened through the link would be named as the one in the folder if the folder were
+// back by then; under load that moment can come milliseconds late. Once the link is gone
+// the folder therefore comes back only after the operation that may have opened through it
+// has ended: the caller reports each one through OperationEnded.
 class UnixFolderSwapper {
 public:
     UnixFolderSwapper(const std::wstring& folder, const std::wstring& target);
@@ -43,12 +50,15 @@ public:
     UnixFolderSwapper& operator=(const UnixFolderSwapper&) = delete;
 
     bool started() const { return started_; }
+    // Each operation on the folder, once it has closed what it opened.
+    void OperationEnded();
     // Ends the swapping with the folder in place; the number of swaps made, -1 when it did
     // not end.
     int Stop();
 
 private:
     TempFolder scratch_;
+    utility::UniqueHandle ended_;
     bool started_ = false;
     int swaps_ = -1;
 };
