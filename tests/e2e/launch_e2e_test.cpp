@@ -39,6 +39,17 @@ protected:
         Shot("detail_page");
     }
 
+    // Picks the game the search box offers first and waits for its detail page. The press is
+    // repeated only while the offer still shows: once one is taken the drop-down closes, and
+    // the page may come long after, so another press would land on the home tile beneath it
+    // and ask to switch to that game.
+    void OpenFoundGame(int gameId) {
+        ASSERT_TRUE(test::ClickUntil(window(), kFirstRowCover, [&] {
+            return test::ScreenColour(window(), kFirstRowCover) != GameColour(gameId);
+        })) << "the offer taken";
+        ASSERT_TRUE(ShowsEventually("detail_page", kStartButtonCorner, kStartButtonColour));
+    }
+
     // The program writes its log a moment after the lines are made.
     bool LogsEventually(const char* line) {
         return test::Eventually([&] { return test::LogSince(logStart()).find(line) != std::string::npos; });
@@ -86,7 +97,7 @@ protected:
         ASSERT_TRUE(FocusSearchBox());
         test::PostText(window(), L"Twin");
         ASSERT_TRUE(ShowsEventually("found", kFirstRowCover, GameColour(kTwoPlatformGame)));
-        ASSERT_NO_FATAL_FAILURE(OpenDetailPageAt(kFirstRowCover));
+        ASSERT_NO_FATAL_FAILURE(OpenFoundGame(kTwoPlatformGame));
 
         ASSERT_TRUE(test::ClickUntil(window(), kStartButton, [&] {
             return test::ScreenColour(window(), kFirstPlatformCard) == kPlatformSelected;
@@ -151,7 +162,7 @@ TEST_P(LaunchSearchedGameTest, TheStartButtonHandsOnlyItsOwnKindOfTarget) {
     ASSERT_TRUE(FocusSearchBox());
     test::PostText(window(), game.keyword);
     ASSERT_TRUE(ShowsEventually("found", kFirstRowCover, GameColour(game.gameId)));
-    ASSERT_NO_FATAL_FAILURE(OpenDetailPageAt(kFirstRowCover));
+    ASSERT_NO_FATAL_FAILURE(OpenFoundGame(game.gameId));
 
     test::PostClick(window(), kStartButton);
     ASSERT_TRUE(test::Eventually([] { return !CollectedEvents("GameStart").empty(); }, std::chrono::seconds(40)));
