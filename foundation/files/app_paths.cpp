@@ -1,19 +1,13 @@
 #include "foundation/files/app_paths.h"
 
-#include <mutex>
-
 #include "foundation/files/ufile.h"
+#include "foundation/task/seam_slot.h"
 
 namespace {
 
 // The tests' data folder. Destroyed at exit: plain data, set and cleared by the tests.
-std::mutex& overrideMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::wstring& overrideFolder() {
-    static std::wstring folder;
+utility::SeamSlot<std::wstring>& overrideFolder() {
+    static utility::SeamSlot<std::wstring> folder;
     return folder;
 }
 
@@ -23,10 +17,8 @@ std::wstring withSeparator(std::wstring folder) {
 }
 
 std::wstring dataFolder() {
-    {
-        std::lock_guard<std::mutex> lock(overrideMutex());
-        if (!overrideFolder().empty()) return overrideFolder();
-    }
+    const std::wstring overridden = overrideFolder().get();
+    if (!overridden.empty()) return overridden;
     const std::wstring appData = utility::ufile::getAppDataDir();
     if (!appData.empty()) return appData + L"\\Tarnvex\\";
     return utility::ufile::getExeDir() + L"Tarnvex\\";
@@ -51,13 +43,9 @@ std::wstring AppPaths::GetDataFilePath(const std::wstring& fileName) {
     return dataFolder() + fileName;
 }
 
-AppPaths::ScopedOverride::ScopedOverride(const std::wstring& folder) {
-    std::lock_guard<std::mutex> lock(overrideMutex());
-    previous_ = overrideFolder();
-    overrideFolder() = withSeparator(folder);
-}
+AppPaths::ScopedOverride::ScopedOverride(const std::wstring& folder)
+    : previous_(overrideFolder().exchange(withSeparator(folder))) {}
 
 AppPaths::ScopedOverride::~ScopedOverride() {
-    std::lock_guard<std::mutex> lock(overrideMutex());
-    overrideFolder() = previous_;
+    overrideFolder().set(previous_);
 }

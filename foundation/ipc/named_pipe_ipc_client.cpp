@@ -6,6 +6,7 @@
 #include "foundation/ipc/named_pipe_ipc_core.h"
 #include "foundation/ipc/pipe_peer_security.h"
 #include "foundation/log/log.h"
+#include "foundation/task/seam_slot.h"
 
 namespace utility {
 
@@ -20,27 +21,20 @@ UniqueHandle openPipeBySystem(const std::wstring& fullName) {
 }
 
 // A test's opener. Destroyed at exit: set and cleared by the tests alone.
-std::mutex& openerMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-PipeOpener& testOpener() {
-    static PipeOpener opener;
+SeamSlot<PipeOpener>& testOpener() {
+    static SeamSlot<PipeOpener> opener;
     return opener;
 }
 
 PipeOpener currentOpener() {
-    std::lock_guard<std::mutex> lock(openerMutex());
-    if (testOpener()) return testOpener();
-    return openPipeBySystem;
+    PipeOpener opener = testOpener().get();
+    return opener ? opener : openPipeBySystem;
 }
 
 }  // namespace
 
 void setPipeOpener(PipeOpener opener) {
-    std::lock_guard<std::mutex> lock(openerMutex());
-    testOpener() = std::move(opener);
+    testOpener().set(std::move(opener));
 }
 
 bool NamedPipeIpcCore::initClient(const std::wstring& name) {

@@ -1,32 +1,23 @@
 #include "foundation/win/shell_execute.h"
 
-#include <mutex>
 #include <utility>
 
 #include "foundation/log/log.h"
+#include "foundation/task/seam_slot.h"
 
 namespace utility {
 
 namespace {
 
-std::mutex& callsMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-// Lives as long as the process: an empty call is the system's own.
-ShellExecuteCalls& testCalls() {
-    static ShellExecuteCalls calls;
+// Destroyed at exit: set and cleared by the tests alone.
+SeamSlot<ShellExecuteCalls>& testCalls() {
+    static SeamSlot<ShellExecuteCalls> calls;
     return calls;
 }
 
 // The calls in place, each the system's unless a test put its own there.
 ShellExecuteCalls callsInPlace() {
-    ShellExecuteCalls calls;
-    {
-        std::lock_guard<std::mutex> lock(callsMutex());
-        calls = testCalls();
-    }
+    ShellExecuteCalls calls = testCalls().get();
     if (!calls.executeEx) calls.executeEx = ::ShellExecuteExW;
     if (!calls.execute) {
         calls.execute = [](const wchar_t* verb, const wchar_t* file, const wchar_t* parameters, int show) {
@@ -39,8 +30,7 @@ ShellExecuteCalls callsInPlace() {
 }  // namespace
 
 void setShellExecuteCalls(ShellExecuteCalls calls) {
-    std::lock_guard<std::mutex> lock(callsMutex());
-    testCalls() = std::move(calls);
+    testCalls().set(std::move(calls));
 }
 
 bool shellExecuteExFromThisProcess(const wchar_t* verb,
